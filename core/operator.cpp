@@ -1,0 +1,84 @@
+#include "core/operator.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/cp850.h"
+
+namespace tarvo {
+
+std::string ScriptedOperator::next_answer(Kind kind, std::string_view text) {
+    if (answers_.empty()) {
+        events_.push_back({kind, std::string(text), "<none>"});
+        throw std::runtime_error("operator script ran out at the question: " + cp850_to_utf8(text));
+    }
+    std::string a = answers_.front();
+    answers_.pop_front();
+    events_.push_back({kind, std::string(text), a});
+    return a;
+}
+
+void ScriptedOperator::message(std::string_view text) { events_.push_back({Kind::Message, std::string(text), ""}); }
+void ScriptedOperator::error(std::string_view text) { events_.push_back({Kind::Error, std::string(text), ""}); }
+void ScriptedOperator::status(std::string_view text) { events_.push_back({Kind::Status, std::string(text), ""}); }
+
+char ScriptedOperator::ask_yes_no(std::string_view text, char) {
+    std::string a = next_answer(Kind::YesNo, text);
+    return a.empty() ? 'N' : a[0];
+}
+
+char ScriptedOperator::ask_yes_no_cancel(std::string_view text, char) {
+    std::string a = next_answer(Kind::YesNoCancel, text);
+    return a.empty() ? 'I' : a[0];
+}
+
+int ScriptedOperator::choose(std::string_view text, const std::vector<std::string>&, int) {
+    std::string a = next_answer(Kind::Choice, text);
+    return a.empty() ? 0 : std::stoi(a);
+}
+
+bool ScriptedOperator::escape_pressed() {
+    ++escape_polls_;
+    return escape_after_ > 0 && escape_polls_ >= escape_after_;
+}
+
+std::vector<std::string> ScriptedOperator::texts(Kind kind) const {
+    std::vector<std::string> out;
+    for (const auto& e : events_)
+        if (e.kind == kind) out.push_back(e.text);
+    return out;
+}
+
+bool ScriptedOperator::saw(std::string_view text) const {
+    for (const auto& e : events_)
+        if (e.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void BatchOperator::write(std::string_view tag, std::string_view text) {
+    std::string line = prefix_.empty() ? "" : prefix_ + ": ";
+    line += tag;
+    line += cp850_to_utf8(text);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void BatchOperator::message(std::string_view text) { write("", text); }
+void BatchOperator::error(std::string_view text) { ++errors_; write("ERRO: ", text); }
+void BatchOperator::status(std::string_view) {}
+
+char BatchOperator::ask_yes_no(std::string_view text, char safe) {
+    write("", std::string(text) + " -> " + safe);
+    return safe;
+}
+
+char BatchOperator::ask_yes_no_cancel(std::string_view text, char safe) {
+    write("", std::string(text) + " -> " + safe);
+    return safe;
+}
+
+int BatchOperator::choose(std::string_view text, const std::vector<std::string>&, int safe) {
+    write("", std::string(text) + " -> " + std::to_string(safe));
+    return safe;
+}
+
+}  // namespace tarvo

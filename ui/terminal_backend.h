@@ -1,0 +1,87 @@
+// The display backend on a real terminal: ncursesw draws the 25 x 80 screen with the
+// menu bar above and the status bar below (80 x 27 cells at least); input is read raw
+// from the terminal and decoded by InputDecoder. The terminal is restored on every way
+// out of the program: destruction, exit(), an uncaught exception, termination signals
+// (then the signal's usual exit) and crashes (then the signal's default action).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/backend.h"
+#include "ui/input_decoder.h"
+
+namespace tarvo {
+
+namespace terminal {
+
+// The character a CP850 byte is shown as: the code page's own character, the classic
+// PC glyphs (☺ ☻ ♥ ... ▼) for the control bytes 0x01-0x1F and ⌂ for 0x7F.
+char32_t display_glyph(std::uint8_t cp850);
+
+// How a colour attribute (low nibble foreground, high nibble background, 8-15 bright)
+// is shown on a terminal with `colours` colours. fg/bg are terminal colour numbers
+// (-1: the terminal's default); bright foregrounds become bold with fewer than 16
+// colours; without colours a light background is shown reversed.
+struct CellStyle {
+    int fg = -1, bg = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool operator==(const CellStyle&) const = default;
+};
+// `own_palette`: on 256-colour terminals use fixed colours close to the program's
+// palette instead of the terminal's 16 themed ones.
+CellStyle cell_style(std::uint8_t attr, int colours, bool own_palette);
+
+std::string base64(std::string_view bytes);
+// The OSC 52 sequence that puts UTF-8 text on the terminal's clipboard.
+std::string osc52(std::string_view utf8);
+
+// The notice shown instead of the screen when the terminal is too small, as lines of
+// at most `cols` characters (UTF-8).
+std::string small_terminal_notice(int rows, int cols);
+
+}  // namespace terminal
+
+class TerminalBackend final : public Backend {
+public:
+    struct Options {
+        InputDecoder::Options input;
+        bool mouse = true;             // report clicks (SGR mouse)
+        bool bracketed_paste = true;
+        bool modify_other_keys = true; // xterm modifyOtherKeys level 1 (Ctrl+Enter)
+        bool own_palette = true;       // see terminal::cell_style
+        std::chrono::milliseconds beep_interval{150};  // bells closer than this are merged
+    };
+
+    // Takes over the terminal on stdin/stdout. Throws std::runtime_error when they are
+    // not a terminal or the terminal type is unknown, std::logic_error when another
+    // TerminalBackend is alive.
+    TerminalBackend();
+    explicit TerminalBackend(Options options);
+    ~TerminalBackend() override;
+    TerminalBackend(const TerminalBackend&) = delete;
+    TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+    void present(const Screen& screen, const Chrome& chrome) override;
+    std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
+    void beep(int frequency_hz, int duration_ms) override;
+    Clipboard& clipboard() override;
+
+    // Gives the terminal back as it was found (also done by the destructor). Afterwards
+    // present() and poll() do nothing.
+    void restore();
+    // The terminal has room for the screen and its chrome (80 x 27).
+    bool big_enough() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarvo

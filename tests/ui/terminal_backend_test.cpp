@@ -19,6 +19,7 @@
 
 #include "core/cp850.h"
 #include "ui/chrome_layout.h"
+#include "ui/keys.h"
 
 namespace tarvo {
 namespace {
@@ -220,7 +221,8 @@ public:
         char pattern[] = "/tmp/tarvo-term-XXXXXX";
         dir_ = ::mkdtemp(pattern);
         std::ofstream(dir_ / "tmux.conf") << "set -g default-terminal " << term_ << "\n"
-                                          << "set -g history-limit 100\n";
+                                          << "set -g history-limit 100\n"
+                                          << "set -g set-clipboard on\n";
     }
     ~TmuxDemo() {
         tmux("kill-server");
@@ -341,12 +343,20 @@ TEST(TerminalTmux, DrawsDecodesKeysAndRestoresOnEsc) {
     demo.keys("-H 1b 5b 31 33 3b 35 75");  // Ctrl+Enter as CSI-u
     demo.keys("-H 1b 5b 32 37 3b 35 3b 31 33 7e");  // Ctrl+Enter as modifyOtherKeys
     demo.keys("C-j");
-    ASSERT_TRUE(eventually([&] { return demo.keys_logged().size() >= 5; })) << demo.log();
-    EXPECT_EQ(demo.keys_logged(), (std::vector<int>{-1, 273, 10, 10, 10}));
-    EXPECT_TRUE(eventually([&] { return demo.screen().find("Tecla: 10") != std::string::npos; })) << demo.screen();
+    demo.keys("C-c");  // no signal: the program reads it as the copy key
+    ASSERT_TRUE(eventually([&] { return demo.keys_logged().size() >= 6; })) << demo.log();
+    EXPECT_EQ(demo.keys_logged(), (std::vector<int>{-1, 273, 10, 10, 10, keys::kCopy}));
+    EXPECT_TRUE(eventually([&] { return demo.screen().find("Tecla: 5003") != std::string::npos; })) << demo.screen();
 
     demo.paste("olá, mundo");
     EXPECT_TRUE(eventually([&] { return demo.has_log_line("paste olá, mundo"); })) << demo.log();
+    demo.keys("C-v");  // the clipboard knows the last paste
+    EXPECT_TRUE(eventually([&] { return demo.has_log_line("clip olá, mundo"); })) << demo.log();
+    // Copying goes out to the terminal's clipboard (OSC 52: tmux keeps it as a buffer).
+    demo.keys("c");
+    EXPECT_TRUE(eventually([&] { return demo.tmux("show-buffer").out == "cópia 123"; })) << demo.tmux("show-buffer").out;
+    demo.keys("C-v");
+    EXPECT_TRUE(eventually([&] { return demo.has_log_line("clip cópia 123"); })) << demo.log();
     demo.keys("-H 1b 5b 3c 30 3b 35 3b 31 4d");  // SGR click at column 5, row 1
     EXPECT_TRUE(eventually([&] { return demo.has_log_line("mouse 0 4 1"); })) << demo.log();
 

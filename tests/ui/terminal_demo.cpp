@@ -3,6 +3,7 @@
 // event it reads to a log file. Esc ends it normally; some keys end it the other ways
 // a program can end, so that the tests can check the terminal is restored each time:
 //   x  exit(3)        t  an uncaught exception        s  a segmentation fault signal
+// c puts a text on the clipboard; Ctrl+V writes the clipboard's text to the log.
 #include <unistd.h>
 
 #include <csignal>
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
             if (event->key == 'x') std::exit(3);
             if (event->key == 't') throw std::runtime_error("uncaught on purpose");
             if (event->key == 's') std::raise(SIGSEGV);
+            if (event->key == 'c') backend.clipboard().set_text("cópia 123");
+            if (event->key == tarvo::keys::kPaste) note("clip " + backend.clipboard().text());
         }
         backend.present(screen, chrome);
     }

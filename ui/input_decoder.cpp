@@ -122,6 +122,21 @@ int param(const std::vector<int>& p, std::size_t i, int fallback) {
     return i < p.size() && p[i] >= 0 ? p[i] : fallback;
 }
 
+// The keys both CSI and SS3 sequences name by their final letter: cursor keys, Home,
+// End and F1-F4. 0 for other letters.
+int final_letter_key(unsigned char final_byte, Mods m, const InputDecoder::Options& options) {
+    switch (final_byte) {
+        case 'A': return named_key(Base::Up, m, 0, options);
+        case 'B': return named_key(Base::Down, m, 0, options);
+        case 'C': return named_key(Base::Right, m, 0, options);
+        case 'D': return named_key(Base::Left, m, 0, options);
+        case 'H': return named_key(Base::Home, m, 0, options);
+        case 'F': return named_key(Base::End, m, 0, options);
+        case 'P': case 'Q': case 'R': case 'S': return named_key(Base::F, m, final_byte - 'P' + 1, options);
+        default: return 0;
+    }
+}
+
 // A key reported by its Unicode code and modifiers (modifyOtherKeys and CSI-u).
 // Returns 0 for a combination without a key code; sets `rejected` for a character that
 // CP850 lacks.
@@ -276,7 +291,11 @@ InputDecoder::Step InputDecoder::decode_csi(std::size_t at, bool alt, bool timed
             consume(pending_.size());
             return Step::Done;
         }
-        const char f = pending_[at + 1];
+        const auto f = static_cast<unsigned char>(pending_[at + 1]);
+        if (f < 0x40 || f > 0x7E) {  // not a key: leave the byte to be decoded alone
+            consume(at + 1);
+            return Step::Done;
+        }
         consume(at + 2);
         if (f >= 'A' && f <= 'E') key(named_key(Base::F, Mods{false, alt, false}, f - 'A' + 1, options_));
         return Step::Done;
@@ -345,16 +364,11 @@ InputDecoder::Step InputDecoder::decode_csi(std::size_t at, bool alt, bool timed
         if (rejected) ++rejected_;
     };
 
+    if (const int code = final_letter_key(final_byte, mods, options_); code != 0) {
+        key(code);
+        return Step::Done;
+    }
     switch (final_byte) {
-        case 'A': key(named_key(Base::Up, mods, 0, options_)); break;
-        case 'B': key(named_key(Base::Down, mods, 0, options_)); break;
-        case 'C': key(named_key(Base::Right, mods, 0, options_)); break;
-        case 'D': key(named_key(Base::Left, mods, 0, options_)); break;
-        case 'H': key(named_key(Base::Home, mods, 0, options_)); break;
-        case 'F': key(named_key(Base::End, mods, 0, options_)); break;
-        case 'P': case 'Q': case 'R': case 'S':
-            key(named_key(Base::F, mods, final_byte - 'P' + 1, options_));
-            break;
         case 'Z': key(mods.alt ? keys::kAltTab : keys::kShiftTab); break;
         // rxvt: Shift+arrows as ESC [ a .. d.
         case 'a': key(named_key(Base::Up, mods, 0, options_)); break;
@@ -424,16 +438,11 @@ InputDecoder::Step InputDecoder::decode_ss3(std::size_t at, bool alt, bool timed
     consume(i + 1);
     Mods mods = mods_from_param(p.empty() ? 1 : param(p, p.size() - 1, 1));
     mods.alt = mods.alt || alt;
+    if (const int code = final_letter_key(final_byte, mods, options_); code != 0) {
+        key(code);
+        return Step::Done;
+    }
     switch (final_byte) {
-        case 'A': key(named_key(Base::Up, mods, 0, options_)); break;
-        case 'B': key(named_key(Base::Down, mods, 0, options_)); break;
-        case 'C': key(named_key(Base::Right, mods, 0, options_)); break;
-        case 'D': key(named_key(Base::Left, mods, 0, options_)); break;
-        case 'H': key(named_key(Base::Home, mods, 0, options_)); break;
-        case 'F': key(named_key(Base::End, mods, 0, options_)); break;
-        case 'P': case 'Q': case 'R': case 'S':
-            key(named_key(Base::F, mods, final_byte - 'P' + 1, options_));
-            break;
         case 'M': key(named_key(Base::Enter, mods, 0, options_)); break;  // keypad Enter
         // rxvt: Ctrl+arrows as ESC O a .. d.
         case 'a': key(keys::kCtrlUp); break;

@@ -287,6 +287,7 @@ TEST(InputDecoder, UnknownSequencesAreSwallowedWhole) {
         {"unknown SS3", "\x1bO~a", {k('a')}},
         {"focus event", "\x1b[Ia", {k('a')}},
         {"sequence cut by a control byte", "\x1b[1;\x01", {k(1)}},
+        {"console sequence cut by a key", "\x1b[[\x1b[A", {k(keys::kUp)}},
         {"overlong sequence", "\x1b[" + std::string(200, '1') + "Ab", {k('b')}},
         {"kitty private-use key", "\x1b[57399u", {}},
     });

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/text.h"

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+
+#include "core/year.h"
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,7 +25,7 @@ enum class Folder {
 };
 
 // Two-digit year suffix of the per-declaration files (CANOATUAL): IMP09 -> IMP0921.
-inline constexpr std::string_view kYearSuffix = "21";
+inline constexpr std::string_view kYearSuffix = year::CANOATUAL;
 
 struct IndexDef {
     std::string key;         // key expression as written in the layout

@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-
-#include "core/year.h"
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/year.h"
 #include "store/field.h"
 
 namespace tarvo::store {

@@ -206,9 +206,9 @@ void Input::remove_timer(int id) {
     std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
 }
 
-std::string Input::take_pasted_text() {
-    std::string s = std::move(pasted_);
-    pasted_.clear();
+std::optional<std::string> Input::take_pasted_text() {
+    std::optional<std::string> s = std::move(pasted_);
+    pasted_.reset();
     return s;
 }
 

@@ -72,8 +72,8 @@ public:
     void remove_timer(int id);
 
     const InputEvent& last_mouse() const { return last_mouse_; }
-    // The text of the last paste event; empty once taken.
-    std::string take_pasted_text();
+    // The text of the last paste event; nothing once taken (or when none came).
+    std::optional<std::string> take_pasted_text();
 
     // Ends the entry-field read in progress after the current key (a hot key's action
     // leaving the form). The read clears it.
@@ -113,7 +113,7 @@ private:
     bool in_timers_ = false;
 
     InputEvent last_mouse_;
-    std::string pasted_;
+    std::optional<std::string> pasted_;
     int last_key_ = 0;
     bool last_bound_ = false;
     bool kill_read_ = false;

@@ -18,7 +18,7 @@
 namespace tarvo {
 namespace {
 
-constexpr int kMaxWidth = 76;  // keeps column - 1 .. column + width + 2 on the screen
+constexpr int kMaxWidth = 75;  // keeps column - 1 .. column + width + 3 on the screen
 
 // A key that stands for the operator's answer (not a menu event or a resize).
 int wait_answer_key(Ui& ui) {
@@ -94,8 +94,10 @@ Value MENS(Ui& ui, int kind, std::string_view text_in, const MensOptions& o) {
     else if (o.align == "E" || o.align == "e") column = 2;
     else if (o.align == "C" || o.align == "c") column = (80 - width) / 2;
     else column = 70 - width;
-    column = std::clamp(column, 1, Screen::kCols - 3 - width);
-    const int row = std::clamp(o.row, 1, std::max(1, Screen::kRows - 2 - lines));
+    // Room for the dialog's frame, or the window's box and shadow, inside the screen.
+    column = std::clamp(column, 1, Screen::kCols - 4 - width);
+    const int last_row = mode == 3 ? Screen::kRows - 2 - lines - (frame_type == 7 ? 2 : 0) : Screen::kRows - 1 - lines;
+    const int row = std::clamp(o.row, 1, std::max(1, last_row));
     ui.state.TAM_OLD = width;
     ui.state.NL_OLD = lines;
     ui.state.CONT_OLD = column;
@@ -194,8 +196,10 @@ int ESC_ITEM(Ui& ui, int n, int last, int column, int row_offset, int first) {
 }
 
 int ESC_OPCAO(Ui& ui, int n, int last, int column, int width, int row_offset, int close, int message) {
-    const WindowDef* w = ui.windows.find(n);
-    if (!w || last < 1) return 0;
+    const WindowDef* def = ui.windows.find(n);
+    if (!def || last < 1) return 0;
+    const WindowDef window = *def;  // the help window may change the registry
+    const WindowDef* w = &window;
     UiState& s = ui.state;
     int pos = std::clamp(s.POSVER == 0 ? 1 : s.POSVER, 1, last);
     auto help = [&](int p) {

@@ -17,16 +17,16 @@ struct Ui;
 
 struct MensOptions {
     int row = 20;
-    std::string align;     // "E": column 2; "C": centred; otherwise 70 - width
+    std::string align{};   // "E": column 2; "C": centred; otherwise 70 - width
     int column = -1;       // a column given as a number (wins over align)
     int lines = 1;
-    std::string letters;   // mode 2: the letters accepted
-    Var variable;          // mode 4: the variable read
+    std::string letters{}; // mode 2: the letters accepted
+    Var variable{};        // mode 4: the variable read
     int width = 0;         // mode 4: cells of a numeric variable
     std::string picture = "@KS";          // mode 4
-    std::function<bool(Get&)> valid;      // mode 4; none accepts anything
+    std::function<bool(Get&)> valid{};    // mode 4; none accepts anything
     int window = 10;
-    std::string title;     // dialog title; empty: UiState::mens_title
+    std::string title{};   // dialog title; empty: UiState::mens_title
     int item = 0;          // mode 9: the item number in the title
 };
 

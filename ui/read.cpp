@@ -168,10 +168,10 @@ ReadResult READ(Ui& ui, std::vector<Get>& gets, const ReadOptions& options) {
 }
 
 void LGETCLIPBOARD(Ui& ui) {
-    std::string text = ui.input.take_pasted_text();
+    const std::optional<std::string> pasted = ui.input.take_pasted_text();
     Get* g = ui.active_get;
     if (!g || !g->has_focus()) return;
-    if (text.empty()) text = ui.backend.clipboard().text();
+    const std::string text = pasted ? *pasted : ui.backend.clipboard().text();
     const auto v = value_from_text(*g, utf8_to_cp850(text).text);
     if (v) g->set_buffer_value(*v);
 }

@@ -21,9 +21,9 @@ namespace tarvo {
 struct Ui;
 
 struct ReadOptions {
-    std::string color_inactive;  // fields not being edited; empty: COR_SAY
-    std::string color_active;    // the field being edited; empty: COR_GET
-    std::vector<int> exit_keys;  // further keys that accept the field and end the read
+    std::string color_inactive{};  // fields not being edited; empty: COR_SAY
+    std::string color_active{};    // the field being edited; empty: COR_GET
+    std::vector<int> exit_keys{};  // further keys that accept the field and end the read
     int start = 0;               // index of the first field to edit
     bool exit_at_edges = false;  // Up on the first / Down on the last field end the read
 };

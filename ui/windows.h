@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ struct WindowDef {
 };
 
 struct WindowRegistry {
-    std::vector<WindowDef> windows;
+    std::deque<WindowDef> windows;  // references stay valid as windows are added
     struct Saved {
         int number;
         Screen::Region region;

@@ -66,11 +66,13 @@ TEST_F(UiTest, MenuNumbersAndDispatch) {
                     keys::alt_letter('A'), 'a',
                     // Left from the first title goes round to Fim; Enter runs it.
                     keys::kF10, keys::kLeft, keys::kEnter,
-                    // A disabled item is skipped; Esc closes.
-                    keys::kF10, keys::kUp, keys::kEsc, keys::kEsc});
+                    // Up from the first item goes round, skipping the disabled one.
+                    keys::kF10, keys::kUp, keys::kUp, keys::kEnter,
+                    // Esc closes the pull-down, then ends the loop.
+                    keys::kF10, keys::kEsc, keys::kEsc});
     bind_menu_keys(ui);
     EXPECT_EQ(LWINDOWMAIN(ui).activate(), keys::kEsc);
-    EXPECT_EQ(ran, (std::vector<int>{3, 2, 3, 1, 9}));
+    EXPECT_EQ(ran, (std::vector<int>{3, 2, 3, 1, 9, 2}));
     EXPECT_EQ(ui.screen.dump(), before.dump());
     EXPECT_EQ(ui.chrome().highlighted, -1);
 }

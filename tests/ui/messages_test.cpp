@@ -54,6 +54,22 @@ TEST_F(UiTest, MensStatusWindowAndWaits) {
     EXPECT_EQ(ui.state.TAM_OLD, 7);
 }
 
+TEST_F(UiTest, MensFrameColoursAndItemDialog) {
+    MENS(ui, 73, "sombra");
+    EXPECT_EQ(ui.windows.find(10)->attr1, ui.state.COR_TEL1);
+    EXPECT_EQ(ui.windows.find(10)->attr3, ui.state.COR_TEL3);
+    EXPECT_EQ(ui.windows.find(10)->frame, 7);
+    MENS(ui, 13, "caixa");
+    EXPECT_EQ(ui.windows.find(10)->attr1, ui.state.COR_TEL2);
+    EXPECT_EQ(ui.windows.find(10)->frame, 1);
+    FECHAJAN(ui, 10);
+
+    backend.script({keys::kEnter});
+    MENS(ui, 29, "Imovel na praia", {.item = 3});
+    EXPECT_EQ(backend.dialogs("mens").back().title, "Item 3 das Dividas e Onus");
+    EXPECT_NE(backend.dump().find("Item 3 das Dividas e Onus"), std::string::npos);
+}
+
 TEST_F(UiTest, MensKeepsItsWindowsOnTheScreen) {
     const Screen before = ui.screen;
     const std::string long_text(300, 'x');

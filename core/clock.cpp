@@ -19,9 +19,21 @@ DateTime SystemClock::now() {
             tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec};
 }
 
+std::int64_t Clock::monotonic_ms() {
+    const DateTime t = now();
+    return std::int64_t(t.date.day_number()) * 86400000 + std::int64_t(t.seconds) * 1000;
+}
+
+std::int64_t SystemClock::monotonic_ms() {
+    using namespace std::chrono;
+    return duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void SystemClock::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 DateTime FakeClock::now() { return {date_, int(millis_ / 1000)}; }
+
+std::int64_t FakeClock::monotonic_ms() { return std::int64_t(date_.day_number()) * 86400000 + millis_; }
 
 void FakeClock::set(Date date, int seconds) {
     date_ = date;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "core/date.h"
@@ -17,6 +18,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual DateTime now() = 0;
+    // A steadily increasing count of milliseconds, for timers and timeouts.
+    virtual std::int64_t monotonic_ms();
     // Waits; a fake clock advances its time instead of sleeping.
     virtual void sleep(std::chrono::milliseconds duration) = 0;
 };
@@ -24,6 +27,7 @@ public:
 class SystemClock final : public Clock {
 public:
     DateTime now() override;
+    std::int64_t monotonic_ms() override;
     void sleep(std::chrono::milliseconds duration) override;
 };
 
@@ -32,6 +36,7 @@ public:
     explicit FakeClock(Date date = Date::from_dmy(1, 3, 2021), int seconds = 9 * 3600)
         : date_(date), millis_(std::int64_t(seconds) * 1000) {}
     DateTime now() override;
+    std::int64_t monotonic_ms() override;
     void sleep(std::chrono::milliseconds duration) override { advance(duration); }
     void set(Date date, int seconds = 0);
     void advance(std::chrono::milliseconds duration);

@@ -19,15 +19,65 @@ struct Chrome {
         std::string label;   // CP850, accelerator marker removed
         int accelerator = -1;  // index of the accelerator letter in label, -1 when none
         bool enabled = true;
+        bool operator==(const MenuTitle&) const = default;
     };
     std::vector<MenuTitle> menu;  // top-level menu titles, left to right
     int highlighted = -1;         // menu title shown selected, -1 for none
+    struct Tool {
+        std::string label;     // CP850
+        bool enabled = true;   // false while the tool bar runs an action
+        bool separator = false;
+        bool operator==(const Tool&) const = default;
+    };
+    std::vector<Tool> tools;      // tool-bar buttons, in the menu row after the titles
     struct StatusPart {
         std::string text;  // CP850
         int width = 0;     // cells; 0 = the rest of the row
+        bool operator==(const StatusPart&) const = default;
     };
     std::vector<StatusPart> status;
     bool operator==(const Chrome&) const = default;
+};
+
+// Where the items of the menu row sit, in grid columns (0 = the grid's left edge): the
+// titles from column 1, each drawn as " label "; then, two columns further, the tool
+// buttons drawn as "[label]" one column apart (a separator takes two blank columns).
+// Items that would pass column 80 are left out. Backends draw the row this way and the
+// toolkit maps mouse clicks with it.
+struct ChromeSpan {
+    bool tool = false;  // false: menu title; true: tool button
+    int index = 0;      // into Chrome::menu or Chrome::tools
+    int col = 0;
+    int width = 0;
+};
+inline std::vector<ChromeSpan> menu_row_layout(const Chrome& chrome) {
+    std::vector<ChromeSpan> spans;
+    int col = 1;
+    for (int i = 0; i < int(chrome.menu.size()); ++i) {
+        const int w = int(chrome.menu[std::size_t(i)].label.size()) + 2;
+        if (col + w > 80) return spans;
+        spans.push_back({false, i, col, w});
+        col += w;
+    }
+    col += 2;
+    for (int i = 0; i < int(chrome.tools.size()); ++i) {
+        const auto& t = chrome.tools[std::size_t(i)];
+        const int w = t.separator ? 2 : int(t.label.size()) + 2;
+        if (col + w > 80) return spans;
+        if (!t.separator) spans.push_back({true, i, col, w});
+        col += w + (t.separator ? 0 : 1);
+    }
+    return spans;
+}
+
+// What a message box, question or message window showed and how it was answered; the
+// headless backend records these for tests, the terminal ignores them.
+struct DialogNote {
+    std::string kind;    // "info", "plain", "yesno", "yesnocancel", "error", "buttons",
+                         // "mens", "input", "status"
+    std::string title;   // CP850
+    std::string text;    // CP850, lines joined with "\n"
+    std::string answer;  // CP850: the result returned to the caller
 };
 
 struct InputEvent {
@@ -35,7 +85,9 @@ struct InputEvent {
     Kind kind = Kind::Key;
     int key = 0;           // Kind::Key: the key code (ui/keys.h) or a CP850 character
     std::string text;      // Kind::Paste: the pasted text, UTF-8
-    int row = 0, col = 0;  // Kind::Mouse: terminal cell (row 0 = the menu bar row)
+    // Kind::Mouse: row 0 = the menu bar row, 1..25 = grid rows 0..24, 26 = the status
+    // row; col counts from the grid's left edge.
+    int row = 0, col = 0;
     int button = 0;        // Kind::Mouse: 1 = left, 2 = middle, 3 = right
 };
 
@@ -56,6 +108,8 @@ public:
     virtual std::optional<InputEvent> poll(std::chrono::milliseconds timeout) = 0;
     virtual void beep(int frequency_hz, int duration_ms) = 0;
     virtual Clipboard& clipboard() = 0;
+    // Told of every message box and question with its answer (see DialogNote).
+    virtual void note_dialog(const DialogNote&) {}
 };
 
 }  // namespace tarvo

@@ -1,0 +1,112 @@
+#include "ui/headless.h"
+
+#include "core/cp850.h"
+#include "core/text.h"
+
+namespace tarvo {
+
+HeadlessBackend::HeadlessBackend(Date date, int seconds) : clock_(date, seconds) { set_clock(&clock_); }
+
+HeadlessBackend::~HeadlessBackend() { set_clock(nullptr); }
+
+void HeadlessBackend::add(const ScriptItem& item) {
+    std::visit(
+        [this](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            Step step;
+            if constexpr (std::is_same_v<T, int>) {
+                step.event.key = v;
+                steps_.push_back(step);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                for (char c : utf8_to_cp850(v).text) {
+                    step.event.key = static_cast<unsigned char>(c);
+                    steps_.push_back(step);
+                }
+            } else if constexpr (std::is_same_v<T, Wait>) {
+                step.wait_ms = std::max(0, v.ms);
+                steps_.push_back(step);
+            } else if constexpr (std::is_same_v<T, Paste>) {
+                step.event.kind = InputEvent::Kind::Paste;
+                step.event.text = v.utf8;
+                steps_.push_back(step);
+            } else {
+                step.event.kind = InputEvent::Kind::Mouse;
+                step.event.row = v.row;
+                step.event.col = v.col;
+                step.event.button = v.button;
+                steps_.push_back(step);
+            }
+        },
+        item.get());
+}
+
+HeadlessBackend& HeadlessBackend::script(std::initializer_list<ScriptItem> items) {
+    for (const auto& i : items) add(i);
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::script(const std::vector<ScriptItem>& items) {
+    for (const auto& i : items) add(i);
+    return *this;
+}
+
+void HeadlessBackend::present(const Screen& screen, const Chrome& chrome) {
+    screen_ = screen;
+    chrome_ = chrome;
+    ++presents_;
+}
+
+std::optional<InputEvent> HeadlessBackend::poll(std::chrono::milliseconds timeout) {
+    std::int64_t left = timeout.count();
+    for (;;) {
+        if (steps_.empty()) {
+            if (left < 0) throw ScriptExhausted("the input script ran out while the program waits for a key:\n" + dump());
+            if (left == 0) return std::nullopt;
+            idle_ms_ += left;
+            if (idle_ms_ > 3600 * 1000)
+                throw ScriptExhausted("the input script ran out; the program kept waiting for an hour:\n" + dump());
+            clock_.advance(std::chrono::milliseconds(left));
+            return std::nullopt;
+        }
+        Step& step = steps_.front();
+        if (step.wait_ms < 0) {
+            idle_ms_ = 0;
+            InputEvent e = step.event;
+            steps_.pop_front();
+            return e;
+        }
+        if (left == 0) return std::nullopt;
+        if (left < 0 || step.wait_ms <= left) {
+            clock_.advance(std::chrono::milliseconds(step.wait_ms));
+            if (left > 0) left -= step.wait_ms;
+            steps_.pop_front();
+            continue;
+        }
+        step.wait_ms -= int(left);
+        clock_.advance(std::chrono::milliseconds(left));
+        return std::nullopt;
+    }
+}
+
+void HeadlessBackend::beep(int, int) { ++beeps_; }
+
+std::vector<DialogNote> HeadlessBackend::dialogs(std::string_view kind) const {
+    std::vector<DialogNote> out;
+    for (const auto& d : dialogs_)
+        if (d.kind == kind) out.push_back(d);
+    return out;
+}
+
+std::string HeadlessBackend::dump() const {
+    std::string menu(80, ' ');
+    for (const ChromeSpan& span : menu_row_layout(chrome_)) {
+        const std::string label = span.tool ? "[" + chrome_.tools[std::size_t(span.index)].label + "]"
+                                            : " " + chrome_.menu[std::size_t(span.index)].label + " ";
+        menu.replace(std::size_t(span.col), label.size(), label);
+    }
+    std::string status;
+    for (const auto& p : chrome_.status) status += p.width > 0 ? pad_right(p.text, std::size_t(p.width)) + "|" : p.text;
+    return cp850_to_utf8(trim_right(menu)) + "\n" + screen_.dump() + cp850_to_utf8(trim_right(status)) + "\n";
+}
+
+}  // namespace tarvo

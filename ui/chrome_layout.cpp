@@ -1,46 +1,39 @@
 #include "ui/chrome_layout.h"
 
-#include <algorithm>
+#include <string>
 
 namespace tarvo {
 namespace {
 
 constexpr std::uint8_t kVerticalLine = 0xB3;  // "│" in CP850
 
-// First and one-past-last column of menu title i.
-struct Span {
-    int begin, end;
-};
-
-Span title_span(const Chrome& chrome, std::size_t index) {
-    int col = 0;
-    for (std::size_t i = 0; i < chrome.menu.size(); ++i) {
-        const int width = int(chrome.menu[i].label.size()) + 2;
-        if (i == index) return {col, col + width};
-        col += width;
-    }
-    return {col, col};
-}
-
 }  // namespace
 
 ChromeRow menu_bar_cells(const Chrome& chrome) {
     ChromeRow row;
     row.fill(Cell{' ', ChromeColours::kBar});
-    for (std::size_t i = 0; i < chrome.menu.size(); ++i) {
-        const Chrome::MenuTitle& title = chrome.menu[i];
-        const Span span = title_span(chrome, i);
-        const bool lit = int(i) == chrome.highlighted;
+    for (const ChromeSpan& span : menu_row_layout(chrome)) {
+        std::string text;
+        int accelerator = -1;
+        bool enabled = true;
+        const bool lit = !span.tool && span.index == chrome.highlighted;
+        if (span.tool) {
+            const Chrome::Tool& tool = chrome.tools[std::size_t(span.index)];
+            text = "[" + tool.label + "]";
+            enabled = tool.enabled;
+        } else {
+            const Chrome::MenuTitle& title = chrome.menu[std::size_t(span.index)];
+            text = " " + title.label + " ";
+            accelerator = title.accelerator >= 0 ? title.accelerator + 1 : -1;
+            enabled = title.enabled;
+        }
         const std::uint8_t attr = lit ? ChromeColours::kHighlighted
-                                  : title.enabled ? ChromeColours::kBar : ChromeColours::kDisabled;
-        for (int col = span.begin; col < std::min(span.end, Screen::kCols); ++col) {
-            const int k = col - span.begin - 1;
-            std::uint8_t ch = ' ';
-            if (k >= 0 && k < int(title.label.size())) ch = static_cast<std::uint8_t>(title.label[k]);
+                                  : enabled ? ChromeColours::kBar : ChromeColours::kDisabled;
+        for (int k = 0; k < span.width && span.col + k < Screen::kCols; ++k) {
+            const std::uint8_t ch = k < int(text.size()) ? static_cast<std::uint8_t>(text[std::size_t(k)]) : ' ';
             std::uint8_t a = attr;
-            if (k == title.accelerator && title.enabled)
-                a = lit ? ChromeColours::kHighlightedAccel : ChromeColours::kAccelerator;
-            row[col] = Cell{ch, a};
+            if (k == accelerator && enabled) a = lit ? ChromeColours::kHighlightedAccel : ChromeColours::kAccelerator;
+            row[std::size_t(span.col + k)] = Cell{ch, a};
         }
     }
     return row;
@@ -63,10 +56,8 @@ ChromeRow status_bar_cells(const Chrome& chrome) {
 }
 
 int menu_title_at(const Chrome& chrome, int col) {
-    for (std::size_t i = 0; i < chrome.menu.size(); ++i) {
-        const Span span = title_span(chrome, i);
-        if (col >= span.begin && col < span.end && col < Screen::kCols) return int(i);
-    }
+    for (const ChromeSpan& span : menu_row_layout(chrome))
+        if (!span.tool && col >= span.col && col < span.col + span.width) return span.index;
     return -1;
 }
 

@@ -21,7 +21,7 @@ struct ChromeColours {
 
 using ChromeRow = std::array<Cell, Screen::kCols>;
 
-// The menu bar: each title shown as " label ", left to right from column 0.
+// The menu row laid out by menu_row_layout: titles as " label ", tool buttons as "[label]".
 ChromeRow menu_bar_cells(const Chrome& chrome);
 // The status bar: parts left to right, separated by a vertical line; a part of width 0
 // takes the rest of the row.

@@ -291,6 +291,7 @@ Value convert_value(const FieldDef& from, const Value& value, const FieldDef& to
             return Value(Date());
         default: {
             const std::string& s = value.text();
+            if (to.type == FieldType::Memo && from.type == FieldType::Character) return Value(trim_right(s));
             if (to_text) return value;
             if (to.type == FieldType::Numeric) return Value(VAL(s));
             if (to.type == FieldType::Date) {

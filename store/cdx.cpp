@@ -307,17 +307,28 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
         if (dir.n() == 0) return stale("tag directory");
         at = dir.children[0];
     }
-    std::uint32_t tag_at = 0;
+    // The tag named after the file; a file holding a single tag (copied under another
+    // name) answers with that one.
+    std::uint32_t tag_at = 0, only = 0;
+    std::size_t tags = 0;
+    std::string tag_found;
     for (int guard = 0; tag_at == 0; ++guard) {
-        for (std::size_t i = 0; i < dir.n(); ++i)
-            if (trim_right(std::string_view(dir.keys).substr(i * kTagNameLength, kTagNameLength)) == tag)
-                tag_at = dir.recnos[i];
+        for (std::size_t i = 0; i < dir.n(); ++i) {
+            const std::string name = trim_right(std::string_view(dir.keys).substr(i * kTagNameLength, kTagNameLength));
+            if (name == tag) tag_at = dir.recnos[i];
+            if (++tags == 1) {
+                only = dir.recnos[i];
+                tag_found = name;
+            }
+        }
         if (tag_at || dir.right == kNone || guard > 64) break;
         char buf[kPage];
         if (dir.right % kPage != 0 || dir.right + kPage > size) return stale("tag directory");
         x->file_.read_exact(dir.right, buf, kPage);
         decode_page(buf, kTagNameLength, ' ', path, dir);
     }
+    if (tag_at == 0 && tags == 1) tag_at = only;
+    else tag_found = tag;
     if (tag_at == 0 || tag_at % kPage != 0 || tag_at + 1024 > size) return stale("no tag " + tag);
 
     std::string th(1024, '\0');
@@ -334,7 +345,7 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     } catch (const StoreError&) {
         return stale("key expression " + stored);
     }
-    x->tag_ = tag;
+    x->tag_ = tag_found;
     x->key_length_ = kl;
     x->numeric_ = expr.numeric();
     x->fill_ = x->numeric_ ? '\0' : ' ';
@@ -511,7 +522,7 @@ void CdxIndex::refresh_from_disk() {
     if (head[kDirtyAt] != 0) damaged(path(), "left half-updated by another program");
     const std::uint32_t v = be32(u(head + 8));
     if (v != version_ || cache_.empty()) {
-        cache_.clear();
+        drop_cache();
         version_ = v;
         unsigned char root[4];
         file_.read_exact(tag_header_, root, 4);
@@ -519,7 +530,7 @@ void CdxIndex::refresh_from_disk() {
     }
     head_.assign(head, kPage);
     free_head_ = le32(u(head + 4));
-    file_end_ = file_.size();
+    file_end_ = 0;  // measured again when a page is added
     if (broken_) damaged(path(), "a change failed part-way");
 }
 
@@ -562,7 +573,8 @@ void CdxIndex::begin_write() {
             damaged(path(), "a change failed part-way");
         }
         if (shared_ || !marked_on_disk_) {
-            write_header_page(true);
+            head_[kDirtyAt] = 1;
+            file_.write_at(kDirtyAt, &head_[kDirtyAt], 1);
             marked_on_disk_ = true;
         }
     } catch (...) {
@@ -589,7 +601,7 @@ void CdxIndex::end_write(bool ok) {
             broken_ = true;
         }
     }
-    if (!written) cache_.clear();  // the flag stays set on disk: everyone rebuilds
+    if (!written) drop_cache();  // the flag stays set on disk: everyone rebuilds
     unlock(file_.fd(), lock_at::kIndex);
     if (!written) damaged(path(), "a change failed part-way");
 }
@@ -604,9 +616,23 @@ void CdxIndex::write_header_page(bool dirty) {
     file_.write_at(0, head_);
 }
 
+void CdxIndex::drop_cache() {
+    cache_.clear();
+    dirty_.clear();
+}
+
+void CdxIndex::mark(Page& p) {
+    if (p.dirty) return;
+    p.dirty = true;
+    dirty_.push_back(p.offset);
+}
+
 void CdxIndex::write_changes() {
-    for (auto& [offset, p] : cache_) {
-        if (!p.dirty) continue;
+    std::sort(dirty_.begin(), dirty_.end());
+    for (std::uint32_t offset : dirty_) {
+        auto it = cache_.find(offset);
+        if (it == cache_.end() || !it->second.dirty) continue;
+        Page& p = it->second;
         std::string data;
         if (p.free) {
             data.assign(kPage, '\0');
@@ -619,6 +645,7 @@ void CdxIndex::write_changes() {
         file_.write_at(offset, data);
         p.dirty = false;
     }
+    dirty_.clear();
     if (root_changed_) {
         char root[4];
         put32(root, root_);
@@ -639,11 +666,12 @@ CdxIndex::Page& CdxIndex::page(std::uint32_t offset) {
         if (it->second.free) damaged(path(), "free page in the tree");
         return it->second;
     }
-    if (offset % kPage != 0 || offset < kFirstPage || offset + kPage > file_end_) damaged(path(), "page pointer");
+    if (offset % kPage != 0 || offset < kFirstPage) damaged(path(), "page pointer");
     char buf[kPage];
-    file_.read_exact(offset, buf, kPage);
+    if (file_.read_at(offset, buf, kPage) != kPage) damaged(path(), "page pointer beyond the end");
     Page p;
     decode_page(buf, key_length_, fill_, path(), p);
+    p.offset = offset;
     return cache_.emplace(offset, std::move(p)).first->second;
 }
 
@@ -661,27 +689,46 @@ std::uint32_t CdxIndex::allocate_page() {
         }
         if (free_head_ != kNone && (free_head_ % kPage != 0 || free_head_ < kFirstPage)) free_head_ = kNone;
     } else {
+        if (file_end_ == 0) file_end_ = (file_.size() + kPage - 1) / kPage * kPage;
         off = std::uint32_t(file_end_);
         file_end_ += kPage;
     }
     Page& p = cache_[off];
     p = Page();
-    p.dirty = true;
+    p.offset = off;
+    mark(p);
     return off;
 }
 
 void CdxIndex::free_page(std::uint32_t offset) {
     Page& p = cache_[offset];
     p = Page();
+    p.offset = offset;
     p.free = true;
     p.left = free_head_;
-    p.dirty = true;
+    mark(p);
     free_head_ = offset;
 }
 
-bool CdxIndex::overflows(const Page& p) const {
-    if (p.leaf) return leaf_size(p.keys, p.recnos, 0, p.n(), key_length_, fill_) > kLeafSpace;
-    return p.n() > interior_capacity(key_length_);
+std::size_t CdxIndex::entry_bytes(const Page& p, std::size_t i) const {
+    const std::size_t kl = key_length_;
+    const char* k = p.keys.data() + i * kl;
+    const std::size_t t = trailing(k, kl, fill_);
+    if (i == 0) return kl - t;
+    const char* prev = k - kl;
+    return kl - t - shared_prefix(prev, trailing(prev, kl, fill_), k, t, kl);
+}
+
+bool CdxIndex::overflows(Page& p) {
+    if (!p.leaf) return p.n() > interior_capacity(key_length_);
+    if (!p.data_known) {
+        p.data = 0;
+        for (std::size_t i = 0; i < p.n(); ++i) p.data += entry_bytes(p, i);
+        p.data_known = true;
+    }
+    std::uint32_t max_rec = 0;
+    for (std::uint32_t r : p.recnos) max_rec = std::max(max_rec, r);
+    return p.n() * std::size_t(leaf_bits(key_length_, max_rec).bytes) + p.data > kLeafSpace;
 }
 
 void CdxIndex::entry_of(const Page& p, std::size_t i, IndexEntry& out) const {
@@ -757,7 +804,7 @@ void CdxIndex::settle(std::vector<Step>& steps, bool appended_at_end) {
             if (std::memcmp(parent.keys.data() + idx * kl, last, kl) != 0 || parent.recnos[idx] != node.recnos.back()) {
                 std::memcpy(parent.keys.data() + idx * kl, last, kl);
                 parent.recnos[idx] = node.recnos.back();
-                parent.dirty = true;
+                mark(parent);
             }
         }
         std::size_t at = idx + 1;
@@ -769,7 +816,7 @@ void CdxIndex::settle(std::vector<Step>& steps, bool appended_at_end) {
             par.keys.insert(at * kl, last);
             par.recnos.insert(par.recnos.begin() + std::ptrdiff_t(at), last_rec);
             par.children.insert(par.children.begin() + std::ptrdiff_t(at), c);
-            par.dirty = true;
+            mark(par);
             ++at;
         }
         at_end = !added.empty() && at == page(steps[level - 1].page).n();
@@ -816,7 +863,8 @@ std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
         if (!p.leaf) q.children.assign(p.children.begin() + std::ptrdiff_t(from), p.children.begin() + std::ptrdiff_t(to));
         q.left = prev;
         q.right = i + 1 < cuts.size() ? pieces[i + 1] : old_right;
-        q.dirty = true;
+        mark(q);
+        q.data_known = false;
         prev = pieces[i];
     }
     const std::size_t keep = cuts.front();
@@ -824,11 +872,12 @@ std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
     p.recnos.resize(keep);
     if (!p.leaf) p.children.resize(keep);
     p.right = pieces.front();
-    p.dirty = true;
+    mark(p);
+    p.data_known = false;
     if (old_right != kNone) {
         Page& r = page(old_right);
         r.left = pieces.back();
-        r.dirty = true;
+        mark(r);
     }
     return pieces;
 }
@@ -840,9 +889,12 @@ void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
     std::vector<Step> steps = descend(key, recno);
     Page& leaf = page(steps.back().page);
     const std::size_t pos = steps.back().index;
+    const std::size_t before = leaf.data_known && pos < leaf.n() ? entry_bytes(leaf, pos) : 0;
     leaf.keys.insert(pos * key_length_, key);
     leaf.recnos.insert(leaf.recnos.begin() + std::ptrdiff_t(pos), recno);
-    leaf.dirty = true;
+    mark(leaf);
+    if (leaf.data_known)
+        leaf.data = leaf.data - before + entry_bytes(leaf, pos) + (pos + 1 < leaf.n() ? entry_bytes(leaf, pos + 1) : 0);
     settle(steps, pos + 1 == leaf.n());
 }
 
@@ -858,9 +910,12 @@ void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
         broken_ = true;
         damaged(path(), "the entry of record " + std::to_string(recno) + " is missing");
     }
+    const std::size_t before =
+        leaf.data_known ? entry_bytes(leaf, pos) + (pos + 1 < leaf.n() ? entry_bytes(leaf, pos + 1) : 0) : 0;
     leaf.keys.erase(pos * key_length_, key_length_);
     leaf.recnos.erase(leaf.recnos.begin() + std::ptrdiff_t(pos));
-    leaf.dirty = true;
+    mark(leaf);
+    if (leaf.data_known) leaf.data = leaf.data - before + (pos < leaf.n() ? entry_bytes(leaf, pos) : 0);
     if (leaf.n() == 0 && steps.size() > 1) remove_empty(steps, steps.size() - 1);
     else settle(steps, false);
 }
@@ -870,8 +925,8 @@ void CdxIndex::remove_empty(std::vector<Step>& steps, std::size_t level) {
     {
         Page& node = page(off);
         const std::uint32_t l = node.left, r = node.right;
-        if (l != kNone) { Page& lp = page(l); lp.right = r; lp.dirty = true; }
-        if (r != kNone) { Page& rp = page(r); rp.left = l; rp.dirty = true; }
+        if (l != kNone) { Page& lp = page(l); lp.right = r; mark(lp); }
+        if (r != kNone) { Page& rp = page(r); rp.left = l; mark(rp); }
     }
     free_page(off);
     Page& parent = page(steps[level - 1].page);
@@ -879,11 +934,12 @@ void CdxIndex::remove_empty(std::vector<Step>& steps, std::size_t level) {
     parent.keys.erase(idx * key_length_, key_length_);
     parent.recnos.erase(parent.recnos.begin() + std::ptrdiff_t(idx));
     parent.children.erase(parent.children.begin() + std::ptrdiff_t(idx));
-    parent.dirty = true;
+    mark(parent);
     if (parent.n() == 0) {
         if (level - 1 == 0) {
             parent.leaf = true;  // the tree is empty: the root becomes an empty leaf
             parent.left = parent.right = kNone;
+            parent.data_known = false;
             return;
         }
         remove_empty(steps, level - 1);
@@ -904,7 +960,7 @@ void CdxIndex::collapse_root() {
         root_changed_ = true;
         Page& c = page(child);
         c.left = c.right = kNone;
-        c.dirty = true;
+        mark(c);
     }
 }
 
@@ -1017,7 +1073,14 @@ void CdxIndex::verify_node(std::uint32_t offset, int depth, int& leaf_depth, con
     const std::size_t kl = key_length_;
     Page& p = page(offset);
     if (p.n() == 0 && offset != root_) damaged(path(), "empty page");
-    if (overflows(p)) damaged(path(), "overfull page");
+    if (p.leaf) {
+        std::size_t data = 0;
+        for (std::size_t i = 0; i < p.n(); ++i) data += entry_bytes(p, i);
+        if (p.data_known && p.data != data) damaged(path(), "page size bookkeeping");
+        if (leaf_size(p.keys, p.recnos, 0, p.n(), kl, fill_) > kLeafSpace) damaged(path(), "overfull page");
+    } else if (p.n() > interior_capacity(kl)) {
+        damaged(path(), "overfull page");
+    }
     std::string prev_key = low_key ? *low_key : std::string();
     std::uint32_t prev_rec = low_rec;
     bool have_prev = low_key != nullptr;

@@ -76,6 +76,8 @@ public:
     void end_write(bool ok = true);
     // Private use: writes what is cached and clears the "being modified" flag.
     void flush();
+    // Gives up the changes not yet written: the file stays marked as being modified.
+    void abandon() { broken_ = true; }
 
     void insert(std::string_view key, std::uint32_t recno);
     // Removes an entry; throws IndexDamaged when it is not there.
@@ -93,6 +95,7 @@ public:
 private:
     // A page as kept in memory: keys expanded to full length.
     struct Page {
+        std::uint32_t offset = 0;
         bool leaf = true;
         bool free = false;  // on the free list; `left` holds the next free page
         std::uint32_t left = 0xFFFFFFFF;
@@ -101,6 +104,10 @@ private:
         std::vector<std::uint32_t> recnos;  // n
         std::vector<std::uint32_t> children;  // interior pages: n child offsets
         bool dirty = false;
+        // Leaves: bytes their compressed keys take, kept up to date by insert and erase
+        // so that a change does not re-measure the whole page.
+        std::size_t data = 0;
+        bool data_known = false;
         std::size_t n() const { return recnos.size(); }
     };
     struct Step {
@@ -120,7 +127,10 @@ private:
     std::vector<std::uint32_t> split(std::uint32_t offset, bool at_end);
     void remove_empty(std::vector<Step>& path, std::size_t level);
     void collapse_root();
-    bool overflows(const Page& p) const;
+    bool overflows(Page& p);
+    void mark(Page& p);  // changed: to be written
+    void drop_cache();
+    std::size_t entry_bytes(const Page& p, std::size_t i) const;
     void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
     bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
     bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
@@ -149,6 +159,7 @@ private:
     int depth_ = 0;
     bool writing_ = false;
     std::unordered_map<std::uint32_t, Page> cache_;
+    std::vector<std::uint32_t> dirty_;  // offsets of changed pages
 };
 
 }  // namespace tarvo::store

@@ -80,28 +80,22 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
 }
 
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
-    Table t;
-    switch (t.open(path, OpenMode::Exclusive)) {
-        case OpenStatus::Missing: return RemoveStatus::Missing;
-        case OpenStatus::Busy: return RemoveStatus::Busy;
-        case OpenStatus::Failed:
-        case OpenStatus::Ok: break;
-    }
-    if (!t.is_open()) {
-        // Unreadable: still held exclusively? Without the lock nothing is deleted.
-        throw StoreError(t.error());
-    }
+    // Holds the exclusive open lock while deleting, without reading the header: a
+    // damaged table can be removed too.
+    const std::string found = find_file(table_path(path));
+    if (found.empty()) return RemoveStatus::Missing;
+    File f = File::open(found);
+    if (!try_lock(f.fd(), LockKind::Write, lock_at::kOpenMode) || !f.is_file_at(found)) return RemoveStatus::Busy;
     for (const std::string& ix : index_files) {
-        const std::string found = find_file(with_default_extension(ix, ".CDX"));
-        if (!found.empty()) remove_file(found);
+        const std::string cdx = find_file(with_default_extension(ix, ".CDX"));
+        if (!cdx.empty()) remove_file(cdx);
     }
     for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) {
-        const std::string memo = find_file(MemoFile::path_for(t.path(), k));
+        const std::string memo = find_file(MemoFile::path_for(found, k));
         if (!memo.empty()) remove_file(memo);
     }
-    remove_file(t.path());
-    sync_folder(folder_of(t.path()));
-    t.reset();
+    remove_file(found);
+    sync_folder(folder_of(found));
     return RemoveStatus::Removed;
 }
 
@@ -125,6 +119,7 @@ void Table::reset() {
     eof_ = bof_ = true;
     found_ = false;
     rec_dirty_ = false;
+    keys_pending_ = false;
     date_touched_ = false;
     record_locks_.clear();
     file_locked_ = false;
@@ -206,7 +201,9 @@ void Table::close() {
     }
     for (Index& ix : indexes_) {
         try {
-            if (ix.cdx) ix.cdx->flush();
+            // After a failed write the indexes may lack its keys: they stay marked.
+            if (ix.cdx && failure) ix.cdx->abandon();
+            else if (ix.cdx) ix.cdx->flush();
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
@@ -372,9 +369,9 @@ void Table::recall() {
 }
 
 void Table::commit() {
-    if (!file_.is_open() || !rec_dirty_) return;
+    if (!file_.is_open() || !(rec_dirty_ || keys_pending_)) return;
     if (eof_) {
-        rec_dirty_ = false;
+        rec_dirty_ = keys_pending_ = false;
         return;
     }
     if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
@@ -392,18 +389,24 @@ std::vector<Table::Index*> Table::indexes_by_identity() {
 void Table::write_record(bool appending) {
     // The index files that change are marked "being modified" before the record is
     // written and cleared once their keys match it: a crash in between leaves them
-    // marked, and they are rebuilt.
+    // marked, and they are rebuilt. In an exclusive session they stay marked until
+    // closed, so a new record's keys wait for its first write with values.
+    const bool defer = appending && mode_ == OpenMode::Exclusive;
+    const bool insert_only = appending || keys_pending_;
     struct Change {
         Index* ix;
         std::string old_key, new_key;
+        bool change;
     };
     std::vector<Change> changes;
     for (Index* ix : indexes_by_identity()) {
-        Change c{ix, {}, {}};
-        ix->expr.evaluate(rec_.data(), c.new_key);
-        if (!appending) {
-            ix->expr.evaluate(disk_.data(), c.old_key);
-            if (c.old_key == c.new_key) continue;
+        Change c{ix, {}, {}, !defer};
+        if (c.change) {
+            ix->expr.evaluate(rec_.data(), c.new_key);
+            if (!insert_only) {
+                ix->expr.evaluate(disk_.data(), c.old_key);
+                if (c.old_key == c.new_key) continue;
+            }
         }
         changes.push_back(std::move(c));
     }
@@ -431,7 +434,8 @@ void Table::write_record(bool appending) {
         }
         crash_point("record-written");
         for (Change& c : changes) {
-            if (!appending) c.ix->cdx->erase(c.old_key, recno_);
+            if (!c.change) continue;
+            if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
             c.ix->cdx->insert(c.new_key, recno_);
         }
     } catch (...) {
@@ -446,6 +450,7 @@ void Table::write_record(bool appending) {
     for (Change& c : changes) c.ix->cdx->end_write(true);
     disk_ = rec_;
     rec_dirty_ = false;
+    keys_pending_ = defer && !indexes_.empty();
     if (!appending) touch_header_date();
 }
 
@@ -757,6 +762,7 @@ void Table::build_index(Index& ix) {
         ix.expr.evaluate(rec, key);
         batch.add(key, recno);
     });
+    if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
     CdxIndex::build(ix.path, ix.expr, header_.generation, batch);
     crash_point("index:built");

@@ -31,6 +31,7 @@
 #include "core/value.h"
 #include "store/cdx.h"
 #include "store/dbf.h"
+#include "store/error.h"
 #include "store/field.h"
 #include "store/file.h"
 #include "store/keyexpr.h"
@@ -205,6 +206,7 @@ private:
     std::uint32_t recno_ = 0;
     bool eof_ = true, bof_ = true, found_ = false;
     bool rec_dirty_ = false;
+    bool keys_pending_ = false;  // exclusive: the appended current record has no index keys yet
     bool date_touched_ = false;
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;

@@ -45,11 +45,36 @@ std::vector<std::string> our_listing(Table& t, std::size_t order, bool numeric) 
     return lines;
 }
 
+// Levels of the tree of a file's tag, read from the file: the root and then first
+// children down to a leaf.
+int tree_levels(const std::string& file, std::size_t key_length) {
+    const std::string b = read_bytes(file);
+    auto le = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | std::uint8_t(b[at + std::size_t(i)]);
+        return v;
+    };
+    auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v = (v << 8) | std::uint8_t(b[at + std::size_t(i)]);
+        return v;
+    };
+    std::size_t page = le(1536, 4);  // the tag header's root pointer
+    int levels = 1;
+    while (page + 512 <= b.size() && (le(page, 2) & 2) == 0) {  // an interior page
+        page = be32(page + 12 + key_length + 4);
+        ++levels;
+    }
+    return levels;
+}
+
 // Names with long shared prefixes and many duplicates.
 std::string person_name(std::mt19937& rng) {
-    static const char* first[] = {"MARIA", "JOSE", "ANA", "JOAO", cp("CONCEIÇÃO").c_str(), "PEDRO", "ANTONIO"};
+    static const std::string first[] = {"MARIA", "JOSE", "ANA", "JOAO", cp("CONCEIÇÃO"), "PEDRO", "ANTONIO"};
     static const char* last[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "PEREIRA", "LIMA"};
-    std::string n = std::string(first[rng() % 7]) + " " + last[rng() % 6];
+    std::string n = first[rng() % 7];
+    n += " ";
+    n += last[rng() % 6];
     if (rng() % 3) n += " " + std::string(1, char('A' + rng() % 26)) + std::to_string(rng() % 50);
     return n;
 }
@@ -82,8 +107,8 @@ TEST_F(CdxTest, PerlXBaseReadsOurTagsInOurOrder) {
             t.create_index(at(name) + "C", "VALOR");
         }
         t.close();
-        // Enough pages for three levels: interior pages of 40-byte keys hold 10 entries.
-        EXPECT_GT(std::filesystem::file_size(at(std::string(name) + ".CDX")), 150u * 512) << name;
+        // Enough keys for interior pages over interior pages (40-byte keys: 10 per page).
+        EXPECT_GE(tree_levels(at(std::string(name) + ".CDX"), 40), 3) << name;
 
         ASSERT_EQ(t.open(at(name), OpenMode::Shared), OpenStatus::Ok);
         ASSERT_EQ(t.attach_index(at(name), "UPPER(NOME)"), IndexStatus::Ok);

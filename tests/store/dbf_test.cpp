@@ -216,6 +216,21 @@ TEST_F(DbfTest, FilesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(t.open(at("imp0922"), OpenMode::Shared), OpenStatus::Missing);
 }
 
+TEST_F(DbfTest, RemoveDeletesTheTableWithItsMemoAndIndexFiles) {
+    ASSERT_EQ(Table::create(at("tmp_0401"), {C("CPF", 11), M("OBS")}), CreateStatus::Created);
+    {
+        Table t;
+        ASSERT_EQ(t.open(at("tmp_0401"), OpenMode::Exclusive), OpenStatus::Ok);
+        t.create_index(at("tmp_0401"), "CPF");
+    }
+    write_text(at("OUTRO.CDX"), "not ours");
+    EXPECT_EQ(Table::remove(at("TMP_0401"), {at("tmp_0401")}), RemoveStatus::Removed);
+    EXPECT_EQ(Table::remove(at("TMP_0401")), RemoveStatus::Missing);
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(dir_)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"OUTRO.CDX"});
+}
+
 TEST_F(DbfTest, ForeignVersionsAndDbaseIIIMemosAreRead) {
     // A table written by another program: version 0x83, a memo file with a dBASE III
     // text ending in 0x1A 0x1A across two blocks.

@@ -497,17 +497,7 @@ void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t
     put16(t + 510, std::uint32_t(text_len + 1));
     std::memcpy(t + 512, text.data(), text_len);
 
-    const std::string temp = temp_path_for(path);
-    try {
-        File f = File::create_new(temp);
-        f.write_at(0, image);
-        f.sync();
-        f.close();
-        replace_file(temp, path);
-    } catch (...) {
-        remove_file(temp);
-        throw;
-    }
+    write_file_atomically(path, image);
 }
 
 // ---------------------------------------------------------------- transactions
@@ -882,10 +872,15 @@ std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
     return pieces;
 }
 
+std::string CdxIndex::full_key(std::string_view key) const {
+    std::string k(key.substr(0, key_length_));
+    k.resize(key_length_, fill_);
+    return k;
+}
+
 void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
-    std::string key(key_in.substr(0, key_length_));
-    key.resize(key_length_, fill_);
+    const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
     Page& leaf = page(steps.back().page);
     const std::size_t pos = steps.back().index;
@@ -900,8 +895,7 @@ void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
 
 void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
-    std::string key(key_in.substr(0, key_length_));
-    key.resize(key_length_, fill_);
+    const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
     Page& leaf = page(steps.back().page);
     const std::size_t pos = steps.back().index;
@@ -997,26 +991,18 @@ bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& ou
     damaged(path(), "sibling chain");
 }
 
-bool CdxIndex::first(IndexEntry& out) {
-    require_transaction();
-    std::uint32_t at = root_;
-    for (int guard = 0; guard < 33; ++guard) {
-        Page& p = page(at);
-        if (p.leaf) return leaf_forward(at, 0, out);
-        if (p.n() == 0) return false;
-        at = p.children.front();
-    }
-    damaged(path(), "tree too deep");
-}
+bool CdxIndex::first(IndexEntry& out) { return edge(true, out); }
 
-bool CdxIndex::last(IndexEntry& out) {
+bool CdxIndex::last(IndexEntry& out) { return edge(false, out); }
+
+bool CdxIndex::edge(bool front, IndexEntry& out) {
     require_transaction();
     std::uint32_t at = root_;
     for (int guard = 0; guard < 33; ++guard) {
         Page& p = page(at);
-        if (p.leaf) return leaf_backward(at, p.n(), out);
+        if (p.leaf) return front ? leaf_forward(at, 0, out) : leaf_backward(at, p.n(), out);
         if (p.n() == 0) return false;
-        at = p.children.back();
+        at = front ? p.children.front() : p.children.back();
     }
     damaged(path(), "tree too deep");
 }

@@ -132,6 +132,8 @@ private:
     void drop_cache();
     std::size_t entry_bytes(const Page& p, std::size_t i) const;
     void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
+    bool edge(bool front, IndexEntry& out);
+    std::string full_key(std::string_view key) const;  // cut or padded to the key length
     bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
     bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
     void require_transaction() const;

@@ -211,4 +211,24 @@ void remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot delete", path);
 }
 
+bool write_file_atomically(const std::string& path, std::string_view data, bool replace) {
+    const std::string temp = temp_path_for(path);
+    try {
+        File f = File::create_new(temp);
+        f.write_at(0, data);
+        f.sync();
+        f.close();
+        if (replace) {
+            replace_file(temp, path);
+            return true;
+        }
+        if (rename_no_replace(temp, path)) return true;
+        remove_file(temp);
+        return false;
+    } catch (...) {
+        remove_file(temp);
+        throw;
+    }
+}
+
 }  // namespace tarvo::store

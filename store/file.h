@@ -84,5 +84,8 @@ void replace_file(const std::string& from, const std::string& to);
 // Renames `from` to `to` unless `to` exists; false when it does. Durable.
 bool rename_no_replace(const std::string& from, const std::string& to);
 void remove_file(const std::string& path);  // no error when it is already gone
+// Writes a whole file beside `path`, syncs it and renames it into place (over an
+// existing file when `replace`; otherwise false, nothing written, when one exists).
+bool write_file_atomically(const std::string& path, std::string_view data, bool replace = true);
 
 }  // namespace tarvo::store

@@ -45,11 +45,11 @@ MemoFile MemoFile::open(const std::string& table_path, MemoKind kind, bool writa
     return m;
 }
 
-void MemoFile::write_empty(File& file) {
+void MemoFile::create_empty(const std::string& path) {
     std::string head(512, '\0');
-    head[0] = 1;     // next free block
-    head[16] = 3;    // dBASE III
-    file.write_at(0, head);
+    head[0] = 1;   // next free block
+    head[16] = 3;  // dBASE III
+    write_file_atomically(path, head);
 }
 
 std::string MemoFile::read(std::uint32_t block) const {

@@ -17,8 +17,8 @@ public:
     // Opens the memo file of a table (".DBT" or ".FPT" beside it, found without regard
     // to case); throws StoreError when it is missing.
     static MemoFile open(const std::string& table_path, MemoKind kind, bool writable);
-    // Writes an empty dBASE III memo file at `path` (the caller places it atomically).
-    static void write_empty(File& file);
+    // Puts an empty dBASE III memo file at `path` (written beside it, then renamed).
+    static void create_empty(const std::string& path);
     static std::string path_for(const std::string& table_path, MemoKind kind);
 
     bool is_open() const { return file_.is_open(); }

@@ -53,30 +53,11 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
     if (layout.has_memo()) {
         // The memo file first: a table never points into a memo file that is not there.
         const std::string memo = with_upper_name(MemoFile::path_for(target, MemoKind::Dbt3));
-        const std::string temp = temp_path_for(memo);
-        File m = File::create_new(temp);
-        MemoFile::write_empty(m);
-        m.sync();
-        m.close();
         const std::string old = find_file(memo);
         if (!old.empty() && old != memo) remove_file(old);
-        replace_file(temp, memo);
+        MemoFile::create_empty(memo);
     }
-    const std::string temp = temp_path_for(target);
-    try {
-        File f = File::create_new(temp);
-        f.write_at(0, bytes);
-        f.sync();
-        f.close();
-        if (!rename_no_replace(temp, target)) {
-            remove_file(temp);
-            return CreateStatus::Exists;
-        }
-    } catch (...) {
-        remove_file(temp);
-        throw;
-    }
-    return CreateStatus::Created;
+    return write_file_atomically(target, bytes, false) ? CreateStatus::Created : CreateStatus::Exists;
 }
 
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
@@ -306,8 +287,12 @@ Value Table::field_value(const DbfLayout& layout, std::size_t i, const char* rec
     return decode_field(f, raw);
 }
 
-Value Table::get(std::size_t i) const {
+void Table::check_field(std::size_t i) const {
     if (i >= layout_.size()) throw StoreError("table " + alias_ + " has no field number " + std::to_string(i + 1));
+}
+
+Value Table::get(std::size_t i) const {
+    check_field(i);
     return field_value(layout_, i, rec_.data());
 }
 
@@ -318,6 +303,7 @@ Value Table::get(std::string_view name) const {
 }
 
 std::string_view Table::raw(std::size_t i) const {
+    check_field(i);
     return std::string_view(rec_).substr(layout_.offset(i), std::size_t(layout_.field(i).length));
 }
 
@@ -328,10 +314,8 @@ void Table::put(std::string_view name, const Value& value) {
 }
 
 void Table::put(std::size_t i, const Value& value) {
-    require_open();
-    if (eof_) throw StoreError("table " + alias_ + ": no current record to change");
-    if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
-        throw StoreError("table " + alias_ + ": record " + std::to_string(recno_) + " is not locked");
+    check_field(i);
+    require_writable();
     const FieldDef& f = layout_.field(i);
     char buf[65536];
     if (f.type == FieldType::Memo) {
@@ -350,23 +334,24 @@ void Table::put(std::size_t i, const Value& value) {
     rec_dirty_ = true;
 }
 
-void Table::delete_record() {
+void Table::require_writable() const {
     require_open();
-    if (eof_) return;
+    if (eof_) throw StoreError("table " + alias_ + ": no current record to change");
     if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
         throw StoreError("table " + alias_ + ": record " + std::to_string(recno_) + " is not locked");
-    rec_[0] = '*';
+}
+
+void Table::set_deleted_mark(char mark) {
+    require_open();
+    if (eof_) return;
+    require_writable();
+    rec_[0] = mark;
     rec_dirty_ = true;
 }
 
-void Table::recall() {
-    require_open();
-    if (eof_) return;
-    if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
-        throw StoreError("table " + alias_ + ": record " + std::to_string(recno_) + " is not locked");
-    rec_[0] = ' ';
-    rec_dirty_ = true;
-}
+void Table::delete_record() { set_deleted_mark('*'); }
+
+void Table::recall() { set_deleted_mark(' '); }
 
 void Table::commit() {
     if (!file_.is_open() || !(rec_dirty_ || keys_pending_)) return;
@@ -374,8 +359,7 @@ void Table::commit() {
         rec_dirty_ = keys_pending_ = false;
         return;
     }
-    if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
-        throw StoreError("table " + alias_ + ": record " + std::to_string(recno_) + " is not locked");
+    require_writable();
     write_record(false);
 }
 
@@ -608,46 +592,28 @@ void Table::go_to(std::uint32_t recno) {
     load(recno);
 }
 
-void Table::go_top() {
-    require_open();
-    commit();
-    found_ = false;
-    bof_ = false;
-    if (order_ == 0) {
-        refresh_count();
-        for (std::uint32_t r = 1; r <= count_; ++r) {
-            load(r);
-            if (visible()) return;
-        }
-    } else {
-        Index& ix = controlling();
-        ReadScope scope(*ix.cdx);
-        IndexEntry e;
-        for (bool have = ix.cdx->first(e); have; have = ix.cdx->next(e, e)) {
-            load(e.recno);
-            if (visible()) return;
-        }
-    }
-    position_eof();
-    bof_ = true;
-}
+void Table::go_top() { go_end(1); }
 
-void Table::go_bottom() {
+void Table::go_bottom() { go_end(-1); }
+
+void Table::go_end(int direction) {
+    // direction 1: the first visible record; -1: the last.
     require_open();
     commit();
     found_ = false;
     bof_ = false;
     if (order_ == 0) {
         refresh_count();
-        for (std::uint32_t r = count_; r >= 1; --r) {
-            load(r);
+        for (std::uint32_t k = 0; k < count_; ++k) {
+            load(direction > 0 ? k + 1 : count_ - k);
             if (visible()) return;
         }
     } else {
         Index& ix = controlling();
         ReadScope scope(*ix.cdx);
         IndexEntry e;
-        for (bool have = ix.cdx->last(e); have; have = ix.cdx->prev(e, e)) {
+        for (bool have = direction > 0 ? ix.cdx->first(e) : ix.cdx->last(e); have;
+             have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
             load(e.recno);
             if (visible()) return;
         }
@@ -858,6 +824,27 @@ void Table::switch_to(File&& file, const DbfHeader& header, std::string raw_head
 
 void Table::pack() {
     require_exclusive("packing");
+    rewrite(true);
+    reindex();
+    go_top();
+}
+
+void Table::zap() {
+    require_exclusive("zapping");
+    rewrite(false);
+    if (memo_.is_open() && header_.memo_kind() == MemoKind::Dbt3) {
+        // After the table: a crash in between leaves an empty table with its old memos.
+        memo_.close();
+        MemoFile::create_empty(find_file(MemoFile::path_for(file_.path(), MemoKind::Dbt3)));
+        memo_ = MemoFile::open(file_.path(), MemoKind::Dbt3, true);
+    }
+    reindex();
+    go_top();
+}
+
+void Table::rewrite(bool keep_live_records) {
+    // A new file with the same header and the records kept, written and synced beside
+    // the old one, then renamed over it.
     commit();
     const std::string temp = temp_path_for(file_.path());
     DbfHeader h = header_;
@@ -868,11 +855,13 @@ void Table::pack() {
         File t = File::create_new(temp);
         BufferedWriter w(t, head.size());
         std::uint32_t kept = 0;
-        scan_records([&](const char* rec, std::uint32_t) {
-            if (rec[0] == '*') return;
-            w.write(rec, header_.record_length);
-            ++kept;
-        });
+        if (keep_live_records) {
+            scan_records([&](const char* rec, std::uint32_t) {
+                if (rec[0] == '*') return;
+                w.write(rec, header_.record_length);
+                ++kept;
+            });
+        }
         w.write(std::string(1, kEndOfFile));
         w.flush();
         h.record_count = kept;
@@ -890,47 +879,6 @@ void Table::pack() {
         remove_file(temp);
         throw;
     }
-    reindex();
-    go_top();
-}
-
-void Table::zap() {
-    require_exclusive("zapping");
-    commit();
-    const std::string temp = temp_path_for(file_.path());
-    DbfHeader h = header_;
-    h.generation = new_generation();
-    h.last_update = today();
-    h.record_count = 0;
-    std::string head = raw_header_;
-    std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
-    put32(&head[4], 0);
-    put32(&head[16], h.generation);
-    try {
-        File t = File::create_new(temp);
-        t.write_at(0, head + std::string(1, kEndOfFile));
-        t.sync();
-        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-        replace_file(temp, file_.path());
-        switch_to(std::move(t), h, head);
-    } catch (...) {
-        remove_file(temp);
-        throw;
-    }
-    if (memo_.is_open() && header_.memo_kind() == MemoKind::Dbt3) {
-        // After the table: a crash in between leaves an empty table with its old memos.
-        const std::string memo = find_file(MemoFile::path_for(file_.path(), MemoKind::Dbt3));
-        const std::string mtemp = temp_path_for(memo);
-        File m = File::create_new(mtemp);
-        MemoFile::write_empty(m);
-        m.sync();
-        m.close();
-        memo_.close();
-        replace_file(mtemp, memo);
-        memo_ = MemoFile::open(file_.path(), MemoKind::Dbt3, true);
-    }
-    reindex();
-    go_top();
 }
 
 std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields) {
@@ -944,14 +892,7 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
     h.record_count = count_;
     if (nl.has_memo() && !memo_.is_open()) {
         const std::string memo = with_upper_name(MemoFile::path_for(file_.path(), MemoKind::Dbt3));
-        if (find_file(memo).empty()) {
-            const std::string mtemp = temp_path_for(memo);
-            File m = File::create_new(mtemp);
-            MemoFile::write_empty(m);
-            m.sync();
-            m.close();
-            replace_file(mtemp, memo);
-        }
+        if (find_file(memo).empty()) MemoFile::create_empty(memo);
         memo_ = MemoFile::open(file_.path(), MemoKind::Dbt3, true);
     }
     const std::string head = encode_header(h, nl);

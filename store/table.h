@@ -169,12 +169,16 @@ private:
     void load(std::uint32_t recno);
     void position_eof();
     bool visible() const;
+    void go_end(int direction);
     bool step_natural(int direction);
     bool settle_visible_natural(std::uint32_t from, int direction);
     bool step_index(int direction);
     void write_record(bool appending);
     void require_exclusive(const char* what) const;
     void require_open() const;
+    void require_writable() const;
+    void check_field(std::size_t i) const;  // a current record this user may change
+    void set_deleted_mark(char mark);
     void release_record_locks();
     void build_index(Index& index);
     std::uint32_t new_generation() const;
@@ -184,8 +188,7 @@ private:
     std::vector<Index*> indexes_by_identity();
     template <typename Fn>
     void scan_records(Fn&& fn);
-    std::string write_packed_copy(const std::string& temp, bool keep_records, std::uint32_t& kept,
-                                  DbfHeader& header);
+    void rewrite(bool keep_live_records);
     void switch_to(File&& file, const DbfHeader& header, std::string raw_header);
     Value field_value(const DbfLayout& layout, std::size_t i, const char* record) const;
 

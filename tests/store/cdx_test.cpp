@@ -361,9 +361,7 @@ TEST_F(CdxTest, RandomChangesKeepEveryTagEqualToTheModel) {
             else k = m.cpf + STR(m.valor, 8, 2) + DTOS(m.dt);
             out.push_back({k, std::uint32_t(i + 1)});
         }
-        std::sort(out.begin(), out.end(), [](const IndexEntry& a, const IndexEntry& b) {
-            return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-        });
+        sort_entries(out);
         return out;
     };
     Table t;

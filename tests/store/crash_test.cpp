@@ -80,6 +80,14 @@ protected:
             EXPECT_EQ(t.deleted(), item % 5 == 0);
         }
         EXPECT_EQ(item, packed ? kRecords - 1 : kRecords);
+        const std::vector<IndexStatus> states = attach_or_rebuild(t);
+        for (std::size_t k = 1; k <= 2; ++k) EXPECT_TRUE(t.index_entries(k) == keys_of_records(t, k)) << "order " << k;
+        return {n, states};
+    }
+
+    // Attaches both indexes as the opening routine does, rebuilding those not usable;
+    // answers the states they were found in.
+    std::vector<IndexStatus> attach_or_rebuild(Table& t) {
         std::vector<IndexStatus> states;
         const char* files[] = {"imp0221", "imp0221b"};
         const char* exprs[] = {"CPF+STR(ITEM,5)", "ITEM"};
@@ -88,19 +96,7 @@ protected:
             states.push_back(st);
             if (st != IndexStatus::Ok) t.create_index(at(files[k]), exprs[k]);
         }
-        for (std::size_t k = 1; k <= 2; ++k) {
-            std::vector<IndexEntry> want;
-            t.set_order(k);
-            for (std::uint32_t r = 1; r <= n; ++r) {
-                t.go_to(r);
-                want.push_back({t.key(), r});
-            }
-            std::sort(want.begin(), want.end(), [](const IndexEntry& a, const IndexEntry& b) {
-                return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-            });
-            EXPECT_TRUE(t.index_entries(k) == want) << "order " << k;
-        }
-        return {n, states};
+        return states;
     }
 };
 
@@ -200,22 +196,9 @@ TEST_F(CrashTest, KilledAtRandomMomentsWhileWritingShared) {
         ASSERT_EQ(t.open(at("imp0221"), OpenMode::Exclusive), OpenStatus::Ok);
         const std::uint32_t n = t.record_count();
         EXPECT_GE(n, std::uint32_t(kRecords));
-        const char* files[] = {"imp0221", "imp0221b"};
-        const char* exprs[] = {"CPF+STR(ITEM,5)", "ITEM"};
-        for (int k = 0; k < 2; ++k)
-            if (t.attach_index(at(files[k]), exprs[k]) != IndexStatus::Ok) t.create_index(at(files[k]), exprs[k]);
-        for (std::size_t k = 1; k <= 2; ++k) {
-            std::vector<IndexEntry> want;
-            t.set_order(k);
-            for (std::uint32_t r = 1; r <= n; ++r) {
-                t.go_to(r);
-                want.push_back({t.key(), r});
-            }
-            std::sort(want.begin(), want.end(), [](const IndexEntry& a, const IndexEntry& b) {
-                return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-            });
-            ASSERT_TRUE(t.index_entries(k) == want) << "round " << round << " order " << k;
-        }
+        attach_or_rebuild(t);
+        for (std::size_t k = 1; k <= 2; ++k)
+            ASSERT_TRUE(t.index_entries(k) == keys_of_records(t, k)) << "round " << round << " order " << k;
     }
 }
 

@@ -182,15 +182,7 @@ TEST_F(LockTest, ProcessesAppendingTogetherKeepTableAndIndexWhole) {
     Table t;
     ASSERT_EQ(open(t, OpenMode::Shared), OpenStatus::Ok);
     ASSERT_EQ(t.record_count(), 5u + 3 * per_child);
-    std::vector<IndexEntry> want;
-    for (std::uint32_t r = 1; r <= t.record_count(); ++r) {
-        t.go_to(r);
-        want.push_back({std::string(t.raw(0)), r});
-    }
-    std::sort(want.begin(), want.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
-    });
-    EXPECT_TRUE(t.index_entries(1) == want);
+    EXPECT_TRUE(t.index_entries(1) == keys_of_records(t, 1));
 }
 
 }  // namespace

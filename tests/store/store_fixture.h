@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,26 @@ inline std::string python() {
 
 inline bool have_perl_xbase() { return run_command("perl -MXBase -MXBase::Index -e 1").status == 0; }
 inline bool have_dbfread() { return run_command(python() + " -c 'import dbfread'").status == 0; }
+
+// Index entries in the order an index keeps them: key bytes, then record number.
+inline void sort_entries(std::vector<IndexEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+    });
+}
+
+// What an order of the table must hold: the key of every record (deleted ones too).
+inline std::vector<IndexEntry> keys_of_records(Table& t, std::size_t order) {
+    std::vector<IndexEntry> want;
+    t.set_order(order);
+    const std::uint32_t n = t.record_count();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        t.go_to(r);
+        want.push_back({t.key(), r});
+    }
+    sort_entries(want);
+    return want;
+}
 
 inline void write_text(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

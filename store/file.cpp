@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "core/text.h"
 #include "store/error.h"
@@ -182,6 +183,26 @@ std::string find_file(const std::string& path) {
 std::string temp_path_for(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+}
+
+void remove_leftovers(const std::string& path) {
+    const std::string folder = folder_of(path);
+    const std::string prefix = UPPER(name_of(path)) + ".TMP";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = UPPER(e->d_name);
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        // What follows is "<pid>_<n>".
+        const std::string rest = name.substr(prefix.size());
+        const auto underscore = rest.find('_');
+        if (underscore == std::string::npos || underscore == 0 || underscore + 1 == rest.size()) continue;
+        if (rest.find_first_not_of("0123456789_") != std::string::npos) continue;
+        found.push_back(join_path(folder, e->d_name));
+    }
+    ::closedir(dir);
+    for (const std::string& f : found) remove_file(f);
 }
 
 void sync_folder(const std::string& folder) {

@@ -78,6 +78,9 @@ bool file_exists(const std::string& path);
 
 // A fresh name beside `path` for a file being prepared to replace it.
 std::string temp_path_for(const std::string& path);
+// Deletes the files temp_path_for(path) made that a crash left behind (the caller holds
+// what guards `path`, so none of them is still being written).
+void remove_leftovers(const std::string& path);
 void sync_folder(const std::string& folder);
 // Renames `from` over `to` and makes the change durable (fsync of the folder).
 void replace_file(const std::string& from, const std::string& to);

@@ -139,6 +139,11 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         return OpenStatus::Busy;
     }
     mode_ = mode;
+    if (mode == OpenMode::Exclusive) {
+        // Files a crash left half-written beside this table (pack, zap, new layout).
+        remove_leftovers(file_.path());
+        for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) remove_leftovers(MemoFile::path_for(file_.path(), k));
+    }
     try {
         read_layout();
     } catch (const StoreError& e) {
@@ -730,6 +735,7 @@ void Table::build_index(Index& ix) {
     });
     if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
+    remove_leftovers(ix.path);
     CdxIndex::build(ix.path, ix.expr, header_.generation, batch);
     crash_point("index:built");
     std::string why;

@@ -85,6 +85,13 @@ protected:
         return {n, states};
     }
 
+    int leftovers() const {
+        int n = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir_))
+            n += e.path().filename().string().find(".tmp") != std::string::npos;
+        return n;
+    }
+
     // Attaches both indexes as the opening routine does, rebuilding those not usable;
     // answers the states they were found in.
     std::vector<IndexStatus> attach_or_rebuild(Table& t) {
@@ -102,9 +109,11 @@ protected:
 
 TEST_F(CrashTest, KilledBeforeThePackedFileReplacesTheOldOne) {
     crash_in("pack:written", 1, [](Table& t) { t.pack(); }, OpenMode::Exclusive);
+    ASSERT_EQ(leftovers(), 1);  // the new file, never renamed into place
     auto [n, states] = recover();
     EXPECT_EQ(n, std::uint32_t(kRecords));
     EXPECT_EQ(states, (std::vector<IndexStatus>{IndexStatus::Ok, IndexStatus::Ok}));
+    EXPECT_EQ(leftovers(), 0);  // removed by the next exclusive open
 }
 
 TEST_F(CrashTest, KilledAfterThePackedFileReplacedTheOldOne) {

@@ -1,6 +1,10 @@
 # Helpers shared by every folder's CMakeLists.
 
 set(TARVO_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TARVO_WARNINGS -Wno-restrict)
+endif()
 
 # tarvo_library(name SOURCES ... DEPS ...): one static library per folder.
 function(tarvo_library name)

@@ -62,14 +62,14 @@ int Date::day_of_week() const { return empty() ? 0 : (n_ + 1) % 7 + 1; }
 
 std::string DTOS(Date d) {
     if (d.empty()) return std::string(8, ' ');
-    char buf[16];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
     return buf;
 }
 
 std::string DTOC(Date d) {
     if (d.empty()) return "  /  /    ";
-    char buf[16];
+    char buf[48];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day(), d.month(), d.year());
     return buf;
 }

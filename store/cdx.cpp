@@ -1,0 +1,1116 @@
+#include "store/cdx.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "core/text.h"
+#include "store/error.h"
+#include "store/lock.h"
+
+namespace tarvo::store {
+namespace {
+
+constexpr std::uint32_t kPage = 512;
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::size_t kLeafHeader = 24;
+constexpr std::size_t kLeafSpace = kPage - kLeafHeader;  // 488
+constexpr std::size_t kInteriorSpace = kPage - 12;       // 500
+// The engine's mark in the reserved part of the file header.
+constexpr std::size_t kMarkAt = 480;
+constexpr char kMark[] = "TARVOCDX";
+constexpr std::size_t kDirtyAt = 488;
+constexpr std::size_t kGenerationAt = 492;
+// Fixed places of a new file.
+constexpr std::uint32_t kDirectoryRoot = 1024;
+constexpr std::uint32_t kTagHeader = 1536;
+constexpr std::uint32_t kFirstPage = 2560;
+constexpr std::size_t kTagNameLength = 10;
+
+std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint32_t be32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
+void put32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void put_be32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+const unsigned char* u(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+
+int bit_width(std::uint64_t v) {
+    int b = 0;
+    while (v) { ++b; v >>= 1; }
+    return b;
+}
+
+// Bit fields of a compact leaf: duplicate and trailing counts take as many bits as the key
+// length needs; the record number takes the rest of the smallest whole number of bytes
+// (at least 3) that holds the page's largest record number.
+struct LeafBits {
+    int count_bits;
+    int record_bits;
+    int bytes;
+};
+LeafBits leaf_bits(std::size_t key_length, std::uint32_t max_recno) {
+    LeafBits b;
+    b.count_bits = std::max(1, bit_width(key_length));
+    const int need = std::max(1, bit_width(max_recno));
+    b.bytes = 3;
+    while (b.bytes * 8 - 2 * b.count_bits < need) ++b.bytes;
+    b.record_bits = b.bytes * 8 - 2 * b.count_bits;
+    return b;
+}
+
+std::size_t trailing(const char* key, std::size_t kl, char fill) {
+    std::size_t t = 0;
+    while (t < kl && key[kl - 1 - t] == fill) ++t;
+    return t;
+}
+
+// Leading bytes shared with the previous key that a reader can rebuild: never into the
+// trailing part of either key.
+std::size_t shared_prefix(const char* prev, std::size_t prev_trail, const char* key, std::size_t trail,
+                          std::size_t kl) {
+    const std::size_t limit = std::min(kl - trail, kl - prev_trail);
+    std::size_t d = 0;
+    while (d < limit && prev[d] == key[d]) ++d;
+    return d;
+}
+
+int compare(const char* a, std::uint32_t ra, const char* b, std::uint32_t rb, std::size_t kl) {
+    int c = std::memcmp(a, b, kl);
+    if (c != 0) return c;
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+}
+
+std::size_t leaf_size(const std::string& keys, const std::vector<std::uint32_t>& recnos, std::size_t from,
+                      std::size_t to, std::size_t kl, char fill) {
+    if (from >= to) return 0;
+    std::uint32_t max_rec = 0;
+    std::size_t data = 0;
+    const char* prev = nullptr;
+    std::size_t prev_trail = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        max_rec = std::max(max_rec, recnos[i]);
+        const char* k = keys.data() + i * kl;
+        const std::size_t t = trailing(k, kl, fill);
+        const std::size_t d = prev ? shared_prefix(prev, prev_trail, k, t, kl) : 0;
+        data += kl - t - d;
+        prev = k;
+        prev_trail = t;
+    }
+    return (to - from) * std::size_t(leaf_bits(kl, max_rec).bytes) + data;
+}
+
+std::size_t interior_capacity(std::size_t kl) { return kInteriorSpace / (kl + 8); }
+
+[[noreturn]] void damaged(const std::string& path, const std::string& what) {
+    throw IndexDamaged("index " + path + " is damaged (" + what + ")");
+}
+
+}  // namespace
+
+void KeyBatch::add(std::string_view key, std::uint32_t recno) {
+    const std::size_t at = keys.size();
+    keys.append(key.substr(0, key_length));
+    keys.resize(at + key_length, ' ');
+    recnos.push_back(recno);
+}
+
+// ---------------------------------------------------------------- page codec
+
+static std::string encode_leaf(const std::string& keys, const std::vector<std::uint32_t>& recnos,
+                               std::uint32_t left, std::uint32_t right, bool root, std::size_t kl, char fill) {
+    std::string out(kPage, '\0');
+    const std::size_t n = recnos.size();
+    std::uint32_t max_rec = 0;
+    for (auto r : recnos) max_rec = std::max(max_rec, r);
+    const LeafBits b = leaf_bits(kl, max_rec);
+    put16(&out[0], root ? 3 : 2);
+    put16(&out[2], std::uint32_t(n));
+    put32(&out[4], left);
+    put32(&out[8], right);
+    const std::uint32_t rmask = b.record_bits >= 32 ? 0xFFFFFFFFu : ((1u << b.record_bits) - 1);
+    put32(&out[14], rmask);
+    out[18] = char((1u << b.count_bits) - 1);
+    out[19] = char((1u << b.count_bits) - 1);
+    out[20] = char(b.record_bits);
+    out[21] = char(b.count_bits);
+    out[22] = char(b.count_bits);
+    out[23] = char(b.bytes);
+    std::size_t key_end = kPage;  // keys are stored from the end of the page backwards
+    const char* prev = nullptr;
+    std::size_t prev_trail = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* k = keys.data() + i * kl;
+        const std::size_t t = trailing(k, kl, fill);
+        const std::size_t d = prev ? shared_prefix(prev, prev_trail, k, t, kl) : 0;
+        const std::size_t len = kl - t - d;
+        const std::uint64_t v = std::uint64_t(recnos[i]) | (std::uint64_t(d) << b.record_bits) |
+                                (std::uint64_t(t) << (b.record_bits + b.count_bits));
+        char* e = &out[kLeafHeader + i * std::size_t(b.bytes)];
+        for (int j = 0; j < b.bytes; ++j) e[j] = char((v >> (8 * j)) & 0xFF);
+        key_end -= len;
+        std::memcpy(&out[key_end], k + d, len);
+        prev = k;
+        prev_trail = t;
+    }
+    const std::size_t used = n * std::size_t(b.bytes) + (kPage - key_end);
+    put16(&out[12], std::uint32_t(kLeafSpace - used));
+    return out;
+}
+
+static std::string encode_interior(const std::string& keys, const std::vector<std::uint32_t>& recnos,
+                                   const std::vector<std::uint32_t>& children, std::uint32_t left,
+                                   std::uint32_t right, bool root, std::size_t kl) {
+    std::string out(kPage, '\0');
+    const std::size_t n = recnos.size();
+    put16(&out[0], root ? 1 : 0);
+    put16(&out[2], std::uint32_t(n));
+    put32(&out[4], left);
+    put32(&out[8], right);
+    for (std::size_t i = 0; i < n; ++i) {
+        char* e = &out[12 + i * (kl + 8)];
+        std::memcpy(e, keys.data() + i * kl, kl);
+        put_be32(e + kl, recnos[i]);
+        put_be32(e + kl + 4, children[i]);
+    }
+    return out;
+}
+
+// Decodes a tree page; throws IndexDamaged when it makes no sense.
+template <typename PageT>
+static void decode_page(const char* data, std::size_t kl, char fill, const std::string& path, PageT& p) {
+    const std::uint32_t attr = le16(u(data));
+    const std::size_t n = le16(u(data + 2));
+    p.left = le32(u(data + 4));
+    p.right = le32(u(data + 8));
+    p.keys.clear();
+    p.recnos.clear();
+    p.children.clear();
+    if (attr > 3) damaged(path, "page kind");
+    p.leaf = (attr & 2) != 0;
+    if (!p.leaf) {
+        if (n > interior_capacity(kl)) damaged(path, "interior page count");
+        p.keys.reserve(n * kl);
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* e = data + 12 + i * (kl + 8);
+            p.keys.append(e, kl);
+            p.recnos.push_back(be32(u(e + kl)));
+            const std::uint32_t child = be32(u(e + kl + 4));
+            if (child % kPage != 0 || child == 0) damaged(path, "child pointer");
+            p.children.push_back(child);
+        }
+        return;
+    }
+    const std::uint32_t rmask = le32(u(data + 14));
+    const std::uint32_t dmask = u(data)[18];
+    const std::uint32_t tmask = u(data)[19];
+    const int rbits = u(data)[20];
+    const int dbits = u(data)[21];
+    const int bytes = u(data)[23];
+    if (bytes < 1 || bytes > 8 || rbits + dbits + u(data)[22] > bytes * 8) damaged(path, "leaf layout");
+    if (n * std::size_t(bytes) > kLeafSpace) damaged(path, "leaf page count");
+    p.keys.resize(n * kl);
+    p.recnos.resize(n);
+    std::size_t key_end = kPage;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t v = 0;
+        const char* e = data + kLeafHeader + i * std::size_t(bytes);
+        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | u(e)[j];
+        const std::uint32_t rec = std::uint32_t(v & rmask);
+        const std::size_t d = std::size_t((v >> rbits) & dmask);
+        const std::size_t t = std::size_t((v >> (rbits + dbits)) & tmask);
+        if (d + t > kl || (i == 0 && d > 0)) damaged(path, "leaf entry");
+        const std::size_t len = kl - d - t;
+        if (key_end < kLeafHeader + n * std::size_t(bytes) + len) damaged(path, "leaf keys");
+        key_end -= len;
+        char* k = p.keys.data() + i * kl;
+        if (d) std::memcpy(k, k - kl, d);
+        std::memcpy(k + d, data + key_end, len);
+        std::memset(k + d + len, fill, t);
+        p.recnos[i] = rec;
+    }
+}
+
+// ---------------------------------------------------------------- opening and building
+
+std::string CdxIndex::tag_name_for(const std::string& path) {
+    std::string t = UPPER(base_name(path));
+    if (t.size() > kTagNameLength) t.resize(kTagNameLength);
+    return t;
+}
+
+CdxIndex::~CdxIndex() {
+    try {
+        if (!shared_) flush();
+    } catch (...) {
+        // The "being modified" flag stays set: the index is rebuilt at the next open.
+    }
+}
+
+IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const DbfLayout& layout,
+                           std::uint32_t generation, bool shared, std::unique_ptr<CdxIndex>& out,
+                           std::string* why) {
+    out.reset();
+    auto stale = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return IndexStatus::Stale;
+    };
+    const std::string path = find_file(wanted);
+    if (path.empty()) {
+        if (why) *why = "missing";
+        return IndexStatus::Missing;
+    }
+    std::unique_ptr<CdxIndex> x(new CdxIndex());
+    x->file_ = File::open(path);
+    x->shared_ = shared;
+    struct stat st;
+    if (::fstat(x->file_.fd(), &st) == 0) x->identity_ = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    if (shared) wait_lock(x->file_.fd(), LockKind::Read, lock_at::kIndex);
+    struct Unlock {
+        CdxIndex* x;
+        bool shared;
+        ~Unlock() { if (shared) unlock(x->file_.fd(), lock_at::kIndex); }
+    } unlock_at_end{x.get(), shared};
+
+    const std::uint64_t size = x->file_.size();
+    if (size < kFirstPage || size % kPage != 0) return stale("size");
+    std::string head(1024, '\0');
+    x->file_.read_exact(0, head.data(), head.size());
+    if (std::memcmp(&head[kMarkAt], kMark, 8) != 0) return stale("not written by this system");
+    if (head[kDirtyAt] != 0) return stale("left half-updated");
+    if (le32(u(&head[kGenerationAt])) != generation) return stale("built for another copy of the table");
+
+    // Find the tag in the directory (a small B-tree of tag names).
+    const std::string tag = tag_name_for(path);
+    std::uint32_t at = le32(u(&head[0]));
+    Page dir;
+    for (int guard = 0;; ++guard) {
+        if (guard > 16 || at % kPage != 0 || at + kPage > size) return stale("tag directory");
+        char buf[kPage];
+        x->file_.read_exact(at, buf, kPage);
+        try {
+            decode_page(buf, kTagNameLength, ' ', path, dir);
+        } catch (const IndexDamaged&) {
+            return stale("tag directory");
+        }
+        if (dir.leaf) break;
+        if (dir.n() == 0) return stale("tag directory");
+        at = dir.children[0];
+    }
+    // The tag named after the file; a file holding a single tag (copied under another
+    // name) answers with that one.
+    std::uint32_t tag_at = 0, only = 0;
+    std::size_t tags = 0;
+    std::string tag_found;
+    for (int guard = 0; tag_at == 0; ++guard) {
+        for (std::size_t i = 0; i < dir.n(); ++i) {
+            const std::string name = trim_right(std::string_view(dir.keys).substr(i * kTagNameLength, kTagNameLength));
+            if (name == tag) tag_at = dir.recnos[i];
+            if (++tags == 1) {
+                only = dir.recnos[i];
+                tag_found = name;
+            }
+        }
+        if (tag_at || dir.right == kNone || guard > 64) break;
+        char buf[kPage];
+        if (dir.right % kPage != 0 || dir.right + kPage > size) return stale("tag directory");
+        x->file_.read_exact(dir.right, buf, kPage);
+        decode_page(buf, kTagNameLength, ' ', path, dir);
+    }
+    if (tag_at == 0 && tags == 1) tag_at = only;
+    else tag_found = tag;
+    if (tag_at == 0 || tag_at % kPage != 0 || tag_at + 1024 > size) return stale("no tag " + tag);
+
+    std::string th(1024, '\0');
+    x->file_.read_exact(tag_at, th.data(), th.size());
+    const std::size_t kl = le16(u(&th[12]));
+    const std::uint8_t options = std::uint8_t(th[14]);
+    if (options & 0x08) return stale("has a FOR condition");
+    if (le16(u(&th[502])) != 0) return stale("descending");
+    if (kl != expr.length()) return stale("key length");
+    const std::string stored(th.c_str() + 512);
+    try {
+        if (KeyExpr::parse(stored, layout).canonical() != expr.canonical())
+            return stale("key expression " + stored + " instead of " + expr.text());
+    } catch (const StoreError&) {
+        return stale("key expression " + stored);
+    }
+    x->tag_ = tag_found;
+    x->key_length_ = kl;
+    x->numeric_ = expr.numeric();
+    x->fill_ = x->numeric_ ? '\0' : ' ';
+    x->tag_header_ = tag_at;
+    x->head_ = head.substr(0, kPage);
+    x->root_ = le32(u(&th[0]));
+    x->free_head_ = le32(u(&head[4]));
+    x->version_ = be32(u(&head[8]));
+    x->file_end_ = size;
+    if (x->root_ % kPage != 0 || x->root_ < kFirstPage || x->root_ + kPage > size) return stale("root");
+    if (why) why->clear();
+    out = std::move(x);
+    return IndexStatus::Ok;
+}
+
+void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& batch) {
+    const std::size_t kl = expr.length();
+    if (batch.key_length != kl) throw StoreError("index build: key length mismatch");
+    const char fill = expr.numeric() ? '\0' : ' ';
+    const std::size_t n = batch.size();
+
+    // Sort the entries by key, then record number.
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    const char* kb = batch.keys.data();
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        int c = std::memcmp(kb + std::size_t(a) * kl, kb + std::size_t(b) * kl, kl);
+        if (c != 0) return c < 0;
+        return batch.recnos[a] < batch.recnos[b];
+    });
+    std::string keys(n * kl, '\0');
+    std::vector<std::uint32_t> recnos(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(&keys[i * kl], kb + std::size_t(order[i]) * kl, kl);
+        recnos[i] = batch.recnos[order[i]];
+    }
+    batch = KeyBatch(kl);  // free the input early
+
+    // Leaves filled as far as they go, then levels of interior pages over them.
+    struct Level {
+        std::vector<std::size_t> bounds;  // entry ranges per page: [bounds[i], bounds[i+1])
+    };
+    std::vector<std::size_t> leaf_bounds{0};
+    {
+        std::size_t start = 0, data = 0;
+        std::uint32_t max_rec = 0;
+        const char* prev = nullptr;
+        std::size_t prev_trail = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* k = keys.data() + i * kl;
+            const std::size_t t = trailing(k, kl, fill);
+            std::size_t d = prev ? shared_prefix(prev, prev_trail, k, t, kl) : 0;
+            std::uint32_t m = std::max(max_rec, recnos[i]);
+            std::size_t size = (i - start + 1) * std::size_t(leaf_bits(kl, m).bytes) + data + kl - t - d;
+            if (size > kLeafSpace && i > start) {
+                leaf_bounds.push_back(i);
+                start = i;
+                data = 0;
+                d = 0;
+                m = recnos[i];
+            }
+            data += kl - t - d;
+            max_rec = m;
+            prev = k;
+            prev_trail = t;
+        }
+        if (n > 0) leaf_bounds.push_back(n);
+    }
+    const std::size_t leaves = n == 0 ? 1 : leaf_bounds.size() - 1;
+    // Page offsets: leaves first, then each interior level.
+    std::string image(kFirstPage, '\0');
+    auto page_at = [](std::size_t index) { return std::uint32_t(kFirstPage + index * kPage); };
+    std::size_t next_page = 0;
+    struct Node {
+        std::uint32_t offset;
+        std::string last_key;
+        std::uint32_t last_rec;
+    };
+    std::vector<Node> level;
+    const bool single = leaves == 1;
+    for (std::size_t i = 0; i < leaves; ++i) {
+        const std::uint32_t off = page_at(next_page++);
+        const std::size_t from = n == 0 ? 0 : leaf_bounds[i], to = n == 0 ? 0 : leaf_bounds[i + 1];
+        std::string pk = keys.substr(from * kl, (to - from) * kl);
+        std::vector<std::uint32_t> pr(recnos.begin() + std::ptrdiff_t(from), recnos.begin() + std::ptrdiff_t(to));
+        const std::uint32_t left = i == 0 ? kNone : off - kPage;
+        const std::uint32_t right = i + 1 == leaves ? kNone : off + kPage;
+        image += encode_leaf(pk, pr, left, right, single, kl, fill);
+        if (to > from) level.push_back({off, keys.substr((to - 1) * kl, kl), recnos[to - 1]});
+    }
+    std::uint32_t root = page_at(0);
+    const std::size_t cap = interior_capacity(kl);
+    while (level.size() > 1) {
+        std::vector<Node> up;
+        const std::size_t count = (level.size() + cap - 1) / cap;
+        const std::size_t first_page = next_page;
+        for (std::size_t g = 0; g < count; ++g) {
+            const std::size_t from = g * level.size() / count, to = (g + 1) * level.size() / count;
+            std::string pk;
+            std::vector<std::uint32_t> pr, pc;
+            for (std::size_t i = from; i < to; ++i) {
+                pk += level[i].last_key;
+                pr.push_back(level[i].last_rec);
+                pc.push_back(level[i].offset);
+            }
+            const std::uint32_t off = page_at(next_page++);
+            const std::uint32_t left = g == 0 ? kNone : off - kPage;
+            const std::uint32_t right = g + 1 == count ? kNone : off + kPage;
+            image += encode_interior(pk, pr, pc, left, right, count == 1, kl);
+            up.push_back({off, level[to - 1].last_key, level[to - 1].last_rec});
+        }
+        root = page_at(first_page);
+        level = std::move(up);
+        if (level.size() == 1) root = level[0].offset;
+    }
+
+    // File header: the directory's header, with the engine's mark and the table generation.
+    char* h = image.data();
+    put32(h + 0, kDirectoryRoot);
+    put32(h + 4, kNone);
+    put_be32(h + 8, 1);
+    put16(h + 12, kTagNameLength);
+    h[14] = char(0xE0);
+    h[15] = 1;
+    std::memcpy(h + kMarkAt, kMark, 8);
+    h[kDirtyAt] = 0;
+    put32(h + kGenerationAt, generation);
+    put16(h + 504, 1);
+    put16(h + 506, 1);
+    put16(h + 508, 0);
+    put16(h + 510, 1);
+    // Directory: one leaf with the tag.
+    std::string tag = tag_name_for(path);
+    tag.resize(kTagNameLength, ' ');
+    const std::string dir = encode_leaf(tag, {kTagHeader}, kNone, kNone, true, kTagNameLength, ' ');
+    std::memcpy(h + kDirectoryRoot, dir.data(), kPage);
+    // Tag header.
+    char* t = h + kTagHeader;
+    put32(t + 0, root);
+    put32(t + 4, kNone);
+    put16(t + 12, std::uint32_t(kl));
+    t[14] = char(0x60);
+    t[15] = 1;
+    const std::string& text = expr.text();
+    const std::size_t text_len = std::min<std::size_t>(text.size(), 510);
+    put16(t + 504, std::uint32_t(text_len + 1));
+    put16(t + 506, 1);
+    put16(t + 508, 0);
+    put16(t + 510, std::uint32_t(text_len + 1));
+    std::memcpy(t + 512, text.data(), text_len);
+
+    write_file_atomically(path, image);
+}
+
+// ---------------------------------------------------------------- transactions
+
+void CdxIndex::require_transaction() const {
+    if (depth_ == 0) throw StoreError("index " + path() + " used outside a transaction");
+}
+
+void CdxIndex::refresh_from_disk() {
+    char head[kPage];
+    file_.read_exact(0, head, kPage);
+    if (head[kDirtyAt] != 0) damaged(path(), "left half-updated by another program");
+    const std::uint32_t v = be32(u(head + 8));
+    if (v != version_ || cache_.empty()) {
+        drop_cache();
+        version_ = v;
+        unsigned char root[4];
+        file_.read_exact(tag_header_, root, 4);
+        root_ = le32(root);
+    }
+    head_.assign(head, kPage);
+    free_head_ = le32(u(head + 4));
+    file_end_ = 0;  // measured again when a page is added
+    if (broken_) damaged(path(), "a change failed part-way");
+}
+
+void CdxIndex::begin_read() {
+    if (depth_++ > 0) return;
+    if (!shared_) {
+        if (broken_) { --depth_; damaged(path(), "a change failed part-way"); }
+        return;
+    }
+    wait_lock(file_.fd(), LockKind::Read, lock_at::kIndex);
+    try {
+        refresh_from_disk();
+    } catch (...) {
+        unlock(file_.fd(), lock_at::kIndex);
+        --depth_;
+        throw;
+    }
+}
+
+void CdxIndex::end_read() {
+    if (depth_ <= 0) return;
+    if (--depth_ > 0) return;
+    writing_ = false;
+    if (shared_) unlock(file_.fd(), lock_at::kIndex);
+}
+
+void CdxIndex::begin_write() {
+    if (depth_ > 0) {
+        if (!writing_) throw StoreError("index " + path() + ": write inside a read");
+        ++depth_;
+        return;
+    }
+    ++depth_;
+    writing_ = true;
+    try {
+        if (shared_) {
+            wait_lock(file_.fd(), LockKind::Write, lock_at::kIndex);
+            refresh_from_disk();
+        } else if (broken_) {
+            damaged(path(), "a change failed part-way");
+        }
+        if (shared_ || !marked_on_disk_) {
+            head_[kDirtyAt] = 1;
+            file_.write_at(kDirtyAt, &head_[kDirtyAt], 1);
+            marked_on_disk_ = true;
+        }
+    } catch (...) {
+        if (shared_) unlock(file_.fd(), lock_at::kIndex);
+        depth_ = 0;
+        writing_ = false;
+        throw;
+    }
+}
+
+void CdxIndex::end_write(bool ok) {
+    if (depth_ <= 0) return;
+    if (!ok) broken_ = true;
+    if (--depth_ > 0) return;
+    writing_ = false;
+    if (!shared_) return;
+    // Shared use: every change reaches the file before the lock is let go.
+    bool written = false;
+    if (!broken_) {
+        try {
+            write_changes();
+            written = true;
+        } catch (...) {
+            broken_ = true;
+        }
+    }
+    if (!written) drop_cache();  // the flag stays set on disk: everyone rebuilds
+    unlock(file_.fd(), lock_at::kIndex);
+    if (!written) damaged(path(), "a change failed part-way");
+}
+
+void CdxIndex::flush() {
+    if (shared_ || !marked_on_disk_ || broken_ || depth_ > 0) return;
+    write_changes();
+}
+
+void CdxIndex::write_header_page(bool dirty) {
+    head_[kDirtyAt] = dirty ? 1 : 0;
+    file_.write_at(0, head_);
+}
+
+void CdxIndex::drop_cache() {
+    cache_.clear();
+    dirty_.clear();
+}
+
+void CdxIndex::mark(Page& p) {
+    if (p.dirty) return;
+    p.dirty = true;
+    dirty_.push_back(p.offset);
+}
+
+void CdxIndex::write_changes() {
+    std::sort(dirty_.begin(), dirty_.end());
+    for (std::uint32_t offset : dirty_) {
+        auto it = cache_.find(offset);
+        if (it == cache_.end() || !it->second.dirty) continue;
+        Page& p = it->second;
+        std::string data;
+        if (p.free) {
+            data.assign(kPage, '\0');
+            put32(data.data(), p.left);
+        } else if (p.leaf) {
+            data = encode_leaf(p.keys, p.recnos, p.left, p.right, offset == root_, key_length_, fill_);
+        } else {
+            data = encode_interior(p.keys, p.recnos, p.children, p.left, p.right, offset == root_, key_length_);
+        }
+        file_.write_at(offset, data);
+        p.dirty = false;
+    }
+    dirty_.clear();
+    if (root_changed_) {
+        char root[4];
+        put32(root, root_);
+        file_.write_at(tag_header_, root, 4);
+        root_changed_ = false;
+    }
+    put32(&head_[4], free_head_);
+    put_be32(&head_[8], ++version_);
+    write_header_page(false);
+    marked_on_disk_ = false;
+}
+
+// ---------------------------------------------------------------- pages
+
+CdxIndex::Page& CdxIndex::page(std::uint32_t offset) {
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) {
+        if (it->second.free) damaged(path(), "free page in the tree");
+        return it->second;
+    }
+    if (offset % kPage != 0 || offset < kFirstPage) damaged(path(), "page pointer");
+    char buf[kPage];
+    if (file_.read_at(offset, buf, kPage) != kPage) damaged(path(), "page pointer beyond the end");
+    Page p;
+    decode_page(buf, key_length_, fill_, path(), p);
+    p.offset = offset;
+    return cache_.emplace(offset, std::move(p)).first->second;
+}
+
+std::uint32_t CdxIndex::allocate_page() {
+    std::uint32_t off;
+    if (free_head_ != kNone && free_head_ != 0) {
+        off = free_head_;
+        auto it = cache_.find(off);
+        if (it != cache_.end() && it->second.free) {
+            free_head_ = it->second.left;
+        } else {
+            unsigned char next[4];
+            file_.read_exact(off, next, 4);
+            free_head_ = le32(next);
+        }
+        if (free_head_ != kNone && (free_head_ % kPage != 0 || free_head_ < kFirstPage)) free_head_ = kNone;
+    } else {
+        if (file_end_ == 0) file_end_ = (file_.size() + kPage - 1) / kPage * kPage;
+        off = std::uint32_t(file_end_);
+        file_end_ += kPage;
+    }
+    Page& p = cache_[off];
+    p = Page();
+    p.offset = off;
+    mark(p);
+    return off;
+}
+
+void CdxIndex::free_page(std::uint32_t offset) {
+    Page& p = cache_[offset];
+    p = Page();
+    p.offset = offset;
+    p.free = true;
+    p.left = free_head_;
+    mark(p);
+    free_head_ = offset;
+}
+
+std::size_t CdxIndex::entry_bytes(const Page& p, std::size_t i) const {
+    const std::size_t kl = key_length_;
+    const char* k = p.keys.data() + i * kl;
+    const std::size_t t = trailing(k, kl, fill_);
+    if (i == 0) return kl - t;
+    const char* prev = k - kl;
+    return kl - t - shared_prefix(prev, trailing(prev, kl, fill_), k, t, kl);
+}
+
+bool CdxIndex::overflows(Page& p) {
+    if (!p.leaf) return p.n() > interior_capacity(key_length_);
+    if (!p.data_known) {
+        p.data = 0;
+        for (std::size_t i = 0; i < p.n(); ++i) p.data += entry_bytes(p, i);
+        p.data_known = true;
+    }
+    std::uint32_t max_rec = 0;
+    for (std::uint32_t r : p.recnos) max_rec = std::max(max_rec, r);
+    return p.n() * std::size_t(leaf_bits(key_length_, max_rec).bytes) + p.data > kLeafSpace;
+}
+
+void CdxIndex::entry_of(const Page& p, std::size_t i, IndexEntry& out) const {
+    out.key.assign(p.keys, i * key_length_, key_length_);
+    out.recno = p.recnos[i];
+}
+
+// ---------------------------------------------------------------- tree operations
+
+std::vector<CdxIndex::Step> CdxIndex::descend(std::string_view key, std::uint32_t recno) {
+    std::vector<Step> steps;
+    std::uint32_t at = root_;
+    const std::size_t kl = key_length_;
+    for (int guard = 0;; ++guard) {
+        if (guard > 32) damaged(path(), "tree too deep");
+        Page& p = page(at);
+        // First entry >= (key, recno).
+        std::size_t lo = 0, hi = p.n();
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (compare(p.keys.data() + mid * kl, p.recnos[mid], key.data(), recno, kl) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        if (p.leaf) {
+            steps.push_back({at, lo});
+            return steps;
+        }
+        if (p.n() == 0) damaged(path(), "empty interior page");
+        if (lo == p.n()) lo = p.n() - 1;
+        steps.push_back({at, lo});
+        at = p.children[lo];
+    }
+}
+
+void CdxIndex::settle(std::vector<Step>& steps, bool appended_at_end) {
+    // From the changed leaf up: split what overflows and keep every parent entry equal to
+    // the last entry of its child.
+    const std::size_t kl = key_length_;
+    bool at_end = appended_at_end;
+    for (std::size_t level = steps.size(); level-- > 0;) {
+        const std::uint32_t off = steps[level].page;
+        std::vector<std::uint32_t> added;
+        {
+            Page& node = page(off);
+            if (overflows(node)) added = split(off, at_end && node.right == kNone);
+        }
+        if (level == 0) {
+            if (!added.empty()) {
+                // The root split: a new root over the pieces.
+                const std::uint32_t nr = allocate_page();
+                std::vector<std::uint32_t> all{off};
+                all.insert(all.end(), added.begin(), added.end());
+                for (std::uint32_t c : all) {
+                    Page& cp = page(c);
+                    std::string last = cp.keys.substr((cp.n() - 1) * kl, kl);
+                    const std::uint32_t last_rec = cp.recnos.back();
+                    Page& r = page(nr);
+                    r.leaf = false;
+                    r.keys += last;
+                    r.recnos.push_back(last_rec);
+                    r.children.push_back(c);
+                }
+                root_ = nr;
+                root_changed_ = true;
+            }
+            return;
+        }
+        Page& node = page(off);
+        Page& parent = page(steps[level - 1].page);
+        const std::size_t idx = steps[level - 1].index;
+        if (node.n() > 0) {
+            const char* last = node.keys.data() + (node.n() - 1) * kl;
+            if (std::memcmp(parent.keys.data() + idx * kl, last, kl) != 0 || parent.recnos[idx] != node.recnos.back()) {
+                std::memcpy(parent.keys.data() + idx * kl, last, kl);
+                parent.recnos[idx] = node.recnos.back();
+                mark(parent);
+            }
+        }
+        std::size_t at = idx + 1;
+        for (std::uint32_t c : added) {
+            Page& cp = page(c);
+            std::string last = cp.keys.substr((cp.n() - 1) * kl, kl);
+            const std::uint32_t last_rec = cp.recnos.back();
+            Page& par = page(steps[level - 1].page);
+            par.keys.insert(at * kl, last);
+            par.recnos.insert(par.recnos.begin() + std::ptrdiff_t(at), last_rec);
+            par.children.insert(par.children.begin() + std::ptrdiff_t(at), c);
+            mark(par);
+            ++at;
+        }
+        at_end = !added.empty() && at == page(steps[level - 1].page).n();
+    }
+}
+
+std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
+    const std::size_t kl = key_length_;
+    std::vector<std::size_t> cuts;  // starts of the pieces after the first
+    {
+        Page& p = page(offset);
+        const std::size_t n = p.n();
+        auto fits = [&](std::size_t from, std::size_t to) {
+            if (p.leaf) return leaf_size(p.keys, p.recnos, from, to, kl, fill_) <= kLeafSpace;
+            return to - from <= interior_capacity(kl);
+        };
+        auto greedy = [&](std::size_t from) {  // largest `to` with [from, to) fitting
+            std::size_t to = from + 1;
+            while (to < n && fits(from, to + 1)) ++to;
+            return to;
+        };
+        std::size_t cut = at_end ? greedy(0) : n / 2;
+        if (cut >= n) cut = n - 1;
+        if (cut == 0) cut = 1;
+        if (!fits(0, cut)) cut = greedy(0);
+        for (std::size_t from = cut; from < n;) {
+            cuts.push_back(from);
+            std::size_t to = fits(from, n) ? n : greedy(from);
+            from = to;
+        }
+    }
+    std::vector<std::uint32_t> pieces;
+    for (std::size_t i = 0; i < cuts.size(); ++i) pieces.push_back(allocate_page());
+    Page& p = page(offset);
+    const std::size_t n = p.n();
+    std::uint32_t prev = offset;
+    const std::uint32_t old_right = p.right;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const std::size_t from = cuts[i], to = i + 1 < cuts.size() ? cuts[i + 1] : n;
+        Page& q = cache_[pieces[i]];
+        q.leaf = p.leaf;
+        q.keys.assign(p.keys, from * kl, (to - from) * kl);
+        q.recnos.assign(p.recnos.begin() + std::ptrdiff_t(from), p.recnos.begin() + std::ptrdiff_t(to));
+        if (!p.leaf) q.children.assign(p.children.begin() + std::ptrdiff_t(from), p.children.begin() + std::ptrdiff_t(to));
+        q.left = prev;
+        q.right = i + 1 < cuts.size() ? pieces[i + 1] : old_right;
+        mark(q);
+        q.data_known = false;
+        prev = pieces[i];
+    }
+    const std::size_t keep = cuts.front();
+    p.keys.resize(keep * kl);
+    p.recnos.resize(keep);
+    if (!p.leaf) p.children.resize(keep);
+    p.right = pieces.front();
+    mark(p);
+    p.data_known = false;
+    if (old_right != kNone) {
+        Page& r = page(old_right);
+        r.left = pieces.back();
+        mark(r);
+    }
+    return pieces;
+}
+
+std::string CdxIndex::full_key(std::string_view key) const {
+    std::string k(key.substr(0, key_length_));
+    k.resize(key_length_, fill_);
+    return k;
+}
+
+void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
+    require_transaction();
+    const std::string key = full_key(key_in);
+    std::vector<Step> steps = descend(key, recno);
+    Page& leaf = page(steps.back().page);
+    const std::size_t pos = steps.back().index;
+    const std::size_t before = leaf.data_known && pos < leaf.n() ? entry_bytes(leaf, pos) : 0;
+    leaf.keys.insert(pos * key_length_, key);
+    leaf.recnos.insert(leaf.recnos.begin() + std::ptrdiff_t(pos), recno);
+    mark(leaf);
+    if (leaf.data_known)
+        leaf.data = leaf.data - before + entry_bytes(leaf, pos) + (pos + 1 < leaf.n() ? entry_bytes(leaf, pos + 1) : 0);
+    settle(steps, pos + 1 == leaf.n());
+}
+
+void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
+    require_transaction();
+    const std::string key = full_key(key_in);
+    std::vector<Step> steps = descend(key, recno);
+    Page& leaf = page(steps.back().page);
+    const std::size_t pos = steps.back().index;
+    if (pos >= leaf.n() || leaf.recnos[pos] != recno ||
+        std::memcmp(leaf.keys.data() + pos * key_length_, key.data(), key_length_) != 0) {
+        broken_ = true;
+        damaged(path(), "the entry of record " + std::to_string(recno) + " is missing");
+    }
+    const std::size_t before =
+        leaf.data_known ? entry_bytes(leaf, pos) + (pos + 1 < leaf.n() ? entry_bytes(leaf, pos + 1) : 0) : 0;
+    leaf.keys.erase(pos * key_length_, key_length_);
+    leaf.recnos.erase(leaf.recnos.begin() + std::ptrdiff_t(pos));
+    mark(leaf);
+    if (leaf.data_known) leaf.data = leaf.data - before + (pos < leaf.n() ? entry_bytes(leaf, pos) : 0);
+    if (leaf.n() == 0 && steps.size() > 1) remove_empty(steps, steps.size() - 1);
+    else settle(steps, false);
+}
+
+void CdxIndex::remove_empty(std::vector<Step>& steps, std::size_t level) {
+    const std::uint32_t off = steps[level].page;
+    {
+        Page& node = page(off);
+        const std::uint32_t l = node.left, r = node.right;
+        if (l != kNone) { Page& lp = page(l); lp.right = r; mark(lp); }
+        if (r != kNone) { Page& rp = page(r); rp.left = l; mark(rp); }
+    }
+    free_page(off);
+    Page& parent = page(steps[level - 1].page);
+    const std::size_t idx = steps[level - 1].index;
+    parent.keys.erase(idx * key_length_, key_length_);
+    parent.recnos.erase(parent.recnos.begin() + std::ptrdiff_t(idx));
+    parent.children.erase(parent.children.begin() + std::ptrdiff_t(idx));
+    mark(parent);
+    if (parent.n() == 0) {
+        if (level - 1 == 0) {
+            parent.leaf = true;  // the tree is empty: the root becomes an empty leaf
+            parent.left = parent.right = kNone;
+            parent.data_known = false;
+            return;
+        }
+        remove_empty(steps, level - 1);
+        return;
+    }
+    steps.resize(level);
+    settle(steps, false);
+    collapse_root();
+}
+
+void CdxIndex::collapse_root() {
+    for (;;) {
+        Page& r = page(root_);
+        if (r.leaf || r.n() != 1) return;
+        const std::uint32_t child = r.children[0];
+        free_page(root_);
+        root_ = child;
+        root_changed_ = true;
+        Page& c = page(child);
+        c.left = c.right = kNone;
+        mark(c);
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        Page& p = page(leaf);
+        if (!p.leaf) damaged(path(), "sibling is not a leaf");
+        if (pos < p.n()) {
+            entry_of(p, pos, out);
+            return true;
+        }
+        if (p.right == kNone) return false;
+        leaf = p.right;
+        pos = 0;
+    }
+    damaged(path(), "sibling chain");
+}
+
+bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+    // `pos` is one past the wanted entry.
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        Page& p = page(leaf);
+        if (!p.leaf) damaged(path(), "sibling is not a leaf");
+        if (pos > 0 && pos <= p.n()) {
+            entry_of(p, pos - 1, out);
+            return true;
+        }
+        if (p.left == kNone) return false;
+        leaf = p.left;
+        pos = page(leaf).n();
+    }
+    damaged(path(), "sibling chain");
+}
+
+bool CdxIndex::first(IndexEntry& out) { return edge(true, out); }
+
+bool CdxIndex::last(IndexEntry& out) { return edge(false, out); }
+
+bool CdxIndex::edge(bool front, IndexEntry& out) {
+    require_transaction();
+    std::uint32_t at = root_;
+    for (int guard = 0; guard < 33; ++guard) {
+        Page& p = page(at);
+        if (p.leaf) return front ? leaf_forward(at, 0, out) : leaf_backward(at, p.n(), out);
+        if (p.n() == 0) return false;
+        at = front ? p.children.front() : p.children.back();
+    }
+    damaged(path(), "tree too deep");
+}
+
+bool CdxIndex::lower_bound(std::string_view key_in, IndexEntry& out) {
+    require_transaction();
+    std::string key(key_in.substr(0, key_length_));
+    key.resize(key_length_, '\0');  // the smallest key with this prefix
+    std::vector<Step> steps = descend(key, 0);
+    return leaf_forward(steps.back().page, steps.back().index, out);
+}
+
+bool CdxIndex::next(const IndexEntry& after, IndexEntry& out) {
+    require_transaction();
+    std::vector<Step> steps = descend(after.key, after.recno);
+    std::size_t pos = steps.back().index;
+    Page& p = page(steps.back().page);
+    if (pos < p.n() && p.recnos[pos] == after.recno &&
+        std::memcmp(p.keys.data() + pos * key_length_, after.key.data(), key_length_) == 0)
+        ++pos;
+    return leaf_forward(steps.back().page, pos, out);
+}
+
+bool CdxIndex::prev(const IndexEntry& before, IndexEntry& out) {
+    require_transaction();
+    std::vector<Step> steps = descend(before.key, before.recno);
+    return leaf_backward(steps.back().page, steps.back().index, out);
+}
+
+std::vector<IndexEntry> CdxIndex::entries() {
+    require_transaction();
+    std::vector<IndexEntry> all;
+    IndexEntry e;
+    std::uint32_t at = root_;
+    for (;;) {
+        Page& p = page(at);
+        if (p.leaf) break;
+        if (p.n() == 0) return all;
+        at = p.children.front();
+    }
+    for (std::uint32_t leaf = at; leaf != kNone;) {
+        Page& p = page(leaf);
+        for (std::size_t i = 0; i < p.n(); ++i) {
+            entry_of(p, i, e);
+            all.push_back(e);
+        }
+        leaf = p.right;
+    }
+    return all;
+}
+
+void CdxIndex::verify_node(std::uint32_t offset, int depth, int& leaf_depth, const std::string* low_key,
+                           std::uint32_t low_rec, std::string& max_key, std::uint32_t& max_rec) {
+    const std::size_t kl = key_length_;
+    Page& p = page(offset);
+    if (p.n() == 0 && offset != root_) damaged(path(), "empty page");
+    if (p.leaf) {
+        std::size_t data = 0;
+        for (std::size_t i = 0; i < p.n(); ++i) data += entry_bytes(p, i);
+        if (p.data_known && p.data != data) damaged(path(), "page size bookkeeping");
+        if (leaf_size(p.keys, p.recnos, 0, p.n(), kl, fill_) > kLeafSpace) damaged(path(), "overfull page");
+    } else if (p.n() > interior_capacity(kl)) {
+        damaged(path(), "overfull page");
+    }
+    std::string prev_key = low_key ? *low_key : std::string();
+    std::uint32_t prev_rec = low_rec;
+    bool have_prev = low_key != nullptr;
+    for (std::size_t i = 0; i < p.n(); ++i) {
+        const char* k = p.keys.data() + i * kl;
+        if (have_prev && compare(prev_key.data(), prev_rec, k, p.recnos[i], kl) >= 0) damaged(path(), "order");
+        if (!p.leaf) {
+            std::string child_max;
+            std::uint32_t child_rec = 0;
+            verify_node(p.children[i], depth + 1, leaf_depth, have_prev ? &prev_key : nullptr, prev_rec, child_max,
+                        child_rec);
+            if (child_max != std::string(k, kl) || child_rec != p.recnos[i]) damaged(path(), "separator");
+        }
+        prev_key.assign(k, kl);
+        prev_rec = p.recnos[i];
+        have_prev = true;
+    }
+    if (p.leaf) {
+        if (leaf_depth < 0) leaf_depth = depth;
+        else if (leaf_depth != depth) damaged(path(), "uneven depth");
+    }
+    if (p.n() > 0) {
+        max_key.assign(p.keys, (p.n() - 1) * kl, kl);
+        max_rec = p.recnos.back();
+    }
+}
+
+void CdxIndex::verify() {
+    require_transaction();
+    int leaf_depth = -1;
+    std::string max_key;
+    std::uint32_t max_rec = 0;
+    verify_node(root_, 0, leaf_depth, nullptr, 0, max_key, max_rec);
+    // The sibling chain of the leaves gives the same entries as the tree walk.
+    std::uint32_t at = root_;
+    while (!page(at).leaf) at = page(at).children.front();
+    if (page(at).left != kNone) damaged(path(), "first leaf has a left sibling");
+    std::size_t leaves_seen = 0;
+    std::uint32_t prev = kNone;
+    for (std::uint32_t leaf = at; leaf != kNone; leaf = page(leaf).right) {
+        if (page(leaf).left != prev || !page(leaf).leaf) damaged(path(), "sibling links");
+        prev = leaf;
+        if (++leaves_seen > (1u << 24)) damaged(path(), "sibling chain");
+    }
+}
+
+}  // namespace tarvo::store

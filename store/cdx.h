@@ -1,0 +1,167 @@
+// FoxPro compound index files (".CDX"): 512-byte pages, a tag directory, and per tag a
+// header page and a B-tree of interior nodes and compact leaf nodes. This system writes
+// one tag per file, named after the file, and maintains it key by key.
+//
+// Every file written here carries a mark of this engine with a "being modified" flag and
+// the generation of the table file it was built for. A file without the mark, with the
+// flag left set (a crash in the middle of an update), built for another generation of
+// the table, or with another key expression is reported stale: it is rebuilt, never
+// trusted.
+//
+// Shared use: changes happen between begin_write and end_write under a write lock on the
+// file, reads between begin_read and end_read under a read lock; a change counter in the
+// header tells other users to drop the pages they cached. Private use (the table is open
+// exclusively): no locks, the pages stay in memory and reach the file at flush.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/file.h"
+#include "store/keyexpr.h"
+
+namespace tarvo::store {
+
+struct IndexEntry {
+    std::string key;
+    std::uint32_t recno = 0;
+    bool operator==(const IndexEntry&) const = default;
+};
+
+// Keys gathered for a build.
+struct KeyBatch {
+    explicit KeyBatch(std::size_t key_length) : key_length(key_length) {}
+    void add(std::string_view key, std::uint32_t recno);
+    std::size_t size() const { return recnos.size(); }
+    std::size_t key_length;
+    std::string keys;  // size() * key_length bytes
+    std::vector<std::uint32_t> recnos;
+};
+
+enum class IndexStatus { Ok, Missing, Stale };
+
+class CdxIndex {
+public:
+    ~CdxIndex();
+    CdxIndex(const CdxIndex&) = delete;
+    CdxIndex& operator=(const CdxIndex&) = delete;
+
+    // Opens the tag of `path` (found without regard to case) for a table of the given
+    // layout and generation. `why` gets the reason of a Stale answer.
+    static IndexStatus open(const std::string& path, const KeyExpr& expr, const DbfLayout& layout,
+                            std::uint32_t generation, bool shared, std::unique_ptr<CdxIndex>& out,
+                            std::string* why = nullptr);
+    // Writes a complete new index file over `path` (new file, fsync, rename, fsync of the
+    // folder). The caller holds the table exclusively. Sorts `keys`.
+    static void build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& keys);
+    // The tag name this system gives an index file: its base name, upper case, 10 at most.
+    static std::string tag_name_for(const std::string& path);
+
+    const std::string& path() const { return file_.path(); }
+    const std::string& tag() const { return tag_; }
+    std::size_t key_length() const { return key_length_; }
+    bool numeric() const { return numeric_; }
+    // Device and inode: the order in which several index files are locked together.
+    std::pair<std::uint64_t, std::uint64_t> identity() const { return identity_; }
+
+    // Transactions; they nest. Reads and changes outside them are a fault.
+    void begin_read();
+    void end_read();
+    void begin_write();
+    // ok = false after a failure part-way: the file stays marked as being modified.
+    void end_write(bool ok = true);
+    // Private use: writes what is cached and clears the "being modified" flag.
+    void flush();
+    // Gives up the changes not yet written: the file stays marked as being modified.
+    void abandon() { broken_ = true; }
+
+    void insert(std::string_view key, std::uint32_t recno);
+    // Removes an entry; throws IndexDamaged when it is not there.
+    void erase(std::string_view key, std::uint32_t recno);
+    bool first(IndexEntry& out);
+    bool last(IndexEntry& out);
+    bool next(const IndexEntry& after, IndexEntry& out);   // the entry following `after`
+    bool prev(const IndexEntry& before, IndexEntry& out);  // the entry preceding `before`
+    // The first entry whose key is >= `key` (a shorter key compares as its prefix).
+    bool lower_bound(std::string_view key, IndexEntry& out);
+    // All entries in order, and a check of the tree's invariants (tests, diagnostics).
+    std::vector<IndexEntry> entries();
+    void verify();
+
+private:
+    // A page as kept in memory: keys expanded to full length.
+    struct Page {
+        std::uint32_t offset = 0;
+        bool leaf = true;
+        bool free = false;  // on the free list; `left` holds the next free page
+        std::uint32_t left = 0xFFFFFFFF;
+        std::uint32_t right = 0xFFFFFFFF;
+        std::string keys;                   // n * key length
+        std::vector<std::uint32_t> recnos;  // n
+        std::vector<std::uint32_t> children;  // interior pages: n child offsets
+        bool dirty = false;
+        // Leaves: bytes their compressed keys take, kept up to date by insert and erase
+        // so that a change does not re-measure the whole page.
+        std::size_t data = 0;
+        bool data_known = false;
+        std::size_t n() const { return recnos.size(); }
+    };
+    struct Step {
+        std::uint32_t page;
+        std::size_t index;
+    };
+    CdxIndex() = default;
+
+    void refresh_from_disk();
+    void write_changes();
+    void write_header_page(bool dirty);
+    Page& page(std::uint32_t offset);
+    std::uint32_t allocate_page();
+    void free_page(std::uint32_t offset);
+    std::vector<Step> descend(std::string_view key, std::uint32_t recno);
+    void settle(std::vector<Step>& path, bool appended_at_end);
+    std::vector<std::uint32_t> split(std::uint32_t offset, bool at_end);
+    void remove_empty(std::vector<Step>& path, std::size_t level);
+    void collapse_root();
+    bool overflows(Page& p);
+    void mark(Page& p);  // changed: to be written
+    void drop_cache();
+    std::size_t entry_bytes(const Page& p, std::size_t i) const;
+    void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
+    bool edge(bool front, IndexEntry& out);
+    std::string full_key(std::string_view key) const;  // cut or padded to the key length
+    bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
+    bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
+    void require_transaction() const;
+    void verify_node(std::uint32_t offset, int depth, int& leaf_depth, const std::string* low_key,
+                     std::uint32_t low_rec, std::string& max_key, std::uint32_t& max_rec);
+
+    File file_;
+    std::string tag_;
+    std::size_t key_length_ = 0;
+    bool numeric_ = false;
+    char fill_ = ' ';
+    bool shared_ = true;
+    std::pair<std::uint64_t, std::uint64_t> identity_;
+
+    std::string head_;                // the file header page as last read or written
+    std::uint32_t tag_header_ = 0;    // offset of the tag's header
+    std::uint32_t root_ = 0;
+    std::uint32_t free_head_ = 0;
+    std::uint32_t version_ = 0;
+    std::uint64_t file_end_ = 0;
+    bool root_changed_ = false;
+    bool head_changed_ = false;
+    bool marked_on_disk_ = false;     // private use: the "being modified" flag is set on disk
+    bool broken_ = false;             // a change failed part-way: never clear the flag
+    int depth_ = 0;
+    bool writing_ = false;
+    std::unordered_map<std::uint32_t, Page> cache_;
+    std::vector<std::uint32_t> dirty_;  // offsets of changed pages
+};
+
+}  // namespace tarvo::store

@@ -1,0 +1,312 @@
+#include "store/dbf.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "store/error.h"
+#include "store/file.h"
+
+namespace tarvo::store {
+namespace {
+
+std::uint16_t get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
+void put32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+bool valid_name(std::string_view name) {
+    if (name.empty() || name.size() > 10) return false;
+    auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!alpha(name[0])) return false;
+    for (char c : name)
+        if (!alpha(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+
+bool is_known_type(FieldType t) {
+    switch (t) {
+        case FieldType::Character: case FieldType::Numeric: case FieldType::Date:
+        case FieldType::Logical: case FieldType::Memo: return true;
+    }
+    return false;
+}
+
+const char* type_name(FieldType t) {
+    switch (t) {
+        case FieldType::Character: return "text";
+        case FieldType::Numeric: return "number";
+        case FieldType::Date: return "date";
+        case FieldType::Logical: return "logical";
+        case FieldType::Memo: return "memo";
+    }
+    return "other";
+}
+
+[[noreturn]] void mismatch(const FieldDef& field, const Value& value) {
+    static const char* kValueType[] = {"text", "number", "date", "logical"};
+    throw StoreError("field " + field.name + " holds a " + type_name(field.type) + ", not a " +
+                     kValueType[int(value.type())]);
+}
+
+// The number as the field writes it, or "" when it does not fit.
+std::string number_text(const FieldDef& field, double v) {
+    if (!std::isfinite(v)) return "";
+    std::string s = STR(v, field.length, field.decimals);
+    if (s.empty() || s[0] == '*') return "";
+    return s;
+}
+
+}  // namespace
+
+DbfLayout::DbfLayout(std::vector<FieldDef> fields, bool strict) : fields_(std::move(fields)) {
+    offsets_.reserve(fields_.size());
+    std::uint32_t offset = 1;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        FieldDef& f = fields_[i];
+        const std::string where = "field " + f.name + ": ";
+        if (strict && !valid_name(f.name)) throw StoreError(where + "bad name (letters, digits, _; at most 10)");
+        if (f.name.empty() || f.name.size() > 10) throw StoreError(where + "bad name");
+        if (strict && !is_known_type(f.type)) throw StoreError(where + "unknown type");
+        if (f.length < 1) throw StoreError(where + "bad length");
+        switch (f.type) {
+            case FieldType::Character:
+                if (f.decimals != 0) throw StoreError(where + "text with decimals");
+                break;
+            case FieldType::Numeric:
+                if (f.length > 20 || f.decimals < 0 || f.decimals > 15 ||
+                    (f.decimals > 0 && f.decimals > f.length - 2))
+                    throw StoreError(where + "bad number width");
+                break;
+            case FieldType::Date:
+                if (f.length != 8) throw StoreError(where + "a date has 8 characters");
+                break;
+            case FieldType::Logical:
+                if (f.length != 1) throw StoreError(where + "a logical has 1 character");
+                break;
+            case FieldType::Memo:
+                if (f.length != 10) throw StoreError(where + "a memo has 10 characters");
+                has_memo_ = true;
+                break;
+            default:
+                break;
+        }
+        if (!by_name_.emplace(UPPER(f.name), int(i)).second) throw StoreError(where + "repeated");
+        offsets_.push_back(offset);
+        offset += std::uint32_t(f.length);
+        if (offset > 65535) throw StoreError(where + "record longer than 65535 bytes");
+    }
+    record_length_ = offset;
+}
+
+int DbfLayout::find(std::string_view name) const {
+    auto it = by_name_.find(UPPER(trim(name)));
+    return it == by_name_.end() ? -1 : it->second;
+}
+
+MemoKind DbfHeader::memo_kind() const {
+    switch (version) {
+        case 0x83: return MemoKind::Dbt3;
+        case 0x8B: case 0xCB: return MemoKind::Dbt4;
+        case 0xF5: case 0x30: case 0x31: case 0x32: return MemoKind::Fpt;
+        default: return MemoKind::None;
+    }
+}
+
+std::string encode_header_date(Date d) {
+    std::string out(3, '\0');
+    if (d.empty()) return out;
+    out[0] = char(std::uint8_t(d.year() - 1900));
+    out[1] = char(d.month());
+    out[2] = char(d.day());
+    return out;
+}
+
+std::string encode_header(const DbfHeader& header, const DbfLayout& layout) {
+    const std::size_t n = layout.size();
+    std::string out(kHeaderFixed + 32 * n + 1, '\0');
+    out[0] = char(header.version);
+    const std::string date = encode_header_date(header.last_update);
+    std::memcpy(&out[1], date.data(), 3);
+    put32(&out[4], header.record_count);
+    put16(&out[8], std::uint32_t(out.size()));
+    put16(&out[10], layout.record_length());
+    put32(&out[16], header.generation);
+    out[29] = char(header.language_driver);
+    for (std::size_t i = 0; i < n; ++i) {
+        const FieldDef& f = layout.field(i);
+        char* d = &out[kHeaderFixed + 32 * i];
+        const std::string name = UPPER(f.name);
+        std::memcpy(d, name.data(), std::min<std::size_t>(name.size(), 10));
+        d[11] = char(f.type);
+        if (f.type == FieldType::Character) {
+            // Texts longer than 255: the high byte of the length goes in the decimals byte.
+            d[16] = char(f.length & 0xFF);
+            d[17] = char((f.length >> 8) & 0xFF);
+        } else {
+            d[16] = char(f.length);
+            d[17] = char(f.decimals);
+        }
+    }
+    out.back() = '\r';
+    return out;
+}
+
+DbfFileHeader read_header(const File& file) {
+    unsigned char fixed[kHeaderFixed];
+    if (file.read_at(0, fixed, kHeaderFixed) != kHeaderFixed)
+        throw StoreError("file " + file.path() + " is not a table (header too short)");
+    DbfHeader h;
+    h.version = fixed[0];
+    switch (h.version) {
+        case 0x03: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0x30: case 0x31: case 0x32: break;
+        default: throw StoreError("file " + file.path() + " is not a dBASE table");
+    }
+    h.last_update = Date::from_dmy(fixed[3], fixed[2], 1900 + fixed[1]);
+    h.record_count = get32(fixed + 4);
+    h.header_length = get16(fixed + 8);
+    h.record_length = get16(fixed + 10);
+    h.generation = get32(fixed + 16);
+    h.language_driver = fixed[29];
+    if (h.header_length < kHeaderFixed + 1 || h.record_length < 1)
+        throw StoreError("table " + file.path() + " has a damaged header");
+
+    std::string rest(h.header_length - kHeaderFixed, '\0');
+    if (file.read_at(kHeaderFixed, rest.data(), rest.size()) != rest.size())
+        throw StoreError("table " + file.path() + " has a damaged header");
+    std::vector<FieldDef> fields;
+    for (std::size_t p = 0; p + 32 <= rest.size() && rest[p] != '\r'; p += 32) {
+        const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + p);
+        FieldDef f;
+        std::size_t len = 0;
+        while (len < 11 && d[len] != 0) ++len;
+        f.name = trim_right(std::string_view(reinterpret_cast<const char*>(d), len));
+        f.type = FieldType(char(d[11]));
+        if (f.type == FieldType(char('F'))) f.type = FieldType::Numeric;
+        f.length = d[16];
+        f.decimals = d[17];
+        if (f.type == FieldType::Character) {
+            f.length += 256 * d[17];
+            f.decimals = 0;
+        }
+        fields.push_back(std::move(f));
+    }
+    DbfFileHeader out{h, DbfLayout()};
+    try {
+        out.layout = DbfLayout(std::move(fields), false);
+    } catch (const StoreError& e) {
+        throw StoreError("table " + file.path() + ": " + e.what());
+    }
+    if (out.layout.record_length() > h.record_length)
+        throw StoreError("table " + file.path() + " has a damaged header (record length)");
+    return out;
+}
+
+Value decode_field(const FieldDef& field, std::string_view raw) {
+    switch (field.type) {
+        case FieldType::Numeric: return Value(VAL(raw));
+        case FieldType::Date: return Value(STOD(raw));
+        case FieldType::Logical:
+            return Value(!raw.empty() && (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y'));
+        case FieldType::Memo: return Value(VAL(raw));
+        default: return Value(std::string(raw));
+    }
+}
+
+bool value_fits(const FieldDef& field, const Value& value) {
+    switch (field.type) {
+        case FieldType::Numeric: return value.is_number() && !number_text(field, value.number()).empty();
+        case FieldType::Memo: return value.is_number() && value.number() >= 0 && value.number() < 4e9;
+        case FieldType::Date: return value.is_date();
+        case FieldType::Logical: return value.is_logical();
+        default: return value.is_text();
+    }
+}
+
+void encode_field(const FieldDef& field, const Value& value, char* out) {
+    const std::size_t len = std::size_t(field.length);
+    switch (field.type) {
+        case FieldType::Numeric: {
+            if (!value.is_number()) mismatch(field, value);
+            std::string s = number_text(field, value.number());
+            if (s.empty()) throw ValueTooLarge(field.name, STR(value.number(), 30, field.decimals));
+            std::memcpy(out, s.data(), len);
+            return;
+        }
+        case FieldType::Memo: {
+            if (!value.is_number()) mismatch(field, value);
+            const double block = value.number();
+            if (block <= 0) { std::memset(out, ' ', len); return; }
+            std::string s = STR(block, 10, 0);
+            std::memcpy(out, s.data(), len);
+            return;
+        }
+        case FieldType::Date: {
+            if (!value.is_date()) mismatch(field, value);
+            std::memcpy(out, DTOS(value.date()).data(), 8);
+            return;
+        }
+        case FieldType::Logical:
+            if (!value.is_logical()) mismatch(field, value);
+            out[0] = value.logical() ? 'T' : 'F';
+            return;
+        default: {
+            if (!value.is_text()) mismatch(field, value);
+            const std::string& s = value.text();
+            const std::size_t n = std::min(len, s.size());
+            std::memcpy(out, s.data(), n);
+            std::memset(out + n, ' ', len - n);
+            return;
+        }
+    }
+}
+
+Value convert_value(const FieldDef& from, const Value& value, const FieldDef& to) {
+    const bool to_text = to.type == FieldType::Character || to.type == FieldType::Memo;
+    switch (from.type) {
+        case FieldType::Numeric:
+            if (to.type == FieldType::Numeric) return value;
+            if (to_text) {
+                std::string s = trim(STR(value.number(), from.length, from.decimals));
+                if (to.type == FieldType::Character && int(s.size()) > to.length)
+                    throw ValueTooLarge(to.name, s);
+                return Value(s);
+            }
+            if (to.type == FieldType::Logical) return Value(value.number() != 0);
+            return Value(Date());
+        case FieldType::Date:
+            if (to.type == FieldType::Date) return value;
+            if (to_text) return Value(DTOS(value.date()));
+            if (to.type == FieldType::Numeric) return Value(0.0);
+            return Value(false);
+        case FieldType::Logical:
+            if (to.type == FieldType::Logical) return value;
+            if (to_text) return Value(std::string(value.logical() ? "T" : "F"));
+            if (to.type == FieldType::Numeric) return Value(value.logical() ? 1.0 : 0.0);
+            return Value(Date());
+        default: {
+            const std::string& s = value.text();
+            if (to.type == FieldType::Memo && from.type == FieldType::Character) return Value(trim_right(s));
+            if (to_text) return value;
+            if (to.type == FieldType::Numeric) return Value(VAL(s));
+            if (to.type == FieldType::Date) {
+                const std::string t = trim(s);
+                return Value(t.find('/') != std::string::npos ? CTOD(t) : STOD(t));
+            }
+            if (to.type == FieldType::Logical) {
+                const std::string t = trim(s);
+                return Value(!t.empty() && std::string_view("TtYySs").find(t[0]) != std::string_view::npos);
+            }
+            return value;
+        }
+    }
+}
+
+std::string blank_record(const DbfLayout& layout) { return std::string(layout.record_length(), ' '); }
+
+}  // namespace tarvo::store

@@ -1,0 +1,37 @@
+// Errors of the table engine. Expected outcomes (a table busy, a lock refused) are
+// results, not exceptions; these are for what the caller must report or is a fault.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tarvo::store {
+
+// An I/O failure, a damaged file or a misuse of the engine (writing without a lock).
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A value that the field cannot hold (a number wider than the field); nothing was written.
+class ValueTooLarge : public StoreError {
+public:
+    ValueTooLarge(std::string field, std::string value)
+        : StoreError("value " + value + " does not fit field " + field),
+          field_(std::move(field)), value_(std::move(value)) {}
+    const std::string& field() const { return field_; }
+    const std::string& value() const { return value_; }
+
+private:
+    std::string field_;
+    std::string value_;
+};
+
+// An index found damaged (left half-updated by a crash) while in use: the table must be
+// reopened exclusively and the index rebuilt.
+class IndexDamaged : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+}  // namespace tarvo::store

@@ -1,0 +1,978 @@
+#include "store/table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <random>
+
+#include "core/clock.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "store/crash_point.h"
+#include "store/error.h"
+#include "store/lock.h"
+
+namespace tarvo::store {
+namespace {
+
+void put32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// Holds the read (or write) transactions of index files for a scope.
+class ReadScope {
+public:
+    explicit ReadScope(CdxIndex& cdx) : cdx_(cdx) { cdx_.begin_read(); }
+    ~ReadScope() { cdx_.end_read(); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    CdxIndex& cdx_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- files
+
+std::string Table::table_path(const std::string& path) { return with_default_extension(path, ".DBF"); }
+
+CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>& fields) {
+    const DbfLayout layout(fields, true);
+    const std::string target = with_upper_name(table_path(path));
+    if (!find_file(target).empty()) return CreateStatus::Exists;
+    DbfHeader h;
+    h.version = layout.has_memo() ? 0x83 : 0x03;
+    h.last_update = today();
+    h.generation = std::random_device{}() | 1u;
+    std::string bytes = encode_header(h, layout);
+    bytes.push_back(kEndOfFile);
+    if (layout.has_memo()) {
+        // The memo file first: a table never points into a memo file that is not there.
+        const std::string memo = with_upper_name(MemoFile::path_for(target, MemoKind::Dbt3));
+        const std::string old = find_file(memo);
+        if (!old.empty() && old != memo) remove_file(old);
+        MemoFile::create_empty(memo);
+    }
+    return write_file_atomically(target, bytes, false) ? CreateStatus::Created : CreateStatus::Exists;
+}
+
+RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
+    // Holds the exclusive open lock while deleting, without reading the header: a
+    // damaged table can be removed too.
+    const std::string found = find_file(table_path(path));
+    if (found.empty()) return RemoveStatus::Missing;
+    File f = File::open(found);
+    if (!try_lock(f.fd(), LockKind::Write, lock_at::kOpenMode) || !f.is_file_at(found)) return RemoveStatus::Busy;
+    for (const std::string& ix : index_files) {
+        const std::string cdx = find_file(with_default_extension(ix, ".CDX"));
+        if (!cdx.empty()) remove_file(cdx);
+    }
+    for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) {
+        const std::string memo = find_file(MemoFile::path_for(found, k));
+        if (!memo.empty()) remove_file(memo);
+    }
+    remove_file(found);
+    sync_folder(folder_of(found));
+    return RemoveStatus::Removed;
+}
+
+Table::~Table() {
+    try {
+        close();
+    } catch (...) {
+        reset();
+    }
+}
+
+void Table::reset() {
+    indexes_.clear();
+    memo_.close();
+    file_.close();
+    order_ = 0;
+    count_ = 0;
+    rec_.clear();
+    disk_.clear();
+    recno_ = 0;
+    eof_ = bof_ = true;
+    found_ = false;
+    rec_dirty_ = false;
+    keys_pending_ = false;
+    date_touched_ = false;
+    record_locks_.clear();
+    file_locked_ = false;
+    filter_ = nullptr;
+    hide_deleted_ = true;
+}
+
+OpenStatus Table::open(const std::string& path, OpenMode mode) {
+    close();
+    error_.clear();
+    const std::string wanted = table_path(path);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string found = find_file(wanted);
+        if (found.empty()) {
+            error_ = "table " + wanted + " does not exist";
+            return OpenStatus::Missing;
+        }
+        File f;
+        try {
+            f = File::open(found);
+        } catch (const StoreError& e) {
+            error_ = e.what();
+            return OpenStatus::Failed;
+        }
+        if (!try_lock(f.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
+            error_ = "table " + found + " is in use";
+            return OpenStatus::Busy;
+        }
+        // The file may have been replaced (a pack elsewhere) between opening and locking.
+        if (!f.is_file_at(found)) continue;
+        file_ = std::move(f);
+        break;
+    }
+    if (!file_.is_open()) {
+        error_ = "table " + wanted + " is being replaced";
+        return OpenStatus::Busy;
+    }
+    mode_ = mode;
+    if (mode == OpenMode::Exclusive) {
+        // Files a crash left half-written beside this table (pack, zap, new layout).
+        remove_leftovers(file_.path());
+        for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) remove_leftovers(MemoFile::path_for(file_.path(), k));
+    }
+    try {
+        read_layout();
+    } catch (const StoreError& e) {
+        error_ = e.what();
+        reset();
+        return OpenStatus::Failed;
+    }
+    const MemoKind kind = header_.memo_kind();
+    if (layout_.has_memo() && kind != MemoKind::None) {
+        try {
+            memo_ = MemoFile::open(file_.path(), kind, true);
+        } catch (const StoreError& e) {
+            error_ = e.what();  // the table opens; reading a memo will fail
+        }
+    }
+    alias_ = UPPER(base_name(file_.path()));
+    go_top();
+    return OpenStatus::Ok;
+}
+
+void Table::read_layout() {
+    DbfFileHeader h = read_header(file_);
+    header_ = h.header;
+    layout_ = std::move(h.layout);
+    raw_header_.assign(header_.header_length, '\0');
+    file_.read_exact(0, raw_header_.data(), raw_header_.size());
+    const std::uint64_t size = file_.size();
+    const std::uint64_t room = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
+    count_ = std::uint32_t(std::min<std::uint64_t>(header_.record_count, room));
+    rec_.assign(header_.record_length, ' ');
+    disk_ = rec_;
+}
+
+void Table::close() {
+    if (!file_.is_open()) return;
+    std::exception_ptr failure;
+    try {
+        commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (Index& ix : indexes_) {
+        try {
+            // After a failed write the indexes may lack its keys: they stay marked.
+            if (ix.cdx && failure) ix.cdx->abandon();
+            else if (ix.cdx) ix.cdx->flush();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    reset();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void Table::require_open() const {
+    if (!file_.is_open()) throw StoreError("no table open");
+}
+
+void Table::require_exclusive(const char* what) const {
+    require_open();
+    if (mode_ != OpenMode::Exclusive)
+        throw StoreError(std::string(what) + " needs table " + alias_ + " open exclusively");
+}
+
+std::uint32_t Table::new_generation() const {
+    std::uint32_t g;
+    do g = std::random_device{}() | 1u;
+    while (g == header_.generation);
+    return g;
+}
+
+// ---------------------------------------------------------------- records
+
+void Table::refresh_count() {
+    if (mode_ == OpenMode::Exclusive) return;
+    unsigned char c[4];
+    file_.read_exact(kCountOffset, c, 4);
+    count_ = le32(c);
+}
+
+std::uint32_t Table::record_count() {
+    require_open();
+    refresh_count();
+    return count_;
+}
+
+void Table::position_eof() {
+    recno_ = count_ + 1;
+    rec_.assign(header_.record_length, ' ');
+    disk_ = rec_;
+    eof_ = true;
+    rec_dirty_ = false;
+}
+
+void Table::load(std::uint32_t recno) {
+    if (recno < 1 || recno > count_) {
+        refresh_count();
+        if (recno < 1 || recno > count_) {
+            position_eof();
+            return;
+        }
+    }
+    const std::size_t len = header_.record_length;
+    rec_.resize(len);
+    const std::uint64_t at = header_.header_length + std::uint64_t(recno - 1) * len;
+    if (file_.read_at(at, rec_.data(), len) != len) {
+        position_eof();  // the header counts more records than the file holds
+        return;
+    }
+    disk_ = rec_;
+    recno_ = recno;
+    eof_ = false;
+    rec_dirty_ = false;
+}
+
+bool Table::visible() const {
+    if (eof_) return false;
+    if (hide_deleted_ && deleted()) return false;
+    return !filter_ || filter_(*this);
+}
+
+template <typename Fn>
+void Table::scan_records(Fn&& fn) {
+    const std::size_t len = header_.record_length;
+    const std::size_t per = std::max<std::size_t>(1, (1u << 20) / len);
+    std::string buf(per * len, '\0');
+    for (std::uint32_t r = 1; r <= count_;) {
+        const std::size_t want = std::min<std::size_t>(per, count_ - r + 1);
+        const std::size_t got =
+            file_.read_at(header_.header_length + std::uint64_t(r - 1) * len, buf.data(), want * len) / len;
+        for (std::size_t k = 0; k < got; ++k) fn(buf.data() + k * len, std::uint32_t(r + k));
+        if (got < want) break;
+        r += std::uint32_t(want);
+    }
+}
+
+Value Table::field_value(const DbfLayout& layout, std::size_t i, const char* record) const {
+    const FieldDef& f = layout.field(i);
+    std::string_view raw(record + layout.offset(i), std::size_t(f.length));
+    if (f.type == FieldType::Memo) {
+        const double block = VAL(raw);
+        if (block <= 0) return Value(std::string());
+        if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+        return Value(memo_.read(std::uint32_t(block)));
+    }
+    return decode_field(f, raw);
+}
+
+void Table::check_field(std::size_t i) const {
+    if (i >= layout_.size()) throw StoreError("table " + alias_ + " has no field number " + std::to_string(i + 1));
+}
+
+Value Table::get(std::size_t i) const {
+    check_field(i);
+    return field_value(layout_, i, rec_.data());
+}
+
+Value Table::get(std::string_view name) const {
+    const int i = layout_.find(name);
+    if (i < 0) throw StoreError("table " + alias_ + " has no field " + std::string(name));
+    return get(std::size_t(i));
+}
+
+std::string_view Table::raw(std::size_t i) const {
+    check_field(i);
+    return std::string_view(rec_).substr(layout_.offset(i), std::size_t(layout_.field(i).length));
+}
+
+void Table::put(std::string_view name, const Value& value) {
+    const int i = layout_.find(name);
+    if (i < 0) throw StoreError("table " + alias_ + " has no field " + std::string(name));
+    put(std::size_t(i), value);
+}
+
+void Table::put(std::size_t i, const Value& value) {
+    check_field(i);
+    require_writable();
+    const FieldDef& f = layout_.field(i);
+    char buf[65536];
+    if (f.type == FieldType::Memo) {
+        if (!value.is_text()) encode_field(f, value, buf);  // reports the type mismatch
+        const std::string& text = value.text();
+        double block = 0;
+        if (!is_blank(text)) {
+            if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+            block = memo_.append(text);
+        }
+        encode_field(f, Value(block), buf);
+    } else {
+        encode_field(f, value, buf);
+    }
+    std::memcpy(rec_.data() + layout_.offset(i), buf, std::size_t(f.length));
+    rec_dirty_ = true;
+}
+
+void Table::require_writable() const {
+    require_open();
+    if (eof_) throw StoreError("table " + alias_ + ": no current record to change");
+    if (mode_ == OpenMode::Shared && !file_locked_ && !record_locked(recno_))
+        throw StoreError("table " + alias_ + ": record " + std::to_string(recno_) + " is not locked");
+}
+
+void Table::set_deleted_mark(char mark) {
+    require_open();
+    if (eof_) return;
+    require_writable();
+    rec_[0] = mark;
+    rec_dirty_ = true;
+}
+
+void Table::delete_record() { set_deleted_mark('*'); }
+
+void Table::recall() { set_deleted_mark(' '); }
+
+void Table::commit() {
+    if (!file_.is_open() || !(rec_dirty_ || keys_pending_)) return;
+    if (eof_) {
+        rec_dirty_ = keys_pending_ = false;
+        return;
+    }
+    require_writable();
+    write_record(false);
+}
+
+std::vector<Table::Index*> Table::indexes_by_identity() {
+    std::vector<Index*> out;
+    for (Index& ix : indexes_) out.push_back(&ix);
+    std::sort(out.begin(), out.end(), [](Index* a, Index* b) { return a->cdx->identity() < b->cdx->identity(); });
+    return out;
+}
+
+void Table::write_record(bool appending) {
+    // The index files that change are marked "being modified" before the record is
+    // written and cleared once their keys match it: a crash in between leaves them
+    // marked, and they are rebuilt. In an exclusive session they stay marked until
+    // closed, so a new record's keys wait for its first write with values.
+    const bool defer = appending && mode_ == OpenMode::Exclusive;
+    const bool insert_only = appending || keys_pending_;
+    struct Change {
+        Index* ix;
+        std::string old_key, new_key;
+        bool change;
+    };
+    std::vector<Change> changes;
+    for (Index* ix : indexes_by_identity()) {
+        Change c{ix, {}, {}, !defer};
+        if (c.change) {
+            ix->expr.evaluate(rec_.data(), c.new_key);
+            if (!insert_only) {
+                ix->expr.evaluate(disk_.data(), c.old_key);
+                if (c.old_key == c.new_key) continue;
+            }
+        }
+        changes.push_back(std::move(c));
+    }
+    std::size_t begun = 0;
+    try {
+        for (Change& c : changes) {
+            c.ix->cdx->begin_write();
+            ++begun;
+        }
+        const std::size_t len = header_.record_length;
+        const std::uint64_t at = header_.header_length + std::uint64_t(recno_ - 1) * len;
+        if (appending) {
+            std::string data = rec_;
+            data.push_back(kEndOfFile);
+            file_.write_at(at, data);
+            crash_point("append:record-written");
+            char head[7];
+            const std::string date = encode_header_date(today());
+            std::memcpy(head, date.data(), 3);
+            put32(head + 3, count_);
+            file_.write_at(1, head, 7);
+            date_touched_ = true;
+        } else {
+            file_.write_at(at, rec_);
+        }
+        crash_point("record-written");
+        for (Change& c : changes) {
+            if (!c.change) continue;
+            if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
+            c.ix->cdx->insert(c.new_key, recno_);
+        }
+    } catch (...) {
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                changes[k].ix->cdx->end_write(false);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    for (Change& c : changes) c.ix->cdx->end_write(true);
+    disk_ = rec_;
+    rec_dirty_ = false;
+    keys_pending_ = defer && !indexes_.empty();
+    if (!appending) touch_header_date();
+}
+
+void Table::touch_header_date() {
+    if (date_touched_) return;
+    file_.write_at(1, encode_header_date(today()));
+    date_touched_ = true;
+}
+
+bool Table::append_blank() {
+    require_open();
+    commit();
+    const bool shared = mode_ == OpenMode::Shared;
+    if (shared) {
+        if (!try_lock(file_.fd(), LockKind::Write, lock_at::kHeader)) return false;
+        refresh_count();
+        if (!file_locked_ && !record_locked(count_ + 1) &&
+            !try_lock(file_.fd(), LockKind::Write, lock_at::record(count_ + 1))) {
+            store::unlock(file_.fd(), lock_at::kHeader);
+            return false;
+        }
+    }
+    const std::uint32_t old_count = count_;
+    const std::uint32_t recno = count_ + 1;
+    try {
+        count_ = recno;
+        rec_.assign(header_.record_length, ' ');
+        disk_ = rec_;
+        recno_ = recno;
+        eof_ = bof_ = found_ = false;
+        write_record(true);
+    } catch (...) {
+        count_ = old_count;
+        position_eof();
+        if (shared) {
+            if (!file_locked_) store::unlock(file_.fd(), lock_at::record(recno));
+            store::unlock(file_.fd(), lock_at::kHeader);
+        }
+        throw;
+    }
+    if (shared) {
+        if (!file_locked_) {
+            for (std::uint32_t r : record_locks_)
+                if (r != recno) store::unlock(file_.fd(), lock_at::record(r));
+            record_locks_.assign(1, recno);
+        }
+        store::unlock(file_.fd(), lock_at::kHeader);
+    }
+    return true;
+}
+
+std::vector<RefusedValue> Table::copy_fields(const Table& from, Table& to) {
+    std::vector<RefusedValue> refused;
+    for (std::size_t j = 0; j < to.field_count(); ++j) {
+        const int i = from.field_index(to.field(j).name);
+        if (i < 0) continue;
+        const FieldDef& src = from.field(std::size_t(i));
+        const Value v = from.get(std::size_t(i));
+        try {
+            to.put(j, convert_value(src, v, to.field(j)));
+        } catch (const ValueTooLarge& e) {
+            refused.push_back({to.recno(), to.field(j).name, e.value()});
+        }
+    }
+    return refused;
+}
+
+// ---------------------------------------------------------------- locks
+
+bool Table::record_locked(std::uint32_t recno) const {
+    if (mode_ == OpenMode::Exclusive || file_locked_) return true;
+    return std::find(record_locks_.begin(), record_locks_.end(), recno) != record_locks_.end();
+}
+
+void Table::release_record_locks() {
+    for (std::uint32_t r : record_locks_) store::unlock(file_.fd(), lock_at::record(r));
+    record_locks_.clear();
+}
+
+bool Table::lock_record() { return lock_record(recno_); }
+
+bool Table::lock_record(std::uint32_t recno) {
+    require_open();
+    commit();
+    if (mode_ == OpenMode::Exclusive || file_locked_) return true;
+    refresh_count();
+    if (recno < 1 || recno > count_) return false;
+    const bool had = record_locked(recno);
+    for (std::uint32_t r : record_locks_)
+        if (r != recno) store::unlock(file_.fd(), lock_at::record(r));
+    record_locks_.clear();
+    if (!had && !try_lock(file_.fd(), LockKind::Write, lock_at::record(recno))) return false;
+    record_locks_.push_back(recno);
+    if (recno == recno_ && !eof_) load(recno);  // what the lock guards, as it is now
+    return true;
+}
+
+bool Table::lock_file() {
+    require_open();
+    commit();
+    if (mode_ == OpenMode::Exclusive || file_locked_) return true;
+    if (!try_lock(file_.fd(), LockKind::Write, lock_at::kFileStart, lock_at::kFileLength)) return false;
+    file_locked_ = true;
+    record_locks_.clear();  // covered by the file lock (the same open file holds both)
+    refresh_count();
+    if (!eof_) load(recno_);
+    return true;
+}
+
+void Table::unlock() {
+    if (!file_.is_open()) return;
+    commit();
+    if (mode_ == OpenMode::Exclusive) return;
+    if (file_locked_) {
+        store::unlock(file_.fd(), lock_at::kFileStart, lock_at::kFileLength);
+        file_locked_ = false;
+        record_locks_.clear();
+    }
+    release_record_locks();
+}
+
+// ---------------------------------------------------------------- moving
+
+Table::Index& Table::controlling() { return indexes_[order_ - 1]; }
+
+const KeyExpr& Table::index_key(std::size_t order) const {
+    if (order < 1 || order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
+    return indexes_[order - 1].expr;
+}
+
+const std::string& Table::index_path(std::size_t order) const {
+    if (order < 1 || order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
+    return indexes_[order - 1].cdx->path();
+}
+
+void Table::set_order(std::size_t order) {
+    require_open();
+    if (order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
+    commit();
+    order_ = order;
+}
+
+std::string Table::key() const {
+    if (order_ == 0) return "";
+    std::string k;
+    indexes_[order_ - 1].expr.evaluate(rec_.data(), k);
+    return k;
+}
+
+void Table::go_to(std::uint32_t recno) {
+    require_open();
+    commit();
+    found_ = false;
+    bof_ = false;
+    load(recno);
+}
+
+void Table::go_top() { go_end(1); }
+
+void Table::go_bottom() { go_end(-1); }
+
+void Table::go_end(int direction) {
+    // direction 1: the first visible record; -1: the last.
+    require_open();
+    commit();
+    found_ = false;
+    bof_ = false;
+    if (order_ == 0) {
+        refresh_count();
+        for (std::uint32_t k = 0; k < count_; ++k) {
+            load(direction > 0 ? k + 1 : count_ - k);
+            if (visible()) return;
+        }
+    } else {
+        Index& ix = controlling();
+        ReadScope scope(*ix.cdx);
+        IndexEntry e;
+        for (bool have = direction > 0 ? ix.cdx->first(e) : ix.cdx->last(e); have;
+             have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
+            load(e.recno);
+            if (visible()) return;
+        }
+    }
+    position_eof();
+    bof_ = true;
+}
+
+bool Table::step_natural(int direction) {
+    for (std::uint32_t r = recno_;;) {
+        if (direction > 0) {
+            ++r;
+            if (r > count_) refresh_count();
+            if (r > count_) return false;
+        } else {
+            if (r <= 1) return false;
+            --r;
+        }
+        load(r);
+        if (visible()) return true;
+    }
+}
+
+bool Table::step_index(int direction) {
+    Index& ix = controlling();
+    ReadScope scope(*ix.cdx);
+    IndexEntry e;
+    ix.expr.evaluate(disk_.data(), e.key);
+    e.recno = recno_;
+    for (bool have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e); have;
+         have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
+        load(e.recno);
+        if (visible()) return true;
+    }
+    return false;
+}
+
+void Table::skip(long n) {
+    require_open();
+    commit();
+    found_ = false;
+    if (n == 0) {
+        if (!eof_) load(recno_);
+        return;
+    }
+    if (n > 0) {
+        bof_ = false;
+        for (long i = 0; i < n && !eof_; ++i) {
+            const bool moved = order_ == 0 ? step_natural(1) : step_index(1);
+            if (!moved) position_eof();
+        }
+        return;
+    }
+    for (long i = 0; i > n; --i) {
+        if (eof_) {
+            go_bottom();
+            if (eof_) return;  // nothing to show: BOF and EOF
+            continue;
+        }
+        const std::uint32_t from = recno_;
+        const bool moved = order_ == 0 ? step_natural(-1) : step_index(-1);
+        if (!moved) {
+            load(from);  // stays on the first record, at BOF
+            bof_ = true;
+            return;
+        }
+        bof_ = false;
+    }
+}
+
+bool Table::seek(const Value& key, bool soft) {
+    require_open();
+    commit();
+    if (order_ == 0) throw StoreError("table " + alias_ + ": seek without an index order");
+    found_ = false;
+    bof_ = false;
+    Index& ix = controlling();
+    const std::string k = ix.expr.seek_key(key);
+    {
+        ReadScope scope(*ix.cdx);
+        IndexEntry e;
+        for (bool have = ix.cdx->lower_bound(k, e); have; have = ix.cdx->next(e, e)) {
+            load(e.recno);
+            if (!visible()) continue;
+            found_ = e.key.compare(0, k.size(), k) == 0;
+            if (found_ || soft) return found_;
+            break;
+        }
+    }
+    position_eof();
+    return false;
+}
+
+// ---------------------------------------------------------------- indexes
+
+IndexStatus Table::attach_index(const std::string& cdx_path, std::string_view key_expr, std::string* why) {
+    require_open();
+    KeyExpr expr = KeyExpr::parse(key_expr, layout_);
+    std::unique_ptr<CdxIndex> cdx;
+    const std::string path = with_default_extension(cdx_path, ".CDX");
+    const IndexStatus st =
+        CdxIndex::open(path, expr, layout_, header_.generation, mode_ == OpenMode::Shared, cdx, why);
+    if (st != IndexStatus::Ok) return st;
+    indexes_.push_back(Index{cdx->path(), std::move(expr), std::move(cdx)});
+    return IndexStatus::Ok;
+}
+
+void Table::build_index(Index& ix) {
+    KeyBatch batch(ix.expr.length());
+    std::string key;
+    scan_records([&](const char* rec, std::uint32_t recno) {
+        ix.expr.evaluate(rec, key);
+        batch.add(key, recno);
+    });
+    if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
+    ix.cdx.reset();
+    remove_leftovers(ix.path);
+    CdxIndex::build(ix.path, ix.expr, header_.generation, batch);
+    crash_point("index:built");
+    std::string why;
+    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, mode_ == OpenMode::Shared, ix.cdx, &why) !=
+        IndexStatus::Ok)
+        throw StoreError("index " + ix.path + " just built cannot be read: " + why);
+}
+
+void Table::create_index(const std::string& cdx_path, std::string_view key_expr) {
+    require_exclusive("building an index");
+    commit();
+    KeyExpr expr = KeyExpr::parse(key_expr, layout_);
+    const std::string path = with_upper_name(with_default_extension(cdx_path, ".CDX"));
+    const std::string existing = find_file(path);
+    Index* target = nullptr;
+    for (Index& ix : indexes_)
+        if (ix.path == path || (!existing.empty() && ix.path == existing)) target = &ix;
+    if (!existing.empty() && existing != path) {
+        if (target) target->cdx.reset();
+        remove_file(existing);  // the same name in other letter case: one file only
+    }
+    if (!target) {
+        indexes_.push_back(Index{path, std::move(expr), nullptr});
+        target = &indexes_.back();
+    } else {
+        target->path = path;
+        target->expr = std::move(expr);
+    }
+    try {
+        build_index(*target);
+    } catch (...) {
+        indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(), [](const Index& ix) { return !ix.cdx; }),
+                       indexes_.end());
+        if (order_ > indexes_.size()) order_ = 0;
+        throw;
+    }
+}
+
+void Table::reindex() {
+    require_exclusive("reindexing");
+    commit();
+    for (Index& ix : indexes_) build_index(ix);
+}
+
+void Table::detach_indexes() {
+    require_open();
+    commit();
+    for (Index& ix : indexes_)
+        if (ix.cdx) ix.cdx->flush();
+    indexes_.clear();
+    order_ = 0;
+}
+
+void Table::delete_index_file(const std::string& cdx_path) {
+    require_exclusive("deleting an index file");
+    commit();
+    const std::string found = find_file(with_default_extension(cdx_path, ".CDX"));
+    if (found.empty()) return;
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+        if (indexes_[i].path == found) {
+            indexes_.erase(indexes_.begin() + std::ptrdiff_t(i));
+            if (order_ == i + 1) order_ = 0;
+            else if (order_ > i + 1) --order_;
+            break;
+        }
+    }
+    remove_file(found);
+}
+
+std::vector<IndexEntry> Table::index_entries(std::size_t order) {
+    require_open();
+    commit();
+    if (order < 1 || order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
+    CdxIndex& cdx = *indexes_[order - 1].cdx;
+    ReadScope scope(cdx);
+    cdx.verify();
+    return cdx.entries();
+}
+
+// ---------------------------------------------------------------- whole-file rewrites
+
+void Table::switch_to(File&& file, const DbfHeader& header, std::string raw_header) {
+    // The new file already carries our exclusive-open lock (taken before the rename), so
+    // nobody can open it in between; closing the old one releases the old locks.
+    file.set_path(file_.path());
+    file_ = std::move(file);
+    header_ = header;
+    raw_header_ = std::move(raw_header);
+    count_ = header.record_count;
+    date_touched_ = true;
+}
+
+void Table::pack() {
+    require_exclusive("packing");
+    rewrite(true);
+    reindex();
+    go_top();
+}
+
+void Table::zap() {
+    require_exclusive("zapping");
+    rewrite(false);
+    if (memo_.is_open() && header_.memo_kind() == MemoKind::Dbt3) {
+        // After the table: a crash in between leaves an empty table with its old memos.
+        memo_.close();
+        MemoFile::create_empty(find_file(MemoFile::path_for(file_.path(), MemoKind::Dbt3)));
+        memo_ = MemoFile::open(file_.path(), MemoKind::Dbt3, true);
+    }
+    reindex();
+    go_top();
+}
+
+void Table::rewrite(bool keep_live_records) {
+    // A new file with the same header and the records kept, written and synced beside
+    // the old one, then renamed over it.
+    commit();
+    const std::string temp = temp_path_for(file_.path());
+    DbfHeader h = header_;
+    h.generation = new_generation();
+    h.last_update = today();
+    std::string head = raw_header_;
+    try {
+        File t = File::create_new(temp);
+        BufferedWriter w(t, head.size());
+        std::uint32_t kept = 0;
+        if (keep_live_records) {
+            scan_records([&](const char* rec, std::uint32_t) {
+                if (rec[0] == '*') return;
+                w.write(rec, header_.record_length);
+                ++kept;
+            });
+        }
+        w.write(std::string(1, kEndOfFile));
+        w.flush();
+        h.record_count = kept;
+        std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
+        put32(&head[4], kept);
+        put32(&head[16], h.generation);
+        t.write_at(0, head);
+        t.sync();
+        crash_point("pack:written");
+        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
+        replace_file(temp, file_.path());
+        crash_point("pack:renamed");
+        switch_to(std::move(t), h, head);
+    } catch (...) {
+        remove_file(temp);
+        throw;
+    }
+}
+
+std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields) {
+    require_exclusive("changing the layout");
+    commit();
+    const DbfLayout nl(fields, true);
+    DbfHeader h;
+    h.version = nl.has_memo() ? 0x83 : 0x03;
+    h.last_update = today();
+    h.generation = new_generation();
+    h.record_count = count_;
+    if (nl.has_memo() && !memo_.is_open()) {
+        const std::string memo = with_upper_name(MemoFile::path_for(file_.path(), MemoKind::Dbt3));
+        if (find_file(memo).empty()) MemoFile::create_empty(memo);
+        memo_ = MemoFile::open(file_.path(), MemoKind::Dbt3, true);
+    }
+    const std::string head = encode_header(h, nl);
+    h.header_length = std::uint16_t(head.size());
+    h.record_length = std::uint16_t(nl.record_length());
+    // Source field of each new field (or -1).
+    std::vector<int> source(nl.size());
+    for (std::size_t j = 0; j < nl.size(); ++j) source[j] = layout_.find(nl.field(j).name);
+
+    std::vector<RefusedValue> refused;
+    const std::string temp = temp_path_for(file_.path());
+    try {
+        File t = File::create_new(temp);
+        BufferedWriter w(t);
+        w.write(head);
+        std::string out(nl.record_length(), ' ');
+        char buf[65536];
+        scan_records([&](const char* rec, std::uint32_t recno) {
+            out.assign(nl.record_length(), ' ');
+            out[0] = rec[0] == '*' ? '*' : ' ';
+            for (std::size_t j = 0; j < nl.size(); ++j) {
+                if (source[j] < 0) continue;
+                const std::size_t i = std::size_t(source[j]);
+                const FieldDef& from = layout_.field(i);
+                const FieldDef& to = nl.field(j);
+                if (from.type == FieldType::Memo && to.type == FieldType::Memo) {
+                    std::memcpy(&out[nl.offset(j)], rec + layout_.offset(i), 10);
+                    continue;
+                }
+                try {
+                    Value v = convert_value(from, field_value(layout_, i, rec), to);
+                    if (to.type == FieldType::Memo) {
+                        const std::string& text = v.text();
+                        v = Value(is_blank(text) ? 0.0 : double(memo_.append(text)));
+                    }
+                    encode_field(to, v, buf);
+                    std::memcpy(&out[nl.offset(j)], buf, std::size_t(to.length));
+                } catch (const ValueTooLarge& e) {
+                    refused.push_back({recno, to.name, e.value()});
+                }
+            }
+            w.write(out);
+        });
+        if (!refused.empty()) {
+            t.close();
+            remove_file(temp);
+            return refused;
+        }
+        w.write(std::string(1, kEndOfFile));
+        w.flush();
+        t.sync();
+        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
+        replace_file(temp, file_.path());
+        layout_ = nl;
+        switch_to(std::move(t), h, head);
+    } catch (...) {
+        remove_file(temp);
+        throw;
+    }
+    // Indexes: keep those whose key still makes sense, rebuilt for the new file.
+    std::vector<Index> kept;
+    for (Index& ix : indexes_) {
+        try {
+            KeyExpr e = KeyExpr::parse(ix.expr.text(), layout_);
+            kept.push_back(Index{ix.path, std::move(e), std::move(ix.cdx)});
+        } catch (const StoreError&) {
+        }
+    }
+    indexes_ = std::move(kept);
+    if (order_ > indexes_.size()) order_ = 0;
+    rec_.assign(header_.record_length, ' ');
+    reindex();
+    go_top();
+    return refused;
+}
+
+}  // namespace tarvo::store

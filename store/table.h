@@ -1,0 +1,221 @@
+// A table open in one work area: the record cursor of xBase over a DBF file with its
+// CDX index orders, shared or exclusive, with record, file and append locks.
+//
+//   Opening      open(path, Shared|Exclusive) answers at once: Ok, Busy (another user
+//                holds it in a conflicting mode; the caller retries on its clock),
+//                Missing, or Failed (damaged or unreadable; error() says why).
+//   Moving       go_top, go_bottom, skip, go_to, seek: in the controlling order, hiding
+//                deleted records (and those the filter refuses) like SET DELETED ON.
+//   Fields       get/put by index or name. put() changes the record buffer; the record
+//                is written, with its index keys, at commit(), on moving, on unlocking
+//                and on closing. In a shared table a record is written only under its
+//                record lock, the file lock, or right after append_blank.
+//   Locks        lock_record, lock_file and append_blank try once and answer false when
+//                another user (process or handle) is in the way; after a lock the engine
+//                reads again what the lock guards.
+//   Maintenance  create_index, reindex, pack, zap, restructure need the exclusive open
+//                and replace files atomically.
+//
+// Errors: StoreError (I/O, damaged file, misuse), ValueTooLarge (a number wider than
+// its field: nothing written), IndexDamaged (an index left half-updated by a crash is
+// met while in use: reopen exclusively and rebuild).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/value.h"
+#include "store/cdx.h"
+#include "store/dbf.h"
+#include "store/error.h"
+#include "store/field.h"
+#include "store/file.h"
+#include "store/keyexpr.h"
+#include "store/memo.h"
+
+namespace tarvo::store {
+
+enum class OpenMode { Shared, Exclusive };
+enum class OpenStatus { Ok, Busy, Missing, Failed };
+enum class CreateStatus { Created, Exists };
+enum class RemoveStatus { Removed, Busy, Missing };
+
+// A field that could not take its value while copying between layouts.
+struct RefusedValue {
+    std::uint32_t recno = 0;
+    std::string field;
+    std::string value;
+};
+
+class Table {
+public:
+    Table() = default;
+    ~Table();  // closes; failures are swallowed (call close() to see them)
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // ---- files
+    // The table file a name stands for: ".DBF" added when it has no extension.
+    static std::string table_path(const std::string& path);
+    // Creates an empty table (name upper case, ".DBF" added; a ".DBT" too when the
+    // layout has memo fields). Exists when a file of that name is already there (in
+    // any case); throws StoreError for a bad layout.
+    static CreateStatus create(const std::string& path, const std::vector<FieldDef>& fields);
+    // Deletes a table's files (table, memo, and the index files named) under its
+    // exclusive open; Busy when someone has it open.
+    static RemoveStatus remove(const std::string& path, const std::vector<std::string>& index_files = {});
+
+    OpenStatus open(const std::string& path, OpenMode mode);
+    const std::string& error() const { return error_; }
+    void close();
+    bool is_open() const { return file_.is_open(); }
+    bool exclusive() const { return mode_ == OpenMode::Exclusive; }
+    const std::string& path() const { return file_.path(); }
+    std::string alias() const { return alias_; }
+    std::uint32_t generation() const { return header_.generation; }
+
+    // ---- layout
+    const DbfLayout& layout() const { return layout_; }
+    std::size_t field_count() const { return layout_.size(); }
+    const FieldDef& field(std::size_t i) const { return layout_.field(i); }
+    int field_index(std::string_view name) const { return layout_.find(name); }
+
+    // ---- index orders
+    // Adds an index file as the next order. Missing: no such file; Stale: not
+    // trustworthy (left half-updated, another key expression, built for an earlier
+    // copy of the table, not ours): not attached, it must be rebuilt (create_index).
+    IndexStatus attach_index(const std::string& cdx_path, std::string_view key_expr, std::string* why = nullptr);
+    // Builds an index file (name upper case) and attaches it (replacing an attached
+    // one of the same file). Exclusive open only.
+    void create_index(const std::string& cdx_path, std::string_view key_expr);
+    void reindex();           // rebuilds every attached index; exclusive
+    void detach_indexes();    // closes the index files; natural order
+    // Deletes an index file (detaching it when attached); exclusive.
+    void delete_index_file(const std::string& cdx_path);
+    std::size_t index_count() const { return indexes_.size(); }
+    const KeyExpr& index_key(std::size_t order) const;    // 1-based
+    const std::string& index_path(std::size_t order) const;
+    void set_order(std::size_t order);  // 0 = natural order; keeps the record
+    std::size_t order() const { return order_; }
+    // KEY(): the controlling order's key of the current record ("" in natural order).
+    std::string key() const;
+
+    // ---- moving
+    std::uint32_t record_count();  // LASTREC(), read again in a shared table
+    std::uint32_t recno() const { return recno_; }
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool found() const { return found_; }
+    void go_top();
+    void go_bottom();
+    void skip(long n = 1);
+    void go_to(std::uint32_t recno);  // even to a deleted record; past the end = EOF
+    // SEEK in the controlling order: a text (its prefix matches) or a number/date for
+    // numeric keys. Not found: EOF, or with `soft` the next record in key order.
+    bool seek(const Value& key, bool soft = false);
+    void set_deleted_hidden(bool hidden) { hide_deleted_ = hidden; }
+    void set_filter(std::function<bool(const Table&)> filter) { filter_ = std::move(filter); }
+
+    // ---- fields of the current record
+    Value get(std::size_t i) const;   // memo fields give their text
+    Value get(std::string_view name) const;
+    std::string_view raw(std::size_t i) const;  // the field's bytes in the record buffer
+    bool deleted() const { return rec_[0] == '*'; }
+    void put(std::size_t i, const Value& value);
+    void put(std::string_view name, const Value& value);
+    void delete_record();
+    void recall();
+    void commit();
+    // Copies the same-named fields of `from`'s current record into `to`'s, converting
+    // by type; answers the values refused (numbers too wide), which stay as they were.
+    static std::vector<RefusedValue> copy_fields(const Table& from, Table& to);
+
+    // ---- locks (immediate answers; the exclusive open holds everything)
+    bool lock_record();  // the current record; releases this table's other record locks
+    bool lock_record(std::uint32_t recno);
+    bool lock_file();
+    void unlock();       // writes the record buffer, releases every lock of this table
+    bool record_locked(std::uint32_t recno) const;
+    bool file_locked() const { return file_locked_; }
+    // Appends a blank record and makes it current; shared: it stays locked for the
+    // caller. False when another user holds the header or the whole file.
+    bool append_blank();
+
+    // ---- maintenance (exclusive open)
+    void pack();  // removes deleted records for good, rebuilds the indexes
+    void zap();   // removes every record
+    // Rewrites the table with another layout, copying same-named fields (converted by
+    // type, long texts cut). When some number does not fit, nothing changes and the
+    // refused values are answered. Attached indexes whose key no longer parses are
+    // detached.
+    std::vector<RefusedValue> restructure(const std::vector<FieldDef>& fields);
+    // Every entry of an attached order, in order (tests and diagnostics).
+    std::vector<IndexEntry> index_entries(std::size_t order);
+
+private:
+    struct Index {
+        std::string path;
+        KeyExpr expr;
+        std::unique_ptr<CdxIndex> cdx;
+    };
+
+    void reset();
+    void read_layout();
+    void refresh_count();
+    void load(std::uint32_t recno);
+    void position_eof();
+    bool visible() const;
+    void go_end(int direction);
+    bool step_natural(int direction);
+    bool settle_visible_natural(std::uint32_t from, int direction);
+    bool step_index(int direction);
+    void write_record(bool appending);
+    void require_exclusive(const char* what) const;
+    void require_open() const;
+    void require_writable() const;
+    void check_field(std::size_t i) const;  // a current record this user may change
+    void set_deleted_mark(char mark);
+    void release_record_locks();
+    void build_index(Index& index);
+    std::uint32_t new_generation() const;
+    void replace_table_file(const std::string& temp, const DbfHeader& header, const DbfLayout& layout);
+    void touch_header_date();
+    Index& controlling();
+    std::vector<Index*> indexes_by_identity();
+    template <typename Fn>
+    void scan_records(Fn&& fn);
+    void rewrite(bool keep_live_records);
+    void switch_to(File&& file, const DbfHeader& header, std::string raw_header);
+    Value field_value(const DbfLayout& layout, std::size_t i, const char* record) const;
+
+    File file_;
+    OpenMode mode_ = OpenMode::Shared;
+    std::string error_;
+    std::string alias_;
+    DbfHeader header_;
+    std::string raw_header_;  // the header bytes as in the file (kept by pack and zap)
+    DbfLayout layout_;
+    MemoFile memo_;
+    std::uint32_t count_ = 0;
+    std::vector<Index> indexes_;
+    std::size_t order_ = 0;
+
+    std::string rec_;    // record buffer
+    std::string disk_;   // the record as last read or written (its index keys are in the indexes)
+    std::uint32_t recno_ = 0;
+    bool eof_ = true, bof_ = true, found_ = false;
+    bool rec_dirty_ = false;
+    bool keys_pending_ = false;  // exclusive: the appended current record has no index keys yet
+    bool date_touched_ = false;
+    bool hide_deleted_ = true;
+    std::function<bool(const Table&)> filter_;
+
+    std::vector<std::uint32_t> record_locks_;
+    bool file_locked_ = false;
+};
+
+}  // namespace tarvo::store

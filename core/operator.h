@@ -43,8 +43,11 @@ public:
         : answers_(answers.begin(), answers.end()) {}
 
     void answer(std::string a) { answers_.push_back(std::move(a)); }
-    // escape_pressed() answers true from its n-th call on (0 = never).
-    void escape_after(int n) { escape_after_ = n; }
+    // escape_pressed() answers true from its n-th call after this one on (0 = never).
+    void escape_after(int n) {
+        escape_after_ = n;
+        escape_polls_ = 0;
+    }
 
     void message(std::string_view text) override;
     void error(std::string_view text) override;

@@ -72,7 +72,7 @@ rows.sort(key=lambda r: (r[2], fold(r[1])))
 for fname, conv in (('data/TABMUNI.csv', lambda s: s), ('data/TAB_MUNI.csv', fold)):
     with open(fname, 'w', encoding='utf-8', newline='') as f:
         w = csv.writer(f, lineterminator='\r\n')
-        w.writerow(['NROMUNI', 'NOMEMUNI', 'UNIFED', 'CODIBGE'])
+        w.writerow(['NROMUNI', 'NOMEMUNI', 'UNIFED', 'CODCID'])
         for tom, name, uf, ibge in rows:
             w.writerow([tom, conv(name), uf, ibge])
 print(len(rows), 'municipalities;', len(names) - len(rows), 'IBGE names without a TOM code')

@@ -5,6 +5,7 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
+#include "core/csv.h"
 
 using namespace tarvo;
 
@@ -100,4 +101,17 @@ TEST(Text, PaddingAndSubstr) {
     EXPECT_EQ(substr("abcdef", 2, 3), "bcd");
     EXPECT_EQ(substr("abc", 5), "");
     EXPECT_EQ(trim("  a b  "), "a b");
+}
+
+TEST(Csv, QuotedFieldsAndLineEnds) {
+    bool ok = false;
+    const auto rows = parse_csv("a,b,c\r\n1,\"x, \"\"y\"\"\",\"linha\r\nnova\"\n,,\n\n", &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"1", "x, \"y\"", "linha\r\nnova"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"", "", ""}));
+    parse_csv("a,\"b", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(parse_csv("x").size(), 1u);
 }

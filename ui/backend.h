@@ -40,7 +40,7 @@ struct Chrome {
 };
 
 // Where the items of the menu row sit, in grid columns (0 = the grid's left edge): the
-// titles from column 1, each drawn as " label "; then, two columns further, the tool
+// titles from column 0, each drawn as " label "; then, two columns further, the tool
 // buttons drawn as "[label]" one column apart (a separator takes two blank columns).
 // Items that would pass column 80 are left out. Backends draw the row this way and the
 // toolkit maps mouse clicks with it.
@@ -52,7 +52,7 @@ struct ChromeSpan {
 };
 inline std::vector<ChromeSpan> menu_row_layout(const Chrome& chrome) {
     std::vector<ChromeSpan> spans;
-    int col = 1;
+    int col = 0;
     for (int i = 0; i < int(chrome.menu.size()); ++i) {
         const int w = int(chrome.menu[std::size_t(i)].label.size()) + 2;
         if (col + w > 80) return spans;

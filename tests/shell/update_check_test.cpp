@@ -9,27 +9,15 @@
 #include <thread>
 
 #include "shell/update_check.h"
+#include "tests/shell/stub_server.h"
 
 using namespace tarvo;
 using namespace std::chrono_literals;
 
-namespace {
+using tarvo::test::StubServer;
+using tarvo::test::update_page;
 
-// The page as the maker's server writes it: "SELIC" then, 16 characters on, twelve
-// 12-character entries "YYYYMM" + blank + rate (4) + padding.
-std::string page(const std::vector<std::pair<std::string, std::string>>& entries,
-                 const std::string& version_line = "TARVO21 2.1.3 22/09/21 1234567") {
-    std::string s = "<html>cabecalho\r\n";
-    s += "SELIC mensal....";  // 16 characters from the marker
-    s += "";
-    for (const auto& [ym, rate] : entries) {
-        std::string e = ym + " " + rate;
-        e.resize(12, ' ');
-        s += e;
-    }
-    s += "\r\n" + version_line + "\r\n</html>";
-    return s;
-}
+namespace {
 
 std::vector<std::pair<std::string, std::string>> twelve_2020() {
     const char* rates[] = {"0.38", "0.29", "0.34", "0.28", "0.24", "0.21",
@@ -39,51 +27,10 @@ std::vector<std::pair<std::string, std::string>> twelve_2020() {
     return v;
 }
 
-// A one-shot HTTP server on a loopback port, answering `reply` as the body.
-class StubServer {
-public:
-    explicit StubServer(std::string body) : body_(std::move(body)) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        listen(fd_, 1);
-        thread_ = std::thread([this] {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buf[4096];
-            ssize_t n = read(c, buf, sizeof buf);
-            if (n > 0) request_.assign(buf, std::size_t(n));
-            std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
-                                "\r\nConnection: close\r\n\r\n" + body_;
-            (void)!write(c, reply.data(), reply.size());
-            close(c);
-        });
-    }
-    ~StubServer() {
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    const std::string& request() const { return request_; }
-
-private:
-    std::string body_;
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-    std::string request_;
-};
-
 }  // namespace
 
 TEST(UpdateCheck, ParsesTwelveEntriesAndTheVersion) {
-    const UpdateReply r = parse_update_reply(page(twelve_2020()));
+    const UpdateReply r = parse_update_reply(update_page(twelve_2020()));
     ASSERT_EQ(r.selic.size(), 12u);
     EXPECT_EQ(r.selic[0].anomes, "202001");
     EXPECT_DOUBLE_EQ(r.selic[0].rate, 0.38);
@@ -105,18 +52,18 @@ TEST(UpdateCheck, MalformedRepliesGiveNoEntries) {
     struct Case { const char* name; std::string reply; };
     const Case cases[] = {
         {"no marker", "nada aqui TARVO21 2.1.3 22/09/21 1234567"},
-        {"bad month", page(bad_month)},
-        {"bad rate", page(bad_rate)},
-        {"month 13", page(month_13)},
-        {"truncated", page(twelve_2020()).substr(0, 80)},
+        {"bad month", update_page(bad_month)},
+        {"bad rate", update_page(bad_rate)},
+        {"month 13", update_page(month_13)},
+        {"truncated", update_page(twelve_2020()).substr(0, 80)},
     };
     for (const auto& c : cases) EXPECT_TRUE(parse_update_reply(c.reply).selic.empty()) << c.name;
-    EXPECT_FALSE(parse_update_reply(page(bad_rate)).selic_problem.empty());
+    EXPECT_FALSE(parse_update_reply(update_page(bad_rate)).selic_problem.empty());
     EXPECT_FALSE(parse_update_reply("SELIC sem versao").has_version);
 }
 
 TEST(UpdateCheck, FetchesFromAStubWithTheProgramsUserAgent) {
-    StubServer server(page(twelve_2020()));
+    StubServer server(update_page(twelve_2020()));
     const FetchResult f = fetch_update_page(server.url(), 5000ms);
     ASSERT_TRUE(f.ok) << f.error;
     EXPECT_EQ(parse_update_reply(f.body).selic.size(), 12u);

@@ -122,24 +122,32 @@ TEST(ChromeLayout, MenuBarTitlesToolsAcceleratorsAndHighlight) {
     const ChromeRow row = menu_bar_cells(chrome);
     std::string text;
     for (const Cell& c : row) text.push_back(char(c.ch));
-    // The layout the toolkit maps mouse clicks with: titles from column 1, tools two
+    // The layout the toolkit maps mouse clicks with: titles from column 0, tools two
     // columns after the last title, a separator as two blanks.
-    EXPECT_EQ(text.substr(0, 40), "  Arquivo  Editar  Fim   [Sai]   [Ok]   ");
-    EXPECT_EQ(row[2].attr, ChromeColours::kAccelerator);   // "A"rquivo
-    EXPECT_EQ(row[3].attr, ChromeColours::kBar);
-    EXPECT_EQ(row[10].attr, ChromeColours::kHighlighted);  // " Editar " lit
-    EXPECT_EQ(row[12].attr, ChromeColours::kHighlightedAccel);  // E"d"itar
-    EXPECT_EQ(row[20].attr, ChromeColours::kDisabled);     // "Fim" disabled, no accelerator
-    EXPECT_EQ(row[34].attr, ChromeColours::kDisabled);     // "[Ok]" disabled
+    EXPECT_EQ(text.substr(0, 40), " Arquivo  Editar  Fim   [Sai]   [Ok]    ");
+    EXPECT_EQ(row[1].attr, ChromeColours::kAccelerator);   // "A"rquivo
+    EXPECT_EQ(row[2].attr, ChromeColours::kBar);
+    EXPECT_EQ(row[9].attr, ChromeColours::kHighlighted);   // " Editar " lit
+    EXPECT_EQ(row[11].attr, ChromeColours::kHighlightedAccel);  // E"d"itar
+    EXPECT_EQ(row[19].attr, ChromeColours::kDisabled);     // "Fim" disabled, no accelerator
+    EXPECT_EQ(row[33].attr, ChromeColours::kDisabled);     // "[Ok]" disabled
     EXPECT_EQ(row[79].attr, ChromeColours::kBar);
-    EXPECT_EQ(menu_title_at(chrome, 0), -1);
-    EXPECT_EQ(menu_title_at(chrome, 1), 0);
-    EXPECT_EQ(menu_title_at(chrome, 9), 0);
-    EXPECT_EQ(menu_title_at(chrome, 10), 1);
+    EXPECT_EQ(menu_title_at(chrome, 0), 0);
+    EXPECT_EQ(menu_title_at(chrome, 8), 0);
+    EXPECT_EQ(menu_title_at(chrome, 9), 1);
+    EXPECT_EQ(menu_title_at(chrome, 20), 2);
     EXPECT_EQ(menu_title_at(chrome, 21), 2);
-    EXPECT_EQ(menu_title_at(chrome, 22), 2);
-    EXPECT_EQ(menu_title_at(chrome, 23), -1);
-    EXPECT_EQ(menu_title_at(chrome, 27), -1);  // a tool, not a title
+    EXPECT_EQ(menu_title_at(chrome, 22), -1);
+    EXPECT_EQ(menu_title_at(chrome, 26), -1);  // a tool, not a title
+}
+
+TEST(ChromeLayout, SevenTitlesOfSeventyEightCellsFillTheRow) {
+    Chrome chrome;
+    for (const char* t : {"Declaração", "Opções", "Selecão", "Impressão", "Envia p/ IRPF", "Cópia de Segurança", "Fim"})
+        chrome.menu.push_back({tarvo::cp(t), 0, true});
+    const auto spans = menu_row_layout(chrome);
+    ASSERT_EQ(spans.size(), 7u);
+    EXPECT_EQ(spans.back().col + spans.back().width, 80);
 }
 
 TEST(ChromeLayout, StatusBarPartsAreCutAndSeparated) {
@@ -329,7 +337,7 @@ TEST(TerminalTmux, DrawsDecodesKeysAndRestoresOnEsc) {
     const std::vector<std::string> lines = split_lines(demo.screen());
     ASSERT_GE(lines.size(), 27u);
     // Menu bar on row 0, the 25 x 80 screen on rows 1-25, status bar on row 26.
-    EXPECT_EQ(lines[0].rfind("  Arquivo  Declaração  Utilitários", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind(" Arquivo  Declaração  Utilitários", 0), 0u) << lines[0];
     EXPECT_EQ(lines[26].rfind(" Teste do terminal", 0), 0u) << lines[26];
     EXPECT_EQ(column_of(lines[26], "│ Esc sai"), 40) << lines[26];
     // The window: screen rows 5-12, columns 15-60, shadow one column right and one row down.

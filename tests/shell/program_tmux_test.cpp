@@ -1,0 +1,75 @@
+// The real program in a real terminal: tmux at 80 x 27.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class Tmux {
+public:
+    Tmux() : socket_("tarvo-prog-" + std::to_string(getpid())) {}
+    ~Tmux() { tmux("kill-server"); }
+    std::string tmux(const std::string& args) const {
+        return run("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    std::string screen() const { return tmux("capture-pane -p -t t"); }
+    bool wait_for(const std::string& text, int seconds = 20) const {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    std::string socket_;
+};
+
+}  // namespace
+
+TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("tarvo_tmux_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    Tmux t;
+    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
+                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
+    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    ASSERT_TRUE(t.wait_for("Terminal 05") && t.wait_for("Segurança  Fim")) << t.screen();
+    const std::string first = t.screen();
+    EXPECT_EQ(first.rfind(" Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim", 0), 0u)
+        << first;
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+    EXPECT_EQ(t.tmux("display -p -t t '#{alternate_on}'"), "0\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "CONFIG.DBF"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "DIRET05.DBF"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "BANCOS.DBF"));
+    std::filesystem::remove_all(folder);
+}

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/text.h"
+#include "shell/dispatcher.h"
+#include "shell/environment.h"
+#include "shell/settings_io.h"
+#include "shell/startup.h"
+#include "store/records.h"
+#include "store/record_io.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/shell/stub_server.h"
+#include "ui/keys.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+
+TEST_F(ShellTest, FirstStartCreatesTheTerminalsSettingsAndEndsWithAltT) {
+    backend.script({keys::kAltT, "s"});
+    EXPECT_EQ(MAIN(program), 0);
+    EXPECT_EQ(program.NUSU, "07");
+    EXPECT_TRUE(saw("Confirma saída do programa?"));
+
+    store::Table t;
+    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    store::ConfigRecord c;
+    store::read_record(t, c);
+    EXPECT_EQ(trim(c.ROTADOANO), folder.string());
+    EXPECT_EQ(trim(c.ROTARECEI), default_filing_data_folder(2021));
+    EXPECT_EQ(trim(c.ROTAJAVA), trim(c.ROTARECEI));
+    EXPECT_EQ(c.NRO_LIN, 60);
+    EXPECT_EQ(c.OPC_TRAN, 7);
+    EXPECT_EQ(trim(c.OPCIRPF), "J");
+    EXPECT_EQ(trim(c.NOMEAG), "USUARIO DO TERMINAL 07");  // written back at the end
+    EXPECT_EQ(DTOC(c.ULTBACK), "10/03/2021");
+    t.close();
+
+    ASSERT_TRUE(open(t, "CORES", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(t.get("COR_ESCOL").number(), 79);
+    EXPECT_EQ(trim(t.get("COR_1_CLI").text()), "GR+/B");
+    t.close();
+
+    ASSERT_TRUE(open(t, "LISTAIMP"));
+    t.go_top();
+    EXPECT_EQ(trim(t.get("NOMEIMP").text()), "NAO DOS");
+    t.close();
+
+    ASSERT_TRUE(open(t, "DIRET07"));
+    t.go_top();
+    EXPECT_EQ(trim(t.get("DIRETOR").text()), folder.string());
+    EXPECT_EQ(t.get("SELEC").text(), "S");
+    t.close();
+
+    ASSERT_TRUE(open(t, "DEFINE"));
+    t.go_top();
+    EXPECT_EQ(DTOC(t.get("VCTO1").date()), "31/05/2021");  // moved from the creation default
+    EXPECT_EQ(DTOC(t.get("VCTO8").date()), "30/12/2021");
+    t.close();
+    // The shipped reference tables were installed, the per-declaration tables created.
+    EXPECT_TRUE(std::filesystem::exists(folder / "CODBENS.DBF"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "IMP0921.DBF"));
+}
+
+TEST_F(ShellTest, SecondCopyOnTheSameTerminalEnds) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    store::Table held;
+    ASSERT_EQ(held.open((folder / "DIRET07.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+    HeadlessBackend b2;
+    Ui ui2(b2);
+    ScreenOperator op2(ui2);
+    Program second(&ui2, op2);
+    b2.script({keys::kEnter});
+    EXPECT_EQ(MAIN(second), 1);
+    ASSERT_FALSE(b2.dialogs("error").empty());
+    EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "O programa TARVO2021 no terminal 07 está em uso");
+}
+
+TEST_F(ShellTest, QuotaDatesMoveOnceAndAnEditedDateStays) {
+    program.access.settings.install_folder = folder.string();
+    ASSERT_TRUE(read_parameters(program));
+    EXPECT_EQ(DTOC(program.ADATVENC[0]), "31/05/2021");
+    EXPECT_EQ(program.CVALDOLAR, "4.0301");
+    // The operator edits the first date; the next start leaves the series alone.
+    program.define.VCTO1 = Date::from_dmy(15, 6, 2021);
+    program.define.VCTO2 = Date::from_dmy(30, 4, 2021);
+    ASSERT_TRUE(write_define(program, {"VCTO1", "VCTO2"}));
+    Program again(&ui, op);
+    again.access.settings.install_folder = folder.string();
+    ASSERT_TRUE(read_parameters(again));
+    EXPECT_EQ(DTOC(again.ADATVENC[0]), "15/06/2021");
+    EXPECT_EQ(DTOC(again.ADATVENC[1]), "30/04/2021");
+    again.access.close_all();
+}
+
+TEST_F(ShellTest, NoBackupReminderFromJuly) {
+    backend.fake_clock().set(Date::from_dmy(10, 7, 2021), 10 * 3600);
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    // An old last backup: still no question in July.
+    program.config.ULTBACK = Date::from_dmy(1, 1, 2021);
+    program.ended = false;
+    backend.script({keys::kAltT, "s"});
+    Program again(&ui, op);
+    ASSERT_EQ(MAIN(again), 0);
+    EXPECT_FALSE(saw("dias sem fazer o Backup completo"));
+}
+
+TEST_F(ShellTest, BackupReminderPostponedByNo) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    program.config.ULTBACK = Date::from_dmy(1, 3, 2021);
+    ASSERT_TRUE(write_config(program, {"ULTBACK"}));
+    program.access.close_all();
+    Program again(&ui, op);
+    backend.script({"n", keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(again), 0);
+    EXPECT_TRUE(saw("   9 dias sem fazer o Backup completo."));
+    store::Table t;
+    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(DTOC(t.get("ULTBACK").date()), "10/03/2021");
+}
+
+TEST_F(ShellTest, DispatcherSettings) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    program.ended = false;
+    program.access.ABERTURA(50);
+
+    MENUSELECT(program, 26, 2, 0);  // Gravar -> Manual
+    EXPECT_EQ(program.define.TEMP_SAL, 0);
+    store::Table t;
+    ASSERT_TRUE(open(t, "DEFINE"));
+    t.go_top();
+    EXPECT_EQ(t.get("TEMP_SAL").number(), 0);
+    t.close();
+
+    // 54 with 49 lines: a full field is accepted as typed, Enter closes the message.
+    backend.script({"49", keys::kEnter});
+    MENUSELECT(program, 54, 0, 0);
+    EXPECT_EQ(program.NROLINHAS, 60);
+    EXPECT_TRUE(saw("Número esta fora dos limites. Assumido 60"));
+    backend.script({"55"});
+    MENUSELECT(program, 54, 0, 0);
+    EXPECT_EQ(program.NROLINHAS, 55);
+    EXPECT_EQ(backend.pending(), 0u);
+
+    // Print selection: sheet kind 3 while printing the declaration stores 1.
+    MENUSELECT(program, 42, 3, 0);
+    EXPECT_EQ(program.print.QUEMOD, 1);
+    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(t.get("quemod").number(), 1);
+    t.close();
+
+    // 65,2 while the mode is "only the chosen status" keeps that mode.
+    program.config.OPTTRAN = 2;
+    backend.script({keys::kEnter});
+    MENUSELECT(program, 65, 2, 0);
+    EXPECT_EQ(program.config.OPTTRAN, 2);
+
+    // A command of a later version stays disabled and says so.
+    MENUSELECT(program, 11, 0, 0);
+    EXPECT_NE(cp850_to_utf8(ui.chrome().status.empty() ? "" : ui.chrome().status[0].text).find("não disponível"),
+              std::string::npos);
+}
+
+TEST_F(ShellTest, LayoutUpgradeKeepsTheDataAndRefusesLosingIt) {
+    program.access.settings.data_folder = folder.string();
+    // A client register written before HORAFIM existed.
+    const store::TableDef* def = store::find_table(9);
+    std::vector<store::FieldDef> old;
+    for (const auto& f : def->fields)
+        if (f.name != "HORAFIM") old.push_back(f);
+    store::Table::create((folder / "IMP0921").string(), old);
+    {
+        store::Table t;
+        ASSERT_EQ(t.open((folder / "IMP0921.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string("11144477735")));
+        t.put("NOMECONTR", Value(std::string("ANA")));
+        t.commit();
+    }
+    backend.script({keys::kEnter});
+    EXPECT_TRUE(VER_ATUAZ(program, 9));
+    EXPECT_TRUE(saw("Antes de usar o programa em qualquer"));
+    backend.script({keys::kEnter});
+    EXPECT_TRUE(CORRECAO(program, 0));
+    EXPECT_TRUE(saw("IMP0921.DBF Atualizado"));
+    EXPECT_FALSE(VER_ATUAZ(program, 9));
+    store::Table t;
+    ASSERT_EQ(t.open((folder / "IMP0921.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    t.go_top();
+    EXPECT_EQ(trim(t.get("NOMECONTR").text()), "ANA");
+    EXPECT_GE(t.field_index("HORAFIM"), 0);
+    EXPECT_EQ(program.NARQCORR, 1);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> months_from(int year, int month, int count,
+                                                             const std::string& rate = "0.50") {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (int i = 0; i < count; ++i) {
+        v.push_back({std::to_string(year) + (month < 10 ? "0" : "") + std::to_string(month), rate});
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    }
+    return v;
+}
+
+// The SELIC table as (month, rate) pairs.
+std::vector<std::pair<std::string, double>> selic_rows(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, double>> rows;
+    store::Table t;
+    if (t.open((folder / "UFIRM.DBF").string(), store::OpenMode::Shared) != store::OpenStatus::Ok) return rows;
+    for (t.go_top(); !t.eof(); t.skip()) rows.push_back({t.get("ANOMES").text(), t.get("TJM").number()});
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, UpdateCheckWritesOnlyAValidSelicTable) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    const auto before = selic_rows(folder);
+    ASSERT_FALSE(before.empty());
+
+    // Twelve entries from 2024-07: the first one's rate changed, six new months.
+    auto entries = months_from(2024, 7, 12);
+    StubServer good(update_page(entries));
+    program.update_url = good.url();
+    INTER(program, 0);
+    const auto after = selic_rows(folder);
+    EXPECT_EQ(after.size(), before.size() + 6);
+    std::map<std::string, double> rates(after.begin(), after.end());
+    EXPECT_DOUBLE_EQ(rates["202407"], 0.50);
+    EXPECT_DOUBLE_EQ(rates["202506"], 0.50);
+    EXPECT_DOUBLE_EQ(rates["202101"], 0.15);  // untouched
+
+    // A reply without the marker, or with one bad entry, writes nothing.
+    auto bad = months_from(2025, 7, 12, "0.77");
+    bad[6].second = "x.77";
+    for (const std::string& page : {std::string("nada de taxas aqui"), update_page(bad)}) {
+        StubServer server(page);
+        program.update_url = server.url();
+        INTER(program, 0);
+        EXPECT_EQ(selic_rows(folder), after);
+    }
+
+    // Nothing listening: the operator is told.
+    {
+        StubServer closed(update_page(entries));
+        program.update_url = closed.url();
+    }
+    backend.script({keys::kEnter});
+    INTER(program, 0);
+    EXPECT_TRUE(saw("Erro no acesso a Internet. Tente depois!"));
+}
+
+TEST_F(ShellTest, NoNetworkAccessWhenTheCheckIsOff) {
+    StubServer server(update_page(months_from(2024, 1, 12)));
+    program.update_url = server.url();
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    EXPECT_EQ(server.connections(), 1);  // checked at start by default
+
+    program.define.VER_ATUAL = "N";
+    ASSERT_TRUE(write_define(program, {"VER_ATUAL"}));
+    Program again(&ui, op);
+    again.update_url = server.url();
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(again), 0);
+    EXPECT_EQ(server.connections(), 1);
+}

@@ -45,28 +45,57 @@ std::optional<std::string> env(const char* name) {
     return std::string(v);
 }
 
-std::string filesystem_type(const std::string& path, const std::string& mountinfo) {
+namespace {
+
+struct MountEntry {
+    std::string mountpoint, fstype, options;
+};
+
+// The mount that holds `path` (the longest mount point that contains it).
+MountEntry mount_of(const std::string& path, const std::string& mountinfo) {
     char resolved[PATH_MAX];
-    std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    const std::string real = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
     std::ifstream in(mountinfo);
-    std::string line, best_mount, best_type;
+    std::string line;
+    MountEntry best;
     while (std::getline(in, line)) {
         // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
         std::istringstream fields(line);
-        std::string id, parent, dev, root, mountpoint;
-        fields >> id >> parent >> dev >> root >> mountpoint;
+        std::string id, parent, dev, root, mountpoint, options;
+        fields >> id >> parent >> dev >> root >> mountpoint >> options;
         const std::size_t dash = line.find(" - ");
         if (dash == std::string::npos) continue;
         std::istringstream tail(line.substr(dash + 3));
-        std::string fstype;
-        tail >> fstype;
+        std::string fstype, source, super;
+        tail >> fstype >> source >> super;
         mountpoint = unescape_mount(mountpoint);
-        if (is_under(real, mountpoint) && mountpoint.size() >= best_mount.size()) {
-            best_mount = mountpoint;
-            best_type = fstype;
-        }
+        if (is_under(real, mountpoint) && mountpoint.size() >= best.mountpoint.size())
+            best = {mountpoint, fstype, options + "," + super};
     }
-    return best_type;
+    return best;
+}
+
+bool has_option(const std::string& options, const std::string& name) {
+    std::istringstream in(options);
+    std::string o;
+    while (std::getline(in, o, ','))
+        if (o == name || o.rfind(name + "=", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+bool locks_are_local(const std::string& path, const std::string& mountinfo) {
+    const MountEntry m = mount_of(path, mountinfo);
+    if (m.fstype.rfind("nfs", 0) == 0)
+        return has_option(m.options, "nolock") || has_option(m.options, "local_lock=all") ||
+               has_option(m.options, "local_lock=posix");
+    if (m.fstype == "cifs" || m.fstype == "smb3") return has_option(m.options, "nobrl");
+    return false;
+}
+
+std::string filesystem_type(const std::string& path, const std::string& mountinfo) {
+    return mount_of(path, mountinfo).fstype;
 }
 
 bool is_network_filesystem(const std::string& t) {

@@ -45,3 +45,12 @@ std::string strip_trailing_slash(std::string path);
 std::string with_trailing_slash(std::string path);
 
 }  // namespace tarvo
+
+namespace tarvo {
+
+// True when `path` is on a network mount whose byte-range locks stay on this machine
+// (NFS mounted with nolock or local_lock, CIFS with nobrl): terminals would not see each
+// other's locks there.
+bool locks_are_local(const std::string& path, const std::string& mountinfo = "/proc/self/mountinfo");
+
+}  // namespace tarvo

@@ -75,6 +75,15 @@ void clear_screen(Program& p) {
 
 std::string folder_key(const std::string& folder) { return strip_trailing_slash(trim(folder)); }
 
+// Several terminals share a folder only where the file server keeps their locks.
+bool shared_folder_usable(Program& p, const std::string& folder) {
+    if (!locks_are_local(folder)) return true;
+    error_box(p, {"A pasta " + folder + cp(" está num compartilhamento de rede sem travas"),
+                  cp("entre os terminais (montado com nolock, local_lock ou nobrl)."),
+                  cp("Monte o compartilhamento com travas de rede para usar o programa.")});
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -303,6 +312,26 @@ const Marker* marker_of(int n) {
     return nullptr;
 }
 
+// Texts longer (without trailing blanks) than the same-named field of the new layout.
+std::vector<store::RefusedValue> texts_that_would_be_cut(Table& t, const std::vector<store::FieldDef>& fields) {
+    std::vector<std::pair<int, int>> narrower;  // old field index, new length
+    for (const store::FieldDef& f : fields) {
+        const int i = t.field_index(f.name);
+        if (i >= 0 && t.field(std::size_t(i)).type == store::FieldType::Character && t.field(std::size_t(i)).length > f.length)
+            narrower.push_back({i, f.length});
+    }
+    std::vector<store::RefusedValue> out;
+    if (narrower.empty()) return out;
+    t.set_deleted_hidden(false);
+    for (t.go_top(); !t.eof() && out.empty(); t.skip())
+        for (auto [i, length] : narrower) {
+            const std::string v = trim_right(t.get(std::size_t(i)).text());
+            if (int(v.size()) > length) out.push_back({t.recno(), t.field(std::size_t(i)).name, v});
+        }
+    t.set_deleted_hidden(true);
+    return out;
+}
+
 bool has_marker(const Table& t, const Marker& m) {
     const int i = t.field_index(m.field);
     return i >= 0 && t.field(std::size_t(i)).type == m.type;
@@ -345,7 +374,8 @@ bool CORRIGE(Program& p, const std::string& nn) {
     if (has_marker(t, *m)) return false;
     // The table is rewritten into the current layout, field by field by name, and replaces
     // the old file only when complete; values that would not fit keep the old table as it is.
-    const std::vector<store::RefusedValue> refused = t.restructure(def->fields);
+    std::vector<store::RefusedValue> refused = texts_that_would_be_cut(t, def->fields);
+    if (refused.empty()) refused = t.restructure(def->fields);
     if (!refused.empty()) {
         error_box(p, {cp("Não foi possível atualizar ") + file,
                       "Registro " + std::to_string(refused.front().recno) + " campo " + refused.front().field + ": " +
@@ -452,6 +482,7 @@ bool start_program(Program& p) {
     p.HOJE = p.DATCALEN = today();
     if (p.ui) LSBDRAW(*p.ui, {std::string(250, ' ')});
     INICIOSIS(p);
+    if (!shared_folder_usable(p, p.ROTADEF)) return false;
 
     std::vector<store::CsvSource> sources;
     for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
@@ -479,6 +510,7 @@ bool start_program(Program& p) {
         write_config(p, {"ROTADOANO"});
     }
     if (!folder_exists(folder_key(p.config.dirtrab))) p.config.dirtrab = p.config.ROTADOANO;
+    if (!shared_folder_usable(p, folder_key(p.config.ROTADOANO))) return false;
     p.DIRORIG = p.config.ROTADOANO;
     p.access.settings.data_folder = folder_key(p.config.ROTADOANO);
     p.access.settings.work_folder = folder_key(p.config.dirtrab);

@@ -51,6 +51,20 @@ TEST(Environment, NetworkFolderFromMountinfo) {
     for (const char* t : {"ext4", "tmpfs", "overlay", ""}) EXPECT_FALSE(is_network_filesystem(t)) << t;
 }
 
+TEST(Environment, SharesWhoseLocksStayOnOneMachine) {
+    const std::string info = testing::TempDir() + "mountinfo_locks";
+    std::ofstream(info) << "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                           "40 22 0:50 / /srv/a rw,relatime - nfs s:/a rw,vers=3,nolock,proto=tcp\n"
+                           "41 22 0:51 / /srv/b rw - nfs4 s:/b rw,vers=4.2,local_lock=none\n"
+                           "42 22 0:52 / /srv/c rw - cifs //s/c rw,nobrl,vers=3.0\n"
+                           "43 22 0:53 / /srv/d rw - cifs //s/d rw,vers=3.0\n"
+                           "44 22 0:54 / /srv/e rw - nfs4 s:/e rw,local_lock=all\n";
+    struct Case { const char* path; bool local; };
+    const Case cases[] = {{"/srv/a/x", true}, {"/srv/b/x", false}, {"/srv/c", true},
+                          {"/srv/d/y", false}, {"/srv/e", true}, {"/home/x", false}};
+    for (const auto& c : cases) EXPECT_EQ(locks_are_local(c.path, info), c.local) << c.path;
+}
+
 TEST(Environment, FoldersAndPaths) {
     const std::string base = testing::TempDir() + "env_folders/a/b/c";
     ASSERT_TRUE(create_folders(base));

@@ -200,6 +200,36 @@ TEST_F(ShellTest, LayoutUpgradeKeepsTheDataAndRefusesLosingIt) {
     EXPECT_EQ(program.NARQCORR, 1);
 }
 
+TEST_F(ShellTest, LayoutUpgradeThatWouldLoseDataIsRefused) {
+    program.access.settings.data_folder = folder.string();
+    // An old table 16 whose property name is wider than the current field.
+    const store::TableDef* def = store::find_table(16);
+    std::vector<store::FieldDef> old;
+    for (auto f : def->fields) {
+        if (f.name == "FLAG1") continue;
+        if (f.name == "I2R_01") f.length = 90;
+        old.push_back(f);
+    }
+    store::Table::create((folder / "IMP1621").string(), old);
+    const std::string long_name(80, 'X');
+    {
+        store::Table t;
+        ASSERT_EQ(t.open((folder / "IMP1621.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string("11144477735")));
+        t.put("I2R_01", Value(long_name));
+        t.commit();
+    }
+    backend.script({keys::kEnter});
+    EXPECT_FALSE(CORRIGE(program, "16"));
+    EXPECT_TRUE(saw("Não foi possível atualizar IMP1621.DBF"));
+    store::Table t;
+    ASSERT_EQ(t.open((folder / "IMP1621.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    EXPECT_LT(t.field_index("FLAG1"), 0);  // left as it was
+    t.go_top();
+    EXPECT_EQ(trim(t.get("I2R_01").text()), long_name);
+}
+
 namespace {
 
 std::vector<std::pair<std::string, std::string>> months_from(int year, int month, int count,
@@ -278,4 +308,27 @@ TEST_F(ShellTest, NoNetworkAccessWhenTheCheckIsOff) {
     backend.script({keys::kAltT, "s"});
     ASSERT_EQ(MAIN(again), 0);
     EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(ShellTest, ReminderShownOnceWhenItsTimeHasCome) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    ASSERT_TRUE(program.access.ABERTURA(72));
+    store::Table& agenda = program.access.area(72);
+    ASSERT_TRUE(program.access.ADD_REC(agenda));
+    agenda.put("NOMEAG", Value(std::string("USUARIO DO TERMINAL 07")));
+    agenda.put("HORAG", Value(std::string("1005")));
+    agenda.put("ANOTAG", Value(std::string("Reuniao com o cliente")));
+    agenda.put("DATAG", Value(Date::from_dmy(10, 3, 2021)));
+    agenda.put("AVISAG", Value(true));
+    agenda.unlock();
+    program.access.close_all();
+
+    Program again(&ui, op);
+    // A key at 10:06 shows the 10:05 reminder; the next keys do not show it again.
+    backend.script({Wait{6 * 60 * 1000}, keys::kDown, keys::kEnter, keys::kDown, keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(again), 0);
+    int shown = 0;
+    for (const auto& t : dialog_texts("error")) shown += t == "ATENÇÃO - 10:06 Reuniao com o cliente";
+    EXPECT_EQ(shown, 1);
 }

@@ -106,6 +106,7 @@ void Table::reset() {
     file_locked_ = false;
     filter_ = nullptr;
     hide_deleted_ = true;
+    reads_ = 0;
 }
 
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
@@ -249,6 +250,7 @@ void Table::load(std::uint32_t recno) {
     const std::size_t len = header_.record_length;
     rec_.resize(len);
     const std::uint64_t at = header_.header_length + std::uint64_t(recno - 1) * len;
+    ++reads_;
     if (file_.read_at(at, rec_.data(), len) != len) {
         position_eof();  // the header counts more records than the file holds
         return;

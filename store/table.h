@@ -119,6 +119,9 @@ public:
     bool seek(const Value& key, bool soft = false);
     void set_deleted_hidden(bool hidden) { hide_deleted_ = hidden; }
     void set_filter(std::function<bool(const Table&)> filter) { filter_ = std::move(filter); }
+    const std::function<bool(const Table&)>& filter() const { return filter_; }
+    // Records read from the file since the table was opened (list browsers count them).
+    std::uint64_t reads() const { return reads_; }
 
     // ---- fields of the current record
     Value get(std::size_t i) const;   // memo fields give their text
@@ -213,6 +216,7 @@ private:
     bool date_touched_ = false;
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
+    std::uint64_t reads_ = 0;
 
     std::vector<std::uint32_t> record_locks_;
     bool file_locked_ = false;

@@ -1,0 +1,63 @@
+#include "entry/id_valid.h"
+
+#include "entry/ids.h"
+
+namespace tarvo {
+
+namespace {
+
+std::string text_of(const Get& g) { return g.var.get().text(); }
+
+}  // namespace
+
+FieldCheck valid_cpf(Operator& op, bool obligatory, int mode, std::string* NOMECONTR) {
+    return [&op, obligatory, mode, NOMECONTR](Get& g) { return VAL_CPF(op, text_of(g), obligatory, mode, NOMECONTR); };
+}
+
+FieldCheck valid_cgc(Operator& op, bool obligatory) {
+    return [&op, obligatory](Get& g) { return VAL_CGC(op, text_of(g), obligatory); };
+}
+
+FieldCheck valid_cpfcgc(Operator& op, bool obligatory) {
+    return [&op, obligatory](Get& g) { return CPFCGC(op, text_of(g), obligatory); };
+}
+
+FieldCheck valid_cpfcgc1(Operator& op, bool obligatory) {
+    return [&op, obligatory](Get& g) {
+        std::string value = text_of(g);
+        const std::string before = value;
+        const bool ok = CPFCGC1(op, value, obligatory);
+        if (value != before) {
+            g.var.set(Value(value));
+            g.update_buffer();
+        }
+        return ok;
+    };
+}
+
+FieldCheck valid_nit(Operator& op) {
+    return [&op](Get& g) { return VAL_NIT(op, text_of(g)); };
+}
+
+FieldCheck valid_nirf(Operator& op) {
+    return [&op](Get& g) { return VENIRF(op, text_of(g)); };
+}
+
+FieldCheck valid_renavam(Operator& op) {
+    return [&op](Get& g) {
+        std::string value = text_of(g);
+        const std::string before = value;
+        const bool ok = VERENAVAM(op, value);
+        if (value != before) {
+            g.var.set(Value(value));
+            g.update_buffer();
+        }
+        return ok;
+    };
+}
+
+FieldCheck valid_folder(Operator& op) {
+    return [&op](Get& g) { return ESPCIF(op, text_of(g)); };
+}
+
+}  // namespace tarvo

@@ -197,6 +197,10 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
     auto v = [&](const char* field) { return t.get(field); };
     auto s = [&](const char* field) { return trim_right(t.get(field).text()); };
     auto pic = [&](const char* field, const char* picture) { return transform(t.get(field), picture); };
+    // Phone numbers of 9 digits show as 99999-9999, those of 8 (land lines) as 9999-9999.
+    auto phone = [&](const char* field) {
+        return pic(field, trim_right(t.get(field).text()).size() == 8 ? "@R 9999-9999" : "@R 99999-9999");
+    };
     std::string age;
     if (const Date birth = v("NASCIMENTO").date(); !birth.empty()) {
         const Date now = today();
@@ -215,7 +219,7 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
         cp("CPF do cônjuge: ") + pic("CPFCONJU", "@R 999.999.999-99"),
         "Residente no Brasil: " + s("EBRASIL") + "   No exterior: " + s("EXTERIOR") + "   Retificadora: " +
             s("RETIFICA"),
-        "Recibos - primeiro: " + pic("NRORECIBO", "@r 999999999999") + "  atual: " + pic("RECIBOATU", "@r 999999999999") +
+        "Recibo primeiro: " + pic("NRORECIBO", "@r 999999999999") + "  atual: " + pic("RECIBOATU", "@r 999999999999") +
             "  anterior: " + pic("RECIBOANT", "@r 999999999999"),
         "Banco: " + s("BANCO") + cp("   Agência: ") + pic("AGENCIA", "@r !!!!!-!") + "   Conta: " +
             pic("CONTACO", "@r !!!!!!!!!!!!!-!!"),
@@ -223,11 +227,11 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
         "Bairro: " + s("BAIRRO") + "   CEP: " + pic("CEP", "@r 99999-999") + "   UF: " + s("UF"),
         cp("Município: ") + s("CODMUNI") + " " + s("MUNICIPIO"),
         cp("País: ") + s("CODPAIS") + "   Consulado: " + s("CODEMB"),
-        "Telefone: " + pic("DDDTEL", "@R #999") + " " + pic("TELEFO", "@R 99999-9999") + "   Fax: " +
-            pic("DDDFAX", "@R #999") + " " + pic("NROFAX", "@R 99999-9999"),
+        "Telefone: " + pic("DDDTEL", "@R #999") + " " + phone("TELEFO") + "   Fax: " + pic("DDDFAX", "@R #999") + " " +
+            phone("NROFAX"),
         "E-mail: " + s("EMAIL"),
     };
-    const int top = 3, left = 1, right = 78, bottom = top + int(lines.size()) + 1;
+    const int top = 3, left = 0, right = 79, bottom = top + int(lines.size()) + 1;
     ModalScope modal(ui);
     LDialog& d = LDLGSHOW(ui, top, left, bottom, right, "Detalhes");
     const std::uint8_t attr = color_attr(d.cColor, 0x70);

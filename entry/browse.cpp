@@ -568,11 +568,35 @@ void Browse::page(int direction) {
         if (direction < 0) leave_new_row();
         return;
     }
-    source_.go_to(page_[std::size_t(cur_)].pos);
-    const long moved = source_.skip(long(direction) * data_rows_);
-    if (moved == 0) return;
-    if (std::labs(moved) < data_rows_) fill_page(direction > 0 ? data_rows_ - 1 : 0);
-    else fill_page(cur_);
+    // The next page starts right after this one (reading one page of rows); the cursor
+    // keeps its screen row, or goes to the first or last row when there is less than a
+    // page left.
+    const int n = int(page_.size());
+    source_.go_to((direction > 0 ? page_.back() : page_.front()).pos);
+    std::vector<Row> rows;
+    while (int(rows.size()) < data_rows_ && source_.skip(direction) == direction) rows.push_back(read_row());
+    if (rows.empty()) {
+        go_row(direction > 0 ? n - 1 : 0);
+        return;
+    }
+    const int k = int(rows.size());
+    int wanted = cur_;
+    if (direction > 0) {
+        // Keep the last rows of this page above a short next page.
+        std::vector<Row> next(std::make_move_iterator(page_.begin() + std::max(0, n + k - data_rows_)),
+                              std::make_move_iterator(page_.end()));
+        const int kept = int(next.size());
+        next.insert(next.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        wanted = k == data_rows_ ? cur_ : kept + cur_ + data_rows_ - n;
+        page_ = std::move(next);
+    } else {
+        std::reverse(rows.begin(), rows.end());
+        const int kept = std::min(n, data_rows_ - k);
+        rows.insert(rows.end(), std::make_move_iterator(page_.begin()), std::make_move_iterator(page_.begin() + kept));
+        wanted = k == data_rows_ ? cur_ : k + cur_ - data_rows_;
+        page_ = std::move(rows);
+    }
+    go_row(std::clamp(wanted, 0, int(page_.size()) - 1));
 }
 
 bool Browse::scroll_columns(int direction) {

@@ -118,7 +118,7 @@ TEST_F(BrowseTest, MovementKeysPageThroughTheOrder) {
         std::vector<ScriptItem> keys;
         int rank;  // in CPF order
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"Enter takes the first", {keys::kEnter}, 0},
         {"Down twice", {keys::kDown, keys::kDown, keys::kEnter}, 2},
         {"Down past the page scrolls", {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown,
@@ -136,6 +136,15 @@ TEST_F(BrowseTest, MovementKeysPageThroughTheOrder) {
         {"End", {keys::kEnd, keys::kEnter}, kRecords - 1},
         {"Ctrl+PgUp", {keys::kPgDn, keys::kPgDn, keys::kCtrlPgUp, keys::kEnter}, 0},
     };
+    // Pages near the ends of the table, with the cursor off the top row.
+    auto repeat = [](std::vector<ScriptItem> keys, int key, int times) {
+        keys.insert(keys.end(), std::size_t(times), ScriptItem(key));
+        return keys;
+    };
+    const auto mid = repeat(repeat(repeat({}, keys::kDown, 12), keys::kUp, 9), keys::kPgDn, 29);  // 3 + 29 pages
+    cases.push_back({"PgDn to a short last page keeps the distance", repeat(mid, keys::kEnter, 1), 293});
+    cases.push_back({"and PgUp comes back", repeat(repeat(mid, keys::kPgUp, 1), keys::kEnter, 1), 283});
+    cases.push_back({"PgUp to a short first page", repeat(repeat(repeat({}, keys::kDown, 12), keys::kPgUp, 1), keys::kEnter, 1), 2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BrowseResult r = run(c.keys);

@@ -45,7 +45,8 @@ struct Fixture {
         for (int i = 0; i < kRecords; ++i) {
             table.append_blank();
             table.put("CPF", Value(STRZERO(double((std::uint64_t(i) * 7919) % 99999999999ULL), 11)));
-            table.put("NOMECONTR", Value(std::string(first[rng() % 8]) + " " + last[rng() % 8] + " " + std::to_string(i)));
+            table.put("NOMECONTR",
+                      Value(std::string(first[rng() % 8]) + " " + last[rng() % 8] + " " + std::to_string(i)));
             table.put("ESTATUS", Value(double(rng() % 12)));
             table.put("IMPPGRE", Value(double(rng() % 1000000) / 100));
         }
@@ -62,14 +63,6 @@ Fixture& fixture() {
     return f;
 }
 
-BrowseColumn column(const char* heading, const char* field, const char* picture) {
-    BrowseColumn c;
-    c.heading = {heading};
-    c.field = field;
-    c.picture = picture;
-    return c;
-}
-
 void run_browse(benchmark::State& state, const std::vector<ScriptItem>& script, int key_count) {
     Fixture& f = fixture();
     HeadlessBackend backend;
@@ -81,8 +74,9 @@ void run_browse(benchmark::State& state, const std::vector<ScriptItem>& script, 
         f.table.set_order(1);
         TableSource source(access, f.table);
         Browse b(ui, source);
-        b.columns = {column("Nome do Contribuinte", "NOMECONTR", "@S40"), column("CPF", "CPF", "@R 999.999.999-99"),
-                     column("Imposto", "IMPPGRE", "@E 99,999,999.99")};
+        b.columns = {browse_column("Nome do Contribuinte", "NOMECONTR", "@S40"),
+                     browse_column("CPF", "CPF", "@R 999.999.999-99"),
+                     browse_column("Imposto", "IMPPGRE", "@E 99,999,999.99")};
         b.start_at_top = true;
         b.jumps = {{JumpRule::Chars::Digits, 1, false}, {JumpRule::Chars::Letters, 2, true}};
         b.order_keys = {{keys::kF1, 2}, {keys::kF2, 1}};
@@ -108,7 +102,8 @@ void BM_BrowsePaging(benchmark::State& state) {
 BENCHMARK(BM_BrowsePaging);
 
 void BM_BrowseJumpAndOrders(benchmark::State& state) {
-    const std::vector<ScriptItem> script = {"FRANCISCA S", keys::kF2, "0000005", keys::kF1, keys::kCtrlPgUp, keys::kEsc};
+    const std::vector<ScriptItem> script = {"FRANCISCA S", keys::kF2,       "0000005",
+                                            keys::kF1,     keys::kCtrlPgUp, keys::kEsc};
     run_browse(state, script, 11 + 1 + 7 + 3);
 }
 BENCHMARK(BM_BrowseJumpAndOrders);

@@ -45,15 +45,6 @@ private:
     std::size_t order_;
 };
 
-BrowseColumn column(std::string heading, std::string field, std::string picture = {}, int width = 0) {
-    BrowseColumn c;
-    c.heading = {std::move(heading)};
-    c.field = std::move(field);
-    c.picture = std::move(picture);
-    c.width = width;
-    return c;
-}
-
 BrowseColumn status_column(std::string heading, std::shared_ptr<const std::map<int, std::string>> texts) {
     BrowseColumn c;
     c.heading = {std::move(heading)};
@@ -66,31 +57,31 @@ BrowseColumn status_column(std::string heading, std::shared_ptr<const std::map<i
 }
 
 std::vector<BrowseColumn> short_columns(std::shared_ptr<const std::map<int, std::string>> texts) {
-    return {column("Nome do Contribuinte", "NOMECONTR", "@S50"), column("CPF", "CPF", "@R 999.999.999-99"),
-            status_column("status", std::move(texts))};
+    return {browse_column("Nome do Contribuinte", "NOMECONTR", "@S50"),
+            browse_column("CPF", "CPF", "@R 999.999.999-99"), status_column("status", std::move(texts))};
 }
 
 std::vector<BrowseColumn> full_columns(std::shared_ptr<const std::map<int, std::string>> texts) {
-    BrowseColumn name = column("Nome do Contribuinte", "NOMECONTR", {}, 24);
+    BrowseColumn name = browse_column("Nome do Contribuinte", "NOMECONTR", {}, 24);
     name.value = [](const BrowseSource& s) { return Value(substr(text_of(s, "NOMECONTR"), 1, 24)); };
     const std::string money = "@E 99,999,999.99", small = "@E 999,999.99";
     return {name,
-            column("CPF", "CPF", "@R 999.999.999-99"),
+            browse_column("CPF", "CPF", "@R 999.999.999-99"),
             status_column(cp("Descrição"), std::move(texts)),
-            column("RUX", "TEMRURAL", {}, 3),
-            column("Sim", "USAPADRAO", {}, 3),
-            column("Impo/Rest.", "IMPPGRE", money),
-            column("Ret", "NRETIF", "999"),
-            column("Qt", "NRQUOTA", "9", 2),
-            column("Quota IR", "DFQUOTA", small),
-            column("Qt", "NRCLEAO", "99"),
-            column("Carne Leao", "DFCLEAO", small),
-            column("Qt", "NRGCAPIT", "99"),
-            column("Gan.Capital", "DFGCAPIT", small),
-            column("Qt", "NRRVARIV", "99"),
-            column("Renda Var.", "DFRVARIV", small),
-            column("Sobra", "INDGAS", "@E 999.99"),
-            column("Operador", "NOMEAG")};
+            browse_column("RUX", "TEMRURAL", {}, 3),
+            browse_column("Sim", "USAPADRAO", {}, 3),
+            browse_column("Impo/Rest.", "IMPPGRE", money),
+            browse_column("Ret", "NRETIF", "999"),
+            browse_column("Qt", "NRQUOTA", "9", 2),
+            browse_column("Quota IR", "DFQUOTA", small),
+            browse_column("Qt", "NRCLEAO", "99"),
+            browse_column("Carne Leao", "DFCLEAO", small),
+            browse_column("Qt", "NRGCAPIT", "99"),
+            browse_column("Gan.Capital", "DFGCAPIT", small),
+            browse_column("Qt", "NRRVARIV", "99"),
+            browse_column("Renda Var.", "DFRVARIV", small),
+            browse_column("Sobra", "INDGAS", "@E 999.99"),
+            browse_column("Operador", "NOMEAG")};
 }
 
 }  // namespace
@@ -112,7 +103,8 @@ ClientTotals client_totals(store::Table& t) {
     const std::uint32_t recno = t.recno();
     const bool at_end = t.eof();
     t.set_order(0);  // the file's order reads the records one after the other
-    const int receipt = t.field_index("RECIBOATU"), padrao = t.field_index("USAPADRAO"), rural = t.field_index("TEMRURAL");
+    const int receipt = t.field_index("RECIBOATU"), padrao = t.field_index("USAPADRAO"),
+              rural = t.field_index("TEMRURAL");
     for (t.go_top(); !t.eof(); t.skip()) {
         ++totals.total;
         if (!is_blank(t.raw(std::size_t(receipt)))) ++totals.delivered;
@@ -164,7 +156,8 @@ bool GERAL(ClientLists& lists, int mode, std::size_t order) {
         list.frozen = 1;
         list.footer = client_totals_line(client_totals(*t));
     }
-    list.jumps = {{JumpRule::Chars::Digits, kClientCpfOrder, false}, {JumpRule::Chars::Letters, kClientNameOrder, true}};
+    list.jumps = {{JumpRule::Chars::Digits, kClientCpfOrder, false},
+                  {JumpRule::Chars::Letters, kClientNameOrder, true}};
     list.order_keys = {{keys::kF1, kClientNameOrder}, {keys::kF2, kClientCpfOrder}, {keys::kF3, kClientStatusOrder}};
     list.hooks[keys::kF6] = [&lists, t](Browse& b) {
         if (!b.empty() && !b.on_new_row()) MOS_DETAL(lists.ui, *t);
@@ -187,8 +180,10 @@ bool SO_RUX(ClientLists& lists) {
     store::Table* t = client_register(lists.access);
     if (!t) return false;
     lists.rux_only = !lists.rux_only;
-    if (lists.rux_only) t->set_filter([](const store::Table& r) { return r.get("TEMRURAL").text() == "S"; });
-    else t->set_filter(nullptr);
+    if (lists.rux_only)
+        t->set_filter([](const store::Table& r) { return r.get("TEMRURAL").text() == "S"; });
+    else
+        t->set_filter(nullptr);
     return GERAL1(lists);
 }
 
@@ -211,18 +206,19 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
     const std::string address = trim(s("TIPOEND") + " " + s("ENDERECO")) + ", " + s("NUMERO") +
                                 (s("COMPLEM").empty() ? "" : " " + s("COMPLEM"));
     const std::vector<std::string> lines = {
-        "CPF: " + pic("CPF", "@R 999.999.999-99") + cp("   Código de acesso: ") + s("CODACESSO") + "   Senha: " +
-            s("SENACESSO"),
+        "CPF: " + pic("CPF", "@R 999.999.999-99") + cp("   Código de acesso: ") + s("CODACESSO") +
+            "   Senha: " + s("SENACESSO"),
         "Rural: " + s("TEMRURAL") + "   Idade: " + age,
         "Nome: " + s("NOMECONTR"),
-        "Nascimento: " + DTOC(v("NASCIMENTO").date()) + cp("   Título de eleitor: ") + pic("TITULO", "@r 99999999999-99"),
+        "Nascimento: " + DTOC(v("NASCIMENTO").date()) + cp("   Título de eleitor: ") +
+            pic("TITULO", "@r 99999999999-99"),
         cp("CPF do cônjuge: ") + pic("CPFCONJU", "@R 999.999.999-99"),
-        "Residente no Brasil: " + s("EBRASIL") + "   No exterior: " + s("EXTERIOR") + "   Retificadora: " +
-            s("RETIFICA"),
+        "Residente no Brasil: " + s("EBRASIL") + "   No exterior: " + s("EXTERIOR") +
+            "   Retificadora: " + s("RETIFICA"),
         "Recibo primeiro: " + pic("NRORECIBO", "@r 999999999999") + "  atual: " + pic("RECIBOATU", "@r 999999999999") +
             "  anterior: " + pic("RECIBOANT", "@r 999999999999"),
-        "Banco: " + s("BANCO") + cp("   Agência: ") + pic("AGENCIA", "@r !!!!!-!") + "   Conta: " +
-            pic("CONTACO", "@r !!!!!!!!!!!!!-!!"),
+        "Banco: " + s("BANCO") + cp("   Agência: ") + pic("AGENCIA", "@r !!!!!-!") +
+            "   Conta: " + pic("CONTACO", "@r !!!!!!!!!!!!!-!!"),
         cp("Endereço: ") + address,
         "Bairro: " + s("BAIRRO") + "   CEP: " + pic("CEP", "@r 99999-999") + "   UF: " + s("UF"),
         cp("Município: ") + s("CODMUNI") + " " + s("MUNICIPIO"),
@@ -252,7 +248,7 @@ std::string MOS_DIR(Ui& ui, store::Access& access) {
     list.bottom = 20;
     list.title = "Pastas";
     list.hint = "Enter=Escolhe a pasta Esc=Sai";
-    list.columns = {column(" ", "SELEC", {}, 1), column("Pasta", "DIRETOR", "@S75")};
+    list.columns = {browse_column(" ", "SELEC", {}, 1), browse_column("Pasta", "DIRETOR", "@S75")};
     list.jumps = {{JumpRule::Chars::Any, 1, true}};
     if (!HBROWSE(ui, access, t, list)) return {};
     return trim(t.get("DIRETOR").text());

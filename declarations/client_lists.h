@@ -27,8 +27,8 @@ struct ClientLists {
     Ui& ui;
     store::Access& access;
 
-    std::string CPF;        // the client picked (11 digits)
-    std::string NOMECONTR;  // and its name
+    std::string CPF;                    // the client picked (11 digits)
+    std::string NOMECONTR;              // and its name
     std::function<void()> show_client;  // shows the picked client on the selection form
     std::function<void()> MOS_PEND;     // F11 in a list: the client's pending warnings
     bool rux_only = false;              // the F8 filter: only clients with rural activity

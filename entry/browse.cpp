@@ -43,6 +43,15 @@ bool accepts(const JumpRule& rule, int c) {
 
 }  // namespace
 
+BrowseColumn browse_column(std::string heading, std::string field, std::string picture, int width) {
+    BrowseColumn c;
+    c.heading = {std::move(heading)};
+    c.field = std::move(field);
+    c.picture = std::move(picture);
+    c.width = width;
+    return c;
+}
+
 // ---------------------------------------------------------------- TableSource
 
 TableSource::TableSource(store::Access& access, store::Table& table, Filter filter) : access_(access), table_(table) {
@@ -153,8 +162,7 @@ void RowsSource::sort_orders() {
         std::vector<std::pair<std::string, std::size_t>> items;
         items.reserve(rows_.size());
         for (std::size_t r = 0; r < rows_.size(); ++r) items.emplace_back(o.key(*this, r), r);
-        std::stable_sort(items.begin(), items.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         o.rows.resize(items.size());
         o.keys.resize(items.size());
         o.rank.assign(items.size(), 0);
@@ -240,9 +248,12 @@ int Browse::column_width(std::size_t c) const {
     int w = col.width;
     if (w <= 0 && !col.picture.empty()) {
         const Picture pic = Picture::parse(col.picture);
-        if (pic.scroll_width > 0) w = pic.scroll_width;
-        else if (pic.date) w = 10;
-        else if (pic.has_template()) w = int(pic.tmpl.size());
+        if (pic.scroll_width > 0)
+            w = pic.scroll_width;
+        else if (pic.date)
+            w = 10;
+        else if (pic.has_template())
+            w = int(pic.tmpl.size());
     }
     if (w <= 0 && !col.field.empty()) w = source_.width_of(col.field);
     if (col.width <= 0)
@@ -380,7 +391,8 @@ void Browse::draw() {
     }
     auto separator = [&](int y, std::uint8_t joint) {
         s.fill(y, in_left_, y, in_right_, kHorizontal, colors.heading);
-        for (std::size_t k = 0; k + 1 < placed_.size(); ++k) s.put(y, placed_[k].x + placed_[k].width, joint, colors.heading);
+        for (std::size_t k = 0; k + 1 < placed_.size(); ++k)
+            s.put(y, placed_[k].x + placed_[k].width, joint, colors.heading);
     };
     if (heading_rows_ > 0) separator(data_top_ - 1, kCross);
     for (int i = 0; i < data_rows_; ++i) draw_row(i);
@@ -460,8 +472,10 @@ BrowseAction Browse::handle_key(int key) {
         prefix_.clear();
         const BrowseAction a = h->second(*this);
         if (a == BrowseAction::Continue && opened_) {
-            if (!new_row_) refresh_all();
-            else draw();
+            if (!new_row_)
+                refresh_all();
+            else
+                draw();
         }
         return a;
     }
@@ -491,8 +505,10 @@ BrowseAction Browse::handle_key(int key) {
         }
         default: break;
     }
-    if (move(key)) draw();
-    else draw_frame_extras();
+    if (move(key))
+        draw();
+    else
+        draw_frame_extras();
     return BrowseAction::Continue;
 }
 
@@ -642,28 +658,36 @@ bool Browse::move(int key) {
         case keys::kCtrlPgDn: to_end(true); return true;
         case keys::kHome:
         case keys::kCtrlHome:
-            if (cell_cursor) set_current_column(0);
-            else to_end(false);
+            if (cell_cursor)
+                set_current_column(0);
+            else
+                to_end(false);
             return true;
         case keys::kEnd:
         case keys::kCtrlEnd:
-            if (cell_cursor) set_current_column(last_col);
-            else to_end(true);
+            if (cell_cursor)
+                set_current_column(last_col);
+            else
+                to_end(true);
             return true;
         case keys::kRight:
-            if (cell_cursor) set_current_column(std::min(col_ + 1, last_col));
-            else scroll_columns(1);
+            if (cell_cursor)
+                set_current_column(std::min(col_ + 1, last_col));
+            else
+                scroll_columns(1);
             return true;
         case keys::kLeft:
-            if (cell_cursor) set_current_column(std::max(col_ - 1, 0));
-            else scroll_columns(-1);
+            if (cell_cursor)
+                set_current_column(std::max(col_ - 1, 0));
+            else
+                scroll_columns(-1);
             return true;
         case keys::kCtrlRight:
         case keys::kCtrlLeft:
             if (scroll_columns(key == keys::kCtrlRight ? 1 : -1) && cell_cursor && col_ >= frozen) {
                 place_columns();
-                const bool shown = std::any_of(placed_.begin(), placed_.end(),
-                                               [&](const Placed& p) { return p.column == col_; });
+                const bool shown =
+                    std::any_of(placed_.begin(), placed_.end(), [&](const Placed& p) { return p.column == col_; });
                 if (!shown) col_ = key == keys::kCtrlRight ? left_col_ : placed_.back().column;
             }
             return true;

@@ -39,8 +39,8 @@ public:
     using Position = std::uint64_t;  // identifies a row (a record number, a row index)
 
     virtual ~BrowseSource() = default;
-    virtual bool go_top() = 0;     // false when there is no row
-    virtual bool go_bottom() = 0;  // false when there is no row
+    virtual bool go_top() = 0;       // false when there is no row
+    virtual bool go_bottom() = 0;    // false when there is no row
     virtual bool valid() const = 0;  // positioned on a row that is shown
     virtual long skip(long n) = 0;
     virtual Position position() const = 0;
@@ -118,9 +118,9 @@ public:
 private:
     struct Order {
         Key key;
-        std::vector<std::size_t> rows;   // row indexes in key order
-        std::vector<std::string> keys;   // their keys, same order
-        std::vector<std::size_t> rank;   // row index -> place
+        std::vector<std::size_t> rows;  // row indexes in key order
+        std::vector<std::string> keys;  // their keys, same order
+        std::vector<std::size_t> rank;  // row index -> place
     };
     std::size_t field_index(std::string_view field) const;
     std::size_t row_at(std::size_t rank) const;
@@ -137,13 +137,16 @@ private:
 
 // A column: heading lines, what is shown, the field an editor writes, the picture.
 struct BrowseColumn {
-    std::vector<std::string> heading;  // heading lines, CP850
-    std::string field;                 // stored field; shown when `value` is empty
+    std::vector<std::string> heading;                 // heading lines, CP850
+    std::string field;                                // stored field; shown when `value` is empty
     std::function<Value(const BrowseSource&)> value;  // the expression shown
-    std::string picture;               // display (and edit) mask
-    int width = 0;                     // cells; 0 = from the picture, the field or the heading
-    std::string footer;                // a line under the column ("" for none)
+    std::string picture;                              // display (and edit) mask
+    int width = 0;                                    // cells; 0 = from the picture, the field or the heading
+    std::string footer;                               // a line under the column ("" for none)
 };
+
+// A column of one heading line over a field.
+BrowseColumn browse_column(std::string heading, std::string field, std::string picture = {}, int width = 0);
 
 enum class BrowseAction {
     Continue,  // go on browsing (the page is drawn again from the current row)
@@ -178,6 +181,8 @@ struct BrowseResult {
 class Browse {
 public:
     using Hook = std::function<BrowseAction(Browse&)>;
+    // Box: a titled dialog, the screen under it restored on close. None: the grid fills the
+    // rectangle of the current screen and stays drawn.
     enum class Frame { None, Box };
 
     Browse(Ui& ui, BrowseSource& source);
@@ -187,19 +192,19 @@ public:
 
     // ---- configuration (before run)
     std::vector<BrowseColumn> columns;
-    int frozen = 0;  // leading columns that stay while scrolling right
+    int frozen = 0;                                  // leading columns that stay while scrolling right
     int top = 1, left = 0, bottom = 23, right = 79;  // the window, border included
     Frame frame = Frame::Box;
     std::string title;
-    std::string footer;  // a line under the grid (totals); may change between keys
-    std::string hint;    // key hint on the status line while the grid runs
-    BrowseColors colors;  // from the UiState when the grid is made
-    bool cell_cursor = false;  // a current column (list editors) or the whole row (pick lists)
-    bool append_row = false;   // Down on the last row reaches a new, not yet stored row
-    bool start_at_top = false; // start on the first row instead of the source's current one
-    std::vector<JumpRule> jumps;               // typed characters that jump
-    std::map<int, std::size_t> order_keys;     // key -> order
-    std::map<int, Hook> hooks;                 // key -> action; checked before the grid's keys
+    std::string footer;                     // a line under the grid (totals): set before open, may change later
+    std::string hint;                       // key hint on the status line while the grid runs
+    BrowseColors colors;                    // from the UiState when the grid is made
+    bool cell_cursor = false;               // a current column (list editors) or the whole row (pick lists)
+    bool append_row = false;                // Down on the last row reaches a new, not yet stored row
+    bool start_at_top = false;              // start on the first row instead of the source's current one
+    std::vector<JumpRule> jumps;            // typed characters that jump
+    std::map<int, std::size_t> order_keys;  // key -> order
+    std::map<int, Hook> hooks;              // key -> action; checked before the grid's keys
 
     // ---- running
     // Opens the window, browses until a key leaves, closes the window.
@@ -209,20 +214,26 @@ public:
     void close();
     // Handles one key; Continue keeps browsing.
     virtual BrowseAction handle_key(int key);
-    // Movement keys (arrows, pages, ends, horizontal scrolling); false for other keys.
+    // Movement keys; false for other keys. Up/Down a row (Down on the last row reaches the
+    // new row when append_row is set; Up, PgUp and Ctrl+PgUp give it up); PgUp/PgDn a
+    // page, keeping the screen row; Ctrl+PgUp/Ctrl+PgDn the first/last row. With a cell
+    // cursor Left/Right change the column (scrolling to show it), Home/End and
+    // Ctrl+Home/Ctrl+End go to the first/last column; without one Left/Right scroll the
+    // columns behind the frozen ones and Home/End go to the first/last row.
+    // Ctrl+Left/Ctrl+Right scroll one column in both modes.
     bool move(int key);
 
     // ---- state
     BrowseSource& source() { return source_; }
     bool empty() const { return page_.empty(); }
     bool on_new_row() const { return new_row_; }
-    int current_column() const { return col_; }   // 0-based
+    int current_column() const { return col_; }  // 0-based
     void set_current_column(int col);
     int current_screen_row() const;  // screen row of the current row
     struct Cell {
         int row = 0, col = 0, width = 0;
     };
-    Cell current_cell() const;  // the screen cells of the current column on the current row
+    Cell current_cell() const;                             // the screen cells of the current column on the current row
     const std::string& prefix() const { return prefix_; }  // the jump prefix being typed
     int data_rows() const { return data_rows_; }
     int first_scroll_column() const { return left_col_; }
@@ -280,10 +291,10 @@ private:
     std::vector<int> widths_;
 
     std::vector<Row> page_;
-    int cur_ = 0;          // current row on the page
-    bool new_row_ = false; // on the new row below the last one
-    int col_ = 0;          // current column (cell cursor)
-    int left_col_ = 0;     // first scrolling column shown
+    int cur_ = 0;           // current row on the page
+    bool new_row_ = false;  // on the new row below the last one
+    int col_ = 0;           // current column (cell cursor)
+    int left_col_ = 0;      // first scrolling column shown
     std::vector<Placed> placed_;
 
     std::string prefix_;

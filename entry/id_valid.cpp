@@ -8,6 +8,21 @@ namespace {
 
 std::string text_of(const Get& g) { return g.var.get().text(); }
 
+// A check that may rewrite the value (punctuation, leading zeros): the new form goes
+// into the variable and the field.
+FieldCheck rewriting(std::function<bool(std::string&)> check) {
+    return [check = std::move(check)](Get& g) {
+        std::string value = text_of(g);
+        const std::string before = value;
+        const bool ok = check(value);
+        if (value != before) {
+            g.var.set(Value(value));
+            g.update_buffer();
+        }
+        return ok;
+    };
+}
+
 }  // namespace
 
 FieldCheck valid_cpf(Operator& op, bool obligatory, int mode, std::string* NOMECONTR) {
@@ -23,16 +38,7 @@ FieldCheck valid_cpfcgc(Operator& op, bool obligatory) {
 }
 
 FieldCheck valid_cpfcgc1(Operator& op, bool obligatory) {
-    return [&op, obligatory](Get& g) {
-        std::string value = text_of(g);
-        const std::string before = value;
-        const bool ok = CPFCGC1(op, value, obligatory);
-        if (value != before) {
-            g.var.set(Value(value));
-            g.update_buffer();
-        }
-        return ok;
-    };
+    return rewriting([&op, obligatory](std::string& value) { return CPFCGC1(op, value, obligatory); });
 }
 
 FieldCheck valid_nit(Operator& op) {
@@ -44,16 +50,7 @@ FieldCheck valid_nirf(Operator& op) {
 }
 
 FieldCheck valid_renavam(Operator& op) {
-    return [&op](Get& g) {
-        std::string value = text_of(g);
-        const std::string before = value;
-        const bool ok = VERENAVAM(op, value);
-        if (value != before) {
-            g.var.set(Value(value));
-            g.update_buffer();
-        }
-        return ok;
-    };
+    return rewriting([&op](std::string& value) { return VERENAVAM(op, value); });
 }
 
 FieldCheck valid_folder(Operator& op) {

@@ -47,13 +47,24 @@ std::string fill_form(std::string_view form, std::string_view digits) {
     std::string out;
     std::size_t k = 0;
     for (char c : form) {
-        if (c == '9') out.push_back(k < digits.size() ? digits[k++] : ' ');
-        else out.push_back(c);
+        if (c == '9')
+            out.push_back(k < digits.size() ? digits[k++] : ' ');
+        else
+            out.push_back(c);
     }
     return out;
 }
 
 std::string two_digits(int a, int b) { return std::string{char('0' + a), char('0' + b)}; }
+
+// The check digits found in the text (from position `at`) against the right ones; a
+// mismatch shows the number as `shown` and the right digits.
+bool digits_match(Operator& op, const std::string& text, std::size_t at, const std::string& want, const char* kind,
+                  const std::string& shown) {
+    if (substr(text, at, 2) == want) return true;
+    op.error(cp("ATENÇÃO! ") + kind + " " + shown + cp(" está incorreto. \nO dígito para esse número é:") + want);
+    return false;
+}
 
 // The empty-value rule of the CPF, CNPJ and CAEPF checks: refused, silently, only when
 // the value is obligatory.
@@ -147,21 +158,13 @@ bool VAL_CPF(Operator& op, std::string_view text, bool obligatory, int mode, std
             op.error(cp("ATENÇÃO! CAEPF está incompleto."));
             return false;
         }
-        const std::string want = caepf_check_digits(t);
-        if (substr(t, 13, 2) == want) return true;
-        op.error(cp("ATENÇÃO! CAEPF ") + transform(Value(t), "@R 999.999.999.999-99") + cp(" está incorreto. \n") +
-                 cp("O dígito para esse número é:") + want);
-        return false;
+        return digits_match(op, t, 13, caepf_check_digits(t), "CAEPF", transform(Value(t), "@R 999.999.999.999-99"));
     }
     if (trim(substr(t, 1, 9)).size() < 9) {
         if (mode != 1) op.error(cp("ATENÇÃO! CPF está incompleto."));
         return false;
     }
-    const std::string want = cpf_check_digits(t);
-    if (substr(t, 10, 2) == want) return true;
-    op.error(cp("ATENÇÃO! CPF ") + trim(CONTAPONTO(t)) + cp(" está incorreto. \n") + cp("O dígito para esse número é:") +
-             want);
-    return false;
+    return digits_match(op, t, 10, cpf_check_digits(t), "CPF", trim(CONTAPONTO(t)));
 }
 
 bool VAL_CGC(Operator& op, std::string_view text, bool obligatory) {
@@ -171,11 +174,7 @@ bool VAL_CGC(Operator& op, std::string_view text, bool obligatory) {
         op.error(cp("ATENÇÃO! CNPJ está incompleto."));
         return false;
     }
-    const std::string want = cnpj_check_digits(t);
-    if (substr(t, 13, 2) == want) return true;
-    op.error(cp("ATENÇÃO! CNPJ ") + trim(CONTAPONTO(t)) + cp(" está incorreto. \n") + cp("O dígito para esse número é:") +
-             want);
-    return false;
+    return digits_match(op, t, 13, cnpj_check_digits(t), "CNPJ", trim(CONTAPONTO(t)));
 }
 
 bool CPFCGC(Operator& op, std::string_view text, bool obligatory) {
@@ -186,10 +185,11 @@ bool CPFCGC(Operator& op, std::string_view text, bool obligatory) {
     const bool cpf = char_at(p, 4) == '.' || char_at(p, 4) == ' ';
     const bool cnpj = !cpf && char_at(p, 3) == '.';
     if (!cpf && !cnpj) {
-        op.error(cp(" Digite o CPF/CNPJ com número correto \n"
-                    "de dígitos, 11 para CPF e 14 para CNPJ,\n"
-                    "ou coloque os separadores no lugar correto.\n"
-                    "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "));
+        op.error(
+            cp(" Digite o CPF/CNPJ com número correto \n"
+               "de dígitos, 11 para CPF e 14 para CNPJ,\n"
+               "ou coloque os separadores no lugar correto.\n"
+               "CPF=nnn.nnn.nnn-nn CNPJ=nn.nnn.nnn/nnnn-nn "));
         return false;
     }
     const std::string digits = only_digits(p) + "  ";
@@ -275,7 +275,10 @@ std::string POEPONTO(std::string_view text, int mode, int I6_3) {
     static constexpr int kCnpj[] = {1, 21, 26, 36, 37, 38, 40, 41, 42, 43, 98};
     static constexpr int kCpf[] = {9, 10, 11, 12, 13, 14, 15, 30, 31, 33, 34, 66, 76, 80, 81, 94};
     auto in = [&](const auto& codes) { return std::find(std::begin(codes), std::end(codes), I6_3) != std::end(codes); };
-    const char* form = in(kCnpj) ? "99.999.999/9999-99" : in(kCpf) ? "999.999.999-99" : I6_3 == 50 ? "999.99999.99-9" : nullptr;
+    const char* form = in(kCnpj)    ? "99.999.999/9999-99"
+                       : in(kCpf)   ? "999.999.999-99"
+                       : I6_3 == 50 ? "999.99999.99-9"
+                                    : nullptr;
     const std::string d = only_digits(text);
     // A number with more digits than the code's form is punctuated by its own length.
     if (!form || d.size() > std::size_t(std::count(form, form + std::char_traits<char>::length(form), '9')))
@@ -286,8 +289,10 @@ std::string POEPONTO(std::string_view text, int mode, int I6_3) {
 
 bool ESPCIF(Operator& op, std::string_view folder) {
     const std::string f = trim(folder);
-    if (f.empty()) op.error(cp("Informe a pasta solicitada!"));
-    else if (f[0] != '/' && f[0] != '~') op.error(cp("Especifique a pasta completa, começando com '/'"));
+    if (f.empty())
+        op.error(cp("Informe a pasta solicitada!"));
+    else if (f[0] != '/' && f[0] != '~')
+        op.error(cp("Especifique a pasta completa, começando com '/'"));
     return true;
 }
 

@@ -25,8 +25,7 @@ class Table;
 // to redraw; mode 2 a CAEPF (12 base digits and 2 check digits). An empty value is
 // refused (silently) when obligatory and accepted otherwise. A value typed with its
 // punctuation ("111.444.777-35") is read by its digits.
-bool VAL_CPF(Operator& op, std::string_view text, bool obligatory, int mode = 0,
-             std::string* NOMECONTR = nullptr);
+bool VAL_CPF(Operator& op, std::string_view text, bool obligatory, int mode = 0, std::string* NOMECONTR = nullptr);
 
 // VAL_CGC: a CNPJ (12 base digits and 2 check digits), read as VAL_CPF reads a CPF.
 bool VAL_CGC(Operator& op, std::string_view text, bool obligatory);

@@ -67,16 +67,34 @@ protected:
         ASSERT_TRUE(t.seek(Value(std::string("11144477735"))));
         ASSERT_TRUE(t.lock_record());
         const std::pair<const char*, Value> details[] = {
-            {"CODACESSO", Value("123456789012")}, {"SENACESSO", Value("segredo")},
-            {"NASCIMENTO", Value(Date::from_dmy(10, 5, 1960))}, {"TITULO", Value("1234567890123")},
-            {"CPFCONJU", Value("22233344405")}, {"EBRASIL", Value("S")}, {"EXTERIOR", Value("N")},
-            {"RETIFICA", Value("N")}, {"NRORECIBO", Value("111111111111")}, {"RECIBOANT", Value("222222222222")},
-            {"BANCO", Value("001")}, {"AGENCIA", Value("12345X")}, {"CONTACO", Value("1234567890123AB")},
-            {"TIPOEND", Value("RUA")}, {"ENDERECO", Value("DAS FLORES")}, {"NUMERO", Value("100")},
-            {"COMPLEM", Value("APTO 12")}, {"BAIRRO", Value("CENTRO")}, {"CEP", Value("01310100")},
-            {"UF", Value("SP")}, {"CODMUNI", Value("7107")}, {"MUNICIPIO", Value(cp("SÃO PAULO"))},
-            {"CODPAIS", Value("105")}, {"CODEMB", Value("000")}, {"DDDTEL", Value("0011")},
-            {"TELEFO", Value("987654321")}, {"DDDFAX", Value("0011")}, {"NROFAX", Value("33334444")},
+            {"CODACESSO", Value("123456789012")},
+            {"SENACESSO", Value("segredo")},
+            {"NASCIMENTO", Value(Date::from_dmy(10, 5, 1960))},
+            {"TITULO", Value("1234567890123")},
+            {"CPFCONJU", Value("22233344405")},
+            {"EBRASIL", Value("S")},
+            {"EXTERIOR", Value("N")},
+            {"RETIFICA", Value("N")},
+            {"NRORECIBO", Value("111111111111")},
+            {"RECIBOANT", Value("222222222222")},
+            {"BANCO", Value("001")},
+            {"AGENCIA", Value("12345X")},
+            {"CONTACO", Value("1234567890123AB")},
+            {"TIPOEND", Value("RUA")},
+            {"ENDERECO", Value("DAS FLORES")},
+            {"NUMERO", Value("100")},
+            {"COMPLEM", Value("APTO 12")},
+            {"BAIRRO", Value("CENTRO")},
+            {"CEP", Value("01310100")},
+            {"UF", Value("SP")},
+            {"CODMUNI", Value("7107")},
+            {"MUNICIPIO", Value(cp("SÃO PAULO"))},
+            {"CODPAIS", Value("105")},
+            {"CODEMB", Value("000")},
+            {"DDDTEL", Value("0011")},
+            {"TELEFO", Value("987654321")},
+            {"DDDFAX", Value("0011")},
+            {"NROFAX", Value("33334444")},
             {"EMAIL", Value("maria@exemplo.com.br")},
         };
         for (const auto& [field, value] : details) t.put(field, value);
@@ -141,13 +159,13 @@ TEST_F(ClientListsTest, FullListShowsEveryColumnAndTheTotals) {
     ASSERT_EQ(shots.size(), 2u);
     const auto& s = shots[0];
     EXPECT_NE(s[2].find("F1- Ordena pelo nome Nro F2 - Ordena pelo Número"), std::string::npos) << s[2];
-    EXPECT_EQ(s[3].substr(0, s[3].find("Impo")),
-              "│Nome do Contribuinte    │CPF           │Descrição    │RUX│Sim│");
+    EXPECT_EQ(s[3].substr(0, s[3].find("Impo")), "│Nome do Contribuinte    │CPF           │Descrição    │RUX│Sim│");
     // First in CPF order.
     EXPECT_EQ(s[5].substr(0, s[5].find("│    -1.500,25")),
               "│MARIA DA SILVA          │111.444.777-35│Enviada IRPF │S  │S  ");
     EXPECT_EQ(s[6].substr(0, 60).find("│123.456.789-09│Enviada IRPF"), std::string("│BEATRIZ LIMA            ").size());
-    EXPECT_EQ(s[21], "│25 Decla. 13 Entregues 52% Simples 48% Compl 2 RUX 13 simp. 12 comp." + std::string(10, ' ') + "│");
+    EXPECT_EQ(s[21],
+              "│25 Decla. 13 Entregues 52% Simples 48% Compl 2 RUX 13 simp. 12 comp." + std::string(10, ' ') + "│");
     // Scrolled right: the name stays, the last columns show.
     const auto& r = shots[1];
     EXPECT_EQ(r[3].substr(0, r[3].find("│", 3) + 3), "│Nome do Contribuinte    │");
@@ -224,14 +242,31 @@ TEST_F(ClientListsTest, DetailsShowEveryFieldWithItsPicture) {
     ASSERT_EQ(shots.size(), 1u);
     const auto& s = shots[0];
     EXPECT_NE(s[3].find("Detalhes"), std::string::npos);
-    for (const char* text : {"CPF: 111.444.777-35", "Código de acesso: 123456789012", "Senha: segredo",
-                             "Idade: 60", "Nome: MARIA DA SILVA", "Nascimento: 10/05/1960",
-                             "Título de eleitor: 12345678901-23", "CPF do cônjuge: 222.333.444-05",
-                             "Residente no Brasil: S", "Retificadora: N", "primeiro: 111111111111",
-                             "atual: 123456789012", "anterior: 222222222222", "Banco: 001", "Agência: 12345-X",
-                             "Conta: 1234567890123-AB", "Endereço: RUA DAS FLORES, 100 APTO 12", "CEP: 01310-100",
-                             "UF: SP", "Município: 7107 SÃO PAULO", "País: 105", "Consulado: 000",
-                             "Telefone: 0011 98765-4321", "Fax: 0011 3333-4444", "E-mail: maria@exemplo.com.br"})
+    for (const char* text : {"CPF: 111.444.777-35",
+                             "Código de acesso: 123456789012",
+                             "Senha: segredo",
+                             "Idade: 60",
+                             "Nome: MARIA DA SILVA",
+                             "Nascimento: 10/05/1960",
+                             "Título de eleitor: 12345678901-23",
+                             "CPF do cônjuge: 222.333.444-05",
+                             "Residente no Brasil: S",
+                             "Retificadora: N",
+                             "primeiro: 111111111111",
+                             "atual: 123456789012",
+                             "anterior: 222222222222",
+                             "Banco: 001",
+                             "Agência: 12345-X",
+                             "Conta: 1234567890123-AB",
+                             "Endereço: RUA DAS FLORES, 100 APTO 12",
+                             "CEP: 01310-100",
+                             "UF: SP",
+                             "Município: 7107 SÃO PAULO",
+                             "País: 105",
+                             "Consulado: 000",
+                             "Telefone: 0011 98765-4321",
+                             "Fax: 0011 3333-4444",
+                             "E-mail: maria@exemplo.com.br"})
         EXPECT_TRUE(has(s, text)) << text;
 
     // F6 in a list shows the client under the cursor.

@@ -24,8 +24,8 @@ namespace {
 constexpr int kRecords = 300;
 constexpr int kPage = 10;  // data rows of the grids below
 
-const char* const kFirstNames[] = {"ANA",   "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FABIANA", "GUSTAVO", "HELENA",
-                                   "IVO",   "JOSE",  "MARIA", "MARCOS", "PAULO",   "RITA",    "ZECA"};
+const char* const kFirstNames[] = {"ANA", "BRUNO", "CARLA", "DANIEL", "EDUARDO", "FABIANA", "GUSTAVO", "HELENA",
+                                   "IVO", "JOSE",  "MARIA", "MARCOS", "PAULO",   "RITA",    "ZECA"};
 
 // Record i: CPF 1000 + (i * 173 mod 300), so that rank k in CPF order holds CPF 1000 + k,
 // and a name made of a first name and the record's number.
@@ -74,12 +74,7 @@ protected:
                      col("Valor", "VALOR", "@E 999,999.99")};
     }
     static BrowseColumn col(std::string heading, std::string field, std::string picture = {}, int width = 0) {
-        BrowseColumn c;
-        c.heading = {std::move(heading)};
-        c.field = std::move(field);
-        c.picture = std::move(picture);
-        c.width = width;
-        return c;
+        return browse_column(std::move(heading), std::move(field), std::move(picture), width);
     }
     // Runs a grid from the first record in CPF order with the given keys.
     BrowseResult run(std::vector<ScriptItem> keys, const std::function<void(Browse&)>& setup = {}) {
@@ -121,9 +116,10 @@ TEST_F(BrowseTest, MovementKeysPageThroughTheOrder) {
     std::vector<Case> cases = {
         {"Enter takes the first", {keys::kEnter}, 0},
         {"Down twice", {keys::kDown, keys::kDown, keys::kEnter}, 2},
-        {"Down past the page scrolls", {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown,
-                                        keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown,
-                                        keys::kEnter}, 12},
+        {"Down past the page scrolls",
+         {keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown,
+          keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kEnter},
+         12},
         {"Up on the first stays", {keys::kUp, keys::kEnter}, 0},
         {"PgDn a page", {keys::kPgDn, keys::kEnter}, kPage},
         {"PgDn keeps the screen row", {keys::kDown, keys::kDown, keys::kDown, keys::kPgDn, keys::kEnter}, 3 + kPage},
@@ -144,7 +140,8 @@ TEST_F(BrowseTest, MovementKeysPageThroughTheOrder) {
     const auto mid = repeat(repeat(repeat({}, keys::kDown, 12), keys::kUp, 9), keys::kPgDn, 29);  // 3 + 29 pages
     cases.push_back({"PgDn to a short last page keeps the distance", repeat(mid, keys::kEnter, 1), 293});
     cases.push_back({"and PgUp comes back", repeat(repeat(mid, keys::kPgUp, 1), keys::kEnter, 1), 283});
-    cases.push_back({"PgUp to a short first page", repeat(repeat(repeat({}, keys::kDown, 12), keys::kPgUp, 1), keys::kEnter, 1), 2});
+    cases.push_back({"PgUp to a short first page",
+                     repeat(repeat(repeat({}, keys::kDown, 12), keys::kPgUp, 1), keys::kEnter, 1), 2});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BrowseResult r = run(c.keys);
@@ -190,7 +187,8 @@ TEST_F(BrowseTest, EnterTakesEscLeavesAndTheScreenIsRestored) {
     EXPECT_TRUE(r.taken);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_NE(rows[2].find("Clientes"), std::string::npos);
-    EXPECT_EQ(rows[3].compare(0, std::string("│CPF           │Nome   ").size(), "│CPF           │Nome   "), 0) << rows[3];
+    EXPECT_EQ(rows[3].compare(0, std::string("│CPF           │Nome   ").size(), "│CPF           │Nome   "), 0)
+        << rows[3];
     EXPECT_EQ(rows[4].substr(0, 3 * 16), "│──────────────┼");
     EXPECT_EQ(rows[5], "│000.000.010-00│" + name_of(0) + std::string(30 - name_of(0).size(), ' ') + "│ 0│      0,00" +
                            std::string(19, ' ') + "│");
@@ -219,14 +217,18 @@ TEST_F(BrowseTest, TypedPrefixJumpsInTheOrderOfItsCharacters) {
         {"separators of a typed CPF skipped", {"000.000.011", keys::kEnter}, "", STRZERO(1100, 11)},
         {"a letter after digits starts a name", {"0000001", "J", keys::kEnter}, first_name_from("J"), ""},
         {"movement ends the prefix", {"MAR", keys::kDown, "A", keys::kEnter}, first_name_from("A"), ""},
-        {"Down after a jump follows the name order", {"HELENA", keys::kDown, keys::kEnter},
-         *(std::lower_bound(names.begin(), names.end(), std::string("HELENA")) + 1), ""},
+        {"Down after a jump follows the name order",
+         {"HELENA", keys::kDown, keys::kEnter},
+         *(std::lower_bound(names.begin(), names.end(), std::string("HELENA")) + 1),
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(run(c.keys, jumps).taken);
-        if (!c.want_name.empty()) EXPECT_EQ(name(), c.want_name);
-        else EXPECT_EQ(cpf(), c.want_cpf);
+        if (!c.want_name.empty())
+            EXPECT_EQ(name(), c.want_name);
+        else
+            EXPECT_EQ(cpf(), c.want_cpf);
     }
     // The prefix being typed shows on the window's bottom border.
     std::string border;
@@ -243,11 +245,14 @@ TEST_F(BrowseTest, TypedPrefixJumpsInTheOrderOfItsCharacters) {
 TEST_F(BrowseTest, OrderKeysSwitchOrdersKeepingTheRecord) {
     auto orders = [](Browse& b) { b.order_keys = {{keys::kF1, 2}, {keys::kF2, 1}}; };
     // Five down in CPF order, then the name order: the same record, and Down goes on by name.
-    ASSERT_TRUE(run({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kF1, keys::kEnter}, orders).taken);
+    ASSERT_TRUE(
+        run({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kF1, keys::kEnter}, orders).taken);
     EXPECT_EQ(cpf(), cpf_of_rank(5));
     const std::string fifth = name();
-    ASSERT_TRUE(run({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kF1, keys::kDown, keys::kEnter},
-                    orders).taken);
+    ASSERT_TRUE(
+        run({keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kDown, keys::kF1, keys::kDown, keys::kEnter},
+            orders)
+            .taken);
     EXPECT_EQ(name(), *(std::find(names.begin(), names.end(), fifth) + 1));
     ASSERT_TRUE(run({keys::kF1, keys::kCtrlPgUp, keys::kEnter}, orders).taken);
     EXPECT_EQ(name(), names.front());
@@ -258,7 +263,10 @@ TEST_F(BrowseTest, OrderKeysSwitchOrdersKeepingTheRecord) {
 TEST_F(BrowseTest, HooksTakeLeaveOrGoOn) {
     int calls = 0;
     auto hooks = [&](Browse& b) {
-        b.hooks[keys::kF5] = [&](Browse&) { ++calls; return BrowseAction::Continue; };
+        b.hooks[keys::kF5] = [&](Browse&) {
+            ++calls;
+            return BrowseAction::Continue;
+        };
         b.hooks['x'] = [](Browse&) { return BrowseAction::Take; };
         b.hooks[keys::kF9] = [](Browse&) { return BrowseAction::Leave; };
         b.hooks[keys::kEnter] = [](Browse&) { return BrowseAction::Continue; };  // hooks win over the grid's keys
@@ -292,22 +300,26 @@ TEST_F(BrowseTest, FrozenColumnsFootersAndHorizontalScroll) {
         b.frozen = 1;
         for (int k = 1; k <= 5; ++k) {
             BrowseColumn c = col("Extra " + std::to_string(k), "", "", 12);
-            c.value = [k](const BrowseSource& s) { return Value("E" + std::to_string(k) + "-" + trim(s.get("NOME").text())); };
+            c.value = [k](const BrowseSource& s) {
+                return Value("E" + std::to_string(k) + "-" + trim(s.get("NOME").text()));
+            };
             b.columns.push_back(c);
         }
         for (std::size_t k = 0; k < b.columns.size(); ++k) b.columns[k].footer = "Coluna " + STRZERO(double(k + 1), 2);
         b.footer = "Total: 300";
         b.hooks[keys::kF10] = shoot;
     };
-    run({keys::kF10, keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kF10,
-         keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kF10, keys::kEsc},
+    run({keys::kF10, keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kRight, keys::kF10, keys::kLeft,
+         keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kLeft, keys::kF10, keys::kEsc},
         wide);
     ASSERT_EQ(shots.size(), 3u);
     const auto& start = shots[0];
     const auto& right = shots[1];
     // Layout: heading row 3, separator 4, data 5..11, separator 12, column footers 13,
     // footer line 14.
-    auto starts = [](const std::string& row, const std::string& text) { return row.compare(0, text.size(), text) == 0; };
+    auto starts = [](const std::string& row, const std::string& text) {
+        return row.compare(0, text.size(), text) == 0;
+    };
     EXPECT_TRUE(starts(start[3], "│CPF           │Nome  ")) << start[3];
     EXPECT_EQ(start[3].find("Extra 5"), std::string::npos);
     EXPECT_TRUE(starts(start[5], "│000.000.010-00│ANA 000"));
@@ -365,7 +377,7 @@ TEST_F(BrowseTest, DrawingReadsOnlyAPage) {
     ui.input.remove_after_key_hook(hook);
     ASSERT_GE(samples.size(), 10u);
     EXPECT_LE(samples[0] - start, std::uint64_t(2 * kPage + 4));  // opening
-    EXPECT_LE(samples[1] - samples[0], 2u);                        // Down inside the page
+    EXPECT_LE(samples[1] - samples[0], 2u);                       // Down inside the page
     for (std::size_t k = 1; k < samples.size(); ++k)
         EXPECT_LE(samples[k] - samples[k - 1], std::uint64_t(3 * kPage + 4)) << "key " << k;
 }
@@ -375,12 +387,15 @@ TEST(BrowseRows, RowsSourceOrdersJumpsAndTheNewRow) {
     HeadlessBackend backend;
     Ui ui(backend);
     RowsSource rows({"MES", "VALOR"});
-    for (const char* m : {"Janeiro", "Fevereiro", "Marco", "Abril"}) rows.add_row({Value(m), Value(double(rows.size()))});
-    const std::size_t by_name = rows.add_order([](const RowsSource& s, std::size_t r) { return UPPER(s.at(r, "MES").text()); });
+    for (const char* m : {"Janeiro", "Fevereiro", "Marco", "Abril"})
+        rows.add_row({Value(m), Value(double(rows.size()))});
+    const std::size_t by_name =
+        rows.add_order([](const RowsSource& s, std::size_t r) { return UPPER(s.at(r, "MES").text()); });
     auto grid = [&](Browse& b) {
         b.top = 5;
         b.bottom = 12;
-        b.columns = {BrowseColumn{{"Mes"}, "MES", {}, "@S10", 0, {}}, BrowseColumn{{"Valor"}, "VALOR", {}, "@E 999.99", 0, {}}};
+        b.columns = {BrowseColumn{{"Mes"}, "MES", {}, "@S10", 0, {}},
+                     BrowseColumn{{"Valor"}, "VALOR", {}, "@E 999.99", 0, {}}};
     };
     {
         Browse b(ui, rows);
@@ -406,8 +421,8 @@ TEST(BrowseRows, RowsSourceOrdersJumpsAndTheNewRow) {
             seen_back = !g.on_new_row();
             return BrowseAction::Continue;
         };
-        backend.script({keys::kCtrlPgDn, keys::kDown, keys::kPgDn, keys::kF10, keys::kEnter, keys::kUp, keys::kF11,
-                        keys::kEnter});
+        backend.script(
+            {keys::kCtrlPgDn, keys::kDown, keys::kPgDn, keys::kF10, keys::kEnter, keys::kUp, keys::kF11, keys::kEnter});
         const BrowseResult r = b.run();
         EXPECT_TRUE(seen_new);
         EXPECT_TRUE(seen_back);

@@ -170,16 +170,16 @@ TEST(Ids, FormattingAndModule11) {
         {TIRA_PONTO("  "), " "},
         {CONTAPONTO("11144477735"), "111.444.777-35    "},
         {CONTAPONTO("11222333000181"), "11.222.333/0001-81"},
-        {CONTAPONTO("111.444.777-35"), "111.444.777-35"},   // already punctuated
-        {CONTAPONTO("12345"), "12345"},                     // neither
-        {CONTAPONTO("123 45"), "123 45"},                   // 4th character blank
+        {CONTAPONTO("111.444.777-35"), "111.444.777-35"},  // already punctuated
+        {CONTAPONTO("12345"), "12345"},                    // neither
+        {CONTAPONTO("123 45"), "123 45"},                  // 4th character blank
         {POEPONTO("11144477735", 0), "111.444.777-35    "},
-        {POEPONTO("11144477735", 1, 9), "111.444.777-35    "},        // a CPF code
-        {POEPONTO("11222333000181", 1, 1), "11.222.333/0001-81"},     // a CNPJ code
-        {POEPONTO("1112223334", 1, 36), "11.122.233/34  -  "},        // CNPJ form, digits missing
-        {POEPONTO("12034567899", 1, 50), "120.34567.89-9    "},       // NIT form
-        {POEPONTO("11222333000181", 1, 9), "11.222.333/0001-81"},     // more digits than a CPF
-        {POEPONTO("11144477735", 1, 2), "111.444.777-35    "},        // other codes
+        {POEPONTO("11144477735", 1, 9), "111.444.777-35    "},     // a CPF code
+        {POEPONTO("11222333000181", 1, 1), "11.222.333/0001-81"},  // a CNPJ code
+        {POEPONTO("1112223334", 1, 36), "11.122.233/34  -  "},     // CNPJ form, digits missing
+        {POEPONTO("12034567899", 1, 50), "120.34567.89-9    "},    // NIT form
+        {POEPONTO("11222333000181", 1, 9), "11.222.333/0001-81"},  // more digits than a CPF
+        {POEPONTO("11144477735", 1, 2), "111.444.777-35    "},     // other codes
         {MODULO_11("1234567", 0), "9"},
         {MODULO_11("2533204", 0), "0"},
         {MODULO_11("2533204", 7), "7"},
@@ -203,9 +203,9 @@ TEST(Ids, FieldChecksInARead) {
     gets.back().valid = valid_cpfcgc1(op, false);
     gets.emplace_back(7, 10, Var(renavam), "@K");
     gets.back().valid = valid_renavam(op);
-    backend.script({"11144477736", keys::kEnter,             // refused: the box, OK
-                    keys::kHome, "11144477735",              // corrected, typed to the end
-                    "11222333000181", keys::kEnter,          // punctuated in place
+    backend.script({"11144477736", keys::kEnter,     // refused: the box, OK
+                    keys::kHome, "11144477735",      // corrected, typed to the end
+                    "11222333000181", keys::kEnter,  // punctuated in place
                     "639884962", keys::kEnter});
     READ(ui, gets);
     EXPECT_EQ(cpf, "11144477735");
@@ -215,5 +215,6 @@ TEST(Ids, FieldChecksInARead) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, "ERRO");
     // The box shows the message's lines (without their trailing blanks).
-    EXPECT_EQ(cp850_to_utf8(errors[0].text), "ATENÇÃO! CPF 111.444.777-36 está incorreto.\nO dígito para esse número é:35");
+    EXPECT_EQ(cp850_to_utf8(errors[0].text),
+              "ATENÇÃO! CPF 111.444.777-36 está incorreto.\nO dígito para esse número é:35");
 }

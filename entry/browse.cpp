@@ -734,9 +734,28 @@ bool Browse::jump(int key) {
 }
 
 void Browse::refresh_all() {
-    if (!page_.empty() && !new_row_ && !source_.valid()) source_.go_to(page_[std::size_t(cur_)].pos);
+    if (new_row_) {
+        // The new row stays below the last record.
+        if (source_.go_bottom()) {
+            fill_page(data_rows_ - 1);
+            if (int(page_.size()) >= data_rows_) page_.erase(page_.begin());
+            cur_ = int(page_.size()) - 1;
+        } else {
+            page_.clear();
+        }
+        draw();
+        return;
+    }
+    if (!page_.empty() && !source_.valid()) source_.go_to(page_[std::size_t(cur_)].pos);
     fill_page(cur_);
     if (page_.empty()) new_row_ = append_row;
+    draw();
+}
+
+void Browse::new_row_stored() {
+    const int line = std::min(int(page_.size()), data_rows_ - 1);
+    new_row_ = false;
+    fill_page(line);
     draw();
 }
 

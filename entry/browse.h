@@ -243,6 +243,9 @@ public:
     void refresh_all();
     // Reads the current row again and draws it.
     void refresh_current();
+    // A record was stored for the new row and is the source's current row: it becomes the
+    // current row, on the new row's line.
+    void new_row_stored();
     // To the first row (after a filter changed) and draws.
     void restart();
     // Draws from what is on the page (no reads).

@@ -260,6 +260,30 @@ TEST_F(BrowseTest, OrderKeysSwitchOrdersKeepingTheRecord) {
     EXPECT_EQ(table.order(), 1u);
 }
 
+// On a full page the new row takes the last line, the last record just above it.
+TEST_F(BrowseTest, NewRowBelowAFullPage) {
+    std::string above, last;
+    bool on_new = false;
+    std::uint8_t attr = 0;
+    const BrowseResult r =
+        run({keys::kCtrlPgDn, keys::kDown, keys::kF10, keys::kPgDn, keys::kUp, keys::kEnter}, [&](Browse& b) {
+            b.append_row = true;
+            b.hooks[keys::kF10] = [&](Browse& g) {
+                on_new = g.on_new_row();
+                above = cells(13, 1, 14);
+                last = cells(14, 1, 14);
+                attr = ui.screen.at(14, 1).attr;
+                return BrowseAction::Continue;
+            };
+        });
+    EXPECT_TRUE(on_new);
+    EXPECT_EQ(above, "000.000.012-99");
+    EXPECT_EQ(last, std::string(14, ' '));
+    EXPECT_EQ(attr, ui.state.COR_ESCOL);
+    ASSERT_TRUE(r.taken);
+    EXPECT_EQ(cpf(), cpf_of_rank(kRecords - 1));
+}
+
 TEST_F(BrowseTest, HooksTakeLeaveOrGoOn) {
     int calls = 0;
     auto hooks = [&](Browse& b) {
@@ -428,6 +452,30 @@ TEST(BrowseRows, RowsSourceOrdersJumpsAndTheNewRow) {
         EXPECT_TRUE(seen_back);
         ASSERT_TRUE(r.taken);
         EXPECT_EQ(r.position, 3u);
+    }
+    {
+        // A row stored from the new row becomes the current one.
+        Browse b(ui, rows);
+        grid(b);
+        b.append_row = true;
+        b.start_at_top = true;
+        std::string line;
+        b.hooks['+'] = [&](Browse& g) {
+            if (g.on_new_row()) {
+                rows.go_to(rows.add_row({Value("Maio"), Value(4.0)}));
+                g.new_row_stored();
+            }
+            return BrowseAction::Continue;
+        };
+        b.hooks[keys::kF10] = [&](Browse& g) {
+            line = cp850_to_utf8(ui.screen.bytes(g.current_screen_row(), 1, 10));
+            return BrowseAction::Continue;
+        };
+        backend.script({keys::kCtrlPgDn, keys::kDown, '+', keys::kF10, keys::kDown, keys::kUp, keys::kEnter});
+        const BrowseResult r = b.run();
+        EXPECT_EQ(line, "Maio      ");
+        ASSERT_TRUE(r.taken);
+        EXPECT_EQ(r.position, 4u);
     }
     {
         RowsSource none({"MES"});

@@ -119,6 +119,7 @@ public:
     bool seek(const Value& key, bool soft = false);
     void set_deleted_hidden(bool hidden) { hide_deleted_ = hidden; }
     void set_filter(std::function<bool(const Table&)> filter) { filter_ = std::move(filter); }
+    const std::function<bool(const Table&)>& filter() const { return filter_; }
 
     // ---- fields of the current record
     Value get(std::size_t i) const;   // memo fields give their text

@@ -178,7 +178,7 @@ double fi13_32(Declaration& d, int mode, const TaxTable& table, const PaymentVie
                                   cp("a diferença entre o imposto devido com e sem esses rendimentos.     \n") +
                                   "Ir devido com o Rendimento Exterior:" + transform(Value(C), mask) + "     \n" +
                                   "Ir devido sem o Rendimento Exterior:" + transform(Value(S), mask) + "     \n" +
-                                  "       O limite Legal assumido é de.....:" + transform(Value(limit), mask));
+                                  cp("       O limite Legal assumido é de.....:") + transform(Value(limit), mask));
         }
     }
     return s.I13_32;

@@ -186,6 +186,8 @@ double fi13_32(Declaration& d, int mode, const TaxTable& table, const PaymentVie
 
 void full_computation(Declaration& d, int mode) {
     auto& s = d.sum;
+    // A final estate or departure declaration is always complete.
+    if (flag(s.DecFinal) == 'S' || flag(s.DecSaida) == 'S') d.reg.USAPADRAO = "N";
     NRODP(d);
     CALC_LEAOTOTAL(d);
     s.I13_09 = item09(d);
@@ -227,7 +229,22 @@ void full_computation(Declaration& d, int mode) {
 
 }  // namespace
 
-bool simplified(const Declaration& d) { return flag(d.reg.USAPADRAO) == 'S'; }
+bool simplified(const Declaration& d) {
+    return flag(d.reg.USAPADRAO) == 'S' && flag(d.sum.DecFinal) != 'S' && flag(d.sum.DecSaida) != 'S';
+}
+
+void share_summary(Declaration& d) {
+    auto& r = d.reg;
+    const auto& s = d.sum;
+    r.QTD_QUOTA = s.QTD_QUOTA;
+    r.I13_20 = s.I13_20;
+    r.I13_24 = s.I13_24;
+    r.I13_27 = s.I13_27;
+    r.I13_28 = s.I13_28;
+    r.I13_35 = s.I13_35;
+    r.I13_44 = s.I13_44;
+    r.I13_45 = s.I13_45;
+}
 
 bool CALC(Declaration& d, int kind, int mode) {
     if (d.tax.LTROCOU) return true;
@@ -247,7 +264,7 @@ bool CALC(Declaration& d, int kind, int mode) {
         case 7: full_computation(d, mode); break;
         default: break;
     }
-    d.sync_shared_fields();
+    share_summary(d);
     return true;
 }
 
@@ -333,7 +350,7 @@ void FI1_T(Declaration& d, int /*mode*/) {
     x.NTRIFTIT = std::max(s.I13_45 - x.NTRIFDEP - s.I4_01, 0.0);
     FI13_35(d);
     FI13_08(d);
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 void FI1_T_MENSAL(Declaration& d, char column, const std::array<double, 12>& months) {
@@ -434,7 +451,7 @@ void FDE_TUDO(Declaration& d, int mode) {
     bool alimony_changed = false;
     for (std::size_t m = 0; m < 12; ++m) alimony_changed = alimony_changed || to_cents(alimony[m]) != to_cents(x.PENSAO_MES[m]);
     if (alimony_changed && carne_from_lines(d) && mode != 2) leao_titular(d, 0);
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 void SOMA_TRIBENAO(Declaration& d, int /*mode*/) {
@@ -596,7 +613,7 @@ void CSIMPLES(Declaration& d, int /*step*/, int mode) {
     FI13_3526(d);
     FPARCELA(d, mode);
     fi13_20(d, 2, table, read_payments(d));
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 BalanceLabel balance_label(const Declaration& d, bool simplified_screen) {

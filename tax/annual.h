@@ -66,8 +66,14 @@ double FI13_3526(Declaration& d, int mode = 0);  // answers IMPPGRE
 // The simplified summary's quick pass (discount, base, tax, paid, balance, instalments).
 void CSIMPLES(Declaration& d, int step = 1, int mode = 0);
 
-// The simplified model is the declaration's model (USAPADRAO "S").
+// The simplified model is the declaration's model (USAPADRAO "S"; a final estate or a
+// departure declaration is always complete).
 bool simplified(const Declaration& d);
+
+// The register's copies of the summary items the computations change (QTD_QUOTA, I13_20,
+// I13_24, I13_27, I13_28, I13_35, I13_44, I13_45) brought to the summary's values, so that
+// reading them by name gives the result. The save applies the register's own convention.
+void share_summary(Declaration& d);
 
 // What the summary screen shows beside the balance: the label and the effective rate
 // (cut to cents); `zero` when the rate is shown as the word "Zero".

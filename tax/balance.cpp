@@ -12,39 +12,19 @@
 namespace tarvo::tax {
 
 void FI7_T(Declaration& d, int /*screen*/) {
-    auto& s = d.sum;
-    double before = 0, now = 0, previous = 0;
-    if (d.list_open(4)) {
-        store::Table& t = d.list(4);
-        const Column c3(t, "I7_3"), c4(t, "I7_4"), c9(t, "I7_9");
-        for_each_record(d, 4, [&](store::Table& r) {
-            before += c3.num(r);
-            now += c4.num(r);
-            previous += c9.num(r);
-        });
-    }
-    s.I13_39 = ROUND(before, 2);
-    s.I13_40 = ROUND(now, 2);
-    d.tax.NTOTBANT1 = ROUND(previous, 2);
+    const auto [before, now, previous] = sum_columns<3>(d, 4, {"I7_3", "I7_4", "I7_9"});
+    d.sum.I13_39 = before;
+    d.sum.I13_40 = now;
+    d.tax.NTOTBANT1 = previous;
 }
 
 void FI8_T(Declaration& d, int /*screen*/) {
     auto& s = d.sum;
-    double before = 0, now = 0, previous = 0, paid = 0;
-    if (d.list_open(5)) {
-        store::Table& t = d.list(5);
-        const Column c3(t, "I8_3"), c4(t, "I8_4"), c6(t, "I8_6"), c7(t, "I8_7");
-        for_each_record(d, 5, [&](store::Table& r) {
-            before += c3.num(r);
-            now += c4.num(r);
-            previous += c6.num(r);
-            paid += c7.num(r);
-        });
-    }
-    s.I13_41 = ROUND(before, 2);
-    s.I13_42 = ROUND(now, 2);
-    d.tax.NTOTDANT1 = ROUND(previous, 2);
-    s.I13_51 = ROUND(paid, 2);
+    const auto [before, now, previous, paid] = sum_columns<4>(d, 5, {"I8_3", "I8_4", "I8_6", "I8_7"});
+    s.I13_41 = before;
+    s.I13_42 = now;
+    d.tax.NTOTDANT1 = previous;
+    s.I13_51 = paid;
     d.tax.AMORT = ROUND(s.I13_41 - s.I13_42, 2);
 }
 
@@ -109,7 +89,7 @@ void BALANCO(Declaration& d) {
     d.sum.I13_43 = d.reg.I9_2;
     VE_SALDO(d);
     d.tax.JA_CALC = true;
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 const std::vector<std::string>& payment_categories() {
@@ -147,13 +127,6 @@ std::vector<DetailLine> POERESTO(const Declaration& d) {
     return lines;
 }
 
-double TOTALDESP(Declaration& d) {
-    double total = 0;
-    if (d.list_open(10)) {
-        const Column value(d.list(10), "VALODESP");
-        for_each_record(d, 10, [&](store::Table& r) { total += value.num(r) * 12; });
-    }
-    return ROUND(total, 2);
-}
+double TOTALDESP(Declaration& d) { return ROUND(sum_columns<1>(d, 10, {"VALODESP"})[0] * 12, 2); }
 
 }  // namespace tarvo::tax

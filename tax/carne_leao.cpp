@@ -273,7 +273,7 @@ void leao_titular(Declaration& d, int /*mode*/) {
     compute_person(d, "");
     FI1_T(d, 0);
     leao_items(d);
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 void leao_dependants(Declaration& d, int /*mode*/) {
@@ -281,7 +281,7 @@ void leao_dependants(Declaration& d, int /*mode*/) {
     for (const std::string& cpf : dependants_with_grid(d)) compute_person(d, cpf);
     FI1_T(d, 0);
     leao_items(d);
-    d.sync_shared_fields();
+    share_summary(d);
 }
 
 void FDE_LEAO(Declaration& d, int mode) {

@@ -6,6 +6,7 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "store/declaration.h"
+#include "tax/annual.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"
 
@@ -47,13 +48,13 @@ int quotas(Declaration& d, bool estate_rule) {
 
 int FQTD_QUOTA(Declaration& d, int /*mode*/) {
     const int n = quotas(d, true);
-    d.sync_shared_fields();
+    share_summary(d);
     return n;
 }
 
 int FPARCELA(Declaration& d, int /*mode*/) {
     const int n = quotas(d, false);
-    d.sync_shared_fields();
+    share_summary(d);
     return n;
 }
 

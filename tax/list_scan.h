@@ -3,6 +3,7 @@
 // index (resolved once per scan, not once per record).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,6 +74,20 @@ void for_each_record(Declaration& d, int n, Fn&& fn) {
     store::Table& t = d.list(n);
     ListPosition keep(t);
     for (t.go_top(); !t.eof(); t.skip()) fn(t);
+}
+
+// The totals of some numeric columns over every record of working copy `n`.
+template <std::size_t N>
+std::array<double, N> sum_columns(Declaration& d, int n, const std::array<const char*, N>& names) {
+    std::array<double, N> totals{};
+    if (!d.list_open(n)) return totals;
+    std::array<Column, N> cols;
+    for (std::size_t i = 0; i < N; ++i) cols[i] = Column(d.list(n), names[i]);
+    for_each_record(d, n, [&](store::Table& r) {
+        for (std::size_t i = 0; i < N; ++i) totals[i] += cols[i].num(r);
+    });
+    for (double& t : totals) t = ROUND(t, 2);
+    return totals;
 }
 
 }  // namespace tarvo::tax

@@ -88,11 +88,13 @@ TEST_F(EstateTest, DepartureCountsTheMonthsOfResidence) {
 
 TEST_F(EstateTest, CalcWarnsOnceAboutMissingDates) {
     d.sum.DecFinal = "S";
+    d.reg.USAPADRAO = "S";  // a final estate is always complete
     income(60000);
     CALC(d, 1, 0);
     CALC(d, 7, 0);
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message).size(), 1u);
     EXPECT_CENTS(d.sum.I13_21, 6067.68);
+    EXPECT_EQ(d.reg.USAPADRAO, "N");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/cp850.h"
 #include "core/numbers.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "store/declaration.h"
 #include "tax/list_scan.h"
@@ -110,10 +111,10 @@ bool VERAA(Declaration& d, double amount) {
             const double times = std::min(ROUND(amount / NVALAPOSE, 1), 13.0);
             char count[16];
             std::snprintf(count, sizeof count, "%.1f", times);
-            const std::string question =
-                cp("O valor isento de 65 anos é de R$ 1.903,98 por mês e o informado\n") + "corresponde a " + count +
-                cp(" vezes esse valor. Mantém a opção Ajuste Anual com\n") +
-                cp("R$ 1.903,98 isento e o excedente somado ao rendimento tributável?");
+            const std::string monthly = "R$ " + trim(transform(Value(NVALAPOSE), "@E 9,999.99"));
+            const std::string question = cp("O valor isento de 65 anos é de ") + monthly + cp(" por mês e o informado\n") +
+                                         "corresponde a " + count + cp(" vezes esse valor. Mantém a opção Ajuste Anual com\n") +
+                                         monthly + cp(" isento e o excedente somado ao rendimento tributável?");
             if (op.ask_yes_no(question, 'S') == 'S') {
                 income.put(*t, ROUND(income.num(*t) + amount - NVALAPOSE, 2));
                 exempt.put(*t, NVALAPOSE);

@@ -315,6 +315,7 @@ TEST_F(AnnualTest, AccumulatedIncomeExemptPartOverSixtyFive) {
     EXPECT_TRUE(VERAA(d, 3000));
     EXPECT_CENTS(field(2, rec, "I1_17"), 1903.98);
     EXPECT_CENTS(field(2, rec, "I1_4"), 11096.02);
+    EXPECT_TRUE(op.saw(cp("R$ 1.903,98 por mês e o informado\ncorresponde a 1.6 vezes")));
     // With the legal-entity exempt amounts it passes the annual limit: the option changes.
     income(0, {{"I1_17", 24000.0}});
     d.list(2).go_to(rec);

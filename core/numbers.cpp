@@ -71,7 +71,7 @@ std::string STRZERO(double value, int width, int decimals) {
     return (negative ? "-" : "") + std::string(std::size_t(width) - need, '0') + digits;
 }
 
-double DESPREZA(double value, int decimals, bool keep_extra) {
+double DESPREZA(double value, int /*width*/, int decimals, bool keep_extra) {
     if (!std::isfinite(value)) return value;
     const double rounded = ROUND(value, decimals + 2);
     if (keep_extra) return rounded;

@@ -18,10 +18,13 @@ std::string STR(double value, int width = 10, int decimals = 0);
 // STRZERO: as STR with leading zeros ("-05" for -5 in 3 cells).
 std::string STRZERO(double value, int width = 10, int decimals = 0);
 
-// DESPREZA: rounds at decimals + 2 places, then cuts toward zero at `decimals`
-// (1234.5678 -> 1234.56, 0.009999 -> 0.01). With keep_extra set the value is only
-// rounded at decimals + 2 places. Computed numerically: no width limit.
-double DESPREZA(double value, int decimals = 2, bool keep_extra = false);
+// DESPREZA(value, width, decimals, keep_extra): rounds at decimals + 2 places, then cuts
+// toward zero at `decimals` (1234.5678 -> 1234.56, 0.009999 -> 0.01, 50.005 -> 50.00).
+// With keep_extra set the value is only rounded at decimals + 2 places. The width is that
+// of the classic call (14 or 15); the value is computed numerically and never overflows it.
+double DESPREZA(double value, int width = 14, int decimals = 2, bool keep_extra = false);
+// The earlier argument order (value, decimals, keep) is refused at compile time.
+double DESPREZA(double value, int decimals, bool keep_extra) = delete;
 
 // Division that yields 0 when the divisor is 0: the computations count on it.
 double safe_div(double numerator, double denominator);

@@ -12,6 +12,13 @@ bool abroad_name(std::string_view name, std::string_view& stem) {
     return store::Imp15Record{}.has(stem);
 }
 
+double TaxValues::*tax_number(std::string_view name) {
+    const std::string key = UPPER(name);
+    for (const auto& [n, member] : TaxValues::numbers())
+        if (key == n) return member;
+    return nullptr;
+}
+
 }  // namespace
 
 Value Declaration::get(std::string_view name) const {
@@ -20,6 +27,7 @@ Value Declaration::get(std::string_view name) const {
     if (rural.has(name)) return rural.get(name);
     std::string_view stem;
     if (abroad_name(name, stem)) return rural_ext.get(stem);
+    if (auto member = tax_number(name)) return Value(tax.*member);
     return Value();
 }
 
@@ -31,12 +39,16 @@ bool Declaration::set(std::string_view name, const Value& value) {
     if (rural.has(name)) return rural.set(name, value);
     std::string_view stem;
     if (abroad_name(name, stem)) return rural_ext.set(stem, value);
+    if (auto member = tax_number(name); member && value.is_number()) {
+        tax.*member = value.number();
+        return true;
+    }
     return false;
 }
 
 bool Declaration::has(std::string_view name) const {
     std::string_view stem;
-    return reg.has(name) || sum.has(name) || rural.has(name) || abroad_name(name, stem);
+    return reg.has(name) || sum.has(name) || rural.has(name) || abroad_name(name, stem) || tax_number(name);
 }
 
 void Declaration::sync_shared_fields() {

@@ -12,6 +12,7 @@
 #include "core/value.h"
 #include "store/access.h"
 #include "store/records.h"
+#include "store/tax_values.h"
 
 namespace tarvo {
 
@@ -28,9 +29,13 @@ public:
     store::Imp15Record rural;      // table 15 with ATV_BRASIL "S"
     store::Imp15Record rural_ext;  // table 15 with ATV_BRASIL "N"
 
+    // Values of the tax computations that are not stored (gross totals, subtotals, flags).
+    TaxValues tax;
+
     // The declaration's values by field name: table 9, table 1, then the rural result
-    // (a name with "E" appended is the abroad record's field). A name both registers carry
-    // (CPF, QTD_QUOTA, some summary items) is one value: set() writes it to both.
+    // (a name with "E" appended is the abroad record's field), then the numeric tax values.
+    // A name both registers carry (CPF, QTD_QUOTA, some summary items) is one value: set()
+    // writes it to both.
     Value get(std::string_view name) const;
     bool set(std::string_view name, const Value& value);
     bool has(std::string_view name) const;

@@ -41,12 +41,13 @@ TEST(Numbers, DesprezaRoundsAtFourPlacesThenCuts) {
     const Case cases[] = {
         {1234.5678, 1234.56}, {0.009999, 0.01}, {0.00994, 0.0}, {-1234.5678, -1234.56},
         {100.0, 100.0}, {1e13 + 0.129, 1e13 + 0.12}, {3616.4999, 3616.49}, {0.1 + 0.2, 0.3},
-        {5 * 0.07, 0.35}, {1e17, 1e17},
+        {5 * 0.07, 0.35}, {1e17, 1e17}, {50.005, 50.00}, {0.00275, 0.0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(DESPREZA(c.in), c.out) << c.in;
-    EXPECT_DOUBLE_EQ(DESPREZA(1234.5678, 2, true), 1234.5678);
-    EXPECT_DOUBLE_EQ(DESPREZA(1234.56789, 2, true), 1234.5679);
-    EXPECT_DOUBLE_EQ(DESPREZA(2.71828, 0), 2.0);
+    EXPECT_DOUBLE_EQ(DESPREZA(1234.5678, 15, 2, true), 1234.5678);
+    EXPECT_DOUBLE_EQ(DESPREZA(1234.56789, 14, 2, true), 1234.5679);
+    EXPECT_DOUBLE_EQ(DESPREZA(2.71828, 10, 0), 2.0);
+    EXPECT_DOUBLE_EQ(DESPREZA(2.71828, 15), 2.71);
 }
 
 TEST(Numbers, DivisionByZeroGivesZero) {

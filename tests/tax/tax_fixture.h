@@ -1,0 +1,100 @@
+// An open declaration for the tax tests: a scratch work folder with the working copies of
+// the lists, a scripted operator, a fake clock, and helpers that append list records.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "store/access.h"
+#include "store/declaration.h"
+
+namespace tarvo::tax::test {
+
+using Fields = std::initializer_list<std::pair<const char*, Value>>;
+
+inline constexpr const char* kTitular = "11144477735";
+inline constexpr const char* kDependant1 = "22233344405";
+inline constexpr const char* kDependant2 = "33344455560";
+
+class TaxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::path(::testing::TempDir()) /
+               ("tax_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
+        access.settings.install_folder = (root / "inst").string();
+        access.settings.data_folder = (root / "dados").string();
+        access.settings.work_folder = (root / "trab").string();
+        access.settings.terminal = "03";
+        set_clock(&clock);
+        for (int n : {2, 3, 4, 5, 6, 10, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
+        d.reg.CPF = d.sum.CPF = kTitular;
+        d.reg.USAPADRAO = "N";
+        d.sum.CAL_AUTO = 1;
+        d.sum.INDALERTA = 10;
+        // The SELIC rates of 2020 and 2021 as published (percent a month).
+        d.tax.SELIC = {{"202001", 0.38}, {"202002", 0.29}, {"202003", 0.34}, {"202004", 0.28}, {"202005", 0.24},
+                       {"202006", 0.21}, {"202007", 0.19}, {"202008", 0.16}, {"202009", 0.16}, {"202010", 0.16},
+                       {"202011", 0.15}, {"202012", 0.16}, {"202101", 0.15}, {"202102", 0.13}, {"202103", 0.20}};
+        d.tax.SELIC_LOADED = true;
+    }
+    void TearDown() override {
+        access.close_all();
+        set_clock(nullptr);
+        std::filesystem::remove_all(root);
+    }
+
+    // Appends a record to working copy n with the client's CPF and the given fields.
+    std::uint32_t add(int n, Fields fields) {
+        store::Table& t = d.list(n);
+        EXPECT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kTitular)));
+        for (const auto& [name, value] : fields) t.put(name, value);
+        t.commit();
+        return t.recno();
+    }
+    double field(int n, std::uint32_t recno, const char* name) {
+        store::Table& t = d.list(n);
+        t.go_to(recno);
+        return t.get(name).number();
+    }
+    std::string text(int n, std::uint32_t recno, const char* name) {
+        store::Table& t = d.list(n);
+        t.go_to(recno);
+        return t.get(name).text();
+    }
+    // A legal-entity income of the titular ("J") or of a dependant ("D").
+    std::uint32_t income(double amount, Fields more = {}) {
+        const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_4", amount}});
+        for (const auto& [name, value] : more) d.list(2).put(name, value);
+        d.list(2).commit();
+        return r;
+    }
+    std::uint32_t payment(int code, double amount, double nondeductible = 0, int person = 0) {
+        return add(6, {{"I6_3", code}, {"I6_4", amount}, {"I6_5", nondeductible}, {"I6_6", person}});
+    }
+    void dependant(const char* cpf, int number, Date born = Date::from_dmy(1, 1, 2010), int code = 21) {
+        add(3, {{"CPFDEPEN", cpf}, {"NRODEPEN", number}, {"CODIDEPEN", code}, {"DATADEPEN", born}});
+    }
+
+    std::filesystem::path root;
+    FakeClock clock{Date::from_dmy(1, 3, 2021), 9 * 3600};
+    ScriptedOperator op;
+    store::Access access{op};
+    Declaration d{access};
+};
+
+// Money compared in cents.
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+}  // namespace tarvo::tax::test

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
+#include <set>
 
 #include "core/clock.h"
 #include "core/cp850.h"
@@ -432,7 +432,7 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
     return ApplyResult::Done;
 }
 
-bool complete_client_journals(store::Access& access, const std::string& cpf) {
+int complete_client_journals(store::Access& access, const std::string& cpf) {
     const std::string folder = access.settings.data_folder;
     std::vector<std::pair<Journal, std::string>> pending;
     for (const JournalFile& f : journal_files(folder, stored_cpf(cpf))) {
@@ -452,19 +452,19 @@ bool complete_client_journals(store::Access& access, const std::string& cpf) {
     std::sort(pending.begin(), pending.end(),
               [](const auto& a, const auto& b) { return a.first.sequence < b.first.sequence; });
     for (const auto& [j, path] : pending)
-        if (apply_journal(access, j, path) != ApplyResult::Done) return false;
-    return true;
+        if (apply_journal(access, j, path) != ApplyResult::Done) return -1;
+    return int(pending.size());
 }
 
 int complete_pending_saves(store::Access& access) {
     const std::string folder = access.settings.data_folder;
-    std::map<std::string, bool> clients;  // CPF -> has a complete journal
-    for (const JournalFile& f : journal_files(folder)) clients[f.cpf] = clients[f.cpf] || f.complete;
+    std::set<std::string> clients;
+    for (const JournalFile& f : journal_files(folder)) clients.insert(f.cpf);
     int done = 0;
-    for (const auto& [cpf, complete] : clients) {
+    for (const std::string& cpf : clients) {
         ClientLock lock = ClientLock::try_acquire(folder, cpf);
         if (!lock.held()) continue;  // being saved or loaded right now
-        if (complete_client_journals(access, cpf) && complete) ++done;
+        done += std::max(0, complete_client_journals(access, cpf));
     }
     return done;
 }

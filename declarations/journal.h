@@ -103,9 +103,9 @@ void write_journal(const std::string& data_folder, const Journal& j);
 ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path);
 
 // Completes the unfinished journals of the client (the caller holds its lock) in the
-// order they were written; removes half-written ones. False when one could not be
-// completed.
-bool complete_client_journals(store::Access& access, const std::string& cpf);
+// order they were written; removes half-written ones and sets damaged ones aside (".BAD",
+// reported). Answers how many were completed, -1 when one could not be.
+int complete_client_journals(store::Access& access, const std::string& cpf);
 
 // Completes every unfinished journal of the data folder whose client nobody is saving or
 // loading now: for start-up, a change of data folder, and before any load. Answers how

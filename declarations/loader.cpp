@@ -148,7 +148,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         if (!lock.held()) return abandon();
         complete_pending_saves(a);
-        if (!complete_client_journals(a, cpf)) return abandon();
+        if (complete_client_journals(a, cpf) < 0) return abandon();
 
         if (!d.LRECUPERA) {
             // Nothing of a working copy is taken for this client until the load is complete.

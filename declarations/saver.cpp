@@ -297,7 +297,7 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         // Written under the client's lock: first any save of it left unfinished.
         ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         ApplyResult result = ApplyResult::GaveUp;
-        if (lock.held() && complete_client_journals(a, cpf)) {
+        if (lock.held() && complete_client_journals(a, cpf) >= 0) {
             write_journal(a.settings.data_folder, j);
             result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()));
         }

@@ -67,9 +67,12 @@ struct Terminal {
 
 class DeclarationsTest : public ::testing::Test {
 protected:
+    // Where the test's folders are made.
+    virtual std::string scratch_parent() const { return "/tmp"; }
+
     void SetUp() override {
-        char tmpl[] = "/tmp/tarvo_decl_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = scratch_parent() + "/tarvo_decl_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root_ = tmpl;
         for (const char* f : {"/data", "/inst", "/work"}) std::filesystem::create_directory(root_ + f);
         set_clock(&clock_);
@@ -130,10 +133,11 @@ protected:
     }
 
     // The client's live records per table, sorted (read without the indexes).
-    std::map<int, std::vector<std::string>> state_of(const std::string& cpf) {
+    std::map<int, std::vector<std::string>> state_of(const std::string& cpf, const std::string& folder = {}) {
         std::map<int, std::vector<std::string>> out;
         for (int n : declaration_tables()) {
-            const std::string path = store::find_file(data(store::declaration_file(n) + ".DBF"));
+            const std::string name = store::declaration_file(n) + ".DBF";
+            const std::string path = store::find_file(folder.empty() ? data(name) : folder + "/" + name);
             if (path.empty()) continue;
             Table t;
             EXPECT_EQ(t.open(path, store::OpenMode::Shared), store::OpenStatus::Ok);
@@ -148,11 +152,11 @@ protected:
     }
 
     // Every index of every table of the data folder holds exactly the keys of its records.
-    void expect_indexes_consistent() {
+    void expect_indexes_consistent(const std::string& folder = {}) {
         store::Access& a = tester_->access;
         for (int n : declaration_tables()) {
             const store::TableDef* def = store::find_table(n);
-            const std::string path = a.path_of(*def);
+            const std::string path = folder.empty() ? a.path_of(*def) : folder + "/" + store::declaration_file(n);
             if (store::find_file(path + ".DBF").empty()) continue;
             Table t;
             ASSERT_EQ(t.open(path, store::OpenMode::Shared), store::OpenStatus::Ok);
@@ -165,17 +169,23 @@ protected:
         }
     }
 
-    store::Imp09Record register_of(const std::string& cpf) {
+    store::Imp09Record register_of(const std::string& cpf, const std::string& folder = {}) {
         Table t;
-        open_data(t, 9, store::OpenMode::Shared);
+        if (folder.empty()) {
+            open_data(t, 9, store::OpenMode::Shared);
+        } else {
+            EXPECT_EQ(t.open(folder + "/IMP0921", store::OpenMode::Shared), store::OpenStatus::Ok);
+            EXPECT_EQ(t.attach_index(folder + "/IMP0921.CDX", "CPF"), store::IndexStatus::Ok);
+            t.set_order(1);
+        }
         store::Imp09Record r;
         if (t.seek(Value(cpf))) store::read_record(t, r);
         return r;
     }
 
-    std::vector<std::string> journal_files() {
+    std::vector<std::string> journal_files(const std::string& data_folder = {}) {
         std::vector<std::string> out;
-        const std::string folder = root_ + "/data/JOURNAL";
+        const std::string folder = (data_folder.empty() ? root_ + "/data" : data_folder) + "/JOURNAL";
         if (!std::filesystem::exists(folder)) return out;
         for (const auto& e : std::filesystem::directory_iterator(folder))
             if (e.path().filename() != "CLIENTES.LCK") out.push_back(e.path().filename());

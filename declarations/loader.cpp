@@ -99,6 +99,15 @@ bool write_working_copy(store::Access& access, int number, const std::string& re
     const store::TableDef* def = store::find_table(number);
     const std::string path = access.path_of(*def, store::Role::WorkingCopy);
     access.close(store::WorkArea{number, store::Role::WorkingCopy});
+    if (records.empty()) {
+        // Most lists of a client are empty: an empty copy already there serves as it is.
+        store::Table t;
+        if (t.open(path, store::OpenMode::Exclusive) == store::OpenStatus::Ok && t.record_count() == 0 &&
+            same_layout(t.layout().fields(), def->fields)) {
+            t.close();
+            return access.open_working_copy(number);
+        }
+    }
     if (!store::Table::write_whole(path, def->fields, records, false)) {
         access.op().error("Terminal com esse nro aberto em outro local");
         return false;

@@ -183,6 +183,12 @@ void report_io(benchmark::State& state, const IoCounters& total) {
     state.counters["to_disk"] = benchmark::Counter(double(total.write_bytes) / n);
 }
 
+void add_since(IoCounters& total, const IoCounters& before) {
+    const IoCounters after = IoCounters::now();
+    total.wchar += after.wchar - before.wchar;
+    total.write_bytes += after.write_bytes - before.write_bytes;
+}
+
 void BM_Load(benchmark::State& state) {
     Folder& f = folder(int(state.range(0)));
     Terminal t(f);
@@ -192,9 +198,25 @@ void BM_Load(benchmark::State& state) {
         const std::string cpf = cpf_of(int(rng() % unsigned(f.clients)));
         const IoCounters before = IoCounters::now();
         if (!t.load(cpf)) state.SkipWithError(t.op.last_error.c_str());
-        const IoCounters after = IoCounters::now();
-        total.wchar += after.wchar - before.wchar;
-        total.write_bytes += after.write_bytes - before.write_bytes;
+        add_since(total, before);
+    }
+    report_io(state, total);
+}
+
+// Each iteration: `prepare` (not timed), then `save` timed, with its I/O counted.
+template <class Prepare, class Save>
+void measure_saves(benchmark::State& state, Terminal& t, Prepare prepare, Save save) {
+    IoCounters total;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare(++round);
+        const IoCounters before = IoCounters::now();
+        state.ResumeTiming();
+        if (!save()) state.SkipWithError(t.op.last_error.c_str());
+        state.PauseTiming();
+        add_since(total, before);
+        state.ResumeTiming();
     }
     report_io(state, total);
 }
@@ -204,22 +226,13 @@ void BM_Save(benchmark::State& state) {
     Folder& f = folder(int(state.range(0)));
     Terminal t(f);
     std::mt19937 rng(8);
-    IoCounters total;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!t.load(cpf_of(int(rng() % unsigned(f.clients))))) state.SkipWithError(t.op.last_error.c_str());
-        change(t.decl, ++round);
-        const IoCounters before = IoCounters::now();
-        state.ResumeTiming();
-        if (!SALVATUDO(t.session, 1)) state.SkipWithError(t.op.last_error.c_str());
-        state.PauseTiming();
-        const IoCounters after = IoCounters::now();
-        total.wchar += after.wchar - before.wchar;
-        total.write_bytes += after.write_bytes - before.write_bytes;
-        state.ResumeTiming();
-    }
-    report_io(state, total);
+    measure_saves(
+        state, t,
+        [&](int round) {
+            if (!t.load(cpf_of(int(rng() % unsigned(f.clients))))) state.SkipWithError(t.op.last_error.c_str());
+            change(t.decl, round);
+        },
+        [&] { return SALVATUDO(t.session, 1); });
 }
 
 // An intermediate save (Alt+W) after a change in one list.
@@ -227,25 +240,16 @@ void BM_SaveOneList(benchmark::State& state) {
     Folder& f = folder(int(state.range(0)));
     Terminal t(f);
     if (!t.load(cpf_of(f.clients / 2))) state.SkipWithError(t.op.last_error.c_str());
-    IoCounters total;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        store::Table& deps = t.decl.list(3);
-        deps.set_order(0);
-        deps.go_top();
-        deps.put("CODIDEPEN", Value(double(++round % 90 + 1)));
-        deps.commit();
-        const IoCounters before = IoCounters::now();
-        state.ResumeTiming();
-        if (!SAL_DEC(t.session)) state.SkipWithError(t.op.last_error.c_str());
-        state.PauseTiming();
-        const IoCounters after = IoCounters::now();
-        total.wchar += after.wchar - before.wchar;
-        total.write_bytes += after.write_bytes - before.write_bytes;
-        state.ResumeTiming();
-    }
-    report_io(state, total);
+    measure_saves(
+        state, t,
+        [&](int round) {
+            store::Table& deps = t.decl.list(3);
+            deps.set_order(0);
+            deps.go_top();
+            deps.put("CODIDEPEN", Value(double(round % 90 + 1)));
+            deps.commit();
+        },
+        [&] { return SAL_DEC(t.session); });
 }
 
 }  // namespace

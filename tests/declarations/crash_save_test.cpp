@@ -16,14 +16,17 @@ namespace {
 
 int g_kill_at = 0;  // the crash point (counting every point reached) that kills; 0 = none
 int g_points = 0;
+int g_journal_point = 0;  // the number of the point where the journal became durable
 
-void count_or_kill(const char*) {
+void count_or_kill(const char* point) {
     if (++g_points == g_kill_at) ::raise(SIGKILL);
+    if (g_journal_point == 0 && std::string(point) == save_point::kJournalCommitted) g_journal_point = g_points;
 }
 
 void watch_points(int kill_at) {
     g_kill_at = kill_at;
     g_points = 0;
+    g_journal_point = 0;
     store::set_crash_hook(count_or_kill);
 }
 
@@ -90,6 +93,29 @@ protected:
         ASSERT_TRUE(saved);
     }
 
+    // The save run once to the end: the states before and after it, its crash points.
+    struct Reference {
+        std::vector<State> before, after;
+        int points = 0;
+        int journal_point = 0;
+    };
+    Reference reference_save() {
+        Reference r;
+        const std::string run = fresh_run("reference");
+        clock_.set(Date::from_dmy(10, 3, 2021), 9 * 3600);
+        Terminal t(run, "07");
+        open_and_change(t);
+        r.before = states(run);
+        watch_points(0);
+        EXPECT_TRUE(SALVATUDO(t.session, 1));
+        store::set_crash_hook(nullptr);
+        r.points = g_points;
+        r.journal_point = g_journal_point;
+        r.after = states(run);
+        EXPECT_NE(r.before[1], r.after[1]);
+        return r;
+    }
+
     // The state of every client of the run's folder.
     std::vector<State> states(const std::string& run) {
         std::vector<State> out;
@@ -98,39 +124,22 @@ protected:
     }
 
     // What a save leaves after the folder is opened again: each client as before or as saved.
-    void expect_whole(const std::string& run, const std::vector<State>& before, const std::vector<State>& after,
-                      const std::string& where) {
+    void expect_whole(const std::string& run, const Reference& ref, const std::string& where) {
         const std::vector<State> now = states(run);
-        EXPECT_EQ(now[0], before[0]) << where;
-        EXPECT_EQ(now[2], before[2]) << where;
-        EXPECT_TRUE(now[1] == before[1] || now[1] == after[1]) << where << ": client 2 is half saved";
+        EXPECT_EQ(now[0], ref.before[0]) << where;
+        EXPECT_EQ(now[2], ref.before[2]) << where;
+        EXPECT_TRUE(now[1] == ref.before[1] || now[1] == ref.after[1]) << where << ": client 2 is half saved";
         expect_indexes_consistent(run + "/data");
         EXPECT_TRUE(journal_files(run + "/data").empty()) << where;
     }
 };
 
 TEST_F(CrashSaveTest, KilledAtEachWritePointTheFolderHoldsWholeClients) {
-    // The states before and after, and the number of crash points of the save.
-    const std::string reference = fresh_run("reference");
-    std::vector<State> before, after;
-    int points = 0;
-    {
-        clock_.set(Date::from_dmy(10, 3, 2021), 9 * 3600);
-        Terminal t(reference, "07");
-        open_and_change(t);
-        before = states(reference);
-        watch_points(0);
-        ASSERT_TRUE(SALVATUDO(t.session, 1));
-        points = g_points;
-        store::set_crash_hook(nullptr);
-        after = states(reference);
-    }
-    ASSERT_NE(before[1], after[1]);
-    ASSERT_GT(points, 20);
-    std::cerr << "crash points of the save: " << points << "\n";
+    const Reference ref = reference_save();
+    ASSERT_GT(ref.points, 20);
 
     int recovered_by_load = 0;
-    for (int n = 1; n <= points; ++n) {
+    for (int n = 1; n <= ref.points; ++n) {
         const std::string run = fresh_run("run");
         const int status = store::test::in_child([&] {
             save_in(run, n);
@@ -147,53 +156,28 @@ TEST_F(CrashSaveTest, KilledAtEachWritePointTheFolderHoldsWholeClients) {
             next.access.close_all();
             ++recovered_by_load;
         }
-        expect_whole(run, before, after, "killed at point " + std::to_string(n));
+        expect_whole(run, ref, "killed at point " + std::to_string(n));
         if (HasFailure()) break;
     }
     EXPECT_GT(recovered_by_load, 0);
 }
 
 TEST_F(CrashSaveTest, ACompletionKilledHalfWayIsCompletedByTheNextOne) {
-    const std::string reference = fresh_run("reference");
-    std::vector<State> before, after;
-    int save_points = 0;
-    {
-        clock_.set(Date::from_dmy(10, 3, 2021), 9 * 3600);
-        Terminal t(reference, "07");
-        open_and_change(t);
-        before = states(reference);
-        watch_points(0);
-        ASSERT_TRUE(SALVATUDO(t.session, 1));
-        save_points = g_points;
-        store::set_crash_hook(nullptr);
-        after = states(reference);
-    }
     // Killed right after its journal was made durable, then the completion killed at each
     // of its own points in turn.
-    int journal_point = 0;
-    {
-        const std::string run = fresh_run("count");
-        Terminal t(run, "07");
-        open_and_change(t);
-        store::set_crash_hook([](const char* p) {
-            ++g_points;
-            if (std::string(p) == save_point::kJournalCommitted && g_kill_at == 0) g_kill_at = g_points;
-        });
-        g_points = 0;
-        g_kill_at = 0;
-        ASSERT_TRUE(SALVATUDO(t.session, 1));
-        store::set_crash_hook(nullptr);
-        journal_point = g_kill_at;
-    }
-    ASSERT_GT(journal_point, 0);
-    ASSERT_LT(journal_point, save_points);
+    const Reference ref = reference_save();
+    ASSERT_GT(ref.journal_point, 0);
+    ASSERT_LT(ref.journal_point, ref.points);
+    const std::string crashed = fresh_run("crashed");
+    ASSERT_EQ(store::test::in_child([&] {
+                  save_in(crashed, ref.journal_point);
+                  return 0;
+              }),
+              -SIGKILL);
     for (int m = 1;; ++m) {
-        const std::string run = fresh_run("run");
-        ASSERT_EQ(store::test::in_child([&] {
-                      save_in(run, journal_point);
-                      return 0;
-                  }),
-                  -SIGKILL);
+        const std::string run = root_ + "/run";
+        std::filesystem::remove_all(run);
+        std::filesystem::copy(crashed, run, std::filesystem::copy_options::recursive);
         const int status = store::test::in_child([&] {
             Terminal next(run, "08");
             watch_points(m);
@@ -202,11 +186,11 @@ TEST_F(CrashSaveTest, ACompletionKilledHalfWayIsCompletedByTheNextOne) {
         });
         Terminal last(run, "09");
         complete_pending_saves(last.access);
-        expect_whole(run, before, after, "completion killed at point " + std::to_string(m));
-        EXPECT_EQ(states(run)[1], after[1]);  // the journal was durable: the save happened
+        expect_whole(run, ref, "completion killed at point " + std::to_string(m));
+        EXPECT_EQ(states(run)[1], ref.after[1]);  // the journal was durable: the save happened
         if (status == 0 || HasFailure()) break;
         ASSERT_EQ(status, -SIGKILL);
-        ASSERT_LT(m, 10 * save_points);
+        ASSERT_LT(m, 10 * ref.points);
     }
 }
 

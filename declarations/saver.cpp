@@ -262,6 +262,10 @@ bool SALVATUDO(DeclarationSession& s, int final) {
     Operator& op = s.op();
     const bool is_final = final != 0;
     const std::string cpf = stored_cpf(d.reg.CPF);
+    if (trim(cpf).empty() || !d.list_open(9)) {
+        op.error(cp("Não há declaração aberta para salvar."));
+        return false;
+    }
     try {
         // 1-3. Size, summaries, the computation.
         s.size_used = VETAMHO(s);

@@ -9,7 +9,7 @@
 
 #include "core/date.h"
 #include "core/operator.h"
-#include "shell/print_selection.h"
+#include "reports/print_selection.h"
 #include "shell/reminders.h"
 #include "store/access.h"
 #include "store/records.h"

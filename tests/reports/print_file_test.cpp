@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "reports/print_file.h"
+TEST(PrintFile, Placeholder) { EXPECT_TRUE(true); }

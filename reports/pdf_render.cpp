@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <memory>
 
 #include "core/cp850.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr float kMargin = 28.8f;      // 0.4 inch
 constexpr float kLineHeight = 11.5f;  // points
 constexpr float kFontSize = 12.0f;    // Courier: 7.2 points a character, 10 per inch
-constexpr float kCondensedScale = 100.0f * (72.0f / 17.0f) / 7.2f;
+// Condensed type: the same Courier at 17 characters per inch (a Courier character is 0.6 em).
+constexpr float kCondensedSize = (72.0f / 17.0f) / 0.6f;
 
 // Courier of the PDF base fonts is encoded in Windows-1252: code page 850 text mapped
 // through Unicode; what 1252 lacks (line drawing) becomes a close ASCII character.
@@ -63,9 +65,20 @@ bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const
                 if (run.text.find_first_not_of(' ') == std::string::npos) continue;
                 if (run.condensed != condensed) {
                     condensed = run.condensed;
-                    HPDF_Page_SetHorizontalScalling(page, condensed ? kCondensedScale : 100.0f);
+                    HPDF_Page_SetFontAndSize(page, font, condensed ? kCondensedSize : kFontSize);
                 }
-                HPDF_Page_TextOut(page, kMargin + float(run.x) * 72.0f / 170.0f, y, to_1252(run.text).c_str());
+                // Word by word at their own positions, so that text extraction keeps the columns.
+                const int width = run.condensed ? kCondensedWidth : kNormalWidth;
+                for (std::size_t i = 0; i < run.text.size();) {
+                    if (run.text[i] == ' ') {
+                        ++i;
+                        continue;
+                    }
+                    const std::size_t end = std::min(run.text.find(' ', i), run.text.size());
+                    const float x = kMargin + float(run.x + int(i) * width) * 72.0f / 170.0f;
+                    HPDF_Page_TextOut(page, x, y, to_1252(run.text.substr(i, end - i)).c_str());
+                    i = end;
+                }
             }
         }
         HPDF_Page_EndText(page);

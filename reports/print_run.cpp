@@ -57,14 +57,13 @@ bool append_file(const std::string& from, const std::string& to) {
     return bool(out);
 }
 
-// A document name made safe as a file name: letters, digits, blank, '-', '_' and '.'.
+// A document name made safe as a file name: letters, digits, blank, '-' and '_'.
 std::string safe_name(const std::string& name) {
     std::string out;
     for (char ch : CONVCAR(name)) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == ' ' || c == '-' || c == '_' || c == '.') out.push_back(ch);
+        if (std::isalnum(c) || c == ' ' || c == '-' || c == '_') out.push_back(ch);
     }
-    while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(out.begin());
     out = trim(out);
     return out.empty() ? std::string("IMPRESSAO") : out;
 }

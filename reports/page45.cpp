@@ -275,12 +275,13 @@ void PAGINA5(PageContext& c) {
     ++c.QLIN;
     const double alert = s.INDALERTA;
     if (index < alert && balance > 0) {
-        line(c, 0, "Atencao. O valor esta inferior aos " + trim(transform(Value(alert), "@z 99.99")) + "% ,estabelecido.");
+        line(c, 0, "Atencao. O valor esta inferior aos " + transform(Value(alert), "@z 99.99") + "% ,estabelecido.");
     } else if (index < alert) {
         line(c, 0, "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO");
         line(c, 0, "ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS.");
     } else if (2 * index > alert) {
-        line(c, 0, "O valor da reserva de " + trim(transform(Value(index), "999.99")) + "% da receita esta alto.");
+        // The percentage keeps the width of its picture (a blank before two digits).
+        line(c, 0, "O valor da reserva de " + transform(Value(index), "999.99") + "% da receita esta alto.");
         const bool upkeep = to_cents(s.DESPNAO) != 0, personal = to_cents(s.OUTRDES) != 0;
         bool property = false;
         each_record(c, 4, 0, [&](store::Table& t) {

@@ -87,7 +87,11 @@ protected:
         for (const char* d : {"spool", "cache", "state", "log", "tmp", "work"}) fs::create_directories(root / d);
         socket_path = (root / "cups.sock").string();
         std::ofstream(root / "cupsd.conf") << "Listen " << socket_path << "\nLogLevel warn\nErrorLog " << (root / "log/error_log").string()
-                                           << "\nWebInterface No\nBrowsing No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n";
+                                           << "\nWebInterface No\nBrowsing No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                           // Anyone may administer this private scheduler: the
+                                           // tests need not run as root.
+                                           << "DefaultPolicy open\n<Policy open>\n  <Limit All>\n    Order allow,deny\n"
+                                              "    Allow all\n  </Limit>\n</Policy>\n";
         std::ofstream(root / "cups-files.conf")
             << "ServerRoot " << root.string() << "\nRequestRoot " << (root / "spool").string() << "\nCacheDir "
             << (root / "cache").string() << "\nStateDir " << (root / "state").string() << "\nTempDir "

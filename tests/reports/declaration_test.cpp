@@ -12,7 +12,7 @@ namespace {
 
 class DeclarationTest : public ReportsTest {
 protected:
-    void add_fixture(const std::string& model) {
+    void add_fixture(const std::string& model, double personal_spending = 20000.0) {
         const std::string cpf = "11144477735";
         add(9, cpf,
             {{"NOMECONTR", Value("MARIA DA SILVA")}, {"TIPOEND", Value("RUA")}, {"ENDERECO", Value("DAS FLORES")},
@@ -28,7 +28,7 @@ protected:
              {"HORAFIM", Value("14:30:00")}, {"USAPADRAO", Value(model)}, {"BANCO", Value("001")},
              {"AGENCIA", Value("1234")}, {"CONTACO", Value("56789-0")}, {"DEBITAUT", Value("N")},
              {"TIPOCONTA", Value(1)}});
-        add(1, cpf, {{"INDALERTA", Value(10)}, {"QTD_QUOTA", Value(2)}, {"OUTRDES", Value(20000.0)},
+        add(1, cpf, {{"INDALERTA", Value(10)}, {"QTD_QUOTA", Value(2)}, {"OUTRDES", Value(personal_spending)},
                      {"CAL_AUTO", Value(2)}});
         // Income: the titular's employer (13th salary), a payer of dividends and applications
         // only (listed among exempt and exclusive income, not among taxable lines), and the
@@ -142,6 +142,37 @@ TEST_F(DeclarationTest, SimplifiedModelSummaryAndCrossCheckMatchThePrintFilesWri
     add_fixture("S");
     expect_same(printed(10), golden("simplificada_pagina_4.txt"), "simplificada_pagina_4.txt");
     expect_same(printed(11), golden("simplificada_pagina_5.txt"), "simplificada_pagina_5.txt");
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+// The cross-check page's advice by the reserve against the alert percentage (10 %): income
+// 112,500.00 and, with the personal spending asked for, a reserve of 5 % or a deficit.
+TEST_F(DeclarationTest, CrossCheckAdviceFollowsTheReserve) {
+    struct Case {
+        double personal_spending;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {45799.89, {"RESERVA .........                                5.625,00     5.00",
+                    "Atencao. O valor esta inferior aos 10.00% ,estabelecido."}},
+        {60000.00, {"DEFICIT .........                               -8.575,11    -7.62",
+                    "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO",
+                    "ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS."}},
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        add_fixture("N", k.personal_spending);
+        const std::string page = printed(11);
+        for (const std::string& l : k.lines)
+            EXPECT_NE(page.find("\n" + l + "\n"), std::string::npos) << k.personal_spending << ": " << l << "\n" << page;
+        EXPECT_EQ(page.find("da receita esta alto"), std::string::npos) << k.personal_spending;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The print run over selected clients, copies, the copy per client, and the printed
 // declaration of a fixture client against print files written by hand.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "core/cp850.h"
 #include "reports/print_layout.h"
+#include "reports/print_service.h"
 #include "tests/reports/reports_fixture.h"
 
 namespace tarvo::reports::test {
@@ -99,6 +102,25 @@ TEST_F(RunTest, TwoCopiesPrintThePagesTwiceBeforeTheNextClient) {
                                                "MARI1", "MARI2", "MARI3", "MARI4", "MARI1", "MARI2", "MARI3", "MARI4"}));
 }
 
+// A text printer that keeps what it was sent.
+class CapturingPrinter : public PrintService {
+public:
+    std::vector<std::string> printers() override { return {"TEXTO"}; }
+    std::string default_printer() override { return "TEXTO"; }
+    int submit(const std::string& printer, const std::string& file, const std::string& title, bool raw, int,
+               std::string*) override {
+        std::ifstream in(file, std::ios::binary);
+        jobs.push_back({printer, title, raw, std::string(std::istreambuf_iterator<char>(in), {})});
+        return int(jobs.size());
+    }
+    struct Job {
+        std::string printer, title;
+        bool raw;
+        std::string bytes;
+    };
+    std::vector<Job> jobs;
+};
+
 TEST_F(RunTest, ACopyPerClientIsKeptAndTheRunsFileHasThemAll) {
     add_client("11144477735", "Maria da Silva");
     add_client("22233344405", "JOAO PEREIRA");
@@ -108,7 +130,9 @@ TEST_F(RunTest, ACopyPerClientIsKeptAndTheRunsFileHasThemAll) {
     sel.QUECON = 3;
     sel.MOSCPF = "S";
     sel.MOSIMP = sel.MOSTEL = "N";
-    PrintRun run(access, sel, settings());
+    CapturingPrinter printer;
+    PrintRun run(access, sel, settings("NAO DOS"));
+    run.service = &printer;
     op.answer("1");
     SELECIONA(run);
     const std::string maria = read(root / "trab" / "11144477735Maria Silva.TXT");
@@ -118,6 +142,11 @@ TEST_F(RunTest, ACopyPerClientIsKeptAndTheRunsFileHasThemAll) {
     const std::string all = read(root / "trab" / "NAO-DOS.TXT");
     EXPECT_EQ(count(all, "IDENTIFICACAO DO CONTRIBUINTE"), 2);
     EXPECT_FALSE(fs::exists(root / "trab" / "PROV-DOS.TXT"));
+    // What goes to the printer is the file that was written: both clients, one raw job.
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_TRUE(printer.jobs[0].raw);
+    EXPECT_EQ(count(printer.jobs[0].bytes, "IDENTIFICACAO DO CONTRIBUINTE"), 2);
+    EXPECT_EQ(printer.jobs[0].bytes, read(root / "trab" / "NAO-DOS.TXT"));
     EXPECT_EQ(copy_file_name("11144477735", "Maria da Silva"), "11144477735Maria Silva.TXT");
     EXPECT_EQ(copy_file_name("11144477735", "  ../../ETC/x"), "11144477735ETCx.TXT");
 }

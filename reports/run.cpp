@@ -217,18 +217,27 @@ bool IMPRESSAO(PrintRun& r) {
     c.status_user = &r;
     c.CAN_IMP = r.CAN_IMP;
     c.QLIN = r.file.row();
+    const auto skipped = [&r](int page) {
+        if (std::find(r.skipped_pages.begin(), r.skipped_pages.end(), page) == r.skipped_pages.end())
+            r.skipped_pages.push_back(page);
+    };
     for (int copies = std::max(1, r.sel.NRO_VIAS); copies > 0; --copies) {
         for (int page = r.PRIF; page <= r.ULTF; ++page) {
             if (!page_available(page)) {
-                if (std::find(r.skipped_pages.begin(), r.skipped_pages.end(), page) == r.skipped_pages.end())
-                    r.skipped_pages.push_back(page);
+                skipped(page);
                 continue;
             }
             FOLHA(c, page);
             if (PAREIMP(r)) return false;
         }
     }
-    if (r.PRIF == 1 && r.ULTF == 6) ANOTE_ESP(c, 0);
+    if (r.PRIF == 1 && r.ULTF == 6) {
+        // The full declaration also holds the variable-income statement and, for a rural
+        // activity, the rural pages: not printed by this version, and said so at the end.
+        skipped(7);
+        ANOTE_ESP(c, 0);
+        if (trim(c.d->reg.TEMRURAL) == "S") skipped(14);
+    }
     if (r.sel.QUECON == 1 && q != 9 && c.QLIN > 0) {
         r.file.eject();
         c.QLIN = 0;

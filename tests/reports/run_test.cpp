@@ -190,3 +190,26 @@ TEST_F(RunTest, AGroupFileMarksItsClients) {
 
 }  // namespace
 }  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+TEST_F(RunTest, TheFullDeclarationSaysWhichStatementsThisVersionDoesNotPrint) {
+    add_client("11144477735", "MARIA DA SILVA");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 1;  // everything
+    sel.QUECON = 3;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    op.answer("1");
+    SELECIONA(run);
+    EXPECT_TRUE(op.saw("impressas: 6, 7"));
+    const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
+    for (const char* part : {"IDENTIFICACAO DO CONTRIBUINTE", "RENDIMENTOS ISENTOS", "DECLARACAO DE BENS",
+                             "INFORMACOES BANCARIAS", "CALCULO DA MALHA FINA"})
+        EXPECT_NE(bytes.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test

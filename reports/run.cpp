@@ -71,6 +71,25 @@ bool page_range(PrintRun& r) {
     return first > 0;
 }
 
+// The operator marks clients of the register (IMPRE "S"; Space marks and unmarks, under the
+// record's lock). Without a screen the marks stay as they are.
+void mark_clients(PrintRun& r, store::Table& reg, const char* title_utf8) {
+    if (!r.ui || !reg.is_open()) return;
+    PickList list;
+    list.title = cp(title_utf8);
+    list.columns = {browse_column("Nome do Contribuinte", "NOMECONTR", "@S50", 50),
+                    browse_column("CPF", "CPF", "@R 999.999.999-99", 14), browse_column("Marca", "IMPRE", "", 5)};
+    list.start_at_top = true;
+    list.hooks[keys::kSpace] = [&](Browse&) {
+        if (r.access.REC_LOCK(reg, 5)) {
+            reg.put("IMPRE", Value(std::string(trim(reg.get("IMPRE").text()) == "S" ? "N" : "S")));
+            reg.unlock();
+        }
+        return BrowseAction::Continue;
+    };
+    HBROWSE(*r.ui, r.access, reg, list);
+}
+
 // A number typed in a small dialog; without a screen the value stays.
 bool ask_number(PrintRun& r, const std::string& title, const std::string& prompt, int& value, const char* picture = "99") {
     if (!r.ui) return true;
@@ -265,21 +284,7 @@ bool BUSGRUPO(PrintRun& r, int mode) {
                 continue;
             }
             store::Table& reg = register_table(r);
-            if (r.ui && reg.is_open()) {
-                PickList list;
-                list.title = "Marque os contribuintes do grupo (Espaço marca/desmarca)";
-                list.columns = {browse_column("Nome do Contribuinte", "NOMECONTR", "@S50", 50),
-                                browse_column("CPF", "CPF", "@R 999.999.999-99", 14), browse_column("Marca", "IMPRE", "", 5)};
-                list.start_at_top = true;
-                list.hooks[keys::kSpace] = [&](Browse&) {
-                    if (r.access.REC_LOCK(reg, 5)) {
-                        reg.put("IMPRE", Value(std::string(trim(reg.get("IMPRE").text()) == "S" ? "N" : "S")));
-                        reg.unlock();
-                    }
-                    return BrowseAction::Continue;
-                };
-                HBROWSE(*r.ui, r.access, reg, list);
-            }
+            mark_clients(r, reg, "Marque os contribuintes do grupo (Espaço marca/desmarca)");
             std::vector<std::string> cpfs;
             if (reg.is_open())
                 for (reg.go_top(); !reg.eof(); reg.skip())
@@ -443,21 +448,7 @@ void SELECIONA(PrintRun& r) {
             }
             break;
         case 2:
-            if (r.ui) {
-                PickList list;
-                list.title = cp("Marque os contribuintes a imprimir (Espaço marca/desmarca, Esc imprime)");
-                list.columns = {browse_column("Nome do Contribuinte", "NOMECONTR", "@S50", 50),
-                                browse_column("CPF", "CPF", "@R 999.999.999-99", 14), browse_column("Marca", "IMPRE", "", 5)};
-                list.start_at_top = true;
-                list.hooks[keys::kSpace] = [&](Browse&) {
-                    if (r.access.REC_LOCK(reg, 5)) {
-                        reg.put("IMPRE", Value(std::string(trim(reg.get("IMPRE").text()) == "S" ? "N" : "S")));
-                        reg.unlock();
-                    }
-                    return BrowseAction::Continue;
-                };
-                HBROWSE(*r.ui, r.access, reg, list);
-            }
+            mark_clients(r, reg, "Marque os contribuintes a imprimir (Espaço marca/desmarca, Esc imprime)");
             FAZIMP(r);
             break;
         case 3:

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -146,6 +147,23 @@ protected:
                run({"lpadmin", "-h", socket_path, "-d", name});
     }
 
+    // A run of client 111.444.777-35 whose print file is routed to `output` through `cups`.
+    struct Routing {
+        Routing(CupsTest& test, const std::string& output, CupsService& cups) {
+            selection.MOSIMP = selection.MOSTEL = "N";
+            PrintSettings settings;
+            settings.work_folder = (test.root / "work").string();
+            settings.NOMEIMP = output;
+            run = std::make_unique<PrintRun>(access, selection, settings);
+            run->service = &cups;
+            run->CPF = "11144477735";
+        }
+        ScriptedOperator op;
+        store::Access access{op};
+        PrintSelection selection;
+        std::unique_ptr<PrintRun> run;
+    };
+
     fs::path root;
     std::string socket_path;
     pid_t daemon = -1;
@@ -160,16 +178,9 @@ TEST_F(CupsTest, NaoDosSendsThePrintFileAsItIsUnderTheDocumentName) {
     EXPECT_EQ(cups.default_printer(), "TEXTO");
 
     // The routing of a finished print file with the output "NAO DOS".
-    ScriptedOperator op;
-    store::Access access(op);
-    PrintSelection selection;
-    selection.MOSIMP = selection.MOSTEL = "N";
-    PrintSettings settings;
-    settings.work_folder = (root / "work").string();
-    settings.NOMEIMP = "NAO DOS";
-    PrintRun r(access, selection, settings);
-    r.service = &cups;
-    r.CPF = "11144477735";
+    Routing routing(*this, "NAO DOS", cups);
+    PrintRun& r = *routing.run;
+    ScriptedOperator& op = routing.op;
     const std::string bytes = std::string("\x12") + "DECLARACAO\r\n\x0F" "LINHA CONDENSADA \xA0\xB5\r\n\x0C\x0D" "FIM";
     std::ofstream(r.run_file(), std::ios::binary) << bytes;
     ASSERT_TRUE(IMP_TXT(r, 2)) << (op.events().empty() ? "" : op.events().back().text);
@@ -192,16 +203,8 @@ TEST_F(CupsTest, APrinterThatTakesNoTextGetsThePdf) {
     ASSERT_GT(capture.port(), 0);
     ASSERT_TRUE(add_raw_queue("LASER", capture.port()));
     CupsService cups(socket_path);
-    ScriptedOperator op;
-    store::Access access(op);
-    PrintSelection selection;
-    selection.MOSIMP = selection.MOSTEL = "N";
-    PrintSettings settings;
-    settings.work_folder = (root / "work").string();
-    settings.NOMEIMP = "LASER";
-    PrintRun r(access, selection, settings);
-    r.service = &cups;
-    r.CPF = "11144477735";
+    Routing routing(*this, "LASER", cups);
+    PrintRun& r = *routing.run;
     std::ofstream(r.run_file(), std::ios::binary) << "\x0F" "UMA LINHA\r\n\x0C\x0D";
     ASSERT_TRUE(IMP_TXT(r, 2));
     std::string received;

@@ -3,7 +3,9 @@
 // hand from the page layouts: the sheets as they come out on paper, one "\f" line between
 // sheets.
 #include <cstdlib>
+#include <functional>
 
+#include "core/text.h"
 #include "reports/print_layout.h"
 #include "tests/reports/reports_fixture.h"
 
@@ -80,8 +82,22 @@ protected:
                      {"I8_4", Value(12000.0)}, {"I8_7", Value(9000.0)}});
     }
 
+    // Sets `field` in the fixture's records of table n that `which` accepts.
+    void change(int n, const std::function<bool(store::Table&)>& which, const std::string& field, const Value& value) {
+        store::Access a(op);
+        a.settings = access.settings;
+        ASSERT_TRUE(a.ABERTURA(n, true)) << n;
+        store::Table& t = a.area(n);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (which(t)) {
+                t.put(field, value);
+                t.commit();
+            }
+        a.close(n);
+    }
+
     // The pages of a run over the folder's only client, as they come out on paper.
-    std::string printed(int page_choice) {
+    std::string printed(int page_choice, const std::string& option = {}) {
         PrintSelection sel;
         sel.QUEIMP = 1;
         sel.QUEPAG = page_choice;
@@ -89,6 +105,7 @@ protected:
         sel.MOSIMP = sel.MOSTEL = "N";
         PrintRun run(access, sel, settings());
         op.answer("1");
+        if (!option.empty()) op.answer(option);
         SELECIONA(run);
         std::string out;
         for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
@@ -173,6 +190,49 @@ TEST_F(DeclarationTest, CrossCheckAdviceFollowsTheReserve) {
             EXPECT_NE(page.find("\n" + l + "\n"), std::string::npos) << k.personal_spending << ": " << l << "\n" << page;
         EXPECT_EQ(page.find("da receita esta alto"), std::string::npos) << k.personal_spending;
     }
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+TEST_F(DeclarationTest, AssetsWithPendenciesOnly) {
+    add_fixture("N");
+    // The apartment and the car are confirmed complete; the bank account is not.
+    change(4, [](store::Table& t) { return int(t.get("I7_5").number()) != 61; }, "JA_FEZ", Value("S"));
+    std::string page = printed(8, "3");
+    EXPECT_NE(page.find("CONTA CORRENTE NO BANCO DO BRASIL"), std::string::npos) << page;
+    EXPECT_EQ(page.find("APARTAMENTO"), std::string::npos) << page;
+    EXPECT_EQ(page.find("AUTOMOVEL"), std::string::npos) << page;
+    change(4, [](store::Table&) { return true; }, "JA_FEZ", Value("S"));
+    page = printed(8, "3");
+    EXPECT_NE(page.find("\nSem Bens com pendencia!\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("CONTA CORRENTE"), std::string::npos) << page;
+}
+
+TEST_F(DeclarationTest, BankDataForARefundAndForAnAutomaticDebit) {
+    add_fixture("N");
+    // Automatic debit of the tax to pay.
+    change(9, [](store::Table&) { return true; }, "DEBITAUT", Value("S"));
+    std::string page = printed(10);
+    EXPECT_NE(page.find("\nINFORMACOES BANCARIAS\nDebito Automatico: SIM\n"
+                        "Banco: 001     Agencia: 1234       Conta para debito 56789-0\n"),
+              std::string::npos)
+        << page;
+    // More tax withheld than due: a refund to the account for credit.
+    change(2, [](store::Table& t) { return trim(t.get("I1_2").text()) == "EMPRESA ALFA LTDA"; }, "I1_5",
+           Value(12000.0));
+    page = printed(10);
+    EXPECT_NE(page.find("\nLivro Caixa                                 IMPOSTO A RESTITUIR       1.552,97\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\nINFORMACOES BANCARIAS\n"
+                        "Banco: 001     Agencia: 1234       Conta corrente      Conta para credito 56789-0\n"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("Debito Automatico"), std::string::npos) << page;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "reports/print_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/clock.h"
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
 #include "reports/pdf_render.h"
@@ -287,6 +289,63 @@ void CONFIMP(PrintRun& r, int mode) {
         r.settings.NOMEIMP = chosen;
         if (r.printer_changed) r.printer_changed(chosen);
     }
+}
+
+namespace {
+
+// A month typed in a small dialog, within first..12; false on Esc.
+bool ask_month(PrintRun& r, const std::string& prompt, int& month, int first) {
+    Value v{double(month)};
+    for (;;) {
+        if (!entry_dialog(*r.ui, "Selecione", {{prompt, &v, "99", cp("Mês entre ") + STR(first, 2) + " e 12"}}))
+            return false;
+        const int typed = int(v.number());
+        if (typed >= first && typed <= 12) {
+            month = typed;
+            return true;
+        }
+        r.op().error(cp("Mês fora dos limites: entre ") + std::to_string(first) + " e 12");
+    }
+}
+
+}  // namespace
+
+bool ESCOLHE_MES(PrintRun& r) {
+    MonthChoice& m = r.months;
+    if (r.ui) {
+        const std::vector<std::string> lines = {
+            " Todos os meses", cp(" Somente o Mês ") + STR(m.MES_INIC, 2),
+            cp(" Faixa de meses do mês ") + STR(m.MES_INIC, 2) + " ao " + STR(m.MES_FINAL, 2)};
+        PickOptions o;
+        o.top = 0;
+        o.left = 0;
+        const int chosen = pick_list(*r.ui, "Selecione", lines, std::clamp(m.QUEMES, 1, 3), o);
+        if (chosen == 0) return false;  // the previous choice stays
+        MonthChoice edited = m;
+        edited.QUEMES = chosen;
+        if (chosen == 2 && !ask_month(r, cp("Somente o Mês "), edited.MES_INIC, 1)) return false;
+        if (chosen == 3) {
+            if (!ask_month(r, cp("Do mês "), edited.MES_INIC, 1)) return false;
+            edited.MES_FINAL = std::max(edited.MES_FINAL, edited.MES_INIC);
+            if (!ask_month(r, "ao ", edited.MES_FINAL, edited.MES_INIC)) return false;
+        }
+        m = edited;
+    }
+    if (m.QUEMES == 1) m.MES_INIC = 1;
+    return true;
+}
+
+bool ESCOLHE_COMO(PrintRun& r, int kind) {
+    MonthChoice& m = r.months;
+    m.MES_INIC = 1;
+    m.MES_FINAL = 12;
+    if (!ESCOLHE_MES(r)) return false;
+    if (m.QUEMES == 2) m.AVANCA_PAG = "S";
+    else m.AVANCA_PAG = std::string(1, r.op().ask_yes_no(cp("Avança página em cada mês ?"), 'S'));
+    if (m.MES_INIC == 1) m.CALC_SALD = "N";
+    else m.CALC_SALD = std::string(1, r.op().ask_yes_no("Calcula e Imprime saldo anterior ?", 'N'));
+    if (kind == 2) m.IMPR_RESU = std::string(1, r.op().ask_yes_no("Deseja imprimir o Resumo de Todos os meses?", 'N'));
+    return true;
 }
 
 std::vector<std::string> read_group(const std::string& path) {

@@ -35,6 +35,15 @@ struct PrintSettings {
     std::string NOMEAG;           // the operator
 };
 
+// The month choice of month-by-month reports (the cash books).
+struct MonthChoice {
+    int QUEMES = 1;  // 1 all months, 2 one month, 3 a range
+    int MES_INIC = 1, MES_FINAL = 12;
+    std::string AVANCA_PAG = "S";  // a new page for each month
+    std::string CALC_SALD = "N";   // compute and print the balance brought forward
+    std::string IMPR_RESU = "N";   // print the summary of all months
+};
+
 class PrintRun {
 public:
     // `access` is the program's: its data folder is the current one and the client
@@ -72,6 +81,7 @@ public:
     std::string IMPTUDO = "N";  // report 2: legal-entity lines without values too
     int status_first = 1, status_last = 99;  // report 9: the status range
     std::size_t order = 1;      // the register's order for every client (1 CPF, 2 name)
+    MonthChoice months;
     bool stopped = false;       // the run cannot go on (the print file could not be made)
     PageContext page;
     PrintFile file;
@@ -121,6 +131,13 @@ bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, 
 // terminal's record of table 57. ESC_IMP: the list itself; answers the name chosen.
 void CONFIMP(PrintRun& r, int mode);
 std::string ESC_IMP(PrintRun& r);
+
+// ESCOLHE_MES: all months, one month or a range of months (MonthChoice); false on Esc,
+// with the previous choice kept. Without a screen the preset choice stands.
+bool ESCOLHE_MES(PrintRun& r);
+// ESCOLHE_COMO(kind): the month choice, then whether each month starts a page, whether the
+// balance brought forward is printed and (kind 2) whether the summary of all months is.
+bool ESCOLHE_COMO(PrintRun& r, int kind);
 
 // Client groups: the files "name.grp" of the installation folder, one quoted CPF a line.
 std::vector<std::string> read_group(const std::string& path);

@@ -33,7 +33,7 @@ BrowseColumn to_browse_column(const ListColumn& c) {
             const Value v = s.get(field);
             return v.is_text() ? Value(v.text().substr(0, std::min(n, v.text().size()))) : v;
         };
-        b.width = c.shown;
+        b.width = std::max(c.shown, int(c.heading.size()));
     }
     return b;
 }

@@ -237,6 +237,8 @@ public:
     void delete_row();
     // Positions the table on the current row (past its end on the new row).
     void sync_table();
+    // The cells column c takes on the screen.
+    int column_cells(int c) const { return column_width(std::size_t(c)); }
 
 private:
     bool leave_with(int key);

@@ -148,6 +148,10 @@ BrowseAction GridView::handle_key(int key) {
 GridExit MBROWSE(Ui& ui, MemoryGrid& grid) {
     GridView view(ui, grid);
     view.open();
+    if (grid.start_column > 0) {
+        view.set_current_column(grid.start_column);
+        view.draw();
+    }
     for (;;) {
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Plain);
         if (view.handle_key(key) != BrowseAction::Continue) break;

@@ -51,6 +51,7 @@ public:
     Value* clipboard = nullptr;                 // the internal clipboard of Alt+M and Alt+C
     std::function<bool()> desktop_calculator;  // Alt+K; none: the desktop's program or the pop-up
     bool enter_moves_down = true;               // after an edit Enter goes to the row below
+    int start_column = 0;                       // the column the cursor starts on
 
     int rows() const;
     Value& at(int row, int col);  // 0-based

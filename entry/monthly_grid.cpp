@@ -83,6 +83,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
                      {employer ? " Patronal" : "  DOLAR  ", kMoney, 15}},
                     13);
     grid.frozen = 1;
+    grid.start_column = 1;
     grid.top = 4;
     grid.bottom = 20;
     grid.left = 4;

@@ -185,10 +185,16 @@ BrowseAction ListEditor::handle_key(int key) {
         case keys::kAltDown: paste_lines(); break;
         case keys::kAltS: calculator(); break;
         case keys::kAltK: desktop_calculator(); break;
-        case keys::kAltW:
+        case keys::kAltW: {
+            const BrowseSource::Position at = current_position();
             if (env.save) env.save();
+            // A save closes and reopens the working copies: the list's filter goes back on.
+            store::Table& t = table();
+            if (def.filter && t.is_open()) t.set_filter(def.filter);
+            if (at != 0) source().go_to(at);
             redraw();
             break;
+        }
         case keys::kMouse: {
             const auto row = current_position();
             const int col = current_column();
@@ -311,8 +317,13 @@ int ListEditor::DOGET(int first_key) {
     };
     const CellEditResult r = edit_cell(env.ui, v, e);
     if (appended_ && !accepted) {
-        // The record appended for a value that was then refused and abandoned.
+        // The record appended for a value that was then refused and abandoned: the new row
+        // stays unstored.
         delete_row();
+        if (def.append && !empty()) {
+            move(keys::kCtrlPgDn);
+            move(keys::kDown);
+        }
     } else if (accepted) {
         if (def.redraw_all || key_moved_) redraw();
         else redraw_current();

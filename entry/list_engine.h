@@ -116,13 +116,14 @@ struct ListDef {
     // ADIC_REG: the list's defaults of a new record (the CPF is stamped by the engine).
     std::function<void(ListEditor&, store::Table&)> defaults;
 
+    // Ins (lists below 46): None takes the new row below the last one.
     InsertMode insert = InsertMode::None;
     std::string line_field;  // After: the line number field (I7_0, I8_0 ...)
     std::function<void(ListEditor&, store::Table&)> clear_row;  // Before: clears the current row
     // Del on a stored row; none: the engine's plain confirmation. Answers whether the row
     // went (the engine then moves the cursor).
     std::function<bool(ListEditor&)> remove;
-    bool deletes = true;  // Del works (lists below 51)
+    bool deletes = true;  // Del works (never in lists from 51 on)
 
     // Alt+Down: the rows of pasted lines (description columns): pieces of at most this
     // width, and the fields such a row gets besides the list's defaults.

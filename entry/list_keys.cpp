@@ -64,6 +64,7 @@ std::vector<std::string> pieces_of(const std::string& line, std::size_t width) {
 }  // namespace
 
 void ListEditor::insert_line() {
+    if (def.OPC >= 46) return;  // the office lists insert nothing
     if (def.insert == InsertMode::None || on_new_row() || empty()) {
         // Lists without an inserting rule take a new line below the last one.
         if (def.append && !on_new_row()) {
@@ -121,9 +122,9 @@ void ListEditor::insert_line() {
 }
 
 void ListEditor::delete_line() {
-    if (!def.deletes || on_new_row() || empty()) return;
+    if (!def.deletes || def.OPC >= 51 || on_new_row() || empty()) return;
     if (def.remove) {
-        def.remove(*this);
+        if (!def.remove(*this)) return;
     } else if (op().ask_yes_no(cp("Confirma a Exclusão dessa linha?")) == 'S') {
         delete_row();
     } else {

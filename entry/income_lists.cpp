@@ -310,15 +310,7 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         month_first(ed, &v);
         return CellEntry::Edit;
     };
-    month.check = [](ListEditor& ed, Value& v) {
-        const int m = int(VAL(trim(v.text())));
-        if (m < 1 || m > 12) {
-            ed.op().error("O mes deve ser de 01 ate 12");
-            return false;
-        }
-        v = Value(STRZERO(m, 2));
-        return true;
-    };
+    month.check = month_of_receipt;
     month.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
     c.push_back(month);
     ListColumn option = list_column("AA/EF", "TIPOCR", "@!");

@@ -290,17 +290,8 @@ ListKey rra_line_form(ListEditor& ed) {
                      return true;
                  },
                  false, false},
-        FormItem{cp("Mês recebimento"), "I1_36", "@99",
-                 [&ed](Value& v) {
-                     const int m = int(VAL(trim(v.text())));
-                     if (m < 1 || m > 12) {
-                         ed.op().error("O mes deve ser de 01 ate 12");
-                         return false;
-                     }
-                     v = Value(STRZERO(m, 2));
-                     return true;
-                 },
-                 {}, false, false},
+        FormItem{cp("Mês recebimento"), "I1_36", "@99", [&ed](Value& v) { return month_of_receipt(ed, v); }, {}, false,
+                 false},
         FormItem{"Ajuste Anual   Exclus.Fonte", "TIPOCR", "@!",
                  [&ed](Value& v) {
                      const std::string o = UPPER(trim(v.text()));

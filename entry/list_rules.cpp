@@ -1,6 +1,7 @@
 #include "entry/list_rules.h"
 
 #include "core/numbers.h"
+#include "core/operator.h"
 #include "entry/ids.h"
 #include "store/declaration.h"
 #include "store/table.h"
@@ -37,6 +38,16 @@ bool payer_document(ListEditor& ed, Value& v) {
     const std::string punctuated = POEPONTO(typed, 0);
     if (!CPFCGC(ed.op(), punctuated, false)) return false;
     v = Value(pad_right(punctuated, 18));
+    return true;
+}
+
+bool month_of_receipt(ListEditor& ed, Value& v) {
+    const int m = int(VAL(trim(v.text())));
+    if (m < 1 || m > 12) {
+        ed.op().error("O mes deve ser de 01 ate 12");
+        return false;
+    }
+    v = Value(STRZERO(m, 2));
     return true;
 }
 

@@ -34,6 +34,10 @@ void payment_totals(ListEditor& ed);
 // "CNPJ/CPF Fonte": punctuated (POEPONTO mode 0) and verified as a CPF or CNPJ, not obligatory.
 bool payer_document(ListEditor& ed, Value& v);
 
+// The month of receipt of an accumulated income typed: 01 ... 12 (else the message and
+// false), kept as two digits.
+bool month_of_receipt(ListEditor& ed, Value& v);
+
 // An amount column with the income totals after it.
 ListColumn income_amount(const char* heading, const char* field);
 

@@ -9,6 +9,7 @@
 #include "store/access.h"
 #include "store/declaration.h"
 #include "store/table.h"
+#include "tax/list_scan.h"
 #include "ui/msgbox.h"
 
 namespace tarvo {
@@ -17,25 +18,8 @@ namespace {
 
 bool is_kind(People who, int code) { return who == People::Dependants ? code >= 1 && code < 98 : code == 98 || code == 99; }
 
-// Keeps a table's filter, order and record while a look-up uses it.
-class KeepPlace {
-public:
-    explicit KeepPlace(store::Table& t) : t_(t), filter_(t.filter()), order_(t.order()), recno_(t.eof() ? 0 : t.recno()) {}
-    ~KeepPlace() {
-        t_.set_filter(filter_);
-        t_.set_order(order_);
-        if (recno_ == 0) t_.go_to(t_.record_count() + 1);
-        else t_.go_to(recno_);
-    }
-    KeepPlace(const KeepPlace&) = delete;
-    KeepPlace& operator=(const KeepPlace&) = delete;
-
-private:
-    store::Table& t_;
-    std::function<bool(const store::Table&)> filter_;
-    std::size_t order_;
-    std::uint32_t recno_;
-};
+// A look-up keeps the table's filter, order and record (tax::ListPosition).
+using KeepPlace = tax::ListPosition;
 
 PickList pick_list(std::string title, std::vector<BrowseColumn> columns) {
     PickList p;
@@ -92,7 +76,6 @@ bool VE_RELDEP(ListEditor& ed, Value& cpf, int mode) {
         store::Table& t = ed.d.list(3);
         {
             KeepPlace keep(t);
-            t.set_filter(nullptr);
             for (t.go_top(); !t.eof() && !found; t.skip())
                 found = trim(t.get("CPFDEPEN").text()) == text && is_kind(who, int(t.get("CODIDEPEN").number()));
         }
@@ -117,7 +100,6 @@ std::optional<int> look_up_code(ListEditor& ed, int number, int code) {
     if (!t) return code;
     const char* key = number == 47 ? "CODDEP" : number == 49 ? "CODDES" : "CODIGO";
     KeepPlace keep(*t);
-    t->set_filter(nullptr);
     if (t->order() == 0 && t->index_count() > 0) t->set_order(1);
     if (code != 0 && t->seek(Value(double(code)))) {
         ed.note(cp("Descrição"), box_lines(trim(t->get("DESCRICAO").text()), 0, 60));
@@ -139,7 +121,6 @@ bool add_named(store::Access& access, int number, const std::string& name,
     store::Table* t = open.get();
     if (!t) return false;
     KeepPlace keep(*t);
-    t->set_filter(nullptr);
     if (t->index_count() > 0) t->set_order(1);
     if (find_text(*t, "NOME", trim(name))) return false;
     if (!access.ADD_REC(*t)) return false;
@@ -155,7 +136,6 @@ std::optional<Picked> pick_from(ListEnv& env, int number, std::string title, std
     store::Table* t = open.get();
     if (!t) return std::nullopt;
     KeepPlace keep(*t);
-    t->set_filter(nullptr);
     if (t->index_count() > 0) t->set_order(1);
     PickList p = pick_list(std::move(title), std::move(columns));
     p.jumps = {JumpRule{JumpRule::Chars::Any, 1, false}};
@@ -197,7 +177,6 @@ std::optional<Picked> pick_bank(ListEnv& env, const std::string& name) {
     store::Table* t = open.get();
     if (!t) return std::nullopt;
     KeepPlace keep(*t);
-    t->set_filter(nullptr);
     t->set_order(std::min<std::size_t>(2, t->index_count()));
     if (!trim(name).empty()) t->seek(Value(UPPER(trim(name))), true);
     if (t->eof()) t->go_top();

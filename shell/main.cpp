@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/cp850.h"
+#include "shell/batch.h"
 #include "shell/environment.h"
 #include "shell/program.h"
 #include "shell/startup.h"
@@ -13,6 +15,10 @@
 
 int main(int argc, char** argv) {
     using namespace tarvo;
+    if (argc > 1 && std::string(argv[1]) == "--batch") {
+        std::vector<std::string> args(argv + 2, argv + argc);
+        return run_batch(args);
+    }
     std::unique_ptr<TerminalBackend> backend;
     try {
         backend = std::make_unique<TerminalBackend>();

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "data/embedded.h"
+#include "declarations/journal.h"
 #include "shell/dialogs.h"
 #include "shell/dispatcher.h"
 #include "shell/environment.h"
@@ -273,6 +274,11 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
     std::string folder = folder_key(folder_in);
     if (mode == 1) {
         if (folder.empty()) return false;
+        if (folder.size() > 80) {
+            // The folder lists and the configuration keep 80 characters: a longer name would be cut.
+            error_box(p, {cp("O nome da pasta passa de 80 caracteres:"), substr(folder, 1, 76)});
+            return false;
+        }
         if (!folder_exists(folder)) {
             if (!ask_yes_no(p, {"Pasta nova para  TARVO20" + std::string(year::CANOATUAL) + "?", "Cria a nova pasta?"}))
                 return false;
@@ -286,6 +292,7 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
     if (mode == 1) {
         p.config.ROTADOANO = folder;
         p.access.settings.data_folder = folder;
+        declarations::complete_pending_saves(p.access);
         if (chdir(folder.c_str()) != 0) status_note(p, "Pasta " + folder + cp(" inacessível"));
         write_config(p, {"ROTADOANO"});
     }
@@ -483,6 +490,11 @@ bool start_program(Program& p) {
     if (p.ui) LSBDRAW(*p.ui, {std::string(250, ' ')});
     INICIOSIS(p);
     if (!shared_folder_usable(p, p.ROTADEF)) return false;
+    if (p.ROTADEF.size() > 80) {
+        // The configuration keeps folder names of up to 80 characters.
+        error_box(p, {cp("O nome da pasta de instalação passa de 80 caracteres:"), substr(p.ROTADEF, 1, 76)});
+        return false;
+    }
 
     std::vector<store::CsvSource> sources;
     for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
@@ -517,6 +529,7 @@ bool start_program(Program& p) {
     if (chdir(p.access.settings.data_folder.c_str()) != 0) status_note(p, "Pasta " + p.access.settings.data_folder + cp(" inacessível"));
     draw_background(p);
 
+    declarations::complete_pending_saves(p.access);  // saves a crash left half done
     CRIA_SEQ(p);
     load_print_selection(p);
 

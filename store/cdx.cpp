@@ -361,7 +361,8 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     return IndexStatus::Ok;
 }
 
-void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& batch) {
+void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& batch,
+                     bool durable) {
     const std::size_t kl = expr.length();
     if (batch.key_length != kl) throw StoreError("index build: key length mismatch");
     const char fill = expr.numeric() ? '\0' : ' ';
@@ -497,7 +498,7 @@ void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t
     put16(t + 510, std::uint32_t(text_len + 1));
     std::memcpy(t + 512, text.data(), text_len);
 
-    write_file_atomically(path, image);
+    write_file_atomically(path, image, true, durable);
 }
 
 // ---------------------------------------------------------------- transactions

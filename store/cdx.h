@@ -56,8 +56,10 @@ public:
                             std::uint32_t generation, bool shared, std::unique_ptr<CdxIndex>& out,
                             std::string* why = nullptr);
     // Writes a complete new index file over `path` (new file, fsync, rename, fsync of the
-    // folder). The caller holds the table exclusively. Sorts `keys`.
-    static void build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& keys);
+    // folder; without `durable` nothing is synced). The caller holds the table
+    // exclusively. Sorts `keys`.
+    static void build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& keys,
+                      bool durable = true);
     // The tag name this system gives an index file: its base name, upper case, 10 at most.
     static std::string tag_name_for(const std::string& path);
 

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/text.h"
@@ -232,15 +234,19 @@ void remove_file(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot delete", path);
 }
 
-bool write_file_atomically(const std::string& path, std::string_view data, bool replace) {
+bool write_file_atomically(const std::string& path, std::string_view data, bool replace, bool durable) {
     const std::string temp = temp_path_for(path);
     try {
         File f = File::create_new(temp);
         f.write_at(0, data);
-        f.sync();
+        if (durable) f.sync();
         f.close();
         if (replace) {
-            replace_file(temp, path);
+            if (durable) {
+                replace_file(temp, path);
+            } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+                fail("cannot replace", path);
+            }
             return true;
         }
         if (rename_no_replace(temp, path)) return true;
@@ -250,6 +256,31 @@ bool write_file_atomically(const std::string& path, std::string_view data, bool 
         remove_file(temp);
         throw;
     }
+}
+
+void sync_files(const std::vector<std::string>& paths) {
+    // One fsync waits for a commit of the file system; fsyncs that are waiting together
+    // share one, so the files are handed to a few threads at once.
+    std::vector<std::string> errors(paths.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++) {
+            const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno != ENOENT) errors[i] = std::string("cannot open ") + paths[i] + ": " + std::strerror(errno);
+                continue;
+            }
+            if (::fsync(fd) != 0) errors[i] = std::string("cannot write to disk ") + paths[i] + ": " + std::strerror(errno);
+            ::close(fd);
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>(paths.size(), 16);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < workers; ++k) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (const std::string& e : errors)
+        if (!e.empty()) throw StoreError(e);
 }
 
 }  // namespace tarvo::store

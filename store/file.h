@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvo::store {
 
@@ -89,6 +90,14 @@ bool rename_no_replace(const std::string& from, const std::string& to);
 void remove_file(const std::string& path);  // no error when it is already gone
 // Writes a whole file beside `path`, syncs it and renames it into place (over an
 // existing file when `replace`; otherwise false, nothing written, when one exists).
-bool write_file_atomically(const std::string& path, std::string_view data, bool replace = true);
+// Without `durable` nothing is synced: the rename still makes the change all or nothing
+// for a crash of the process (scratch files such as the working copies).
+bool write_file_atomically(const std::string& path, std::string_view data, bool replace = true,
+                           bool durable = true);
+// Makes the files' contents durable (fsync of each), the calls issued together so that
+// the file system commits them in one go; throws StoreError naming the first failure.
+// A file no longer there is skipped (replaced or removed meanwhile: its replacement was
+// synced by whoever replaced it).
+void sync_files(const std::vector<std::string>& paths);
 
 }  // namespace tarvo::store

@@ -22,6 +22,21 @@ std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
+// The deleted-records hint in the header's reserved bytes 20-27: the count, then the
+// count XOR a constant, so that bytes another program left there do not pass for one.
+constexpr std::uint64_t kDeletedAt = 20;
+constexpr std::uint32_t kDeletedCheck = 0x5444454Cu;
+
+std::uint32_t decode_deleted(const unsigned char* p) {
+    const std::uint32_t n = le32(p);
+    return le32(p + 4) == (n ^ kDeletedCheck) ? n : 0;
+}
+
+void encode_deleted(char* p, std::uint32_t n) {
+    put32(p, n);
+    put32(p + 4, n ^ kDeletedCheck);
+}
+
 // Holds the read (or write) transactions of index files for a scope.
 class ReadScope {
 public:
@@ -58,6 +73,37 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
         MemoFile::create_empty(memo);
     }
     return write_file_atomically(target, bytes, false) ? CreateStatus::Created : CreateStatus::Exists;
+}
+
+bool Table::write_whole(const std::string& path, const std::vector<FieldDef>& fields, std::string_view records,
+                        bool durable) {
+    const DbfLayout layout(fields, true);
+    if (layout.has_memo()) throw StoreError("write_whole: table " + path + " has memo fields");
+    const std::size_t len = layout.record_length();
+    if (records.size() % len != 0) throw StoreError("write_whole: records of the wrong length for " + path);
+    const std::string target = with_upper_name(table_path(path));
+    const std::string existing = find_file(target);
+    // The old file's exclusive-open lock is held until the new file is in its place.
+    File old;
+    if (!existing.empty()) {
+        old = File::open(existing);
+        if (!try_lock(old.fd(), LockKind::Write, lock_at::kOpenMode) || !old.is_file_at(existing)) return false;
+    }
+    DbfHeader h;
+    h.version = 0x03;
+    h.last_update = today();
+    h.generation = std::random_device{}() | 1u;
+    h.record_count = std::uint32_t(records.size() / len);
+    std::string bytes = encode_header(h, layout);
+    std::uint32_t deleted = 0;
+    for (std::size_t at = 0; at < records.size(); at += len) deleted += records[at] == '*';
+    encode_deleted(&bytes[kDeletedAt], deleted);
+    bytes.reserve(bytes.size() + records.size() + 1);
+    bytes.append(records);
+    bytes.push_back(kEndOfFile);
+    write_file_atomically(target, bytes, true, durable);
+    if (!existing.empty() && existing != target) remove_file(existing);  // one file, whatever its letter case
+    return true;
 }
 
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
@@ -102,6 +148,7 @@ void Table::reset() {
     rec_dirty_ = false;
     keys_pending_ = false;
     date_touched_ = false;
+    deleted_ = 0;
     record_locks_.clear();
     file_locked_ = false;
     filter_ = nullptr;
@@ -171,6 +218,9 @@ void Table::read_layout() {
     layout_ = std::move(h.layout);
     raw_header_.assign(header_.header_length, '\0');
     file_.read_exact(0, raw_header_.data(), raw_header_.size());
+    deleted_ = raw_header_.size() >= kHeaderFixed
+                   ? decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt)
+                   : 0;
     const std::uint64_t size = file_.size();
     const std::uint64_t room = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
     count_ = std::uint32_t(std::min<std::uint64_t>(header_.record_count, room));
@@ -358,6 +408,51 @@ void Table::set_deleted_mark(char mark) {
 
 void Table::delete_record() { set_deleted_mark('*'); }
 
+void Table::put_record_image(std::string_view image) {
+    require_writable();
+    if (image.size() != header_.record_length)
+        throw StoreError("table " + alias_ + ": record image of " + std::to_string(image.size()) + " bytes");
+    rec_.assign(image);
+    rec_dirty_ = true;
+}
+
+std::uint32_t Table::deleted_hint() {
+    require_open();
+    if (mode_ == OpenMode::Shared) {
+        unsigned char b[8];
+        file_.read_exact(kDeletedAt, b, 8);
+        deleted_ = decode_deleted(b);
+    }
+    return deleted_;
+}
+
+void Table::store_deleted_hint(std::uint32_t count) {
+    char b[8];
+    encode_deleted(b, count);
+    file_.write_at(kDeletedAt, b, 8);
+    if (raw_header_.size() >= kHeaderFixed) std::memcpy(&raw_header_[kDeletedAt], b, 8);
+    deleted_ = count;
+}
+
+void Table::count_deletion(int delta, bool header_locked) {
+    // Shared: read, change and write the count under the header lock, as appends do.
+    const bool lock = mode_ == OpenMode::Shared && !header_locked;
+    if (lock) wait_lock(file_.fd(), LockKind::Write, lock_at::kHeader);
+    try {
+        if (mode_ == OpenMode::Shared) {
+            unsigned char b[8];
+            file_.read_exact(kDeletedAt, b, 8);
+            deleted_ = decode_deleted(b);
+        }
+        const std::int64_t n = std::int64_t(deleted_) + delta;
+        store_deleted_hint(n < 0 ? 0 : std::uint32_t(n));
+    } catch (...) {
+        if (lock) store::unlock(file_.fd(), lock_at::kHeader);
+        throw;
+    }
+    if (lock) store::unlock(file_.fd(), lock_at::kHeader);
+}
+
 void Table::recall() { set_deleted_mark(' '); }
 
 void Table::commit() {
@@ -401,6 +496,8 @@ void Table::write_record(bool appending) {
         }
         changes.push_back(std::move(c));
     }
+    const bool was_deleted = !appending && disk_[0] == '*';
+    const bool now_deleted = rec_[0] == '*';
     std::size_t begun = 0;
     try {
         for (Change& c : changes) {
@@ -424,6 +521,7 @@ void Table::write_record(bool appending) {
             file_.write_at(at, rec_);
         }
         crash_point("record-written");
+        if (was_deleted != now_deleted) count_deletion(now_deleted ? 1 : -1, appending);
         for (Change& c : changes) {
             if (!c.change) continue;
             if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
@@ -453,6 +551,13 @@ void Table::touch_header_date() {
 
 bool Table::append_blank() {
     require_open();
+    return append_record(std::string(header_.record_length, ' '));
+}
+
+bool Table::append_record(std::string_view image) {
+    require_open();
+    if (image.size() != header_.record_length)
+        throw StoreError("table " + alias_ + ": record image of " + std::to_string(image.size()) + " bytes");
     commit();
     const bool shared = mode_ == OpenMode::Shared;
     if (shared) {
@@ -468,8 +573,8 @@ bool Table::append_blank() {
     const std::uint32_t recno = count_ + 1;
     try {
         count_ = recno;
-        rec_.assign(header_.record_length, ' ');
-        disk_ = rec_;
+        disk_.assign(header_.record_length, ' ');
+        rec_.assign(image);
         recno_ = recno;
         eof_ = bof_ = found_ = false;
         write_record(true);
@@ -728,17 +833,20 @@ IndexStatus Table::attach_index(const std::string& cdx_path, std::string_view ke
     return IndexStatus::Ok;
 }
 
-void Table::build_index(Index& ix) {
+void Table::build_index(Index& ix, bool durable) {
     KeyBatch batch(ix.expr.length());
     std::string key;
+    std::uint32_t deleted = 0;
     scan_records([&](const char* rec, std::uint32_t recno) {
         ix.expr.evaluate(rec, key);
         batch.add(key, recno);
+        deleted += rec[0] == '*';
     });
+    if (deleted != deleted_) store_deleted_hint(deleted);  // the scan has the exact count
     if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
     remove_leftovers(ix.path);
-    CdxIndex::build(ix.path, ix.expr, header_.generation, batch);
+    CdxIndex::build(ix.path, ix.expr, header_.generation, batch, durable);
     crash_point("index:built");
     std::string why;
     if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, mode_ == OpenMode::Shared, ix.cdx, &why) !=
@@ -746,7 +854,7 @@ void Table::build_index(Index& ix) {
         throw StoreError("index " + ix.path + " just built cannot be read: " + why);
 }
 
-void Table::create_index(const std::string& cdx_path, std::string_view key_expr) {
+void Table::create_index(const std::string& cdx_path, std::string_view key_expr, bool durable) {
     require_exclusive("building an index");
     commit();
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
@@ -767,7 +875,7 @@ void Table::create_index(const std::string& cdx_path, std::string_view key_expr)
         target->expr = std::move(expr);
     }
     try {
-        build_index(*target);
+        build_index(*target, durable);
     } catch (...) {
         indexes_.erase(std::remove_if(indexes_.begin(), indexes_.end(), [](const Index& ix) { return !ix.cdx; }),
                        indexes_.end());
@@ -876,6 +984,7 @@ void Table::rewrite(bool keep_live_records) {
         std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
         put32(&head[4], kept);
         put32(&head[16], h.generation);
+        if (head.size() >= kHeaderFixed) encode_deleted(&head[kDeletedAt], 0);
         t.write_at(0, head);
         t.sync();
         crash_point("pack:written");
@@ -883,6 +992,7 @@ void Table::rewrite(bool keep_live_records) {
         replace_file(temp, file_.path());
         crash_point("pack:renamed");
         switch_to(std::move(t), h, head);
+        deleted_ = 0;
     } catch (...) {
         remove_file(temp);
         throw;
@@ -911,6 +1021,7 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
     for (std::size_t j = 0; j < nl.size(); ++j) source[j] = layout_.find(nl.field(j).name);
 
     std::vector<RefusedValue> refused;
+    std::uint32_t deleted = 0;
     const std::string temp = temp_path_for(file_.path());
     try {
         File t = File::create_new(temp);
@@ -921,6 +1032,7 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
         scan_records([&](const char* rec, std::uint32_t recno) {
             out.assign(nl.record_length(), ' ');
             out[0] = rec[0] == '*' ? '*' : ' ';
+            deleted += rec[0] == '*';
             for (std::size_t j = 0; j < nl.size(); ++j) {
                 if (source[j] < 0) continue;
                 const std::size_t i = std::size_t(source[j]);
@@ -951,11 +1063,15 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
         }
         w.write(std::string(1, kEndOfFile));
         w.flush();
+        std::string counted = head;
+        encode_deleted(&counted[kDeletedAt], deleted);
+        t.write_at(0, counted.data(), kHeaderFixed);
         t.sync();
         if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
         replace_file(temp, file_.path());
         layout_ = nl;
-        switch_to(std::move(t), h, head);
+        switch_to(std::move(t), h, counted);
+        deleted_ = deleted;
     } catch (...) {
         remove_file(temp);
         throw;

@@ -68,6 +68,13 @@ public:
     // Deletes a table's files (table, memo, and the index files named) under its
     // exclusive open; Busy when someone has it open.
     static RemoveStatus remove(const std::string& path, const std::vector<std::string>& index_files = {});
+    // Writes a whole table file of this layout holding `records` (record images, each
+    // of the layout's length, deletion flag first), replacing the file of that name
+    // under its exclusive-open lock; false (nothing written) when someone has it open.
+    // Index files built for the old file are stale afterwards. Without `durable` nothing
+    // is synced (scratch tables a crash may lose: the working copies). No memo fields.
+    static bool write_whole(const std::string& path, const std::vector<FieldDef>& fields, std::string_view records,
+                            bool durable);
 
     OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
@@ -90,8 +97,9 @@ public:
     // copy of the table, not ours): not attached, it must be rebuilt (create_index).
     IndexStatus attach_index(const std::string& cdx_path, std::string_view key_expr, std::string* why = nullptr);
     // Builds an index file (name upper case) and attaches it (replacing an attached
-    // one of the same file). Exclusive open only.
-    void create_index(const std::string& cdx_path, std::string_view key_expr);
+    // one of the same file). Exclusive open only. Without `durable` the new file is not
+    // synced (indexes of scratch tables).
+    void create_index(const std::string& cdx_path, std::string_view key_expr, bool durable = true);
     void reindex();           // rebuilds every attached index; exclusive
     void detach_indexes();    // closes the index files; natural order
     // Deletes an index file (detaching it when attached); exclusive.
@@ -128,6 +136,11 @@ public:
     Value get(std::string_view name) const;
     std::string_view raw(std::size_t i) const;  // the field's bytes in the record buffer
     bool deleted() const { return rec_[0] == '*'; }
+    // The current record's bytes: deletion flag, then every field as stored.
+    std::string_view record_image() const { return rec_; }
+    // Replaces the current record's bytes (deletion flag included) with an image of the
+    // layout's record length; the same rules as put().
+    void put_record_image(std::string_view image);
     void put(std::size_t i, const Value& value);
     void put(std::string_view name, const Value& value);
     void delete_record();
@@ -147,8 +160,18 @@ public:
     // Appends a blank record and makes it current; shared: it stays locked for the
     // caller. False when another user holds the header or the whole file.
     bool append_blank();
+    // Appends a record with these bytes (an image of the layout's record length) in one
+    // write, so that a crash never leaves a blank record in its place; otherwise as
+    // append_blank.
+    bool append_record(std::string_view image);
 
     // ---- maintenance (exclusive open)
+    // Records marked deleted, kept in the header (reserved bytes 20-27, with a check) so
+    // that deciding when to pack needs no scan: counted on delete and recall, zeroed by
+    // pack and zap, recounted by every index build. A hint: a file from another program
+    // answers 0 until its next index build, and a crash between a record write and its
+    // count leaves it one off.
+    std::uint32_t deleted_hint();
     void pack();  // removes deleted records for good, rebuilds the indexes
     void zap();   // removes every record
     // Rewrites the table with another layout, copying same-named fields (converted by
@@ -183,7 +206,9 @@ private:
     void check_field(std::size_t i) const;  // a current record this user may change
     void set_deleted_mark(char mark);
     void release_record_locks();
-    void build_index(Index& index);
+    void build_index(Index& index, bool durable = true);
+    void count_deletion(int delta, bool header_locked);
+    void store_deleted_hint(std::uint32_t count);
     std::uint32_t new_generation() const;
     void replace_table_file(const std::string& temp, const DbfHeader& header, const DbfLayout& layout);
     void touch_header_date();
@@ -204,6 +229,7 @@ private:
     DbfLayout layout_;
     MemoFile memo_;
     std::uint32_t count_ = 0;
+    std::uint32_t deleted_ = 0;  // deleted_hint() as last read or written
     std::vector<Index> indexes_;
     std::size_t order_ = 0;
 

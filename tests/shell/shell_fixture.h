@@ -23,9 +23,10 @@ protected:
     void SetUp() override {
         char buf[4096];
         saved_cwd = getcwd(buf, sizeof buf) ? buf : "/";
+        // Short: the configuration keeps folder names of up to 80 characters.
+        static int counter = 0;
         folder = std::filesystem::path(::testing::TempDir()) /
-                 ("shell_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("sh" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         setenv("DIR2021", folder.c_str(), 1);

@@ -1,0 +1,305 @@
+#include "declarations/loader.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/clock.h"
+#include "core/cp850.h"
+#include "core/text.h"
+#include "declarations/data_tables.h"
+#include "declarations/journal.h"
+#include "declarations/record_image.h"
+#include "store/error.h"
+#include "store/file.h"
+#include "store/record_io.h"
+
+namespace tarvo::declarations {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
+
+// Tables copied into working copies, table 9 last: its copy holding the CPF is the sign
+// that the load was complete (the recovery offer relies on it).
+const std::vector<int>& load_order() {
+    static const std::vector<int> order = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 9};
+    return order;
+}
+
+std::string joined(const std::vector<std::string>& images) {
+    std::string out;
+    for (const std::string& i : images) out += i;
+    return out;
+}
+
+// The images in the catalogue's layout of table `number`.
+std::vector<std::string> to_catalogue(const store::Table& t, int number, std::vector<std::string> images) {
+    const store::TableDef* def = store::find_table(number);
+    if (same_layout(t.layout().fields(), def->fields)) return images;
+    for (std::string& image : images) image = convert_image(t.layout(), image, catalogue_layout(number));
+    return images;
+}
+
+// The first live record of an open working copy, into a typed record.
+template <class R>
+bool read_first(store::Table& t, R& r) {
+    t.set_order(0);
+    t.go_top();
+    if (t.eof()) return false;
+    store::read_record(t, r);
+    return true;
+}
+
+// Marks the declaration open on this terminal: NUSUAT in the client's register record,
+// which a new client gets now.
+void mark_open(DeclarationSession& s, const std::string& cpf) {
+    Declaration& d = s.decl;
+    store::Table& t = s.access().area(9);
+    if (!t.is_open()) return;
+    t.set_order(1);
+    if (t.seek(Value(cpf))) {
+        auto wait = wait_on_status_line(s.op(), "Aguardando registro ficar disponivel no arquivo " + t.alias());
+        while (!t.lock_record())
+            if (!wait()) return;
+        t.put("NUSUAT", Value(s.terminal()));
+        t.unlock();
+        s.op().status("");
+    } else {
+        store::Imp09Record r = d.reg;
+        r.CPF = cpf;
+        r.NUSUAT = s.terminal();
+        auto wait = wait_on_status_line(s.op(), cp("Aguardando registro ficar disponível"));
+        while (!t.append_record(image_of(t.layout(), r)))
+            if (!wait()) return;
+        t.unlock();
+        s.op().status("");
+        s.never_saved_new = true;
+    }
+    d.reg.NUSUAT = s.terminal();
+    s.marked_open = true;
+}
+
+}  // namespace
+
+void LIMPVAR(Declaration& d, int existing) {
+    const std::string cpf = d.reg.CPF;
+    const std::string name = d.reg.NOMECONTR;
+    const std::string operator_name = d.reg.NOMEAG;
+    d.reg = {};
+    d.sum = {};
+    d.rural = {};
+    d.rural_ext = {};
+    d.reg.CPF = d.sum.CPF = cpf;
+    d.reg.NOMEAG = operator_name;
+    if (existing != 0) d.reg.NOMECONTR = name;
+}
+
+bool write_working_copy(store::Access& access, int number, const std::string& records) {
+    const store::TableDef* def = store::find_table(number);
+    const std::string path = access.path_of(*def, store::Role::WorkingCopy);
+    access.close(store::WorkArea{number, store::Role::WorkingCopy});
+    if (records.empty()) {
+        // Most lists of a client are empty: an empty copy already there serves as it is.
+        store::Table t;
+        if (t.open(path, store::OpenMode::Exclusive) == store::OpenStatus::Ok && t.record_count() == 0 &&
+            same_layout(t.layout().fields(), def->fields)) {
+            t.close();
+            return access.open_working_copy(number);
+        }
+    }
+    if (!store::Table::write_whole(path, def->fields, records, false)) {
+        access.op().error("Terminal com esse nro aberto em outro local");
+        return false;
+    }
+    {
+        store::Table t;
+        if (t.open(path, store::OpenMode::Exclusive) != store::OpenStatus::Ok) return false;
+        for (const store::IndexSpec& spec : access.indexes_of(*def, store::Role::WorkingCopy, path))
+            t.create_index(store::with_default_extension(spec.file, ".CDX"), spec.key, false);
+    }
+    return access.open_working_copy(number);
+}
+
+bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
+    Declaration& d = s.decl;
+    store::Access& a = s.access();
+    Operator& op = s.op();
+    const std::string cpf = stored_cpf(d.reg.CPF);
+    d.reg.NOMEAG = s.settings.NOMEAG;
+
+    // 1. The work clock, the values reset.
+    const DateTime now = clock().now();
+    d.INI_DECLA = now.seconds;
+    d.SEM_SALV = now;
+    s.session_start = now;
+    s.session_seconds = 0;
+    s.marked_open = s.never_saved_new = false;
+    d.LSAI = false;
+    d.CIGNORE.clear();
+    d.created = existing == 0;
+    LIMPVAR(d, existing);
+    s.hooks.clear_monthly_grid(d);
+    a.FECHA_PROV();
+
+    const bool register_was_open = a.is_open(store::WorkArea{9, store::Role::Table});
+    auto abandon = [&] {
+        a.FECHA_PROV();
+        for (int n = 1; n <= 21; ++n)
+            if (n != 9 || !register_was_open) a.close(n);
+        op.status("");
+        return false;
+    };
+
+    try {
+        // No save of this client may run while its records are copied; an unfinished save
+        // (of any client) is completed first.
+        ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        if (!lock.held()) return abandon();
+        complete_pending_saves(a);
+        if (complete_client_journals(a, cpf) < 0) return abandon();
+
+        if (!d.LRECUPERA) {
+            // Nothing of a working copy is taken for this client until the load is complete.
+            if (!write_working_copy(a, 9, {})) return abandon();
+            int copied = 0;
+            for (int n : load_order()) {
+                const bool exclusive = n != 9;
+                auto ask = [&] {
+                    const std::string text = "Outro terminal esta usando o arquivo " + store::declaration_file(n) +
+                                             ".DBF\n                Aguarde ?";
+                    if (op.ask_yes_no(text, 'N') != 'S') return false;
+                    clock().sleep(500ms);
+                    return true;
+                };
+                if (open_data_table(a, n, exclusive, ask) != OpenResult::Opened) return abandon();
+                store::Table& t = a.area(n);
+                std::vector<std::string> images;
+                client_records(t, cpf, &images);
+                images = to_catalogue(t, n, std::move(images));
+                if (n != 9) t.close();
+                if (n == 1) {
+                    if (!images.empty()) read_image(catalogue_layout(1), images.front(), d.sum);
+                    d.sum.CPF = cpf;
+                    if (load_mode == 1) op.status(existing == 0 ? "Criando os dados." : "Reprocessando....");
+                }
+                if (n == 9) {
+                    if (!images.empty()) read_image(catalogue_layout(9), images.front(), d.reg);
+                    d.reg.CPF = cpf;
+                    d.reg.NOMEAG = s.settings.NOMEAG;
+                    // The copy holds the register as loaded (a new client's too, for F4).
+                    images.assign(1, image_of(catalogue_layout(9), d.reg));
+                }
+                if (!write_working_copy(a, n, joined(images))) return abandon();
+                op.status(std::string(std::size_t(std::min(53, 3 * ++copied)), cp("°")[0]));
+            }
+        } else {
+            for (int n : load_order()) {
+                const store::TableDef* def = store::find_table(n);
+                const bool exists = !store::find_file(store::Table::table_path(a.path_of(*def, store::Role::WorkingCopy))).empty();
+                if (!(exists ? a.open_working_copy(n) : write_working_copy(a, n, {}))) return abandon();
+            }
+            read_first(d.list(9), d.reg);
+            read_first(d.list(1), d.sum);
+            d.reg.CPF = d.sum.CPF = cpf;
+            d.reg.NOMEAG = s.settings.NOMEAG;
+            if (!register_was_open && open_data_table(a, 9, false, [] { return false; }) != OpenResult::Opened)
+                return abandon();
+        }
+        d.sync_shared_fields();
+
+        // 5-6. The monthly grid, the rural result, the derived state, the computation.
+        s.hooks.fill_monthly_grid(d);
+        d.rural = {};
+        d.rural_ext = {};
+        if (d.has_rural()) {
+            store::Table& t = d.list(15);
+            t.set_order(0);
+            for (t.go_top(); !t.eof(); t.skip()) {
+                const std::string where = trim(t.get("ATV_BRASIL").text());
+                if (where == "S") store::read_record(t, d.rural);
+                if (where == "N") store::read_record(t, d.rural_ext);
+            }
+        }
+        s.hooks.after_load(d);
+        a.ABERTURA(53);
+        a.ABERTURA(52);
+        s.hooks.compute(d, 1);
+        s.hooks.compute(d, 2);
+
+        // 7. Open on this terminal.
+        if (s.command == 11) {
+            mark_open(s, cpf);
+            d.open = true;
+        }
+        op.status("");
+        return true;
+    } catch (const std::exception& e) {
+        op.error(cp("Erro ao carregar a declaração: ") + e.what());
+        return abandon();
+    }
+}
+
+bool working_copy_holds(store::Access& access, const std::string& cpf) {
+    const store::TableDef* def = store::find_table(9);
+    const std::string path = store::find_file(store::Table::table_path(access.path_of(*def, store::Role::WorkingCopy)));
+    if (path.empty()) return false;
+    if (access.is_open(store::WorkArea{9, store::Role::WorkingCopy})) {
+        store::Table& t = access.copy(9);
+        store::Imp09Record r;
+        return read_first(t, r) && stored_cpf(r.CPF) == stored_cpf(cpf);
+    }
+    store::Table t;
+    if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return false;
+    store::Imp09Record r;
+    return read_first(t, r) && stored_cpf(r.CPF) == stored_cpf(cpf);
+}
+
+bool offer_recovery(DeclarationSession& s) {
+    const char answer = s.op().ask_yes_no(cp("A declaração desse contribuinte não terminou corretamente.\n"
+                                             "Deseja recuperar as últimas informações trabalhadas?"),
+                                          'N');
+    s.decl.LRECUPERA = answer == 'S';
+    return s.decl.LRECUPERA;
+}
+
+bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal) {
+    return s.op().ask_yes_no(cp("A declaração desse contribuinte está ou ficou aberta no terminal ") + terminal +
+                                 "\nCaso tenha outra pessoa utilizando os dados daquele que salvar por último que\n" +
+                                 cp("prevalecera. Isso pode alterar o feito naquele terminal. Continua?"),
+                             'N') == 'S';
+}
+
+bool check_before_load(DeclarationSession& s, const std::string& nusuat) {
+    s.decl.LRECUPERA = false;
+    const std::string who = trim(nusuat);
+    if (who.empty()) return true;
+    if (who == s.terminal()) {
+        if (working_copy_holds(s.access(), s.decl.reg.CPF)) offer_recovery(s);
+        return true;
+    }
+    return warn_open_elsewhere(s, who);
+}
+
+bool DIRETO(DeclarationSession& s) {
+    store::Access& a = s.access();
+    const store::TableDef* def = store::find_table(9);
+    const std::string path = store::find_file(store::Table::table_path(a.path_of(*def, store::Role::WorkingCopy)));
+    store::Imp09Record r;
+    bool found = false;
+    if (!path.empty()) {
+        a.close(store::WorkArea{9, store::Role::WorkingCopy});
+        store::Table t;
+        if (t.open(path, store::OpenMode::Shared) == store::OpenStatus::Ok) found = read_first(t, r);
+    }
+    if (!found || trim(r.CPF).empty()) {
+        s.op().error(cp("Impossível recuperar o último CPF."));
+        return false;
+    }
+    s.decl.reg.CPF = stored_cpf(r.CPF);
+    s.decl.reg.NOMECONTR = r.NOMECONTR;
+    s.decl.LRECUPERA = true;
+    return true;
+}
+
+}  // namespace tarvo::declarations

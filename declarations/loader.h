@@ -1,0 +1,47 @@
+// Opening a client's declaration: the checks of the selection screen (recovery offer,
+// open-elsewhere warning, F4 recovery), resetting the values (LIMPVAR) and loading the
+// client's records into the Declaration and this terminal's working copies (INIC_VAR).
+#pragma once
+
+#include <string>
+
+#include "declarations/session.h"
+
+namespace tarvo::declarations {
+
+// LIMPVAR(existing): every value of the declaration back to empty; the CPF and the
+// operator stay, the name too unless `existing` is 0.
+void LIMPVAR(Declaration& d, int existing);
+
+// INIC_VAR(load mode, existing): loads the client whose CPF is in d.reg.CPF (existing 0:
+// a new client, 1: one in the register). From the data folder, each table opened alone and
+// the client's records found through its CPF index; with d.LRECUPERA from this terminal's
+// working copies instead. For command 11 the declaration is marked open on this terminal
+// (NUSUAT). False when the load was abandoned (nothing is left open).
+bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
+
+// Whether this terminal's working copy of table 9 exists and holds the CPF.
+bool working_copy_holds(store::Access& access, const std::string& cpf);
+
+// The recovery offer: "A declaração desse contribuinte não terminou corretamente." ...
+// Yes sets LRECUPERA. Answers the choice.
+bool offer_recovery(DeclarationSession& s);
+
+// The open-elsewhere warning about terminal `terminal`; false when the operator declines.
+bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal);
+
+// Before loading a client found in the register whose NUSUAT is `nusuat`: offers recovery
+// when it is this terminal's and its working copies hold the client, warns when it is
+// another terminal's. False: the operator abandoned.
+bool check_before_load(DeclarationSession& s, const std::string& nusuat);
+
+// DIRETO (F4): the CPF of this terminal's interrupted declaration, from its working copy of
+// table 9, becomes the selection and the next load recovers (LRECUPERA). False with the
+// error "Impossível recuperar o último CPF." when there is none.
+bool DIRETO(DeclarationSession& s);
+
+// Writes the working copy of table `number` anew with `records` (images of the catalogue
+// layout) and opens it with its index. Not synced: a working copy is scratch until saved.
+bool write_working_copy(store::Access& access, int number, const std::string& records);
+
+}  // namespace tarvo::declarations

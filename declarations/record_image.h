@@ -1,0 +1,50 @@
+// Record images (the bytes of one DBF record, deletion flag first) moved between the
+// working copies, the journal and the data folder's tables, and between typed records and
+// images; with conversion when a table's layout is not the one the images were taken in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/dbf.h"
+#include "store/error.h"
+#include "store/field.h"
+
+namespace tarvo::declarations {
+
+// Same fields in the same order (names compared without regard to case).
+bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b);
+
+// The image in layout `to` of an image of layout `from`: same-named fields converted by
+// type. Values that do not fit are left blank and their field names added to `refused`.
+std::string convert_image(const store::DbfLayout& from, std::string_view image, const store::DbfLayout& to,
+                          std::vector<std::string>* refused = nullptr);
+
+// A typed record as an image of `layout` (fields the record lacks stay blank). Throws
+// store::ValueTooLarge for a number wider than its field.
+template <class R>
+std::string image_of(const store::DbfLayout& layout, const R& r) {
+    std::string out(layout.record_length(), ' ');
+    char buf[1024];
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const store::FieldDef& f = layout.field(i);
+        if (!r.has(f.name)) continue;
+        if (f.length > int(sizeof buf)) throw store::StoreError("field " + f.name + " too long for a record image");
+        store::encode_field(f, r.get(f.name), buf);
+        out.replace(layout.offset(i), std::size_t(f.length), buf, std::size_t(f.length));
+    }
+    return out;
+}
+
+// Fills a typed record from an image of `layout`; fields the layout lacks keep their value.
+template <class R>
+void read_image(const store::DbfLayout& layout, std::string_view image, R& r) {
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const store::FieldDef& f = layout.field(i);
+        if (r.has(f.name))
+            r.set(f.name, store::decode_field(f, image.substr(layout.offset(i), std::size_t(f.length))));
+    }
+}
+
+}  // namespace tarvo::declarations

@@ -1,0 +1,412 @@
+#include "declarations/saver.h"
+
+#include <array>
+#include <chrono>
+
+#include "core/clock.h"
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "declarations/data_tables.h"
+#include "declarations/journal.h"
+#include "declarations/record_image.h"
+#include "declarations/work_clock.h"
+#include "store/error.h"
+#include "store/record_io.h"
+
+namespace tarvo::declarations {
+namespace {
+
+constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
+
+std::string mm(int month) { return STRZERO(month, 2); }
+
+double number(const store::Table& t, const std::string& field) { return t.get(field).number(); }
+
+// The months with a positive total and the sum of those totals; a count of 0 while such
+// records exist is -1.
+void month_summary(const std::array<double, 12>& months, bool any, double& count, double& total) {
+    count = 0;
+    total = 0;
+    for (double v : months) {
+        if (v > 0) {
+            ++count;
+            total += v;
+        }
+    }
+    total = ROUND(total, 2);
+    if (count == 0 && any) count = -1;
+}
+
+// Gives the items 1, 2, 3 ... in the order of the copy's index (the item number), then
+// ten times that when every number still fits below 9999 (10, 20, 30 ...).
+void renumber(store::Table& t, const char* field) {
+    t.set_order(1);
+    std::vector<std::uint32_t> recnos;
+    for (t.go_top(); !t.eof(); t.skip()) recnos.push_back(t.recno());
+    const bool tenfold = recnos.size() * 10 < 9999;
+    for (std::size_t k = 0; k < recnos.size(); ++k) {
+        t.go_to(recnos[k]);
+        const double n = double(k + 1) * (tenfold ? 10 : 1);
+        if (t.get(field).number() != n) t.put(field, Value(n));
+    }
+    t.commit();
+}
+
+// Writes a typed record into the first live record of an open working copy (appended
+// when it has none).
+template <class R>
+void store_in_copy(store::Table& t, const R& r) {
+    t.set_order(0);
+    t.go_top();
+    if (t.eof()) t.append_blank();
+    store::write_record(t, r);
+    t.commit();
+}
+
+bool blank_rural(const store::Imp15Record& r) {
+    store::Imp15Record blank;
+    blank.CPF = r.CPF;
+    blank.ATV_BRASIL = r.ATV_BRASIL;
+    const store::DbfLayout& layout = catalogue_layout(15);
+    return image_of(layout, r) == image_of(layout, blank);
+}
+
+// The rural result records into the working copy of table 15: into the records for Brazil
+// ("S") and abroad ("N"), appended when missing and holding any value.
+void store_rural(Declaration& d, const std::string& cpf) {
+    store::Table& t = d.list(15);
+    store::Imp15Record brazil = d.rural, abroad = d.rural_ext;
+    brazil.CPF = abroad.CPF = cpf;
+    brazil.ATV_BRASIL = "S";
+    abroad.ATV_BRASIL = "N";
+    bool have_brazil = false, have_abroad = false;
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip()) {
+        const std::string where = trim(t.get("ATV_BRASIL").text());
+        if (where == "S" && !have_brazil) {
+            store::write_record(t, brazil);
+            have_brazil = true;
+        } else if (where == "N" && !have_abroad) {
+            store::write_record(t, abroad);
+            have_abroad = true;
+        }
+    }
+    t.commit();
+    if (!have_brazil && !blank_rural(brazil)) {
+        t.append_blank();
+        store::write_record(t, brazil);
+    }
+    if (!have_abroad && !blank_rural(abroad)) {
+        t.append_blank();
+        store::write_record(t, abroad);
+    }
+    t.commit();
+}
+
+// The lists as the journal takes them from the working copies, after the adjustments
+// of the save: the CPF on every record, table 7's CPFALIEN, the renumbered assets and
+// debts, the rural result records.
+JournalTable list_of(Declaration& d, int n, const std::string& cpf) {
+    store::Table& t = d.list(n);
+    if (n == 15) store_rural(d, cpf);
+    if (n == 4) renumber(t, "I7_0");
+    if (n == 5) renumber(t, "I8_0");
+    JournalTable jt;
+    jt.number = n;
+    jt.fields = t.layout().fields();
+    const int cpf_field = t.field_index("CPF");
+    const int alien = n == 7 ? t.field_index("CPFALIEN") : -1;
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (cpf_field >= 0 && t.raw(std::size_t(cpf_field)) != cpf) t.put(std::size_t(cpf_field), Value(cpf));
+        if (alien >= 0 && trim(t.raw(std::size_t(alien))).empty() && number(t, "TIPO_BEM") != 4)
+            t.put(std::size_t(alien), Value(cpf));
+        t.commit();
+        jt.records.emplace_back(t.record_image());
+        jt.records.back()[0] = ' ';
+    }
+    return jt;
+}
+
+// The tables whose lists a save writes back: 1-14 and 20, or 1-21 with rural activity;
+// never 9 (its register record is written apart) nor 13.
+std::vector<int> saved_lists(const Declaration& d) {
+    std::vector<int> out;
+    for (int n = 2; n <= 21; ++n) {
+        if (n == 9 || n == 13) continue;
+        if (n > 14 && n != 20 && !d.has_rural()) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+// The register record as saved: the declaration's values with the adjustments made in
+// the record only.
+store::Imp09Record register_record(DeclarationSession& s, bool final) {
+    const Declaration& d = s.decl;
+    store::Imp09Record r = d.reg;
+    r.CPF = stored_cpf(d.reg.CPF);
+    r.NOMEAG = s.settings.NOMEAG;
+    r.NUSUAT = final ? "" : s.terminal();
+    r.I13_27 = d.sum.I13_27 + d.sum.I13_28;
+    r.I13_35 = d.sum.I13_35 - d.sum.I13_34;
+    r.TAM_USO = 0;
+    if (final) {
+        r.DATAFIM = today();
+        r.HORAFIM = TIME();
+        r.ORDEM = 0;
+    }
+    return r;
+}
+
+std::uint64_t journal_sequence() {
+    // Orders the journals of one client across terminals: the machines' real time.
+    return std::uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+void send_to_official_program(DeclarationSession& s) {
+    const Declaration& d = s.decl;
+    const bool wanted = s.settings.OPTTRAN == 1 || (s.settings.OPTTRAN == 2 && int(d.reg.ESTATUS) == s.settings.SOESTE);
+    if (!wanted || !s.hooks.send_guard(s.decl)) return;
+    s.op().status("Transferindo os dados para o programa da Receita....");
+    s.hooks.export_declaration(s.decl);
+    s.op().status("");
+}
+
+// Clears NUSUAT and stamps the close in the client's register record; the register
+// record a never-saved new client got when it was opened goes again.
+void release_client(DeclarationSession& s) {
+    store::Access& a = s.access();
+    const std::string cpf = stored_cpf(s.decl.reg.CPF);
+    ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, s.op(), kWaitClient);
+    const bool was_open = a.is_open(store::WorkArea{9, store::Role::Table});
+    if (open_data_table(a, 9, false, wait_on_status_line(s.op(), kWaitClient)) != OpenResult::Opened) return;
+    store::Table& t = a.area(9);
+    t.set_order(1);
+    if (t.seek(Value(cpf))) {
+        auto wait = wait_on_status_line(s.op(), "Aguardando registro ficar disponivel no arquivo " + t.alias());
+        bool locked = true;
+        while (locked && !t.lock_record()) locked = wait();
+        if (locked) {
+            if (s.never_saved_new && trim(t.get("NUSUAT").text()) == s.terminal()) {
+                t.delete_record();
+            } else {
+                t.put("NUSUAT", Value(std::string()));
+                t.put("DATAFIM", Value(today()));
+                t.put("HORAFIM", Value(TIME()));
+                t.put("ORDEM", Value(0));
+            }
+            t.unlock();
+        }
+    }
+    s.op().status("");
+    if (!was_open) t.close();
+}
+
+}  // namespace
+
+bool locked_status(const DeclarationSession& s) {
+    return s.settings.STATRAVA != 0 && int(s.decl.reg.ESTATUS) == s.settings.STATRAVA;
+}
+
+void store_summaries(Declaration& d) {
+    // Carnê-Leão: the monthly tax of the individual-income grid.
+    std::array<double, 12> months{};
+    if (d.list_open(12)) {
+        store::Table& t = d.list(12);
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip())
+            for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] += std::max(0.0, number(t, "I2_7" + mm(m)));
+    }
+    double count = 0, total = 0;
+    month_summary(months, false, count, total);
+    d.reg.NRCLEAO = count;
+    d.reg.DFCLEAO = total;
+
+    // Capital gains still due per month; variable income from its monthly lines.
+    std::array<double, 12> gains{}, variable{};
+    bool any_gain = false, any_variable = false;
+    if (d.list_open(7)) {
+        store::Table& t = d.list(7);
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (number(t, "TIPO_BEM") != 4) {
+                if (number(t, "VAL_ALI") > number(t, "CUS_ATUAL") && number(t, "VAL_TRIBU") != 0) {
+                    any_gain = true;
+                    for (int m = 1; m <= 12; ++m)
+                        gains[std::size_t(m - 1)] += number(t, "IMP_DEV" + mm(m)) - number(t, "IMP_PAG" + mm(m));
+                }
+            } else if (number(t, "RVAR_NRO") > 24 && trim(t.get("DAY_TRADE").text()).empty()) {
+                any_variable = true;
+                const double sign = number(t, "RVAR_NRO") == 25 ? 1 : -1;
+                for (int m = 1; m <= 12; ++m) variable[std::size_t(m - 1)] += sign * number(t, "REC_MES" + mm(m));
+            }
+        }
+    }
+    month_summary(gains, any_gain, count, total);
+    d.reg.NRGCAPIT = count;
+    d.reg.DFGCAPIT = total;
+    month_summary(variable, any_variable, count, total);
+    d.reg.NRRVARIV = count;
+    d.reg.DFRVARIV = total;
+
+    d.reg.NRQUOTA = d.sum.QTD_QUOTA;
+    d.reg.DFQUOTA = d.sum.I13_37;
+}
+
+bool SALVATUDO(DeclarationSession& s, int final) {
+    Declaration& d = s.decl;
+    store::Access& a = s.access();
+    Operator& op = s.op();
+    const bool is_final = final != 0;
+    const std::string cpf = stored_cpf(d.reg.CPF);
+    if (trim(cpf).empty() || !d.list_open(9)) {
+        op.error(cp("Não há declaração aberta para salvar."));
+        return false;
+    }
+    try {
+        // 1-3. Size, summaries, the computation.
+        s.size_used = VETAMHO(s);
+        s.hooks.before_save(d);
+        op.status(is_final ? "Salvando Dados..." : cp("Salvando as informaçoes"));
+        store_summaries(d);
+        s.hooks.compute(d, 7);
+        d.sync_shared_fields();
+        // What the register's fields can hold.
+        if (d.reg.INDGAS > 999.99) d.reg.INDGAS = 999;
+        if (d.reg.INDGAS < -99.99) d.reg.INDGAS = -99.99;
+        if (d.reg.SALDO < -99999999.99) d.reg.SALDO = -99999999.99;
+
+        // 4-5. The register and summary records; the working copies get them too, so that
+        // a recovery after a crash starts from what was saved.
+        const int seconds = VETEMPO(s, is_final ? 3 : 1);
+        restart_work_clock(s, seconds);
+        d.sum.CPF = cpf;
+        const store::Imp09Record reg = register_record(s, is_final);
+        Journal j;
+        j.cpf = cpf;
+        j.terminal = s.terminal();
+        j.sequence = journal_sequence();
+        j.tables.push_back({1, store::find_table(1)->fields, {image_of(catalogue_layout(1), d.sum)}});
+        if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
+        if (d.list_open(9)) store_in_copy(d.list(9), d.reg);
+
+        // 6. The lists.
+        for (int n : saved_lists(d))
+            if (d.list_open(n)) j.tables.push_back(list_of(d, n, cpf));
+        j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}});
+
+        // Written under the client's lock: first any save of it left unfinished.
+        ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        ApplyResult result = ApplyResult::GaveUp;
+        if (lock.held() && complete_client_journals(a, cpf) >= 0) {
+            write_journal(a.settings.data_folder, j);
+            result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()));
+        }
+        lock.release();
+        if (result != ApplyResult::Done) {
+            op.status("");
+            op.message(cp("A gravação não foi concluída. O que já foi gravado fica guardado e será\n"
+                          "completado na próxima abertura da pasta. Tente salvar novamente."));
+            return false;
+        }
+        d.reg.NUSUAT = reg.NUSUAT;
+        d.reg.TAM_USO = 0;
+        s.never_saved_new = false;
+
+        // 7. The end of a final save.
+        if (is_final) {
+            d.reg.DATAFIM = reg.DATAFIM;
+            d.reg.HORAFIM = reg.HORAFIM;
+            d.reg.ORDEM = 0;
+            s.marked_open = false;
+            send_to_official_program(s);
+            a.FECHA_PROV();
+        }
+        op.status("");
+        return true;
+    } catch (const store::ValueTooLarge& e) {
+        op.status("");
+        op.error(cp("Declaração não salva: o valor ") + e.value() + cp(" não cabe no campo ") + e.field());
+        return false;
+    } catch (const std::exception& e) {
+        op.status("");
+        op.error(cp("Declaração não salva: ") + e.what());
+        return false;
+    }
+}
+
+bool SAL_DEC(DeclarationSession& s) {
+    if (locked_status(s)) {
+        s.op().error(cp("Declaração com Status de proteção contra alteração.\n"
+                        "Configurado para não salvar qualquer modificação!\n"
+                        "Se desejar salvar mude o Status na tela F11"));
+        return false;
+    }
+    if (s.settings.TEMP_SAL >= 98) return false;
+    const bool ok = SALVATUDO(s, 0);
+    s.decl.SEM_SALV = clock().now();
+    return ok;
+}
+
+bool auto_save_due(const DeclarationSession& s) {
+    const int minutes = s.settings.TEMP_SAL;
+    if (minutes < 1 || minutes > 97) return false;
+    const DateTime now = clock().now();
+    const DateTime& last = s.decl.SEM_SALV;
+    const long long passed =
+        (long long)(now.date.day_number() - last.date.day_number()) * 86400 + now.seconds - last.seconds;
+    return passed >= (long long)(minutes) * 60;
+}
+
+Leave SAI_DA_DEC(DeclarationSession& s, int command) {
+    Operator& op = s.op();
+    Leave leave = Leave::Stay;
+    if (locked_status(s)) {
+        const char a = op.ask_yes_no(cp("Declaração com Status de proteção contra alteração.\n"
+                                        "Não é permitido salvar qualquer modificação!      \n"
+                                        "Deseja mesmo alterar? Mude o Status tela 11"),
+                                     'N');
+        leave = a == 'S' ? Leave::Stay : Leave::WithoutSaving;
+    } else if (command == 111) {
+        leave = Leave::Save;
+    } else if (command == 112) {
+        if (op.ask_yes_no(cp("Sai da declação sem Salvar as alterações?"), 'N') == 'S') leave = Leave::WithoutSaving;
+    } else {
+        const char a = op.ask_yes_no_cancel(cp("Termina a Declaração?\n"
+                                               "Sim....... Salva tudo e sai.       \n"
+                                               "Não....... Volte para a declaração.\n"
+                                               "Cancelar.. Sai sem salvar as alterações."),
+                                            'N');
+        if (a == 'S') leave = Leave::Save;
+        if (a == 'I' && op.ask_yes_no("Confirme a sair sem salvar!", 'N') == 'S') leave = Leave::WithoutSaving;
+    }
+    if (leave != Leave::Stay) {
+        s.decl.LSAI = true;
+        s.decl.CIGNORE = leave == Leave::WithoutSaving ? "I" : "";
+    }
+    return leave;
+}
+
+AfterClose close_declaration(DeclarationSession& s) {
+    Declaration& d = s.decl;
+    if (d.CIGNORE == "I") {
+        try {
+            release_client(s);
+        } catch (const std::exception& e) {
+            s.op().error(e.what());
+        }
+        s.access().FECHA_PROV();
+    } else if (!SALVATUDO(s, 1)) {
+        d.LSAI = false;
+        return AfterClose::StillOpen;
+    }
+    d.open = false;
+    s.marked_open = false;
+    d.LRECUPERA = false;
+    return s.settings.OPCFIM == 1 ? AfterClose::MainMenu : AfterClose::Selection;
+}
+
+}  // namespace tarvo::declarations

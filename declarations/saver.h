@@ -1,0 +1,44 @@
+// Saving and closing the open declaration: SALVATUDO (intermediate and final saves through
+// the journal), SAL_DEC (Alt+W and the automatic save), SAI_DA_DEC (the leave question)
+// and what happens after the declaration menu ends.
+#pragma once
+
+#include "declarations/session.h"
+
+namespace tarvo::declarations {
+
+// The status of the declaration is the locking status STATRAVA (0 locks nothing).
+bool locked_status(const DeclarationSession& s);
+
+// SALVATUDO(final): the register's summaries, CALC(7, 0), then the client's register,
+// summary record and lists written back to the data folder through the journal. Final
+// also clears NUSUAT, stamps DATAFIM/HORAFIM/ORDEM, logs the work period, sends to the
+// official program when configured and closes the working copies. True when saved.
+bool SALVATUDO(DeclarationSession& s, int final);
+
+// SAL_DEC(): the intermediate save (Alt+W, automatic); refused with the locking status.
+bool SAL_DEC(DeclarationSession& s);
+
+// Whether the form loop should save now: TEMP_SAL is 1-97 and at least that many
+// minutes passed since the last save (SEM_SALV).
+bool auto_save_due(const DeclarationSession& s);
+
+// The register's summary fields computed from the working copies: NRCLEAO/DFCLEAO
+// (table 12), NRGCAPIT/DFGCAPIT and NRRVARIV/DFRVARIV (table 7), NRQUOTA/DFQUOTA.
+void store_summaries(Declaration& d);
+
+enum class Leave { Stay, Save, WithoutSaving };
+
+// SAI_DA_DEC(command): commands 17 (asks), 111 (saves), 112 (asks to leave without
+// saving); any other way out asks as 17. Sets LSAI and CIGNORE ("I" without saving).
+Leave SAI_DA_DEC(DeclarationSession& s, int command);
+
+enum class AfterClose { MainMenu, Selection, StillOpen };
+
+// After the declaration menu ends (LSAI): saves and closes (SALVATUDO(1)), or, with
+// CIGNORE "I", releases the client (NUSUAT cleared, DATAFIM/HORAFIM/ORDEM stamped) and
+// discards the working copies. StillOpen when the final save could not be completed (the
+// operator stays in the declaration); otherwise where OPCFIM sends the operator.
+AfterClose close_declaration(DeclarationSession& s);
+
+}  // namespace tarvo::declarations

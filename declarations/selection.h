@@ -1,0 +1,52 @@
+// The client selection screen and the life of an open declaration from it: the CPF or
+// name entry, the look-up in this and the other data folders, the recovery offer, loading,
+// the open declaration's window and leaving it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "declarations/session.h"
+
+namespace tarvo {
+struct Ui;
+}
+
+namespace tarvo::declarations {
+
+struct SelectionContext {
+    SelectionContext(Ui& ui, store::Access& access, DeclarationHooks& hooks) : ui(ui), access(access), hooks(hooks) {}
+    Ui& ui;
+    store::Access& access;  // its data folder is the current one
+    DeclarationHooks& hooks;
+    DeclarationSettings settings;
+    int command = 11;       // OPCAO_1: what happens after a client is chosen
+    std::string CPF;        // the last CPF chosen (ult_cpf)
+    std::string NOMECONTR;
+
+    // The terminal's folder list, and making one of them the current data folder.
+    std::function<std::vector<std::string>()> folders;
+    std::function<bool(const std::string& folder)> change_folder;
+    // The open declaration's menu; runs until the declaration is left (LSAI). Without one,
+    // the declaration's window waits for Alt+W (save) and Esc (leave).
+    std::function<void(DeclarationSession&)> declaration_menu;
+};
+
+// DECLARA: the selection screen; returns when the operator leaves it (Esc) or when a
+// closed declaration goes back to the main menu.
+void DECLARA(SelectionContext& ctx);
+
+// GET_CODIGO: the CPF (or name) entry; false on Esc. `cpf` holds 11 digits after it.
+bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name);
+// BNOME2: a name typed without a CPF: the exact client or the short list on the nearest.
+bool BNOME2(SelectionContext& ctx, std::string& name, std::string& cpf);
+// BUSCA_OUTRO: looks for the CPF (or the name) in the other folders of the list; the
+// folder where it is becomes the current one.
+bool BUSCA_OUTRO(SelectionContext& ctx, std::string& value, bool by_name, std::string* name = nullptr);
+// MOS_PEND: the client's pending warnings.
+void MOS_PEND(SelectionContext& ctx, const std::string& cpf);
+// IMPCORRIG: refunds and taxes corrected by the SELIC rate, for every client of the folder.
+void IMPCORRIG(SelectionContext& ctx);
+
+}  // namespace tarvo::declarations

@@ -1,0 +1,72 @@
+// The open declaration with what its routines need: the Declaration object, the program
+// settings they read (filled by the shell from CONFIG and DEFINE), the calls into parts
+// built elsewhere (computation, monthly grid, export) and the run state of loading and
+// saving.
+#pragma once
+
+#include <string>
+
+#include "core/clock.h"
+#include "core/operator.h"
+#include "store/declaration.h"
+
+namespace tarvo::declarations {
+
+// Program settings the declaration's life depends on. The folders and the terminal
+// number (NUSU) are those of the Access object the Declaration works through.
+struct DeclarationSettings {
+    std::string NOMEAG;  // the operator (CONFIG), written to the register at each save
+    int STATRAVA = 0;    // status that locks a declaration against saving; 0 = none (DEFINE)
+    int TEMP_SAL = 15;   // minutes between automatic saves; 0/98/99 special (DEFINE)
+    int OPTTRAN = 0;     // sending on a final save: 0 never, 1 always, 2 status SOESTE (CONFIG)
+    int SOESTE = 9;      // status that OPTTRAN 2 sends (CONFIG)
+    int OPCFIM = 0;      // after closing: 1 main menu, 0 client selection (CONFIG)
+};
+
+// Calls into parts of the program that come with later steps. Every default does nothing
+// (and the sending refuses), so that loading and saving work on their own; the shell
+// installs an implementation that forwards to the real routines.
+struct DeclarationHooks {
+    virtual ~DeclarationHooks() = default;
+    // CALC(kind, 0): 1 and 2 the complete and simplified models after loading, 7 before
+    // saving.
+    virtual void compute(Declaration&, int /*kind*/) {}
+    // The monthly grid of individual income: cleared when a load starts, filled from the
+    // working copy of table 12 once the copies are open.
+    virtual void clear_monthly_grid(Declaration&) {}
+    virtual void fill_monthly_grid(Declaration&) {}
+    // The derived state after loading: the spouse's data when I9_4 is "S", the
+    // variable-income results, the assets balance, the rural activity (its result records
+    // are already in Declaration::rural / rural_ext when TEMRURAL is "S").
+    virtual void after_load(Declaration&) {}
+    // Just before a save writes the lists back: the assets balance and anything kept only
+    // in memory that belongs in a working copy.
+    virtual void before_save(Declaration&) {}
+    // Sending to the official filing program at the end of a final save: the guard (the
+    // program's folder is configured, the warning) and then the export. False: not sent.
+    virtual bool send_guard(Declaration&) { return false; }
+    virtual bool export_declaration(Declaration&) { return false; }
+};
+
+struct DeclarationSession {
+    DeclarationSession(Declaration& decl, DeclarationSettings settings, DeclarationHooks& hooks)
+        : decl(decl), settings(std::move(settings)), hooks(hooks) {}
+
+    Declaration& decl;
+    DeclarationSettings settings;
+    DeclarationHooks& hooks;
+    int command = 11;  // OPCAO_1: the main-menu command that opened the declaration
+
+    store::Access& access() { return decl.access; }
+    Operator& op() { return decl.access.op(); }
+    const std::string& terminal() const { return decl.access.settings.terminal; }
+
+    // Run state.
+    bool marked_open = false;      // NUSUAT was set to this terminal by the load
+    bool never_saved_new = false;  // a client created by this load and not saved yet
+    int size_used = 0;             // VETAMHO at the last save
+    DateTime session_start;        // when this period of work began (for USOLOG)
+    int session_seconds = 0;       // seconds of this period, up to the last VETEMPO
+};
+
+}  // namespace tarvo::declarations

@@ -1,0 +1,145 @@
+#include "shell/batch.h"
+
+#include <cstdio>
+
+#include "core/cp850.h"
+#include "core/text.h"
+#include "data/embedded.h"
+#include "declarations/journal.h"
+#include "declarations/loader.h"
+#include "declarations/saver.h"
+#include "shell/declaration_hooks.h"
+#include "shell/environment.h"
+#include "shell/program.h"
+#include "shell/settings_io.h"
+#include "shell/startup.h"
+#include "store/shipped.h"
+#include "tax/annual.h"
+#include "tax/balance.h"
+
+namespace tarvo {
+namespace {
+
+struct BatchArgs {
+    std::string command;
+    std::string folder;
+    std::vector<std::string> cpfs;
+    std::string error;
+};
+
+BatchArgs parse(const std::vector<std::string>& args) {
+    BatchArgs b;
+    if (args.empty()) {
+        b.error = "falta o comando (calc)";
+        return b;
+    }
+    b.command = args[0];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--folder" && i + 1 < args.size()) b.folder = args[++i];
+        else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
+        else b.cpfs.push_back(args[i]);
+    }
+    if (b.command != "calc") b.error = "comando desconhecido " + b.command;
+    else if (b.folder.empty()) b.error = "falta --folder PASTA";
+    return b;
+}
+
+std::vector<std::string> all_clients(Program& p) {
+    std::vector<std::string> out;
+    if (!p.access.ABERTURA(9)) return out;
+    store::Table& t = p.access.area(9);
+    for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
+    p.access.close(9);
+    return out;
+}
+
+// Loads one client's declaration, computes it as saving does and saves it.
+bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
+    op.set_prefix("CPF " + cpf);
+    Declaration d(p.access);
+    d.reg.CPF = cpf;
+    declarations::DeclarationSession s(d, declaration_settings(p), hooks);
+    s.command = 0;  // not opened for editing: no terminal claim on the client
+    const int errors_before = op.errors();
+    if (!p.access.ABERTURA(9)) return false;
+    store::Table& reg = p.access.area(9);
+    const bool found = reg.seek(Value(cpf));
+    const std::string nusuat = found ? reg.get("NUSUAT").text() : "";
+    p.access.close(9);
+    if (!found) {
+        op.error("contribuinte não cadastrado na pasta");
+        return false;
+    }
+    if (!declarations::check_before_load(s, nusuat)) {
+        op.error(cp("declaração aberta em outro terminal: não recalculada"));
+        return false;
+    }
+    if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    // Every total from the lists, as if each line had just been typed, then the balance.
+    tax::FI1_T(d, 0);
+    tax::BALANCO(d);
+    const bool saved = declarations::SALVATUDO(s, 1);
+    p.access.FECHA_PROV();
+    return saved && op.errors() == errors_before;
+}
+
+}  // namespace
+
+int run_batch(const std::vector<std::string>& args) {
+    const BatchArgs b = parse(args);
+    if (!b.error.empty()) {
+        std::fprintf(stderr, "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n", b.error.c_str());
+        return 2;
+    }
+    const std::string folder = strip_trailing_slash(b.folder);
+    if (!folder_exists(folder)) {
+        std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", folder.c_str());
+        return 2;
+    }
+    BatchOperator op;
+    Program p(nullptr, op);
+    p.HOJE = p.DATCALEN = today();
+    INICIOSIS(p);
+    std::vector<store::CsvSource> sources;
+    for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
+    for (const std::string& e : store::install_shipped_tables(p.ROTADEF, sources).errors) op.error(utf8_to_cp850(e).text);
+    if (!CONFIGURA(p)) {
+        op.error(cp("Arquivo de configuração sendo usado no momento"));
+        return 2;
+    }
+    p.access.close(42);
+    read_parameters(p);
+    p.config.ROTADOANO = folder;
+    p.access.settings.data_folder = folder;
+    if (!folder_exists(trim(p.config.dirtrab))) p.config.dirtrab = folder;
+    p.access.settings.work_folder = strip_trailing_slash(trim(p.config.dirtrab));
+    // The terminal's folder list is held as by the program: one copy per terminal number.
+    if (!open_folder_list(p)) return 2;
+    declarations::complete_pending_saves(p.access);
+
+    const std::vector<std::string> cpfs = b.cpfs.empty() ? all_clients(p) : b.cpfs;
+    ProgramHooks hooks(p);
+    int failed = 0;
+    for (const std::string& raw : cpfs) {
+        std::string cpf;
+        for (char c : raw)
+            if (c >= '0' && c <= '9') cpf.push_back(c);
+        if (cpf.size() != 11) {
+            op.set_prefix("CPF " + raw);
+            op.error(cp("CPF inválido"));
+            ++failed;
+            continue;
+        }
+        if (calc_one(p, op, hooks, cpf)) {
+            op.set_prefix("CPF " + cpf);
+            op.message("calculado e gravado");
+        } else {
+            ++failed;
+        }
+    }
+    p.access.close_all();
+    std::fprintf(stderr, "%zu declarações, %d com erro\n", cpfs.size(), failed);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,52 @@
+#include "shell/declaration_hooks.h"
+
+#include "declarations/journal.h"
+#include "declarations/selection.h"
+#include "core/text.h"
+#include "shell/program.h"
+#include "shell/settings_io.h"
+#include "shell/startup.h"
+#include "tax/annual.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+
+void ProgramHooks::compute(Declaration& d, int kind) { tax::CALC(d, kind, 0); }
+
+declarations::DeclarationSettings declaration_settings(const Program& p) {
+    declarations::DeclarationSettings s;
+    s.NOMEAG = p.NOMEAG;
+    s.STATRAVA = int(p.define.STATRAVA);
+    s.TEMP_SAL = int(p.define.TEMP_SAL);
+    s.OPTTRAN = int(p.config.OPTTRAN);
+    s.SOESTE = int(p.config.SOESTE);
+    s.OPCFIM = int(p.config.OPCFIM);
+    return s;
+}
+
+void run_client_selection(Program& p, int command) {
+    if (!p.ui) return;
+    ProgramHooks hooks(p);
+    declarations::SelectionContext ctx(*p.ui, p.access, hooks);
+    ctx.settings = declaration_settings(p);
+    ctx.command = command;
+    ctx.CPF = trim(p.CPF);
+    ctx.folders = [&p] { return folder_list(p); };
+    ctx.change_folder = [&p](const std::string& folder) {
+        p.access.ABERTURA(50);
+        return TROCASIM(p, 1, folder);
+    };
+    // Alt+I and Alt+T belong to the main menu: not while a client is chosen or open.
+    p.ui->input.push_key(keys::kAltI, {});
+    p.ui->input.push_key(keys::kAltT, {});
+    p.LESTOUNADECL = command == 11 || command == 12;
+    declarations::DECLARA(ctx);
+    p.LESTOUNADECL = false;
+    p.ui->input.pop_key(keys::kAltI);
+    p.ui->input.pop_key(keys::kAltT);
+    p.CPF = ctx.CPF.empty() ? p.CPF : ctx.CPF;
+    p.access.ABERTURA(50);
+}
+
+}  // namespace tarvo

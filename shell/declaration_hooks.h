@@ -1,0 +1,25 @@
+// What the open declaration asks of the rest of the program: the computation, the export.
+#pragma once
+
+#include "declarations/session.h"
+
+namespace tarvo {
+
+struct Program;
+
+class ProgramHooks : public declarations::DeclarationHooks {
+public:
+    explicit ProgramHooks(Program& p) : p_(p) {}
+    void compute(Declaration& d, int kind) override;
+
+private:
+    Program& p_;
+};
+
+// The declaration settings of the terminal's configuration and the installation parameters.
+declarations::DeclarationSettings declaration_settings(const Program& p);
+
+// Command 11 and the other commands that start with the client selection.
+void run_client_selection(Program& p, int command);
+
+}  // namespace tarvo

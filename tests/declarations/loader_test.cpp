@@ -1,0 +1,241 @@
+// Loading a client's declaration into the working copies, saving it back, leaving, and
+// the recovery after a crash.
+#include <gtest/gtest.h>
+
+#include "declarations/loader.h"
+#include "declarations/saver.h"
+#include "tests/declarations/declarations_fixture.h"
+
+namespace tarvo::declarations::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Values of one field over a working copy's live records, in its current order.
+std::vector<std::string> column(Table& t, const char* field) {
+    std::vector<std::string> out;
+    for (t.go_top(); !t.eof(); t.skip())
+        out.push_back(trim(t.get(field).is_number() ? STR(t.get(field).number()) : t.get(field).text()));
+    return out;
+}
+
+void append(Table& t, const Fields& fields) {
+    ASSERT_TRUE(t.append_blank());
+    for (const auto& [name, value] : fields) t.put(name, value);
+    t.commit();
+}
+
+class LoaderTest : public DeclarationsTest {};
+
+TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
+    add_client(1, "ANA");
+    add_client(2, "BRUNO", 3);
+    add_client(3, "CARLA");
+    const auto ana = state_of(cpf_of(1)), carla = state_of(cpf_of(3));
+    Declaration& d = term_->decl;
+    DeclarationSession& s = term_->start(cpf_of(2));
+
+    ASSERT_TRUE(INIC_VAR(s, 1, 1));
+    EXPECT_TRUE(term_->op.saw("Reprocessando...."));
+    EXPECT_EQ(trim(d.reg.NOMECONTR), "BRUNO");
+    EXPECT_EQ(d.sum.I13_01, 2000);
+    EXPECT_EQ(d.list(2).record_count(), 3u);
+    EXPECT_EQ(d.list(9).record_count(), 1u);
+    EXPECT_EQ(d.list(5).record_count(), 1u);
+    EXPECT_EQ(trim(register_of(cpf_of(2)).NUSUAT), "07");
+
+    // Edits: assets numbered 8, 3, 7; a dependant more; a payment less; an income changed;
+    // a capital gain and variable-income lines; values the register adjusts.
+    Table& assets = d.list(4);
+    assets.set_order(0);
+    int k = 0;
+    for (assets.go_top(); !assets.eof(); assets.skip()) assets.put("I7_0", Value(std::vector<int>{8, 3, 7}[std::size_t(k++)]));
+    assets.commit();
+    append(d.list(3), {{"CPF", Value(cpf_of(2))}, {"NOMEDEPEN", Value("NOVO")}});
+    d.list(6).go_top();
+    d.list(6).delete_record();
+    d.list(2).set_order(0);
+    d.list(2).go_top();
+    d.list(2).put("I1_4", Value(777.77));
+    append(d.list(7), {{"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(1)}, {"VAL_ALI", Value(500.0)}, {"CUS_ATUAL", Value(100.0)},
+                       {"VAL_TRIBU", Value(400.0)}, {"IMP_DEV03", Value(100.0)}, {"IMP_PAG03", Value(40.0)}});
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES02", Value(30.0)}});
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(26)}, {"REC_MES02", Value(10.0)}, {"REC_MES05", Value(5.0)}});
+    d.set("INDGAS", Value(1500.0));
+    d.set("SALDO", Value(-2e8));
+    d.set("I13_27", Value(10.0));
+    d.set("I13_28", Value(5.0));
+    d.set("I13_34", Value(3.0));
+    d.set("I13_35", Value(20.0));
+    clock_.advance(125s);
+
+    ASSERT_TRUE(SALVATUDO(s, 1));
+    EXPECT_TRUE(term_->op.saw("Salvando Dados..."));
+    EXPECT_FALSE(d.list_open(2));
+    EXPECT_TRUE(journal_files().empty());
+
+    const store::Imp09Record r = register_of(cpf_of(2));
+    EXPECT_EQ(trim(r.NUSUAT), "");
+    EXPECT_EQ(r.DATAFIM, Date::from_dmy(10, 3, 2021));
+    EXPECT_EQ(r.HORAFIM, "09:02:05");
+    EXPECT_EQ(r.TEM_USO, 125);
+    EXPECT_EQ(r.TAM_USO, 0);
+    EXPECT_EQ(r.INDGAS, 999);
+    EXPECT_EQ(r.SALDO, -99999999.99);
+    EXPECT_EQ(r.I13_27, 15);
+    EXPECT_EQ(r.I13_35, 17);
+    EXPECT_EQ(d.sum.I13_27, 10);  // in the record only
+    EXPECT_EQ(trim(r.NOMEAG), "OPERADOR 07");
+    EXPECT_EQ(r.NRCLEAO, 2);
+    EXPECT_EQ(r.DFCLEAO, 20);
+    EXPECT_EQ(r.NRGCAPIT, 1);
+    EXPECT_EQ(r.DFGCAPIT, 60);
+    EXPECT_EQ(r.NRRVARIV, 1);
+    EXPECT_EQ(r.DFRVARIV, 20);
+    EXPECT_EQ(r.NRQUOTA, 3);
+    EXPECT_EQ(r.DFQUOTA, 52);
+
+    EXPECT_EQ(state_of(cpf_of(1)), ana);
+    EXPECT_EQ(state_of(cpf_of(3)), carla);
+    expect_indexes_consistent();
+
+    // Loaded again: what was saved.
+    ASSERT_TRUE(INIC_VAR(term_->start(cpf_of(2)), 1, 1));
+    Table& saved = d.list(4);
+    saved.set_order(1);
+    EXPECT_EQ(column(saved, "I7_2"), (std::vector<std::string>{"BEM 2", "BEM 3", "BEM 1"}));
+    EXPECT_EQ(column(saved, "I7_0"), (std::vector<std::string>{"10", "20", "30"}));
+    EXPECT_EQ(d.list(3).record_count(), 4u);
+    EXPECT_EQ(d.list(6).record_count(), 2u);
+    EXPECT_EQ(d.reg.DFCLEAO, 20);
+    d.list(7).set_order(0);
+    std::vector<std::string> alien = column(d.list(7), "CPFALIEN");
+    EXPECT_EQ(alien, (std::vector<std::string>{cpf_of(2), "", ""}));  // only the gain gets the CPF
+
+    // The work period is in USOLOG.
+    Table log;
+    ASSERT_EQ(log.open(root_ + "/inst/USOLOG", store::OpenMode::Shared), store::OpenStatus::Ok);
+    log.go_top();
+    ASSERT_FALSE(log.eof());
+    EXPECT_EQ(log.get("CPF").text(), cpf_of(2));
+    EXPECT_EQ(log.get("INIUSO").text(), "09:00:00");
+    EXPECT_EQ(log.get("TEMUSO").text(), "00:02:05");
+}
+
+TEST_F(LoaderTest, NewClientIsRegisteredWhileOpenAndGoneWhenLeftUnsaved) {
+    add_client(1, "ANA");
+    Declaration& d = term_->decl;
+    DeclarationSession& s = term_->start(cpf_of(9));
+    ASSERT_TRUE(INIC_VAR(s, 1, 0));
+    EXPECT_TRUE(term_->op.saw("Criando os dados."));
+    EXPECT_EQ(trim(register_of(cpf_of(9)).NUSUAT), "07");
+    EXPECT_TRUE(working_copy_holds(term_->access, cpf_of(9)));
+
+    term_->op.answer("S");
+    EXPECT_EQ(SAI_DA_DEC(s, 112), Leave::WithoutSaving);
+    EXPECT_EQ(d.CIGNORE, "I");
+    EXPECT_EQ(close_declaration(s), AfterClose::Selection);
+    EXPECT_EQ(register_of(cpf_of(9)).CPF, "");
+    EXPECT_FALSE(d.list_open(3));
+
+    // Created and saved.
+    DeclarationSession& again = term_->start(cpf_of(9));
+    again.settings.OPCFIM = 1;
+    ASSERT_TRUE(INIC_VAR(again, 1, 0));
+    d.set("NOMECONTR", Value("NOVO CLIENTE"));
+    append(d.list(3), {{"CPF", Value(cpf_of(9))}, {"NOMEDEPEN", Value("FILHO")}});
+    EXPECT_EQ(SAI_DA_DEC(again, 111), Leave::Save);
+    EXPECT_EQ(close_declaration(again), AfterClose::MainMenu);
+    const store::Imp09Record r = register_of(cpf_of(9));
+    EXPECT_EQ(trim(r.NOMECONTR), "NOVO CLIENTE");
+    EXPECT_EQ(trim(r.NUSUAT), "");
+    EXPECT_EQ(state_of(cpf_of(9))[3].size(), 1u);
+    EXPECT_EQ(state_of(cpf_of(1))[3].size(), 2u);
+}
+
+TEST_F(LoaderTest, BusyTableAsksAndNoLeavesNothingOpen) {
+    add_client(1, "ANA");
+    Table holder;
+    ASSERT_EQ(holder.open(data("IMP0521.DBF"), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+    term_->op.answer("S");  // waits once more, then gives up
+    term_->op.answer("N");
+    Declaration& d = term_->decl;
+    EXPECT_FALSE(INIC_VAR(term_->start(cpf_of(1)), 1, 1));
+    EXPECT_EQ(term_->op.texts(ScriptedOperator::Kind::YesNo),
+              std::vector<std::string>(2, "Outro terminal esta usando o arquivo IMP0521.DBF\n                Aguarde ?"));
+    for (int n : declaration_tables()) EXPECT_FALSE(d.list_open(n)) << n;
+    for (int n = 1; n <= 21; ++n) EXPECT_FALSE(term_->access.is_open(store::WorkArea{n, store::Role::Table})) << n;
+    EXPECT_EQ(trim(register_of(cpf_of(1)).NUSUAT), "");
+    EXPECT_FALSE(working_copy_holds(term_->access, cpf_of(1)));
+    holder.close();
+    EXPECT_TRUE(INIC_VAR(term_->start(cpf_of(1)), 1, 1));
+}
+
+TEST_F(LoaderTest, AfterACrashTheSameTerminalRecoversAndAnotherIsWarned) {
+    add_client(2, "BRUNO");
+    {
+        Declaration& d = term_->decl;
+        DeclarationSession& s = term_->start(cpf_of(2));
+        ASSERT_TRUE(INIC_VAR(s, 1, 1));
+        d.set("NOMECONTR", Value("BRUNO SALVO"));
+        ASSERT_TRUE(SAL_DEC(s));
+        append(d.list(3), {{"CPF", Value(cpf_of(2))}, {"NOMEDEPEN", Value("NAO SALVO")}});
+        term_.reset();  // the program ends without leaving the declaration
+    }
+    EXPECT_EQ(trim(register_of(cpf_of(2)).NUSUAT), "07");
+    EXPECT_EQ(trim(register_of(cpf_of(2)).NOMECONTR), "BRUNO SALVO");
+
+    Terminal other(root_, "08");
+    other.op.answer("N");
+    EXPECT_FALSE(check_before_load(other.start(cpf_of(2)), "07"));
+    EXPECT_TRUE(other.op.saw(cp("está ou ficou aberta no terminal 07")));
+    EXPECT_FALSE(DIRETO(other.session));
+    EXPECT_TRUE(other.op.saw(cp("Impossível recuperar o último CPF.")));
+
+    term_ = std::make_unique<Terminal>(root_, "07");
+    term_->op.answer("S");
+    DeclarationSession& s = term_->start(cpf_of(2));
+    EXPECT_TRUE(check_before_load(s, "07"));
+    EXPECT_TRUE(term_->op.saw(cp("A declaração desse contribuinte não terminou corretamente.")));
+    EXPECT_TRUE(term_->decl.LRECUPERA);
+    ASSERT_TRUE(INIC_VAR(s, 1, 1));
+    term_->decl.list(3).set_order(0);
+    EXPECT_EQ(column(term_->decl.list(3), "NOMEDEPEN"),
+              (std::vector<std::string>{"DEPENDENTE 1", "DEPENDENTE 2", "NAO SALVO"}));
+    EXPECT_EQ(trim(term_->decl.reg.NOMECONTR), "BRUNO SALVO");
+
+    // F4 finds the same client from the working copies.
+    term_->access.FECHA_PROV();
+    term_->decl.reg = {};
+    ASSERT_TRUE(DIRETO(term_->session));
+    EXPECT_EQ(term_->decl.reg.CPF, cpf_of(2));
+    EXPECT_TRUE(term_->decl.LRECUPERA);
+}
+
+TEST_F(LoaderTest, SummariesCountMonthsAndMarkRecordsWithoutAPositiveMonth) {
+    store::Access& a = term_->access;
+    Declaration& d = term_->decl;
+    ASSERT_TRUE(write_working_copy(a, 12, {}));
+    ASSERT_TRUE(write_working_copy(a, 7, {}));
+    // A taxed gain whose tax was all paid; variable income whose loss exceeds the gain.
+    append(d.list(7), {{"TIPO_BEM", Value(2)}, {"VAL_ALI", Value(10.0)}, {"CUS_ATUAL", Value(5.0)}, {"VAL_TRIBU", Value(5.0)},
+                       {"IMP_DEV04", Value(3.0)}, {"IMP_PAG04", Value(3.0)}});
+    append(d.list(7), {{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(10.0)}, {"CUS_ATUAL", Value(50.0)}, {"VAL_TRIBU", Value(5.0)},
+                       {"IMP_DEV04", Value(9.0)}});  // a loss: not counted
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES01", Value(1.0)}});
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(27)}, {"REC_MES01", Value(4.0)}});
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"DAY_TRADE", Value("2")}, {"REC_MES06", Value(9.0)}});
+    append(d.list(12), {{"I2_712", Value(-4.0)}});
+    d.sum.QTD_QUOTA = 2;
+    d.sum.I13_37 = 123.45;
+    store_summaries(d);
+    EXPECT_EQ(d.reg.NRCLEAO, 0);
+    EXPECT_EQ(d.reg.NRGCAPIT, -1);
+    EXPECT_EQ(d.reg.DFGCAPIT, 0);
+    EXPECT_EQ(d.reg.NRRVARIV, -1);
+    EXPECT_EQ(d.reg.NRQUOTA, 2);
+    EXPECT_EQ(d.reg.DFQUOTA, 123.45);
+}
+
+}  // namespace
+}  // namespace tarvo::declarations::test

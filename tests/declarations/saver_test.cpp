@@ -1,0 +1,156 @@
+// Saving rules around the journal: the locking status, the leave question, a save given
+// up while a table is held, the work clock and the size of the working copies.
+#include <gtest/gtest.h>
+
+#include "declarations/journal.h"
+#include "declarations/loader.h"
+#include "declarations/saver.h"
+#include "declarations/work_clock.h"
+#include "tests/declarations/declarations_fixture.h"
+
+namespace tarvo::declarations::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SaverTest : public DeclarationsTest {
+protected:
+    DeclarationSession& open_client(int k, int statrava = 0) {
+        add_client(k, "CLIENTE " + std::to_string(k));
+        term_->settings.STATRAVA = statrava;
+        DeclarationSession& s = term_->start(cpf_of(k));
+        EXPECT_TRUE(INIC_VAR(s, 1, 1));
+        return s;
+    }
+};
+
+TEST_F(SaverTest, TheLockingStatusRefusesSavesAndLeavesWithoutSaving) {
+    DeclarationSession& s = open_client(1, 1);  // the client's status is 1
+    const auto before = state_of(cpf_of(1));
+    term_->decl.set("NOMECONTR", Value("MUDADO"));
+    EXPECT_TRUE(locked_status(s));
+    EXPECT_FALSE(SAL_DEC(s));
+    EXPECT_TRUE(term_->op.saw(cp("Declaração com Status de proteção contra alteração.\n"
+                                 "Configurado para não salvar qualquer modificação!\n"
+                                 "Se desejar salvar mude o Status na tela F11")));
+    EXPECT_EQ(state_of(cpf_of(1)), before);
+
+    term_->op.answer("S");
+    EXPECT_EQ(SAI_DA_DEC(s, 17), Leave::Stay);
+    EXPECT_TRUE(term_->op.saw(cp("Não é permitido salvar qualquer modificação!      \n"
+                                 "Deseja mesmo alterar? Mude o Status tela 11")));
+    EXPECT_FALSE(term_->decl.LSAI);
+    term_->op.answer("N");
+    EXPECT_EQ(SAI_DA_DEC(s, 111), Leave::WithoutSaving);
+    EXPECT_TRUE(term_->decl.LSAI);
+    clock_.advance(90s);
+    EXPECT_EQ(close_declaration(s), AfterClose::Selection);
+    const store::Imp09Record r = register_of(cpf_of(1));
+    EXPECT_EQ(trim(r.NOMECONTR), "CLIENTE 1");
+    EXPECT_EQ(trim(r.NUSUAT), "");
+    EXPECT_EQ(r.HORAFIM, "09:01:30");
+    EXPECT_EQ(r.DATAFIM, Date::from_dmy(10, 3, 2021));
+    EXPECT_FALSE(term_->decl.list_open(2));
+}
+
+TEST_F(SaverTest, TheLeaveQuestionOfEachCommand) {
+    DeclarationSession& s = open_client(1);  // STATRAVA 0 locks nothing, whatever the status
+    struct Case {
+        int command;
+        std::vector<std::string> answers;
+        Leave leave;
+    };
+    const std::vector<Case> cases = {
+        {17, {"S"}, Leave::Save},           {17, {"N"}, Leave::Stay},
+        {17, {"I", "S"}, Leave::WithoutSaving}, {17, {"I", "N"}, Leave::Stay},
+        {112, {"S"}, Leave::WithoutSaving}, {112, {"N"}, Leave::Stay},
+        {111, {}, Leave::Save},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& a : c.answers) term_->op.answer(a);
+        term_->decl.LSAI = false;
+        term_->decl.CIGNORE.clear();
+        EXPECT_EQ(SAI_DA_DEC(s, c.command), c.leave) << c.command << " " << c.answers.size();
+        EXPECT_EQ(term_->decl.LSAI, c.leave != Leave::Stay);
+        EXPECT_EQ(term_->decl.CIGNORE, c.leave == Leave::WithoutSaving ? "I" : "");
+        EXPECT_EQ(term_->op.unused_answers(), 0u);
+    }
+    EXPECT_TRUE(term_->op.saw(cp("Termina a Declaração?\nSim....... Salva tudo e sai.       \n"
+                                 "Não....... Volte para a declaração.\nCancelar.. Sai sem salvar as alterações.")));
+    EXPECT_TRUE(term_->op.saw("Confirme a sair sem salvar!"));
+    EXPECT_TRUE(term_->op.saw(cp("Sai da declação sem Salvar as alterações?")));
+}
+
+TEST_F(SaverTest, ASaveGivenUpWhileATableIsHeldIsCompletedByTheNextOne) {
+    DeclarationSession& s = open_client(1);
+    Declaration& d = term_->decl;
+    d.list(3).go_top();
+    d.list(3).put("NOMEDEPEN", Value("ALTERADO"));
+    d.list(3).commit();
+    Table holder;
+    ASSERT_EQ(holder.open(data("IMP0321.DBF"), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+    term_->op.escape_after(3);
+    EXPECT_FALSE(SAL_DEC(s));
+    EXPECT_TRUE(term_->op.saw("Aguardando outro Terminal carregar dados..."));
+    EXPECT_TRUE(term_->op.saw(cp("A gravação não foi concluída.")));
+    EXPECT_EQ(journal_files().size(), 1u);
+    EXPECT_EQ(trim(register_of(cpf_of(1)).NUSUAT), "07");  // still open here: recovery stays possible
+
+    holder.close();
+    term_->op.escape_after(0);
+    d.list(3).go_top();
+    d.list(3).put("NOMEDEPEN", Value("ALTERADO DE NOVO"));
+    d.list(3).commit();
+    ASSERT_TRUE(SAL_DEC(s));
+    EXPECT_TRUE(journal_files().empty());
+    const auto deps = state_of(cpf_of(1)).at(3);
+    ASSERT_EQ(deps.size(), 2u);
+    EXPECT_NE(deps[0].find("ALTERADO DE NOVO") + deps[1].find("ALTERADO DE NOVO"), 2 * std::string::npos);
+    expect_indexes_consistent();
+}
+
+TEST_F(SaverTest, TheWorkClockAcrossMidnightAndWhileStopped) {
+    DeclarationSession& s = open_client(1);
+    Declaration& d = term_->decl;
+    d.reg.TEM_USO = 100;
+    d.INI_DECLA = 23 * 3600 + 53 * 60 + 20;  // 23:53:20
+    clock_.set(Date::from_dmy(11, 3, 2021), 10 * 60);  // 00:10:00 the next day
+    EXPECT_EQ(VETEMPO(s, 1), 100 + 600 - 86000 + 86399);
+    clock_.advance(5s);
+    d.SEMHORA = true;  // stopped: the start moves to now
+    EXPECT_EQ(VETEMPO(s, 1), 100);
+    EXPECT_EQ(d.INI_DECLA, 605);
+    d.SEMHORA = false;
+    d.reg.TEM_USO = 999990;
+    clock_.advance(60s);
+    EXPECT_EQ(VETEMPO(s, 1), 999999);
+    EXPECT_EQ(hhmmss(3 * 3600 + 4 * 60 + 5), "03:04:05");
+
+    // Size: record length x records + header + 1, over every working copy.
+    int expected = 0;
+    for (int n : declaration_tables()) {
+        const store::TableDef* def = store::find_table(n);
+        const int records = int(d.list(n).record_count());
+        expected += int(def->record_length()) * records + 32 + 32 * int(def->fields.size()) + 1 + 1;
+    }
+    EXPECT_EQ(VETAMHO(s), std::min(expected, 999999));
+}
+
+TEST_F(SaverTest, TheAutomaticSaveIsDueAfterTempSalMinutes) {
+    DeclarationSession& s = open_client(1);
+    s.settings.TEMP_SAL = 15;
+    EXPECT_FALSE(auto_save_due(s));
+    clock_.advance(14min);
+    EXPECT_FALSE(auto_save_due(s));
+    clock_.advance(1min);
+    EXPECT_TRUE(auto_save_due(s));
+    ASSERT_TRUE(SAL_DEC(s));
+    EXPECT_FALSE(auto_save_due(s));
+    s.settings.TEMP_SAL = 98;  // never automatically, nor with Alt+W
+    clock_.advance(99min);
+    EXPECT_FALSE(auto_save_due(s));
+    EXPECT_FALSE(SAL_DEC(s));
+}
+
+}  // namespace
+}  // namespace tarvo::declarations::test

@@ -344,6 +344,23 @@ TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
     EXPECT_CENTS(number(3, 1, "PERCENT"), 50);
 }
 
+TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
+    d.OPCIR_1 = 41;
+    // The code's two digits and the date's eight fill their cells and end the edits.
+    edita(3, {kRight, "JOAO", kEnter, "22", "01012010", kEsc});
+    ASSERT_EQ(records(3).size(), 1u);
+    EXPECT_EQ(text(3, 1, "NOMEDEPEN"), "JOAO");
+    EXPECT_EQ(number(3, 1, "NRODEPEN"), 1);
+    EXPECT_EQ(number(3, 1, "CODIDEPEN"), 22);
+    EXPECT_EQ(field(3, 1, "DATADEPEN").date(), Date::from_dmy(1, 1, 2010));
+    const auto notes = backend.dialogs("info");
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().title, cp("Descrição"));
+    EXPECT_EQ(notes.back().text.rfind(cp("Filho(a) ou enteado(a) cursando"), 0), 0u);
+    EXPECT_TRUE(op.saw(cp("ATENÇÃO! O código para essa idade mesmo sendo")));
+    EXPECT_CENTS(d.tax.N_DEPEN, 1);
+}
+
 TEST_F(ListTest, LivingCostsComeFromTheAssets) {
     add(4, {{"I7_0", 10}, {"I7_2", "APARTAMENTO NA RUA DAS FLORES 100"}, {"I7_5", 11}, {"I7_4", 120000.0}});
     add(4, {{"I7_0", 20}, {"I7_2", "CONTA CORRENTE"}, {"I7_5", 61}, {"I7_4", 5000.0}});

@@ -206,8 +206,9 @@ TEST_F(FilingTest, PreparaFailures) {
     // No filing program's folder: silent from a declaration, an alert from the sending menu.
     ExportSettings none = settings;
     none.LOCIRPF.clear();
+    const std::size_t before = op.events().size();
     EXPECT_FALSE(PREPARA(d, none, session));
-    EXPECT_TRUE(op.events().empty());
+    EXPECT_EQ(op.events().size(), before);
     none.OPCAO_1 = 61;
     EXPECT_FALSE(PREPARA(d, none, session));
     EXPECT_TRUE(op.saw(cp("Preencha em Env Receita o Local onde está o programa da receita")));

@@ -4,6 +4,7 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
+#include "declarations/client_lists.h"
 #include "declarations/loader.h"
 #include "entry/browse.h"
 #include "shell/declaration_hooks.h"
@@ -34,28 +35,73 @@ std::vector<Client> register_clients(Program& p, bool marked_only) {
     return out;
 }
 
-// The marking list of command 62: Space or Enter marks and unmarks a client, Esc ends.
+// Sets the mark of the register's current record (locked, written, released).
+bool set_mark(Program& p, store::Table& t, const char* mark) {
+    if (!p.access.REC_LOCK(t, 5)) return false;
+    t.put("IMPRE", Value(std::string(mark)));
+    t.unlock();
+    return true;
+}
+
+// Sets the mark of every client of the register under the file lock; the record stays.
+void set_every_mark(Program& p, store::Table& t, const char* mark) {
+    if (!p.access.FIL_LOCK(t, 5)) return;
+    const std::uint32_t at = t.recno();
+    for (t.go_top(); !t.eof(); t.skip()) t.put("IMPRE", Value(std::string(mark)));
+    t.unlock();
+    t.go_to(at);
+}
+
+// The marking list of command 62 over the client register: S marks a client, N or Space
+// unmarks it, Alt+= marks every client and "-" (or Alt+-) unmarks every client; F1, F2
+// and F3 order by name, CPF and status; Esc ends.
 void mark_clients(Program& p) {
     if (!p.ui || !p.access.ABERTURA(9)) return;
     store::Table& t = p.access.area(9);
-    t.set_order(2);
+    t.set_order(kClientNameOrder);
+    auto texts = status_texts(p.access);
     TableSource source(p.access, t);
     Browse list(*p.ui, source);
-    list.title = cp("Selecione os contribuintes para enviar para a receita.");
-    list.hint = cp("Espaço ou Enter marca/desmarca   Esc termina e envia os marcados");
+    list.top = 4;
+    list.left = 4;
+    list.bottom = 24;
+    list.right = 70;
+    list.title = cp("Seleciona declaração");
+    list.footer = cp("Selecione os contribuintes para enviar para a receita.");
+    list.hint = "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes][Esc termina]"
+                "[Alt+ Marca todos][ALT- Desmarca]";
     list.start_at_top = true;
-    list.columns = {browse_column("Env", "IMPRE", {}, 3), browse_column("Nome do Contribuinte", "NOMECONTR", "@S50"),
-                    browse_column("CPF", "CPF", "@R 999.999.999-99")};
-    list.jumps = {{JumpRule::Chars::Letters, 2, true}, {JumpRule::Chars::Digits, 1, false}};
-    const Browse::Hook toggle = [&p, &t](Browse& b) {
-        if (!b.source().valid() || !p.access.REC_LOCK(t, 5)) return BrowseAction::Continue;
-        t.put("IMPRE", Value(std::string(trim(t.get("IMPRE").text()) == "S" ? "N" : "S")));
-        t.unlock();
-        b.refresh_current();
-        return BrowseAction::Continue;
+    BrowseColumn name = browse_column(" Nome do Contribuinte ", "NOMECONTR", {}, 30);
+    name.value = [](const BrowseSource& s) { return Value(substr(s.get("NOMECONTR").text(), 1, 30)); };
+    BrowseColumn status = browse_column("Status", "ESTATUS", {}, 12);
+    status.value = [texts](const BrowseSource& s) {
+        const auto it = texts.find(int(s.get("ESTATUS").number()));
+        return Value(it == texts.end() ? std::string() : substr(it->second, 1, 12));
     };
-    list.hooks[keys::kSpace] = toggle;
-    list.hooks[keys::kEnter] = toggle;
+    list.columns = {browse_column(" CPF ", "CPF", "@R 999.999.999-99"), name, status,
+                    browse_column("Sele.", "IMPRE", "@!", 5)};
+    list.frozen = 3;
+    list.order_keys = {{keys::kF1, kClientNameOrder}, {keys::kF2, kClientCpfOrder}, {keys::kF3, kClientStatusOrder}};
+    const auto mark_one = [&p, &t](const char* mark) {
+        return [&p, &t, mark](Browse& b) {
+            if (b.source().valid() && set_mark(p, t, mark)) {
+                b.refresh_current();
+                b.move(keys::kDown);
+            }
+            return BrowseAction::Continue;
+        };
+    };
+    const auto mark_all = [&p, &t](const char* mark) {
+        return [&p, &t, mark](Browse& b) {
+            set_every_mark(p, t, mark);
+            b.refresh_all();
+            return BrowseAction::Continue;
+        };
+    };
+    for (int key : {int('S'), int('s')}) list.hooks[key] = mark_one("S");
+    for (int key : {int('N'), int('n'), int(keys::kSpace)}) list.hooks[key] = mark_one("N");
+    list.hooks[keys::kAltEquals] = mark_all("S");
+    for (int key : {int('-'), int(keys::kAltMinus)}) list.hooks[key] = mark_all("N");
     list.run();
     p.access.close(9);
 }

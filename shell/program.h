@@ -80,8 +80,8 @@ struct Program {
     std::string update_url;
 
     // The authority's hashing tool: its command words (TARVO_IHASH; empty: "java -jar" and
-    // IHash.jar of the installation folder) and time limit; the namespace of the filing
-    // program's documents (TARVO_IRPF_XMLNS; empty: the default).
+    // IHash.jar of the installation folder) and time limit (TARVO_IHASH_TEMPO); the
+    // namespace of the filing program's documents (TARVO_IRPF_XMLNS; empty: the default).
     std::vector<std::string> stamp_command;
     int stamp_seconds = 120;
     std::string irpf_namespace;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "declarations/client_lists.h"
 #include "declarations/loader.h"
@@ -113,6 +114,10 @@ void read_export_environment(Program& p) {
         std::istringstream words(*command);
         p.stamp_command.clear();
         for (std::string w; words >> w;) p.stamp_command.push_back(w);
+    }
+    if (const auto seconds = env("TARVO_IHASH_TEMPO")) {
+        const double n = VAL(*seconds);
+        if (n >= 1) p.stamp_seconds = int(n);
     }
     p.irpf_namespace = env("TARVO_IRPF_XMLNS").value_or("");
 }

@@ -12,7 +12,9 @@ namespace tarvo {
 struct Program;
 class ProgramHooks;
 
-// The environment's settings of the export (TARVO_IHASH, TARVO_IRPF_XMLNS).
+// The environment's settings of the export: TARVO_IHASH the hashing tool's command words
+// (default "java -jar" + IHash.jar of the installation folder), TARVO_IHASH_TEMPO its time
+// limit in seconds (default 120), TARVO_IRPF_XMLNS the filing program's namespace.
 void read_export_environment(Program& p);
 
 // The export settings of this terminal; `irpf_folder` replaces the configured folder.

@@ -133,11 +133,13 @@ std::string read_text(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A data folder of two clients written through the store (register, summary, income lines).
+// A data folder of three clients written through the store (register, summary, income
+// lines); the third one's cash balance is negative.
 void write_folder_with_store(const fs::path& dir) {
     const std::pair<int, const char*> tables[] = {
-        {9, "CPF,NOMECONTR,UF,MUNICIPIO\n11144477735,ANA MARIA DA CONCEIÇÃO,SP,São Paulo\n52998224725,BRUNO & SÁ,RJ,Niterói\n"},
-        {1, "CPF\n11144477735\n52998224725\n"},
+        {9, "CPF,NOMECONTR,UF,MUNICIPIO,SALDO\n11144477735,ANA MARIA DA CONCEIÇÃO,SP,São Paulo,0\n"
+            "52998224725,BRUNO & SÁ,RJ,Niterói,0\n22233344405,CARLA,SP,Santos,-100\n"},
+        {1, "CPF\n11144477735\n52998224725\n22233344405\n"},
         {2, "CPF,I1_1,I1_11,I1_2,I1_3,I1_4,I1_5\n11144477735,J,S,EMPRESA <ALFA>,12.345.678/0001-95,60000,5000\n"
             "52998224725,J,S,BETA S/A,98.765.432/0001-98,1234.5,0\n"},
     };
@@ -175,8 +177,8 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
         return root / "irpf" / cpf / (cpf + "-0000000000" + ext);
     };
 
-    // Every client of the folder: both exported and stamped, each reported.
-    ASSERT_EQ(tarvo(ok, irpf), 0) << read_text(log);
+    // Two clients by their CPFs: both exported and stamped, each reported.
+    ASSERT_EQ(tarvo(ok, irpf + " 111.444.777-35 52998224725"), 0) << read_text(log);
     std::string report = read_text(log);
     for (const std::string cpf : {"11144477735", "52998224725"}) {
         EXPECT_NE(report.find("CPF " + cpf + ": exportada para " + (root / "irpf").string() + "/" + cpf), std::string::npos)
@@ -193,6 +195,18 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     EXPECT_NE(ana.find(" nome=\"ANA MARIA DA CONCEICAO\""), std::string::npos);
     EXPECT_NE(ana.find("nomeFontePagadora=\"EMPRESA -ALFA-\" rendRecebidoPJ=\"60.000,00\"/>"), std::string::npos);
     EXPECT_NE(read_text(exported("52998224725", ".xml")).find(" nome=\"BRUNO e SA\""), std::string::npos);
+
+    // Every client of the folder: the one with a negative cash balance is not sent (nobody
+    // can answer the question), so the run fails; the others are sent again.
+    fs::remove_all(root / "irpf" / "11144477735");
+    EXPECT_EQ(tarvo(ok, irpf), 1);
+    report = read_text(log);
+    EXPECT_NE(report.find("CPF 22233344405: ATENÇÃO! Essa declaração NÃO DEVE ser transferida"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("CPF 22233344405: ERRO: não exportada"), std::string::npos) << report;
+    EXPECT_NE(report.find("3 declarações, 1 com erro"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(exported("11144477735", ".conf")));
+    EXPECT_FALSE(fs::exists(root / "irpf" / "22233344405"));
 
     // A stamp that fails: the client is reported, the run fails, the earlier export stays.
     const std::string earlier = read_text(exported("11144477735", ".xml"));

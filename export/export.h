@@ -61,6 +61,8 @@ std::string declaration_file(const ExportSettings& s, const std::string& cpf, co
 // PREPARA: exports the open declaration (its summary values computed). True when it was
 // written, copied and stamped. Messages and questions go through the declaration's operator.
 bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session);
+// The same with a session of its own (the declaration menu's send).
+bool PREPARA(Declaration& d, const ExportSettings& s);
 
 // GERAR: writes the work file; false (after a message) when it cannot be written or a value
 // does not fit its format.

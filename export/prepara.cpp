@@ -70,4 +70,9 @@ bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session) {
     return true;
 }
 
+bool PREPARA(Declaration& d, const ExportSettings& s) {
+    ExportSession session;
+    return PREPARA(d, s, session);
+}
+
 }  // namespace tarvo::exporter

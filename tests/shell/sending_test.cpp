@@ -30,10 +30,8 @@ class SendingTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        backend.script({keys::kAltT, "s"});
-        ASSERT_EQ(MAIN(program), 0);
-        program.ended = false;
-        program.access.ABERTURA(50);
+        start_program();
+        if (HasFatalFailure()) return;
         // Two clients, saved by the declaration command, then named in the register.
         for (const char* cpf : {"11144477735", "52998224725"}) {
             backend.script({cpf, "s", keys::kEsc, "s", keys::kEsc});

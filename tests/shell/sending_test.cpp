@@ -114,3 +114,21 @@ TEST_F(SendingTest, OneClientByItsCpf) {
     EXPECT_TRUE(saw("Preencha abaixo em Pasta do IRPF a pasta do programa da receita"));
     EXPECT_FALSE(sent("52998224725"));
 }
+
+TEST_F(SendingTest, ClosingTheDeclarationSendsItWhenConfigured) {
+    // Only the chosen status is sent: ANA has none, so closing her declaration sends nothing.
+    program.config.OPTTRAN = 2;
+    program.config.SOESTE = 5;
+    backend.script({"11144477735", keys::kEsc, "s", keys::kEsc});
+    run_client_selection(program, 11);
+    EXPECT_FALSE(sent("11144477735"));
+    EXPECT_EQ(backend.pending(), 0u);
+
+    // Every declaration: the warning, then the declaration is sent as it is closed.
+    program.config.OPTTRAN = 1;
+    backend.script({"11144477735", keys::kEsc, "s", keys::kEnter, keys::kEnter, keys::kEsc});
+    run_client_selection(program, 11);
+    EXPECT_TRUE(sent("11144477735"));
+    EXPECT_TRUE(saw("A declaração foi transferida para o programa da receita!"));
+    EXPECT_EQ(backend.pending(), 0u);
+}

@@ -37,14 +37,14 @@ protected:
             backend.script({cpf, "s", keys::kEsc, "s", keys::kEsc});
             run_client_selection(program, 11);
         }
-        store::Table t;
-        ASSERT_EQ(t.open((folder / "IMP0921.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        ASSERT_TRUE(program.access.ABERTURA(9));  // with its indexes, kept up to date
+        store::Table& t = program.access.area(9);
         for (t.go_top(); !t.eof(); t.skip()) {
             ASSERT_TRUE(t.lock_record());
             t.put("NOMECONTR", Value(std::string(trim(t.get("CPF").text()) == "11144477735" ? "ANA" : "BRUNO")));
             t.unlock();
         }
-        t.close();
+        program.access.close(9);
         irpf = folder / "irpf";
         fs::create_directories(irpf);
         program.config.ROTARECEI = program.config.ROTAJAVA = irpf.string();

@@ -381,6 +381,19 @@ void DECLARA(SelectionContext& ctx) {
                 continue;
             }
         }
+        if (ctx.command == 61) {
+            // Sending one client's declaration: loaded without a claim on it, exported,
+            // back to the main menu.
+            Declaration d(ctx.access);
+            d.reg.CPF = cpf;
+            d.reg.NOMECONTR = name;
+            DeclarationSession s(d, ctx.settings, ctx.hooks);
+            s.command = ctx.command;
+            ctx.access.close(9);
+            if (INIC_VAR(s, 1, 1)) ctx.hooks.export_declaration(d);
+            ctx.access.FECHA_PROV();
+            break;
+        }
         if (ctx.command != 11) {
             set_status_text(ui, cp("Comando ainda não disponível nesta versão"));
             break;

@@ -11,6 +11,7 @@
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
 #include "shell/program.h"
+#include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/shipped.h"
@@ -23,6 +24,7 @@ namespace {
 struct BatchArgs {
     std::string command;
     std::string folder;
+    std::string irpf;  // export: the filing program's folder instead of the configured one
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -30,16 +32,17 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc)";
+        b.error = "falta o comando (calc ou export)";
         return b;
     }
     b.command = args[0];
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--folder" && i + 1 < args.size()) b.folder = args[++i];
+        else if (args[i] == "--irpf" && i + 1 < args.size() && b.command == "export") b.irpf = args[++i];
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc") b.error = "comando desconhecido " + b.command;
+    if (b.command != "calc" && b.command != "export") b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     return b;
 }
@@ -53,6 +56,17 @@ std::vector<std::string> all_clients(Program& p) {
     return out;
 }
 
+// Whether the client is in the folder's register; its NUSUAT when it is.
+bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::string* nusuat = nullptr) {
+    if (!p.access.ABERTURA(9)) return false;
+    store::Table& reg = p.access.area(9);
+    const bool found = reg.seek(Value(cpf));
+    if (found && nusuat) *nusuat = reg.get("NUSUAT").text();
+    p.access.close(9);
+    if (!found) op.error(cp("contribuinte não cadastrado na pasta"));
+    return found;
+}
+
 // Loads one client's declaration, computes it as saving does and saves it.
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
     op.set_prefix("CPF " + cpf);
@@ -61,15 +75,8 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
     const int errors_before = op.errors();
-    if (!p.access.ABERTURA(9)) return false;
-    store::Table& reg = p.access.area(9);
-    const bool found = reg.seek(Value(cpf));
-    const std::string nusuat = found ? reg.get("NUSUAT").text() : "";
-    p.access.close(9);
-    if (!found) {
-        op.error("contribuinte não cadastrado na pasta");
-        return false;
-    }
+    std::string nusuat;
+    if (!registered(p, op, cpf, &nusuat)) return false;
     if (!declarations::check_before_load(s, nusuat)) {
         op.error(cp("declaração aberta em outro terminal: não recalculada"));
         return false;
@@ -88,7 +95,10 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
 int run_batch(const std::vector<std::string>& args) {
     const BatchArgs b = parse(args);
     if (!b.error.empty()) {
-        std::fprintf(stderr, "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n", b.error.c_str());
+        std::fprintf(stderr,
+                     "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
+                     "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n",
+                     b.error.c_str());
         return 2;
     }
     const std::string folder = strip_trailing_slash(b.folder);
@@ -117,6 +127,20 @@ int run_batch(const std::vector<std::string>& args) {
     if (!open_folder_list(p)) return 2;
     declarations::complete_pending_saves(p.access);
 
+    exporter::ExportSettings sending;
+    if (b.command == "export") {
+        read_export_environment(p);
+        p.OPCAO_1 = 63;  // as the sending of every client of the folder
+        sending = export_settings(p, b.irpf);
+        if (sending.LOCIRPF.empty()) {
+            std::fprintf(stderr, "tarvo --batch: a pasta do programa da Receita não está configurada (--irpf PASTA)\n");
+            return 2;
+        }
+        if (!folder_exists(strip_trailing_slash(sending.LOCIRPF))) {
+            std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", sending.LOCIRPF.c_str());
+            return 2;
+        }
+    }
     const std::vector<std::string> cpfs = b.cpfs.empty() ? all_clients(p) : b.cpfs;
     ProgramHooks hooks(p);
     int failed = 0;
@@ -130,7 +154,15 @@ int run_batch(const std::vector<std::string>& args) {
             ++failed;
             continue;
         }
-        if (calc_one(p, op, hooks, cpf)) {
+        if (b.command == "export") {
+            op.set_prefix("CPF " + cpf);
+            if (registered(p, op, cpf) && export_client(p, hooks, cpf, sending)) {
+                op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
+            } else {
+                op.error(cp("não exportada"));
+                ++failed;
+            }
+        } else if (calc_one(p, op, hooks, cpf)) {
             op.set_prefix("CPF " + cpf);
             op.message("calculado e gravado");
         } else {

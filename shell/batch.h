@@ -1,4 +1,6 @@
-// Commands that run without the terminal: "tarvo --batch calc --folder DIR [CPF ...]".
+// Commands that run without the terminal:
+//   tarvo --batch calc --folder DIR [CPF ...]                  recompute and save
+//   tarvo --batch export --folder DIR [--irpf FOLDER] [CPF ...] send to the filing program
 #pragma once
 
 #include <string>

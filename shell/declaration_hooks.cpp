@@ -3,7 +3,9 @@
 #include "declarations/journal.h"
 #include "declarations/selection.h"
 #include "core/text.h"
+#include "shell/dispatcher.h"
 #include "shell/program.h"
+#include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "tax/annual.h"
@@ -13,6 +15,13 @@
 namespace tarvo {
 
 void ProgramHooks::compute(Declaration& d, int kind) { tax::CALC(d, kind, 0); }
+
+// The batch recomputation saves without sending: only a terminal's closing sends.
+bool ProgramHooks::send_guard(Declaration&) { return p_.ui != nullptr && AVISOSRF(p_); }
+
+bool ProgramHooks::export_declaration(Declaration& d) {
+    return exporter::PREPARA(d, export_settings(p_), p_.export_session);
+}
 
 declarations::DeclarationSettings declaration_settings(const Program& p) {
     declarations::DeclarationSettings s;

@@ -11,6 +11,9 @@ class ProgramHooks : public declarations::DeclarationHooks {
 public:
     explicit ProgramHooks(Program& p) : p_(p) {}
     void compute(Declaration& d, int kind) override;
+    // Sending at the end of a final save: AVISOSRF, then the export (PREPARA).
+    bool send_guard(Declaration& d) override;
+    bool export_declaration(Declaration& d) override;
 
 private:
     Program& p_;

@@ -15,6 +15,7 @@
 #include "shell/environment.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
+#include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/record_io.h"
@@ -583,8 +584,8 @@ bool command_available(int command, int choice) {
     switch (command) {
         case 11: case 15: case 18: case 19: case 21: case 25: case 26: case 28: case 29: case 35: case 36: case 37:
         case 38: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51: case 52:
-        case 54: case 64:
-        case 65: case 66: case 67: case 72: case 75: case 77: case 91:
+        case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75: case 77:
+        case 91:
             return true;
         case 39:
             return choice == 2 || choice == 3 || choice == 4 || choice == 6 || choice == 8;
@@ -655,6 +656,12 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         case 41: case 42: case 43: case 44: case 46: case 47: case 48: print_selection(p, command, choice); break;
         case 45: case 51: case 52: print_command(p, command); break;
         case 54: lines_per_sheet(p); break;
+        case 61:
+            if (AVISOSRF(p)) run_client_selection(p, command);
+            break;
+        case 62: case 63:
+            if (AVISOSRF(p)) send_clients(p, command);
+            break;
         case 64: case 65: case 66: sending_options(p, command, choice); break;
         case 67: {
             std::string folder = trim(p.config.ROTAJAVA);
@@ -664,6 +671,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
             }
             break;
         }
+        case 68: rebuild_filing_index(p); break;
         case 72: case 75: drive_letter(p); break;
         case 77: processor_command(p); break;
         default: break;

@@ -8,6 +8,7 @@
 #include "shell/batch.h"
 #include "shell/environment.h"
 #include "shell/program.h"
+#include "shell/sending.h"
 #include "shell/startup.h"
 #include "ui/screen_operator.h"
 #include "ui/terminal_backend.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         Program program(&ui, op);
         for (int i = 1; i < argc; ++i) program.args.push_back(argv[i]);
         program.update_url = env("TARVO_ATUALIZA").value_or("");
+        read_export_environment(program);
         status = MAIN(program);
     } catch (const std::exception& e) {
         backend->restore();

@@ -9,6 +9,7 @@
 
 #include "core/date.h"
 #include "core/operator.h"
+#include "export/export.h"
 #include "reports/print_selection.h"
 #include "shell/reminders.h"
 #include "store/access.h"
@@ -77,6 +78,14 @@ struct Program {
 
     // The update page; empty means no network access at all.
     std::string update_url;
+
+    // The authority's hashing tool: its command words (TARVO_IHASH; empty: "java -jar" and
+    // IHash.jar of the installation folder) and time limit (TARVO_IHASH_TEMPO); the
+    // namespace of the filing program's documents (TARVO_IRPF_XMLNS; empty: the default).
+    std::vector<std::string> stamp_command;
+    int stamp_seconds = 120;
+    std::string irpf_namespace;
+    exporter::ExportSession export_session;
 
     // Filled when the run ends.
     bool ended = false;

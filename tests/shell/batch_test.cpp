@@ -11,6 +11,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/catalogue.h"
+#include "store/shipped.h"
 #include "store/table.h"
 
 namespace fs = std::filesystem;
@@ -122,5 +123,107 @@ TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothin
                   TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() + " 00000000191 2>/dev/null"),
               1);
     EXPECT_EQ(run(std::string(TARVO_PROGRAM) + " --batch calc 2>/dev/null"), 2);
+    if (!HasFailure()) fs::remove_all(root);
+}
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A data folder of three clients written through the store (register, summary, income
+// lines); the third one's cash balance is negative.
+void write_folder_with_store(const fs::path& dir) {
+    const std::pair<int, const char*> tables[] = {
+        {9, "CPF,NOMECONTR,UF,MUNICIPIO,SALDO\n11144477735,ANA MARIA DA CONCEIÇÃO,SP,São Paulo,0\n"
+            "52998224725,BRUNO & SÁ,RJ,Niterói,0\n22233344405,CARLA,SP,Santos,-100\n"},
+        {1, "CPF\n11144477735\n52998224725\n22233344405\n"},
+        {2, "CPF,I1_1,I1_11,I1_2,I1_3,I1_4,I1_5\n11144477735,J,S,EMPRESA <ALFA>,12.345.678/0001-95,60000,5000\n"
+            "52998224725,J,S,BETA S/A,98.765.432/0001-98,1234.5,0\n"},
+    };
+    for (const auto& [n, csv] : tables) {
+        const store::TableDef* t = store::find_table(n);
+        ASSERT_EQ(store::build_table_from_csv(*t, csv, (dir / (store::declaration_file(n) + ".DBF")).string()), "");
+    }
+}
+
+// A fake hashing tool: a shell script with this body.
+std::string stamper(const fs::path& dir, const std::string& name, const std::string& body) {
+    const fs::path p = dir / (name + ".sh");
+    std::ofstream(p) << "#!/bin/sh\n" << body;
+    fs::permissions(p, fs::perms::owner_all);
+    return p.string();
+}
+
+}  // namespace
+
+TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
+    const fs::path root = fs::path(testing::TempDir()) / ("batch_export" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
+    write_folder_with_store(root / "dados");
+    const std::string ok = stamper(root / "tools", "ok", "echo carimbo > \"${1%.xml}.conf\"\n");
+    const std::string fails = stamper(root / "tools", "falha", "echo erro >&2\nexit 3\n");
+    const fs::path log = root / "stderr.txt";
+    const auto tarvo = [&](const std::string& tool, const std::string& args) {
+        return run("cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
+                   " TERMINAL=09 TARVO_IHASH=" + tool + " " + TARVO_PROGRAM + " --batch export --folder " +
+                   (root / "dados").string() + " " + args + " 2>" + log.string());
+    };
+    const std::string irpf = "--irpf " + (root / "irpf").string();
+    const auto exported = [&](const std::string& cpf, const char* ext) {
+        return root / "irpf" / cpf / (cpf + "-0000000000" + ext);
+    };
+
+    // Two clients by their CPFs: both exported and stamped, each reported.
+    ASSERT_EQ(tarvo(ok, irpf + " 111.444.777-35 52998224725"), 0) << read_text(log);
+    std::string report = read_text(log);
+    for (const std::string cpf : {"11144477735", "52998224725"}) {
+        EXPECT_NE(report.find("CPF " + cpf + ": exportada para " + (root / "irpf").string() + "/" + cpf), std::string::npos)
+            << report;
+        ASSERT_TRUE(fs::exists(exported(cpf, ".xml"))) << cpf;
+        EXPECT_EQ(read_text(exported(cpf, ".conf")), "carimbo\n");
+        EXPECT_EQ(run("xmllint --noout " + exported(cpf, ".xml").string() + " 2>/dev/null"), 0) << cpf;
+        const std::string doc = read_text(exported(cpf, ".xml"));
+        for (unsigned char c : doc) EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << int(c);
+    }
+    EXPECT_NE(report.find("2 declarações, 0 com erro"), std::string::npos) << report;
+    const std::string ana = read_text(exported("11144477735", ".xml"));
+    EXPECT_NE(ana.find("<copiaIdentificador cpf=\"111.444.777-35\""), std::string::npos);
+    EXPECT_NE(ana.find(" nome=\"ANA MARIA DA CONCEICAO\""), std::string::npos);
+    EXPECT_NE(ana.find("nomeFontePagadora=\"EMPRESA -ALFA-\" rendRecebidoPJ=\"60.000,00\"/>"), std::string::npos);
+    EXPECT_NE(read_text(exported("52998224725", ".xml")).find(" nome=\"BRUNO e SA\""), std::string::npos);
+
+    // Every client of the folder: the one with a negative cash balance is not sent (nobody
+    // can answer the question), so the run fails; the others are sent again.
+    fs::remove_all(root / "irpf" / "11144477735");
+    EXPECT_EQ(tarvo(ok, irpf), 1);
+    report = read_text(log);
+    EXPECT_NE(report.find("CPF 22233344405: ATENÇÃO! Essa declaração NÃO DEVE ser transferida"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("CPF 22233344405: ERRO: não exportada"), std::string::npos) << report;
+    EXPECT_NE(report.find("3 declarações, 1 com erro"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(exported("11144477735", ".conf")));
+    EXPECT_FALSE(fs::exists(root / "irpf" / "22233344405"));
+
+    // A stamp that fails: the client is reported, the run fails, the earlier export stays.
+    const std::string earlier = read_text(exported("11144477735", ".xml"));
+    EXPECT_EQ(tarvo(fails, irpf + " 111.444.777-35 00000000191 123"), 1);
+    report = read_text(log);
+    EXPECT_NE(report.find("CPF 11144477735: ERRO: A declaração não foi transferida"), std::string::npos) << report;
+    EXPECT_NE(report.find("terminou com o código 3"), std::string::npos) << report;
+    EXPECT_NE(report.find("CPF 11144477735: ERRO: não exportada"), std::string::npos) << report;
+    EXPECT_NE(report.find("CPF 00000000191: ERRO: contribuinte não cadastrado na pasta"), std::string::npos) << report;
+    EXPECT_NE(report.find("CPF 123: ERRO: CPF inválido"), std::string::npos) << report;
+    EXPECT_NE(report.find("3 declarações, 3 com erro"), std::string::npos) << report;
+    EXPECT_EQ(read_text(exported("11144477735", ".xml")), earlier);
+    EXPECT_EQ(read_text(exported("11144477735", ".conf")), "carimbo\n");
+
+    // No filing program's folder (none configured, none given), or one that does not exist.
+    EXPECT_EQ(tarvo(ok, ""), 2);
+    EXPECT_EQ(tarvo(ok, "--irpf " + (root / "nao_existe").string()), 2);
+    EXPECT_NE(read_text(log).find("não existe"), std::string::npos);
     if (!HasFailure()) fs::remove_all(root);
 }

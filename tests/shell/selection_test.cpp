@@ -22,10 +22,8 @@ class SelectionTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        backend.script({keys::kAltT, "s"});
-        ASSERT_EQ(MAIN(program), 0);
-        program.ended = false;
-        program.access.ABERTURA(50);
+        start_program();
+        if (HasFatalFailure()) return;
     }
     // The client register of a folder: CPF -> (name, NUSUAT).
     std::map<std::string, std::pair<std::string, std::string>> clients(const std::filesystem::path& dir) {

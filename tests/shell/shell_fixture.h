@@ -11,8 +11,10 @@
 
 #include "core/cp850.h"
 #include "shell/program.h"
+#include "shell/startup.h"
 #include "store/table.h"
 #include "ui/headless.h"
+#include "ui/keys.h"
 #include "ui/screen_operator.h"
 #include "ui/ui.h"
 
@@ -40,6 +42,14 @@ protected:
         unsetenv("DIR2021");
         unsetenv("TERMINAL");
         std::filesystem::remove_all(folder);
+    }
+    // A program started in the folder and taken out of its main loop at once (Alt+T, yes),
+    // ready for single commands, with the terminal's folder list open.
+    void start_program() {
+        backend.script({keys::kAltT, "s"});
+        ASSERT_EQ(MAIN(program), 0);
+        program.ended = false;
+        program.access.ABERTURA(50);
     }
     // Opens a table file of the installation folder on its own.
     // With `key`, its index (the file of the table's own name) controls the order.

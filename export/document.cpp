@@ -1,0 +1,94 @@
+// The declaration document: the lists read from the working copies, the totals formed
+// before the sections, and the sections in the filing program's order (GERAR).
+#include <sys/stat.h>
+
+#include "core/cp850.h"
+#include "core/text.h"
+#include "export/files.h"
+#include "export/run.h"
+#include "store/record_io.h"
+#include "tax/list_scan.h"
+
+namespace tarvo::exporter {
+namespace {
+
+template <class R>
+std::vector<R> read_list(Declaration& d, int n) {
+    std::vector<R> out;
+    tax::for_each_record(d, n, [&](store::Table& t) {
+        R r;
+        store::read_record(t, r);
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
+}  // namespace
+
+ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& sess)
+    : d(decl), op(decl.access.op()), settings(s), session(sess), now(clock().now()) {
+    income = read_list<store::Imp02Record>(d, 2);
+    people = read_list<store::Imp03Record>(d, 3);
+    payments = read_list<store::Imp06Record>(d, 6);
+    grid = read_list<store::Imp12Record>(d, 12);
+    for (const auto& p : people) {
+        if (int(p.CODIDEPEN) == 100) continue;
+        MATDEP.push_back(&p);
+        if (p.CODIDEPEN < 97) ++NQT_DEPEND;
+    }
+    CCOMPLETA = letter(d.reg.USAPADRAO) == 'S' ? "N" : "S";
+    CEXTER = letter(d.reg.EBRASIL) == 'N' ? "1" : "0";
+    CCPF = cpf_mask(d.reg.CPF);
+}
+
+std::string work_file(const ExportSettings& s) { return s.LOCTRAB + "Decla" + s.NUSU + ".xml"; }
+
+std::string declaration_folder(const ExportSettings& s, const std::string& cpf) { return s.LOCIRPF + cpf; }
+
+std::string declaration_file(const ExportSettings& s, const std::string& cpf, const std::string& extension) {
+    return declaration_folder(s, cpf) + "/" + cpf + "-0000000000" + extension;
+}
+
+bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session) {
+    Operator& op = d.access.op();
+    const std::string path = work_file(s);
+    NewFile file;
+    if (!ABRE_DISCO(op, file, path)) return false;
+    op.status("Pasta " + s.LOCIRPF);
+    ExportRun r(d, s, session);
+    legal_entity_totals(r);
+    XmlOut out([&file](std::string_view text) { return file.write(text); });
+    try {
+        out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<classe")
+            .lit("xmlns", s.xml_namespace)
+            .lit("classeJava", "serpro.ppgd.irpf.DeclaracaoIRPF")
+            .lit("dataHoraSalvamento", date_time_text(r.now.date, r.now.seconds), kStart);
+        using Section = void (*)(ExportRun&, XmlOut&);
+        static constexpr Section kSections[] = {
+            write_taxpayer,           write_dependants,         write_alimony_recipients,
+            write_legal_entity_income, write_suspended_income,  write_individual_income_titular,
+            write_individual_income_dependants, write_cumulative_income, write_exempt_income,
+            write_exclusive_income,   write_tax_paid,           write_heirs,
+            write_payments,           write_donations,          write_assets,
+            write_debts,              write_estate,             write_summary,
+            write_fund_donations,     write_comparison,         write_electoral_donations,
+            write_departure,          write_variable_income,    write_rural_activity,
+            write_capital_gains,
+        };
+        for (Section section : kSections) {
+            section(r, out);
+            out.flush();
+        }
+        out.put("<copiaIdentificador");
+        IDENTIF(r, out);
+        out.put("</classe>");
+        out.flush();
+    } catch (const ExportRefused& e) {
+        op.error(e.what());
+        return false;
+    }
+    if (!file.commit()) return VEJAERRO(op, dos_error(file.error()), path);
+    return true;
+}
+
+}  // namespace tarvo::exporter

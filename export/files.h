@@ -1,0 +1,60 @@
+// Files of the export: one written under a temporary name and put in place whole (synced
+// and renamed), the operating-system error messages, and the stamping of a file with the
+// authority's hashing tool.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/operator.h"
+#include "export/export.h"
+
+namespace tarvo::exporter {
+
+// A file written beside its final name ("name.TMP") and renamed over it by commit(); the
+// temporary file is removed when the object goes without a commit.
+class NewFile {
+public:
+    NewFile() = default;
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    bool create(const std::string& path);  // false: error() holds the errno
+    bool write(std::string_view bytes);    // false on a short write
+    bool commit();                         // synced, renamed, the folder synced
+    int error() const { return error_; }
+
+private:
+    std::string path_, temp_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// ABRE_DISCO: creates the file `path` will become; on failure the VEJAERRO message.
+bool ABRE_DISCO(Operator& op, NewFile& file, const std::string& path);
+
+// Copies a whole file into `file` in blocks; false (with its message) on a failure.
+bool copy_into(Operator& op, const std::string& from, NewFile& file);
+
+// The outcome of the hashing tool on one file.
+struct StampOutcome {
+    bool stamped = false;
+    std::string why;  // why not, for the operator (code page 850)
+};
+
+// Runs the hashing tool on `xml` and waits (with the time limit); stamped when `conf` exists
+// afterwards. A tool that ends without the control file is run once more.
+StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const std::string& conf);
+
+// Writes a new `xml` (by `fill`) and stamps it. The earlier pair (xml and conf) is set aside
+// first and comes back when the new file cannot be written or stamped; it is removed only
+// after the new pair is complete. Messages of write errors are shown here; a failed stamp
+// is answered in `outcome` for the caller's message.
+bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& xml, const std::string& conf,
+                       const std::function<bool(NewFile&)>& fill, StampOutcome& outcome);
+
+bool file_exists(const std::string& path);
+
+}  // namespace tarvo::exporter

@@ -1,0 +1,355 @@
+// The sections after the heirs: payments, donations, assets, debts, estate, summary, the
+// funds' donations, the comparison of the models, electoral donations, departure, variable
+// income, rural activity and capital gains. Each is written here as the filing program
+// receives it from a declaration without such data; the summary carries the
+// identification record twice.
+#include <initializer_list>
+
+#include "export/run.h"
+
+namespace tarvo::exporter {
+namespace {
+
+constexpr const char* kBlankCpf = "   .   .   -  ";
+constexpr const char* kBlankDate = "  /  /    ";
+
+// Attributes whose value is the money zero, in order; the last one closes with `closing`.
+void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing) {
+    std::size_t n = 0;
+    for (const char* name : names) out.lit(name, "0,00", ++n == names.size() ? closing : kOpen);
+}
+
+void blank_judicial(XmlOut& out) {
+    out.put("<decisaoJudicial")
+        .lit("comarca", "")
+        .lit("dtDecisaoJud", kBlankDate)
+        .lit("dtTransito", kBlankDate)
+        .lit("idVaraCivil", "")
+        .lit("numProcessoJudicial", "")
+        .lit("uf", "", kEnd);
+}
+
+void blank_deed(XmlOut& out) {
+    out.put("<escrituracaoPublica")
+        .lit("cnpjCartorio", "")
+        .lit("dataLavratura", kBlankDate)
+        .lit("folhas", "")
+        .lit("livro", "")
+        .lit("municipio", "")
+        .lit("nome", "")
+        .lit("uf", "", kEnd);
+}
+
+void blank_partition(XmlOut& out, const char* element, const char* executor_cpf) {
+    out.put("<").put(element)
+        .lit("conjugeMeeiro", "0")
+        .lit("cpfInventariante", executor_cpf)
+        .lit("inventarioConjunto", "0")
+        .lit("morteAmbosConjuges", "0")
+        .lit("nomeConjugeCompanheiro", "")
+        .lit("nomeInventariante", "")
+        .lit("tipoJudicial", "1", kStart);
+    blank_judicial(out);
+    blank_deed(out);
+    out.put("</").put(element).put(">");
+}
+
+void variable_income_month(XmlOut& out, int month) {
+    static constexpr const char* kPadded[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ",
+                                              "maio     ", "junho    ", "julho    ", "agosto   ",
+                                              "setembro ", "outubro  ", "novembro ", "dezembro "};
+    const char* name = kPadded[month - 1];
+    out.put("<").put(name);
+    zeros(out,
+          {"impostoApagar", "impostoPago", "impostoRetidoFonteLei11033", "impostoRetidoFonteLei11033MesesAnteriores",
+           "impostoRetidoFonteLei11033MesesCompensar", "irFonteDayTradeAcompensar", "irFonteDayTradeMesAtual",
+           "irFonteDayTradeMesesAnteriores", "totalImpostoDevido"},
+          kStart);
+    for (const char* operations : {"operacoesComuns", "operacoesDayTrade"}) {
+        out.put("<").put(operations).lit("aliquotaDoImposto", operations[9] == 'C' ? "15%" : "20%");
+        zeros(out,
+              {"baseCalculoImposto", "impostoDevido", "mercadoFuturoDolar", "mercadoFuturoIndices", "mercadoFuturoJuros",
+               "mercadoFuturoOutros", "mercadoOpcoesAcoes", "mercadoOpcoesForaDeBolsa", "mercadoOpcoesOuro",
+               "mercadoOpcoesOutros", "mercadoTermoAcoes", "mercadoTermoOutros", "mercadoVistaAcoes",
+               "mercadoVistaForaBolsa", "mercadoVistaOuro", "prejuizoCompensar", "resultadoLiquidoMes",
+               "resultadoNegativoMesAnterior"},
+              kEnd);
+    }
+    out.put("</").put(name).put(">");
+}
+
+void fund_month(XmlOut& out, int month) {
+    static constexpr const char* kShort[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                             "jul", "ago", "set", "out", "nov", "dez"};
+    out.put("<").put(kShort[month - 1]).lit("aliquotaImposto", "20,00");
+    zeros(out,
+          {"baseCalcImposto", "impostoAPagar", "impostoDevido", "impostoPago", "impostoRetidoCompensar",
+           "impostoRetidoFonte", "impostoRetidoMesesAnteriores", "prejuizoCompensar", "resultLiquidoMes",
+           "resultNegativoAnterior"},
+          kEnd);
+}
+
+void livestock_and_debts(XmlOut& out) {
+    out.put("<movimentacaoRebanho>");
+    for (const char* species : {"bovinos", "suinos", "caprinos", "asininos", "outros"}) {
+        out.put("<").put(species);
+        zeros(out, {"aquisicoesAno", "consumo", "estoqueFinal", "estoqueInicial", "nascidosAno", "vendas"}, kEnd);
+    }
+    out.put("</movimentacaoRebanho>");
+    out.put("<dividas").lit("tipoItens", "serpro.ppgd.irpf.atividaderural.DividaAR", kEnd);
+}
+
+// RUXVAZIO(country, wrapper 0): the empty activity block of Brazil or abroad.
+void RUXVAZIO(XmlOut& out, bool brazil) {
+    out.put(brazil ? "<brasil>" : "<exterior>");
+    out.put("<identificacaoImovel")
+        .lit("tipoItens", brazil ? "serpro.ppgd.irpf.atividaderural.brasil.ImovelARBrasil"
+                                 : "serpro.ppgd.irpf.atividaderural.ImovelAR")
+        .lit("ultimoIndiceGerado", "", kEnd);
+    if (brazil) {
+        out.put("<receitasDespesas");
+        zeros(out, {"totalDespesas", "totalReceita"}, kStart);
+        for (int m = 1; m <= 12; ++m) {
+            out.put("<").put(month_name(m));
+            zeros(out, {"despesaCusteioInvestimento", "receitaBrutaMensal"}, kEnd);
+        }
+        out.put("</receitasDespesas>");
+        out.put("<apuracaoResultado");
+        zeros(out, {"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio", "limiteVintePorCentoReceitaBruta"}, kOpen);
+        out.lit("opcaoFormaApuracao", "");
+        zeros(out,
+              {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal", "receitaRecebidaContaVenda",
+               "resultadoI", "resultadoNaoTributavel", "resultadoTributavel", "valorAdiantamento"},
+              kEnd);
+    } else {
+        out.put("<receitasDespesas").lit("tipoItens", "serpro.ppgd.irpf.atividaderural.exterior.ReceitaDespesa");
+        zeros(out, {"totais"}, kEnd);
+        out.put("<apuracaoResultado");
+        zeros(out, {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"}, kOpen);
+        out.lit("opcaoFormaApuracao", "");
+        zeros(out,
+              {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaRecebidaContaVenda", "resultadoI_EmDolar",
+               "resultadoI_EmReais", "resultadoNaoTributavel", "resultadoTributavel", "valorAdiantamento"},
+              kEnd);
+    }
+    livestock_and_debts(out);
+    out.put(brazil ? "</brasil>" : "</exterior>");
+}
+
+const std::initializer_list<const char*> kGainListTotals = {
+    "totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores", "totalImpostoDiferidoAnosPosteriores",
+    "totalImpostoPagoBrasil", "totalImpostoPagoExterior", "totalImpostoReferenteAlienacaoAnoAtual",
+    "totalImpostoTotal", "totalRendIsentosNaoTributaveisBrasil", "totalRendIsentosNaoTributaveisExterior",
+    "totalRendSujeitosTributacaoBrasil", "totalRendSujeitosTributacaoExterior", "totalValorIRF"};
+
+const std::initializer_list<const char*> kConsolidationValues = {
+    "impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores",
+    "impostoReferenteAlienacaoAnoAtual", "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
+    "totalRendSujeitosTributacao", "valorIRF"};
+
+}  // namespace
+
+void write_payments(ExportRun&, XmlOut& out) {
+    out.put("<pagamentos").lit("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
+    zeros(out,
+          {"totalContribEmpregadoDomestico", "totalContribuicaoFAPI", "totalContribuicaoFunpresp",
+           "totalDeducoesInstrucao", "totalDespesasMedicas", "totalPensao", "totalPensaoCartoral"},
+          kOpen);
+    out.lit("ultimoIndiceGerado", "0", kStart).put("</pagamentos>");
+}
+
+void write_donations(ExportRun&, XmlOut& out) {
+    out.put("<doacoes")
+        .lit("tipoItens", "serpro.ppgd.irpf.doacoes.Doacao")
+        .lit("totalDeducaoIncentivo", "0,00")
+        .lit("ultimoIndiceGerado", "0", kStart)
+        .put("</doacoes>");
+}
+
+void write_assets(ExportRun&, XmlOut& out) {
+    out.put("<bens")
+        .lit("tipoItens", "serpro.ppgd.irpf.bens.Bem")
+        .lit("totalExercicioAnterior", "0,00")
+        .lit("totalExercicioAtual", "0,00")
+        .lit("totalItens", "0")
+        .lit("ultimoIndiceGerado", "0", kStart)
+        .put("</bens>");
+}
+
+void write_debts(ExportRun&, XmlOut& out) {
+    out.put("<dividas").lit("tipoItens", "serpro.ppgd.irpf.dividas.Divida");
+    zeros(out, {"totalExercicioAnterior", "totalExercicioAtual", "totalPgtoAnual"}, kOpen);
+    out.lit("ultimoIndiceGerado", "0", kStart).put("</dividas>");
+}
+
+void write_estate(ExportRun&, XmlOut& out) {
+    out.put("<espolio")
+        .lit("anoObito", "0")
+        .lit("indicadorPartilhaSobrepartilha", "0")
+        .lit("indicadorSobrepartilha", "0")
+        .lit("indicadorSobrepartilhaEncerrada", "0", kStart);
+    blank_partition(out, "partilha", "");
+    blank_partition(out, "sobrepartilha", kBlankCpf);
+    out.put("</espolio>");
+}
+
+void write_summary(ExportRun& r, XmlOut& out) {
+    out.put("<resumo>");
+    out.put("<outrasInformacoes");
+    zeros(out,
+          {"bensDireitosExercicioAnterior", "bensDireitosExercicioAtual", "depositosJudiciais",
+           "dividasOnusReaisExercicioAnterior", "dividasOnusReaisExercicioAtual", "impostoDevidoGCAP",
+           "impostoDevidoGCME", "impostoDevidoRendaVariavel", "impostoDiferidoGCAP", "impostoPagoGCAP", "impostoPagoME",
+           "impostoPagoSobreRendaVariavel", "informacoesConjuge", "rendIsentosNaoTributaveis",
+           "rendIsentosTributacaoExclusiva", "rendTributaveisExigibilidadeSuspensa", "totalDoacoesCampanhasEleitorais",
+           "totalImpostoRetidoNaFonte"},
+          kEnd);
+    out.put("<calculoImposto").lit("agencia", "");
+    zeros(out, {"aliquotaEfetiva"}, kOpen);
+    out.lit("banco", "");
+    zeros(out, {"baseCalculo", "carneLeaoDependentes", "carneLeaoTitular"}, kOpen);
+    out.lit("contaCredito", "");
+    zeros(out, {"deducaoIncentivo", "descontoSimplificado"}, kOpen);
+    out.lit("dvAgencia", "").lit("dvContaCredito", "");
+    zeros(out,
+          {"imposto", "impostoComplementar", "impostoDevido", "impostoDevidoI", "impostoDevidoII", "impostoDevidoRRA",
+           "impostoPagoExterior", "impostoRestituir", "impostoRetidoFonteDependentes", "impostoRetidoFonteLei11033",
+           "impostoRetidoFonteTitular", "impostoRetidoRRA"},
+          kOpen);
+    out.lit("operacao", "");
+    zeros(out,
+          {"rendAcmDependentes", "rendAcmTitular", "rendPFEXTRecebidoDependentes", "rendPFEXTRecebidoTitular",
+           "rendPJRecebidoDependentes", "rendPJRecebidoTitular", "resultadoTributavelAR", "saldoImpostoPagar"},
+          kOpen);
+    out.lit("tipoConta", "0").lit("tipoContaCEF", "");
+    zeros(out, {"totalContribEmpregadoDomestico", "totalImpostoPago", "totalResultadosTributaveis"}, kStart);
+    out.put("<parcelamento")
+        .lit("debitoAutomatico", "N")
+        .lit("indicadorPrimeiraQuota", "")
+        .lit("numQuotas", "0")
+        .lit("valorQuota", "0,00", kEnd);
+    out.put("<identificadorDec");
+    IDENTIF(r, out);
+    out.put("</calculoImposto>");
+    out.put("<rendimentosTributaveisDeducoes");
+    zeros(out,
+          {"dependentes", "despesasInstrucao", "despesasMedicas", "livroCaixa", "pensaoAlimenticia",
+           "pensaoAlimenticiaRRA", "pensaoCartoral", "previdenciaFAPI", "previdenciaOficial", "previdenciaOficialRRA",
+           "rendRecebidoAcmDependentes", "rendRecebidoAcmTitular", "rendRecebidoPFEXTDependentes",
+           "rendRecebidoPFEXTTitular", "rendRecebidoPJDependentes", "rendRecebidoPJTitular", "rendTributavelAR",
+           "totalDeducoes", "totalRendimentos"},
+          kEnd);
+    out.put(" <identificadorDeclaracao");
+    IDENTIF(r, out);
+    out.put("</resumo>");
+}
+
+void write_fund_donations(ExportRun&, XmlOut& out) {
+    const std::pair<const char*, const char*> funds[] = {
+        {"colecaoEstatutoCriancaAdolescente", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente"},
+        {"colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso"}};
+    for (const auto& [element, item_class] : funds) {
+        out.put("<").put(element).lit("tipoItens", item_class);
+        zeros(out, {"totalDeducaoIncentivoBruto", "totalDeducaoIncentivoLiquido"}, kStart);
+        out.put("</").put(element).put(">");
+    }
+}
+
+void write_comparison(ExportRun&, XmlOut& out) {
+    out.put("<comparativo");
+    zeros(out,
+          {"baseCalcCompleta", "baseCalcSimplificada", "impRestituirCompleta", "impRestituirSimplificada",
+           "saldoPagarCompleta", "saldoPagarSimplificada", "totalRendTribCompleta", "totalRendTribSimplificada"},
+          kEnd);
+}
+
+void write_electoral_donations(ExportRun&, XmlOut& out) {
+    out.put("<doacoesEleitorais")
+        .lit("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral")
+        .lit("totalDoacoes", "0,00", kStart)
+        .put("</doacoesEleitorais>");
+}
+
+void write_departure(ExportRun&, XmlOut& out) {
+    out.put("<saida")
+        .lit("cpfProcurador", "")
+        .lit("dtCondicaoNaoResidente", kBlankDate)
+        .lit("dtCondicaoResidente", kBlankDate)
+        .lit("endProcurador", "")
+        .lit("nomeProcurador", "", kEnd);
+}
+
+void write_variable_income(ExportRun&, XmlOut& out) {
+    const std::initializer_list<const char*> totals = {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
+                                                       "totalImpostoPago", "totalImpostoRetidoFonteLei11033"};
+    out.put("<rendaVariavel");
+    zeros(out, totals, kStart);
+    for (int m = 1; m <= 12; ++m) variable_income_month(out, m);
+    out.put("</rendaVariavel>");
+
+    out.put("<rendaVariavelDependente").lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente");
+    zeros(out, totals, kStart);
+    out.put("</rendaVariavelDependente>");
+
+    out.put("<fundosInvestimentos");
+    zeros(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"},
+          kStart);
+    for (int m = 1; m <= 12; ++m) fund_month(out, m);
+    out.put("</fundosInvestimentos>");
+
+    out.put("<fundosInvestimentosDependente")
+        .lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente");
+    zeros(out, {"totalBaseCalculo", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"}, kStart);
+    out.put("</fundosInvestimentosDependente>");
+}
+
+void write_rural_activity(ExportRun&, XmlOut& out) {
+    out.put("<atividadeRural>");
+    RUXVAZIO(out, true);
+    RUXVAZIO(out, false);
+    out.put("<bens")
+        .lit("tipoItens", "serpro.ppgd.irpf.atividaderural.BemAR")
+        .lit("ultimoIndiceGerado", "0", kStart)
+        .put("</bens>");
+    out.put("</atividadeRural>");
+}
+
+void write_capital_gains(ExportRun& r, XmlOut& out) {
+    r.session.NROGAN = 0;
+    out.put("<gcap>");
+    out.put("<ids").lit("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP", kEnd);
+    out.put("<bensImoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");
+    zeros(out, kGainListTotals, kEnd);
+    out.put("<bensMoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel");
+    zeros(out, kGainListTotals, kEnd);
+    out.put("<pSocietarias").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria");
+    zeros(out,
+          {"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores", "totalImpostoDiferidoAnosPosteriores",
+           "totalImpostoPago", "totalImpostoReferenteAlienacaoAnoAtual", "totalImpostoTotal",
+           "totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "totalValorIRF"},
+          kEnd);
+    out.put("<especie")
+        .lit("aliquotaMedia", "0,000000")
+        .lit("cpf", kBlankCpf)
+        .lit("dataFimPermanencia", kBlankDate)
+        .lit("dataInicioPermanencia", kBlankDate)
+        .lit("ganhoCapitalTotal", "0,00")
+        .lit("impostoDevido", "0,00")
+        .lit("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada", kEnd);
+    out.put(" <consolidacoesBrasil").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
+    out.put(" <consolidacoesExterior").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
+    for (const char* element : {" <consolidacaoGeralBrasil", " <consolidacaoGeralExterior"}) {
+        out.put(element)
+            .lit("cpf", kBlankCpf)
+            .lit("dataFimPermanencia", kBlankDate)
+            .lit("dataInicioPermanencia", kBlankDate);
+        zeros(out, kConsolidationValues, kEnd);
+    }
+    out.put(" <consolidacaoGeralEspecie")
+        .lit("ganhoCapitalTotal", "0,00")
+        .lit("impostoDevido", "0,00")
+        .lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie", kEnd);
+    out.put("</gcap>");
+}
+
+}  // namespace tarvo::exporter

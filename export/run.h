@@ -1,0 +1,107 @@
+// The state of one export while its document is written: the declaration's lists read
+// from the working copies, the dependants list, the totals computed before the sections
+// and the monthly tables of the income from individuals. Internal to the export.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "export/export.h"
+#include "export/xml_out.h"
+#include "store/declaration.h"
+#include "store/records.h"
+
+namespace tarvo::exporter {
+
+// The legal-entity totals of one owner (the taxpayer "J" or the dependants "D").
+struct LegalEntityTotals {
+    double income = 0;
+    std::string largest_payer;  // CNPJ of the largest payer
+    double irrf13 = 0, thirteenth = 0, withheld = 0, social = 0;                // items without exempt pension
+    double pension_irrf13 = 0, pension_withheld = 0, pension_social = 0;  // items with exempt pension
+};
+
+struct ExportRun {
+    ExportRun(Declaration& d, const ExportSettings& s, ExportSession& session);
+
+    Declaration& d;
+    Operator& op;
+    const ExportSettings& settings;
+    ExportSession& session;
+    DateTime now;  // the save time written in the document
+
+    // The lists, in table order.
+    std::vector<store::Imp02Record> income;
+    std::vector<store::Imp03Record> people;
+    std::vector<store::Imp06Record> payments;
+    std::vector<store::Imp12Record> grid;
+
+    // MATDEP: the dependants table without heirs of code 100; NQT_DEPEND: codes below 97.
+    std::vector<const store::Imp03Record*> MATDEP;
+    int NQT_DEPEND = 0;
+    int alimony_written = 0;  // items of the alimony-recipient section
+
+    // Legal-entity pass.
+    LegalEntityTotals titular, dependants;
+    double pension_thirteenth = 0;  // 13th salary of the exempt pensions, both owners
+    double I4_01 = 0, I4_06 = 0;    // 13th salary without exempt pension (replace the summary's)
+    double NTOTJUR = 0;
+    double M_I1_19 = 0, M_I1_20 = 0;  // after the suspended-income section: the dependants' sums
+
+    // Model flags.
+    std::string CCOMPLETA, CEXTER, CCPF;
+
+    // Income from individuals: ARECPF rows 1-13 x columns 1-3, REC_MENSAL rows 1-13 x 1-9.
+    std::array<std::array<double, 4>, 14> ARECPF{};
+    std::array<std::array<double, 10>, 14> REC_MENSAL{};
+};
+
+// Part of the document: each writes its section into `out`.
+void IDENTIF(ExportRun& r, XmlOut& out);
+void write_taxpayer(ExportRun& r, XmlOut& out);
+void write_dependants(ExportRun& r, XmlOut& out);
+void write_alimony_recipients(ExportRun& r, XmlOut& out);
+void write_heirs(ExportRun& r, XmlOut& out);
+
+void legal_entity_totals(ExportRun& r);
+void write_legal_entity_income(ExportRun& r, XmlOut& out);
+void write_suspended_income(ExportRun& r, XmlOut& out);
+void write_individual_income_titular(ExportRun& r, XmlOut& out);
+void write_individual_income_dependants(ExportRun& r, XmlOut& out);
+void write_cumulative_income(ExportRun& r, XmlOut& out);
+void write_exempt_income(ExportRun& r, XmlOut& out);
+void write_exclusive_income(ExportRun& r, XmlOut& out);
+void write_tax_paid(ExportRun& r, XmlOut& out);
+
+// BUSRENDPF(owner, cpf): fills ARECPF and REC_MENSAL for the taxpayer (owner 'S'), one
+// dependant or, with "99999999999", all dependants; true when any amount was found.
+bool BUSRENDPF(ExportRun& r, char owner, const std::string& cpf);
+
+// The sections after the heirs that later steps fill in; each is written as for a
+// declaration without such data.
+void write_payments(ExportRun& r, XmlOut& out);
+void write_donations(ExportRun& r, XmlOut& out);
+void write_assets(ExportRun& r, XmlOut& out);
+void write_debts(ExportRun& r, XmlOut& out);
+void write_estate(ExportRun& r, XmlOut& out);
+void write_summary(ExportRun& r, XmlOut& out);
+void write_fund_donations(ExportRun& r, XmlOut& out);
+void write_comparison(ExportRun& r, XmlOut& out);
+void write_electoral_donations(ExportRun& r, XmlOut& out);
+void write_departure(ExportRun& r, XmlOut& out);
+void write_variable_income(ExportRun& r, XmlOut& out);
+void write_rural_activity(ExportRun& r, XmlOut& out);
+void write_capital_gains(ExportRun& r, XmlOut& out);
+
+// The month names the sections use: "janeiro" ... "dezembro" ("marco"); capitalised for
+// the monthly accounts ("Janeiro" ... "Marco").
+const char* month_name(int month);
+std::string month_title(int month);
+
+// Helpers on the records.
+char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank
+bool filled(std::string_view text);  // not blank
+
+}  // namespace tarvo::exporter

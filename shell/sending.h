@@ -1,0 +1,33 @@
+// Sending declarations to the tax authority's filing program: the export settings of the
+// terminal, one client's declaration loaded and exported, the sending of marked or of all
+// clients of the folder (commands 62 and 63) and the rebuild of the program's index (68).
+#pragma once
+
+#include <string>
+
+#include "export/export.h"
+
+namespace tarvo {
+
+struct Program;
+class ProgramHooks;
+
+// The environment's settings of the export: TARVO_IHASH the hashing tool's command words
+// (default "java -jar" + IHash.jar of the installation folder), TARVO_IHASH_TEMPO its time
+// limit in seconds (default 120), TARVO_IRPF_XMLNS the filing program's namespace.
+void read_export_environment(Program& p);
+
+// The export settings of this terminal; `irpf_folder` replaces the configured folder.
+exporter::ExportSettings export_settings(const Program& p, const std::string& irpf_folder = {});
+
+// Loads the client's declaration of the current data folder (without claiming it for this
+// terminal) and exports it. False when it was not exported (the reason shown).
+bool export_client(Program& p, ProgramHooks& hooks, const std::string& cpf, const exporter::ExportSettings& s);
+
+// Commands 62 (the clients marked in a list) and 63 (every client of the folder).
+void send_clients(Program& p, int command);
+
+// Command 68: RECUP_INDICE with its question and report.
+void rebuild_filing_index(Program& p);
+
+}  // namespace tarvo

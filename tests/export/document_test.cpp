@@ -1,0 +1,364 @@
+// The declaration document: the goldens (written by hand from the section tables), its
+// well-formedness, and the rules of the people and income sections.
+#include <cstdio>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "tests/export/export_fixture.h"
+
+namespace tarvo::exporter::test {
+namespace {
+
+// The names of the root element's children, in order (attribute values hold no markup).
+std::vector<std::string> root_children(const std::string& doc) {
+    std::vector<std::string> names;
+    int depth = 0;
+    for (std::size_t i = doc.find('<'); i != std::string::npos; i = doc.find('<', i + 1)) {
+        const std::size_t end = doc.find('>', i);
+        if (end == std::string::npos) break;
+        if (doc[i + 1] == '?') continue;
+        if (doc[i + 1] == '/') {
+            --depth;
+            continue;
+        }
+        std::size_t n = i + 1;
+        while (n < end && doc[n] != ' ' && doc[n] != '/' && doc[n] != '>') ++n;
+        if (depth == 1) names.push_back(doc.substr(i + 1, n - i - 1));
+        if (doc[end - 1] != '/') ++depth;
+    }
+    return names;
+}
+
+const std::vector<std::string> kRootOrder = {
+    "contribuinte", "dependentes", "alimentandos", "rendPJ", "rendPJComExigibilidade", "rendPFTitular",
+    "rendPFDependente", "rendAcm", "rendIsentos", "rendTributacaoExclusiva", "impostoPago", "herdeiros",
+    "pagamentos", "doacoes", "bens", "dividas", "espolio", "resumo", "colecaoEstatutoCriancaAdolescente",
+    "colecaoEstatutoIdoso", "comparativo", "doacoesEleitorais", "saida", "rendaVariavel",
+    "rendaVariavelDependente", "fundosInvestimentos", "fundosInvestimentosDependente", "atividadeRural", "gcap",
+    "copiaIdentificador"};
+
+// What every exported document must be: ASCII only (no control byte but the CR LF after
+// the XML declaration), well-formed for xmllint, the root's children in the program's order.
+void expect_sound_document(const std::string& doc, const fs::path& scratch) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    ASSERT_EQ(doc.compare(0, head.size(), head), 0);
+    for (std::size_t i = head.size(); i < doc.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(doc[i]);
+        ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " at " << i;
+    }
+    EXPECT_EQ(doc.substr(doc.size() - 9), "</classe>");
+    write_file(scratch, doc);
+    EXPECT_EQ(std::system(("xmllint --noout " + scratch.string() + " 2>/dev/null").c_str()), 0) << "xmllint refused it";
+    EXPECT_EQ(root_children(doc), kRootOrder);
+}
+
+// The declaration of the full golden: a taxpayer with two dependants and an alimony
+// recipient and rows in every income section.
+void fill_full(Declaration& d, const std::function<void(int, Fields)>& add) {
+    auto& r = d.reg;
+    r.NOMECONTR = cp("JOÃO D'ÁVILA SANTOS");
+    r.TIPOEND = "Avenida";
+    r.ENDERECO = "Paulista";
+    r.NUMERO = "1000";
+    r.COMPLEM = "Apto 12";
+    r.BAIRRO = "Bela Vista";
+    r.CEP = "01310100";
+    r.MUNICIPIO = cp("São Paulo");
+    r.UF = "SP";
+    r.DDDTEL = "11";
+    r.TELEFO = "32851234";
+    r.TELCELU = "987654321";
+    r.EMAIL = "joao@exemplo.com.br";
+    r.NASCIMENTO = Date::from_dmy(15, 4, 1960);
+    r.TITULO = "123456780191";
+    r.CDPRO = "212";
+    r.CODAT = "11";
+    r.EBRASIL = "S";
+    r.EXTERIOR = "N";
+    r.RETIFICA = "N";
+    r.NOVOEND = "N";
+    r.RECIBOANT = "123456789012";
+    r.USAPADRAO = "N";
+    r.NIT_TIT = "12345678901";
+    auto& s = d.sum;
+    s.NOVREG = true;
+    s.CAL_AUTO = 1;
+    s.TIPO_PF = "T";
+    s.I13_36 = 1500;
+    s.I3_05 = 3000;
+    s.I3_07 = 24000;
+    s.I3_10 = 5000;
+    s.I3_17 = 700;
+    s.I3_24 = 250;
+    s.I13_44 = 32950;
+    s.I4_04 = 150.50;
+    s.I4_09 = 2000;
+    s.I4_07 = 3850;
+    s.I13_45 = 12000.50;
+    s.I13_29 = 150;
+    s.I13_28 = 480;
+    s.I13_27 = 8620;
+
+    add(3, {{"NOMEDEPEN", cp("MARIA D'ÁVILA")}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"},
+            {"DATADEPEN", Date::from_dmy(10, 5, 2010)}, {"NRODEPEN", 1}});
+    add(3, {{"NOMEDEPEN", "PEDRO <JR>"}, {"CODIDEPEN", 22}, {"CPFDEPEN", "33344455560"},
+            {"DATADEPEN", Date::from_dmy(2, 2, 2005)}, {"NRODEPEN", 2}});
+    add(3, {{"NOMEDEPEN", "ANA SOUZA"}, {"CODIDEPEN", 98}, {"CPFDEPEN", "52998224725"},
+            {"DATADEPEN", Date::from_dmy(1, 1, 2012)}, {"NRODEPEN", 3}});
+
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "EMPRESA ALFA LTDA"}, {"I1_3", "12.345.678/0001-95"},
+            {"I1_4", 60000.0}, {"I1_5", 5000.0}, {"I1_6", 6000.0}, {"I1_7", 5000.0}, {"I1_39", 400.0},
+            {"I1_15", 3000.0}, {"I1_19", 1000.0}, {"I1_20", 200.0}, {"I1_38", 150.50}, {"I1_26", 700.0}});
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "BETA S/A"}, {"I1_3", "98.765.432/0001-98"}, {"I1_4", 60000.0},
+            {"I1_5", 3000.0}, {"DT_LC", Date::from_dmy(30, 6, 2020)}, {"I1_23", 5000.0}, {"I1_33", 2000.0}});
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "INSS"}, {"I1_3", "29.979.036/0001-40"}, {"I1_18", 24000.0},
+            {"I1_7", 2000.0}, {"I1_5", 100.0}, {"I1_6", 50.0}, {"I1_39", 20.0}});
+    add(2, {{"I1_1", "D"}, {"I1_11", "N"}, {"I1_8", "22233344405"}, {"I1_2", "GAMA ME"},
+            {"I1_3", "11.222.333/0001-81"}, {"I1_4", 12000.0}, {"I1_5", 300.0}, {"I1_6", 1320.0}, {"I1_7", 1000.0},
+            {"I1_39", 30.0}, {"I1_19", 500.0}, {"I1_9", 250.0}, {"I1_35", cp("AUXÍLIO CRECHE")}});
+    add(2, {{"I1_1", "F"}, {"I1_11", "S"}, {"I1_41", "T"}, {"I1_3", "123.456.789-09"}, {"I1_401", 2000.0},
+            {"I1_402", 2000.0}, {"I1_4", 4000.0}});
+    add(2, {{"I1_1", "F"}, {"I1_11", "S"}, {"I1_41", "A"}, {"I1_3", "987.654.321-00"}, {"I1_403", 1500.0},
+            {"I1_4", 1500.0}});
+    add(2, {{"I1_1", "E"}, {"I1_11", "S"}, {"I1_2", "EMPRESA EXTERIOR"}, {"I1_401", 500.0}, {"I1_4", 500.0}});
+    add(2, {{"I1_1", "L"}, {"I1_11", "S"}, {"I1_402", 300.0}, {"I1_4", 300.0}});
+    add(2, {{"I1_1", "P"}, {"I1_11", "S"}, {"I1_401", 100.0}, {"I1_4", 100.0}});
+    add(2, {{"I1_1", "F"}, {"I1_11", "N"}, {"I1_8", "22233344405"}, {"I1_41", "T"}, {"I1_3", "123.456.789-09"},
+            {"I1_405", 800.0}, {"I1_4", 800.0}});
+    add(2, {{"I1_1", "A"}, {"I1_11", "S"}, {"TIPOCR", "S"}, {"I1_2", "EMPRESA RRA"}, {"I1_3", "12.345.678/0001-95"},
+            {"I1_4", 10000.0}, {"I1_5", 500.0}, {"I1_6", 1100.0}, {"I1_21", 12.0}, {"I1_25", 10000.0}, {"I1_36", "3"}});
+    add(2, {{"I1_1", "A"}, {"I1_11", "N"}, {"TIPOCR", "N"}, {"I1_8", "33344455560"}, {"I1_2", "JUSTICA FEDERAL"},
+            {"I1_3", "00.000.000/0001-91"}, {"I1_4", 5000.0}, {"I1_5", 150.0}, {"I1_12", 1000.0},
+            {"I1_22", "52998224725"}, {"I1_20", 75.25}, {"I1_21", 24.5}, {"I1_25", 5000.0}, {"I1_36", "11"}});
+
+    add(12, {{"I2_501", 150.0}, {"I2_601", 150.0}, {"I2_602", 120.0}});
+}
+
+class DocumentTest : public ExportTest {
+protected:
+    std::function<void(int, Fields)> adder() {
+        return [this](int n, Fields f) { add(n, f); };
+    }
+    std::string generate() {
+        EXPECT_TRUE(GERAR(d, settings, session));
+        return work_document();
+    }
+    // The text of the first element `name` (its start tag up to its own end).
+    static std::string element(const std::string& doc, const std::string& name) {
+        const std::size_t at = doc.find("<" + name + " ") != std::string::npos ? doc.find("<" + name + " ")
+                                                                                : doc.find("<" + name + ">");
+        if (at == std::string::npos) return {};
+        const std::size_t end = doc.find("</" + name + ">", at);
+        const std::size_t self = doc.find("/>", at);
+        if (end == std::string::npos) return doc.substr(at, self + 2 - at);
+        return doc.substr(at, end + name.size() + 3 - at);
+    }
+};
+
+TEST_F(DocumentTest, EmptyDeclarationMatchesItsGolden) {
+    d.reg.NOMECONTR = "CONTRIBUINTE SEM DADOS";
+    const std::string doc = generate();
+    EXPECT_EQ(doc, golden("empty_declaration.xml"));
+    expect_sound_document(doc, root / "check.xml");
+}
+
+TEST_F(DocumentTest, FullDeclarationMatchesItsGolden) {
+    fill_full(d, adder());
+    const std::string doc = generate();
+    EXPECT_EQ(doc, golden("full_declaration.xml"));
+    expect_sound_document(doc, root / "check.xml");
+    // The cumulative income of the dependants has tax due on the exclusive option: one reminder.
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message).size(), 1u);
+    EXPECT_TRUE(op.saw("o valor do imposto devido no RRA"));
+}
+
+TEST_F(DocumentTest, NamesAreFoldedAndCodesEscaped) {
+    d.reg.NOMECONTR = "A&B \"C\" <D>";
+    d.reg.TITULO = "12&34";
+    d.reg.EMAIL = "jos\x82@x.com";  // a byte outside ASCII in a text written as stored
+    d.sum.NOVREG = true;
+    const std::string doc = generate();
+    EXPECT_NE(doc.find(" nome=\"AeB  C  -D-\" numReciboDecRetif"), std::string::npos);
+    EXPECT_NE(doc.find(" tituloEleitor=\"12&amp;34\""), std::string::npos);
+    EXPECT_NE(doc.find(" email=\"jos @x.com\""), std::string::npos);
+    expect_sound_document(doc, root / "check.xml");
+}
+
+TEST_F(DocumentTest, PeopleByTheirCodes) {
+    add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"SAIUJUNT", "S"}});
+    add(3, {{"NOMEDEPEN", "SEM NOME ABAIXO"}, {"CODIDEPEN", 97}, {"CPFDEPEN", "33344455560"}});
+    add(3, {{"NOMEDEPEN", ""}, {"CODIDEPEN", 11}});
+    add(3, {{"NOMEDEPEN", "HERDEIRO"}, {"CODIDEPEN", 100}, {"CPFHERDE", "52.998.224/7250-00"}});
+    const std::string doc = generate();
+    EXPECT_EQ(element(doc, "dependentes"),
+              "<dependentes tipoItens=\"serpro.ppgd.irpf.dependentes.Dependente\"><item codigo=\"21\" "
+              "cpfDependente=\"222.333.444-05\" dataNascimento=\"  /  /    \" indSaidaPaisMesmaData=\"1\" "
+              "nome=\"FILHO\"/></dependentes>");
+    // Code 97 is an alimony recipient not resident in Brazil.
+    EXPECT_EQ(element(doc, "alimentandos"),
+              "<alimentandos confirmacao=\"S\" tipoItens=\"serpro.ppgd.irpf.alimentandos.Alimentando\"><item "
+              "cpf=\"333.444.555-60\" dtNascimento=\"  /  /    \" nome=\"SEM NOME ABAIXO\" residente=\"0\"/>"
+              "</alimentandos>");
+    EXPECT_NE(doc.find("<herdeiros tipoItens=\"serpro.ppgd.irpf.herdeiros.Herdeiro\"><item "
+                       "niHerdeiro=\"52.998.224/7250-00\" nome=\"HERDEIRO\"/> </herdeiros>"),
+              std::string::npos);
+    // One alimony recipient written: the count the individual-income months carry.
+    EXPECT_NE(doc.find("totalNumDependentes=\"1,00\""), std::string::npos);
+}
+
+TEST_F(DocumentTest, AreaCodeOutOfRangeIsClearedInTheRegister) {
+    register_client({{"DDDTEL", "5"}});
+    d.reg.DDDTEL = "5";
+    d.sum.NOVREG = true;
+    std::string doc = generate();
+    EXPECT_NE(doc.find(" ddd=\"\" dddCelular=\"\" ddi"), std::string::npos);
+    EXPECT_TRUE(op.saw(cp("Confira o número do DDD")));
+    EXPECT_EQ(trim(register_field("DDDTEL").text()), "");
+    EXPECT_EQ(trim(d.reg.DDDTEL), "");
+
+    // Zero is written as stored; a valid one with two digits.
+    for (const auto& [stored, written] : {std::pair<std::string, std::string>{"0", "0"}, {"011", "11"}}) {
+        d.reg.DDDTEL = stored;
+        doc = generate();
+        EXPECT_NE(doc.find(" ddd=\"" + written + "\" dddCelular=\"" + written + "\""), std::string::npos) << stored;
+    }
+}
+
+TEST_F(DocumentTest, AddressAbroad) {
+    auto& r = d.reg;
+    r.EXTERIOR = "S";
+    r.EBRASIL = "N";
+    r.BAIRRO = "Centro historico extenso";
+    r.CEP = "1100-042";
+    r.MUNICIPIO = "Lisboa";
+    r.CODEMB = "123";
+    r.CODPAIS = "607";
+    r.DDDTEL = "351";
+    r.TELEFO = "213456789";
+    r.ENDERECO = "Rua Augusta";
+    r.NUMERO = "10";
+    r.COMPLEM = "2 Esq";
+    r.PROCBRASIL = "52998224725";
+    r.UF = "SP";
+    const std::string doc = generate();
+    EXPECT_EQ(element(doc, "contribuinte"),
+              "<contribuinte bairro=\"\" bairroExt=\"Centro historico ex\" celular=\"\" cep=\"\" cepExt=\"1100-042\" "
+              "cidade=\"Lisboa\" codigoExterior=\"123\" complemento=\"\" complementoExt=\"2 Esq\" conjuge=\"0\" "
+              "cpfConjuge=\"   .   .   -  \" cpfProcurador=\"529.982.247-25\" dataNascimento=\"  /  /    \" ddd=\"\" "
+              "ddi=\"351\" deficiente=\"N\" email=\"\" exterior=\"1\" logradouro=\"\" logradouroExt=\"Rua Augusta\" "
+              "municipio=\"\" naturezaOcupacao=\"\" nomePais=\"607\" numero=\"\" numeroExt=\"10\" ocupacaoPrincipal=\"\" "
+              "pais=\"607\" registroProfissional=\"\" telefone=\"\" telefoneExt=\"213456789\" tipoLogradouro=\"\" "
+              "tituloEleitor=\"\" uf=\"\"/>");
+}
+
+TEST_F(DocumentTest, ResultOfTheDeclaration) {
+    struct Case {
+        double to_pay, refund;
+        const char* result;
+    };
+    for (const Case& c : {Case{0, 0, "SSI"}, Case{10, 0, "IAP"}, Case{0, 10, "IAR"}}) {
+        d.sum.I13_36 = c.to_pay;
+        d.sum.I13_38 = c.refund;
+        const std::string doc = generate();
+        const std::string wanted = std::string("resultadoDeclaracao=\"") + c.result + "\"";
+        // In the summary twice and in the closing copy.
+        std::size_t count = 0;
+        for (std::size_t at = doc.find(wanted); at != std::string::npos; at = doc.find(wanted, at + 1)) ++count;
+        EXPECT_EQ(count, 3u) << c.result;
+    }
+}
+
+TEST_F(DocumentTest, LegalEntityItemsWithoutPayerOrValuesAreLeftOut) {
+    add(2, {{"I1_1", "J"}, {"I1_4", 100.0}});                                     // no name, no CNPJ
+    add(2, {{"I1_1", "J"}, {"I1_2", "ZERADA"}});                                  // all values zero
+    add(2, {{"I1_1", "J"}, {"I1_2", "SO DECIMO"}, {"I1_7", 50.0}});               // only the 13th salary
+    add(2, {{"I1_1", "J"}, {"I1_2", "PENSAO"}, {"I1_4", 10.0}, {"I1_18", 1.0}});  // exempt pension
+    const std::string doc = generate();
+    const std::string titular = element(doc, "colecaoRendPJTitular");
+    EXPECT_EQ(titular.find("ZERADA"), std::string::npos);
+    EXPECT_EQ(titular.find("PENSAO"), std::string::npos);
+    EXPECT_NE(titular.find("nomeFontePagadora=\"SO DECIMO\""), std::string::npos);
+    std::size_t items = 0;
+    for (std::size_t at = titular.find("<item"); at != std::string::npos; at = titular.find("<item", at + 1)) ++items;
+    EXPECT_EQ(items, 1u);
+    // The totals count every item of the kind.
+    EXPECT_NE(titular.find("totaisRendRecebidoPJ=\"110,00\""), std::string::npos);
+}
+
+TEST_F(DocumentTest, AlimonyPaidGoesToTheTitularsMonths) {
+    add(6, {{"I6_1", "PENSIONISTA"}, {"I6_3", 30}, {"I6_4", 700.0}, {"I6_402", 300.0}, {"I6_404", 400.0}});
+    add(6, {{"I6_1", "ESCOLA"}, {"I6_3", 1}, {"I6_4", 900.0}, {"I6_402", 900.0}});
+    const std::string doc = generate();
+    EXPECT_NE(doc.find("totalPensao=\"700,00\""), std::string::npos);
+    EXPECT_NE(doc.find("<fevereiro alugueis=\"0,00\" carneLeao=\"0,00\" darfPago=\"0,00\" dependentes=\"0,00\" "
+                       "exterior=\"0,00\" impostoPagoCompensarExterior=\"0,00\" livroCaixa=\"0,00\" mes=\"1\" "
+                       "numDependentes=\"0,00\" outros=\"0,00\" pensao=\"300,00\""),
+              std::string::npos);
+}
+
+TEST_F(DocumentTest, MonthlyBookTotalsAndAccountsWithoutLines) {
+    // Mode 2: only the book's monthly totals. Two dependants: a deduction of 379,18 a month.
+    d.sum.CAL_AUTO = 2;
+    d.sum.TIPO_PF = "A";
+    add(3, {{"NOMEDEPEN", "UM"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}});
+    add(3, {{"NOMEDEPEN", "DOIS"}, {"CODIDEPEN", 22}, {"CPFDEPEN", "33344455560"}});
+    // January: deductions equal to the dependants' share; February above it; March below.
+    add(12, {{"I2_101", 3000.0}, {"I2_401", 379.18}, {"I2_102", 3000.0}, {"I2_402", 500.0}, {"I2_403", 100.0},
+             {"I2_201", 50.0}, {"I2_301", 20.0}});
+    const std::string doc = generate();
+    const std::string titular = element(doc, "rendPFTitular");
+    // The year's dependants' deduction is that of the months (12 x 379,18), counted once.
+    EXPECT_NE(titular.find("totalDependentes=\"4.550,16\""), std::string::npos) << titular.substr(0, 400);
+    EXPECT_NE(titular.find("totalAlugueis=\"6.000,00\""), std::string::npos);  // the default kind: rent
+    EXPECT_NE(titular.find("totalExterior=\"50,00\""), std::string::npos);
+    EXPECT_NE(titular.find("totalLivroCaixa=\"20,00\""), std::string::npos);
+    EXPECT_NE(titular.find("totalPrevidencia=\"220,82\""), std::string::npos);  // 500 - 379,18 + 100
+    // No work income from individuals: no monthly accounts.
+    EXPECT_EQ(titular.find("<contasAno>"), std::string::npos);
+
+    d.sum.TIPO_PF = "T";
+    const std::string work = element(generate(), "contasAno");
+    EXPECT_NE(work.find("<janeiro nomeMes=\"1\" tipoItens=\"serpro.ppgd.irpf.rendpf.Conta\" "
+                        "totalRendTrabNaoAssPF=\"3.000,00\"><item cpfBeneficiarioServico=\"   .   .   -  \" "
+                        "cpfContribuinte=\"111.444.777-35\" cpfTitularPagamento=\"   .   .   -  \" dataMesAno=\"012021\" "
+                        "indBeneficiarioNaoPossuiCPF=\"0\" indTitularEhBeneficiario=\"1\" nomeMes=\"Janeiro\" "
+                        "valor=\"3.000,00\"/></janeiro>"),
+              std::string::npos)
+        << work.substr(0, 600);
+}
+
+TEST_F(DocumentTest, CashBookModeTakesDatedEntries) {
+    d.sum.CAL_AUTO = 3;
+    add(2, {{"I1_1", "F"}, {"I1_11", "S"}, {"I1_41", "T"}, {"I1_3", "52998224725"}, {"I1_40", "22233344405"},
+            {"I1_4", 250.0}, {"DT_LC", Date::from_dmy(15, 7, 2020)}});
+    add(2, {{"I1_1", "F"}, {"I1_11", "S"}, {"I1_41", "T"}, {"I1_4", 90.0}});  // no date: not counted
+    const std::string doc = generate();
+    EXPECT_NE(doc.find("totalPessoaFisica=\"250,00\""), std::string::npos);
+    EXPECT_NE(doc.find("<julho nomeMes=\"7\" tipoItens=\"serpro.ppgd.irpf.rendpf.Conta\" totalRendTrabNaoAssPF=\"250,00\">"
+                       "<item cpfBeneficiarioServico=\"222.333.444-05\" cpfContribuinte=\"111.444.777-35\" "
+                       "cpfTitularPagamento=\"529.982.247-25\" dataMesAno=\"072021\" indBeneficiarioNaoPossuiCPF=\"0\" "
+                       "indTitularEhBeneficiario=\"0\" nomeMes=\"Julho\" valor=\"250,00\"/></julho>"),
+              std::string::npos);
+}
+
+TEST_F(DocumentTest, CumulativeIncomeReminderOncePerCollection) {
+    for (int i = 0; i < 2; ++i)
+        add(2, {{"I1_1", "A"}, {"I1_11", "S"}, {"TIPOCR", "N"}, {"I1_2", "FONTE"}, {"I1_4", 100.0}, {"I1_25", 100.0},
+                {"I1_20", 10.0}});
+    generate();
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message).size(), 1u);
+}
+
+TEST_F(DocumentTest, ValueBeyondItsFormatStopsTheExportAndKeepsTheEarlierFile) {
+    add(2, {{"I1_1", "J"}, {"I1_2", "GRANDE"}, {"I1_4", 999999999.99}});
+    add(2, {{"I1_1", "J"}, {"I1_2", "OUTRA"}, {"I1_4", 1.0}});
+    write_file(work_file(settings), "anterior");
+    EXPECT_FALSE(GERAR(d, settings, session));
+    EXPECT_TRUE(op.saw(cp("totalRendRecebPessoaJuridica não cabe no formato do programa da Receita")));
+    EXPECT_EQ(work_document(), "anterior");
+    EXPECT_FALSE(fs::exists(work_file(settings) + ".TMP"));
+}
+
+}  // namespace
+}  // namespace tarvo::exporter::test

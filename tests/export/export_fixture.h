@@ -1,0 +1,145 @@
+// An open declaration for the export tests: scratch installation, data, work and filing
+// program folders, the working copies of the lists, a scripted operator, a fake clock at
+// 01/03/2021 09:00:00, a municipality table and fake hashing tools.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "core/clock.h"
+#include "core/cp850.h"
+#include "core/operator.h"
+#include "export/export.h"
+#include "store/access.h"
+#include "store/catalogue.h"
+#include "store/declaration.h"
+#include "store/shipped.h"
+#include "store/table.h"
+
+namespace tarvo::exporter::test {
+
+namespace fs = std::filesystem;
+using Fields = std::initializer_list<std::pair<const char*, Value>>;
+
+inline constexpr const char* kTitular = "11144477735";
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// A golden document: written for review with a line break between pieces; the line
+// breaks are not part of the document (the CR LF after the XML declaration is).
+inline std::string golden(const std::string& name) {
+    const char* src = std::getenv("TARVO_SOURCE_DIR");
+    const std::string text = read_file(fs::path(src ? src : ".") / "tests/export/golden" / name);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) out.push_back(text[i]);
+    return out;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "tarvo_export_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        for (const char* f : {"inst", "dados", "trab", "irpf", "tools"}) fs::create_directories(root / f);
+        access.settings.install_folder = (root / "inst").string();
+        access.settings.data_folder = (root / "dados").string();
+        access.settings.work_folder = (root / "trab").string();
+        access.settings.terminal = "03";
+        set_clock(&clock);
+        for (int n : {2, 3, 4, 5, 6, 7, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
+        const store::TableDef* muni = store::find_table(64);
+        ASSERT_EQ(store::build_table_from_csv(*muni, "NROMUNI,NOMEMUNI,UNIFED,CODCID\n7107,São Paulo,SP,3550308\n",
+                                              access.path_of(*muni)),
+                  "");
+        d.reg.CPF = d.sum.CPF = kTitular;
+        settings.LOCIRPF = (root / "irpf").string() + "/";
+        settings.LOCTRAB = (root / "trab").string() + "/";
+        settings.NUSU = "03";
+        settings.stamp.command = {stamper("ok", "conf=\"${1%.xml}.conf\"\necho carimbo > \"$conf\"\n")};
+        settings.stamp.working_dir = (root / "tools").string();
+        settings.stamp.timeout = std::chrono::seconds(20);
+    }
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& e : op.events())
+                if (e.kind != ScriptedOperator::Kind::Status) std::cerr << "operator: " << cp850_to_utf8(e.text) << "\n";
+        access.close_all();
+        set_clock(nullptr);
+        fs::remove_all(root);
+    }
+
+    // A fake hashing tool: a shell script with this body, its path answered.
+    std::string stamper(const std::string& name, const std::string& body) {
+        const fs::path p = root / "tools" / (name + ".sh");
+        write_file(p, "#!/bin/sh\n" + body);
+        ::chmod(p.c_str(), 0755);
+        return p.string();
+    }
+
+    // Appends a record to working copy n with the client's CPF and the given fields.
+    void add(int n, Fields fields) {
+        store::Table& t = d.list(n);
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kTitular)));
+        for (const auto& [name, value] : fields) t.put(name, value);
+        t.commit();
+    }
+
+    // The client's record in the data folder's register (for the register updates).
+    void register_client(Fields fields = {}) {
+        ASSERT_TRUE(access.ABERTURA(9));
+        store::Table& t = access.area(9);
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kTitular)));
+        for (const auto& [name, value] : fields) t.put(name, value);
+        t.unlock();
+        access.close(9);
+    }
+    Value register_field(const char* name) {
+        EXPECT_TRUE(access.ABERTURA(9));
+        store::Table& t = access.area(9);
+        t.set_order(1);
+        EXPECT_TRUE(t.seek(Value(std::string(kTitular))));
+        Value v = t.get(name);
+        access.close(9);
+        return v;
+    }
+
+    // The document GERAR wrote.
+    std::string work_document() { return read_file(work_file(settings)); }
+    std::string exported(const std::string& extension = ".xml") {
+        return read_file(declaration_file(settings, kTitular, extension));
+    }
+    bool exists(const std::string& extension) { return fs::exists(declaration_file(settings, kTitular, extension)); }
+
+    fs::path root;
+    FakeClock clock{Date::from_dmy(1, 3, 2021), 9 * 3600};
+    ScriptedOperator op;
+    store::Access access{op};
+    Declaration d{access};
+    ExportSettings settings;
+    ExportSession session;
+};
+
+}  // namespace tarvo::exporter::test

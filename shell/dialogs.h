@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/value.h"
+#include "ui/prompts.h"
 
 namespace tarvo {
 
@@ -18,14 +19,7 @@ void error_box(Program& p, const std::vector<std::string>& lines, const std::str
 void info_box(Program& p, const std::vector<std::string>& lines, const std::string& title = {});
 void status_note(Program& p, const std::string& text);
 
-// One entry field in a small titled dialog: `prompt` then the field. False on Esc (the
-// value is left as it was). `valid` refuses a value by returning false.
-struct EntryField {
-    std::string prompt;
-    Value* value = nullptr;
-    std::string picture;
-    std::string hint;  // shown on the status bar while the field is edited
-};
+// The fields in a small titled dialog (ui/prompts.h); false on Esc or without a screen.
 bool entry_dialog(Program& p, const std::string& title, std::vector<EntryField> fields);
 // A choice among the lines of a list window; 0 for Esc, else the 1-based line.
 int pick_list(Program& p, const std::string& title, const std::vector<std::string>& lines, int start = 1);

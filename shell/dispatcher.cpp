@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "reports/print_run.h"
 #include "shell/declaration_hooks.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -504,6 +505,61 @@ void print_selection(Program& p, int command, int choice) {
     save_print_selection(p);
 }
 
+// A print run with the program's settings.
+std::unique_ptr<reports::PrintRun> print_run(Program& p) {
+    reports::PrintSettings s;
+    s.terminal = p.NUSU;
+    s.work_folder = p.access.settings.work_folder;
+    s.install_folder = p.ROTADEF;
+    s.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
+    s.NROLINHAS = p.NROLINHAS;
+    s.NOMEAG = p.NOMEAG;
+    auto run = std::make_unique<reports::PrintRun>(p.access, p.print, s, p.ui);
+    run->ULT_CPF = trim(p.config.ult_cpf);
+    run->folders = [&p] { return folder_list(p); };
+    run->change_folder = [&p](const std::string& folder) {
+        p.access.ABERTURA(50);
+        return TROCASIM(p, 1, folder);
+    };
+    run->printer_changed = [&p](const std::string& name) {
+        // The menu item that shows the printer's name follows the choice.
+        if (p.ui)
+            if (LMenu* menu = LMENUACTIVE(*p.ui)) {
+                std::function<void(std::vector<std::unique_ptr<LMenuItem>>&)> walk =
+                    [&](std::vector<std::unique_ptr<LMenuItem>>& items) {
+                        for (auto& item : items) {
+                            if (!item->is_submenu && item->cPrompt == p.NOMEIMP) item->cPrompt = name;
+                            walk(item->items);
+                        }
+                    };
+                walk(menu->items);
+            }
+        p.NOMEIMP = name;
+    };
+    return run;
+}
+
+void print_command(Program& p, int command) {
+    auto run = print_run(p);
+    if (command == 45) {
+        reports::CONFIMP(*run, 1);
+    } else if (command == 51) {
+        reports::SELECIONA(*run);
+        if (!run->ULT_CPF.empty() && run->ULT_CPF != trim(p.config.ult_cpf)) {
+            p.config.ult_cpf = run->ULT_CPF;
+            write_config(p, {"ult_cpf"});
+        }
+    } else if (command == 52) {
+        if (store::find_file(run->run_file()).empty()) {
+            error_box(p, {"Gere antes o arquivo a ser impresso! "});
+            return;
+        }
+        p.access.ABERTURA(9);
+        run->CPF = trim(p.CPF);
+        reports::IMP_TXT(*run, 2);
+    }
+}
+
 void drive_letter(Program& p) {
     Value letter(std::string(" "));
     entry_dialog(p, "Backup Compactado das pastas", {{"Informe a letra do Drive", &letter, "!", ""}});
@@ -527,8 +583,9 @@ void processor_command(Program& p) {
 bool command_available(int command, int choice) {
     switch (command) {
         case 11: case 15: case 18: case 19: case 21: case 25: case 26: case 28: case 29: case 35: case 36: case 37:
-        case 38: case 40: case 41: case 42: case 43: case 44: case 46: case 47: case 48: case 54: case 61:
-        case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75: case 77: case 91:
+        case 38: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51: case 52:
+        case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75: case 77:
+        case 91:
             return true;
         case 39:
             return choice == 2 || choice == 3 || choice == 4 || choice == 6 || choice == 8;
@@ -597,6 +654,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         case 39: auxiliary_tables(p, choice); break;
         case 40: choice == 1 ? postal_code_option(p) : fill_city_codes(p); break;
         case 41: case 42: case 43: case 44: case 46: case 47: case 48: print_selection(p, command, choice); break;
+        case 45: case 51: case 52: print_command(p, command); break;
         case 54: lines_per_sheet(p); break;
         case 61:
             if (AVISOSRF(p)) run_client_selection(p, command);

@@ -10,7 +10,7 @@
 #include "core/date.h"
 #include "core/operator.h"
 #include "export/export.h"
-#include "shell/print_selection.h"
+#include "reports/print_selection.h"
 #include "shell/reminders.h"
 #include "store/access.h"
 #include "store/records.h"

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "reports/print_service.h"
 #include "shell/environment.h"
 #include "shell/program.h"
 #include "store/record_io.h"
@@ -110,10 +111,7 @@ void move_quota_dates(store::DefineRecord& d) {
     d.VAL_DOLAR = 4.0301;
 }
 
-std::string default_printer_name() {
-    // The system's default printer comes from the print service; none known yet.
-    return {};
-}
+std::string default_printer_name() { return reports::print_service().default_printer(); }
 
 std::string program_version() { return "1.0.0"; }
 

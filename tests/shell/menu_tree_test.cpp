@@ -6,7 +6,7 @@
 
 #include "core/cp850.h"
 #include "shell/menu_tree.h"
-#include "shell/print_selection.h"
+#include "reports/print_selection.h"
 
 using namespace tarvo;
 

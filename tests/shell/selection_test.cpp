@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/text.h"
+#include "reports/print_service.h"
 #include "shell/declaration_hooks.h"
 #include "shell/dispatcher.h"
 #include "shell/settings_io.h"
@@ -103,4 +107,63 @@ TEST_F(SelectionTest, ClosingGoesToTheMainMenuWhenConfigured) {
     run_client_selection(program, 11);
     EXPECT_EQ(backend.pending(), 0u);  // no second CPF entry was waited for
     EXPECT_EQ(clients(folder).count("11144477735"), 1u);
+}
+
+namespace {
+
+// The machine's printers, as a test wants them.
+class OnePrinter : public reports::PrintService {
+public:
+    std::vector<std::string> printers() override { return {"LASER"}; }
+    std::string default_printer() override { return "LASER"; }
+    int submit(const std::string&, const std::string&, const std::string&, bool, int, std::string* error) override {
+        if (error) *error = "not expected";
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(SelectionTest, PrintCommandsFromTheMainMenu) {
+    OnePrinter printers;
+    reports::set_print_service(&printers);
+    // Nothing printed yet: 52 has nothing to print again.
+    backend.script({keys::kEnter});
+    MENUSELECT(program, 52, 0, 0);
+    EXPECT_TRUE(saw("Gere antes o arquivo a ser impresso!"));
+
+    // 45: the printer list (the machine's printers, then the two reserved outputs) starts on
+    // the current output; the choice is kept in the terminal's record.
+    backend.script({keys::kDown, keys::kEnter});
+    MENUSELECT(program, 45, 1, 0);
+    EXPECT_EQ(program.NOMEIMP, "Sem Impressora");
+    store::Table t;
+    ASSERT_TRUE(open(t, "LISTAIMP", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(trim(t.get("NOMEIMP").text()), "Sem Impressora");
+    t.close();
+
+    // 51: page 1 of every client's declaration, shown in the viewer (Esc leaves it).
+    backend.script({"11144477735", "s", keys::kEsc, "s", keys::kEsc});
+    run_client_selection(program, 11);
+    program.print.QUEIMP = 1;
+    program.print.QUEPAG = 5;
+    program.print.QUECON = 3;
+    program.print.MOSIMP = program.print.MOSTEL = program.print.MOSCPF = "N";
+    // In CPF order; no key while printing (an Esc then would ask to abandon); leave the viewer.
+    backend.script({keys::kEnter, Wait{1000}, keys::kEsc});
+    MENUSELECT(program, 51, 0, 0);
+    EXPECT_EQ(backend.pending(), 0u);
+    const std::string printed = (std::filesystem::path(program.access.settings.work_folder) / "NAO-DOS.TXT").string();
+    std::ifstream in(printed, std::ios::binary);
+    ASSERT_TRUE(in.good()) << printed;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("IDENTIFICACAO DO CONTRIBUINTE"), std::string::npos);
+    EXPECT_NE(bytes.find("111.444.777-35"), std::string::npos);
+
+    // 52 shows the same file again.
+    backend.script({keys::kEsc});
+    MENUSELECT(program, 52, 0, 0);
+    EXPECT_EQ(backend.pending(), 0u);
+    reports::set_print_service(nullptr);
 }

@@ -1,4 +1,4 @@
-#include "shell/print_selection.h"
+#include "reports/print_selection.h"
 
 #include <algorithm>
 

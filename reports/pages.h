@@ -1,0 +1,98 @@
+// The printed declaration: the page dispatcher FOLHA and the pages it prints for the
+// current client from the declaration built for printing (its records, the working
+// copies of its lists and the computed values).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date.h"
+#include "reports/print_file.h"
+
+namespace tarvo {
+class Declaration;
+namespace store {
+class Access;
+}
+}  // namespace tarvo
+
+namespace tarvo::reports {
+
+// What the pages need besides the declaration: the print file, the line they are on, the
+// run's options and the separator lines.
+struct PageContext {
+    PrintFile* out = nullptr;
+    Declaration* d = nullptr;
+    store::Access* install = nullptr;  // the installation's tables (countries, status texts)
+
+    int QLIN = 0;          // the line on the page where the next text goes
+    int NROLINHAS = 60;    // lines per page
+    bool nao_dos = true;   // NOMEIMP is "NAO DOS" (separator lengths)
+    std::string LIN_DIV1, LIN_DIV2, LIN_DIV3;
+    std::string STRING0 = std::string(1, kNormal);
+    std::string STRING1 = std::string(1, kCondensed);
+
+    int QUEIMP = 1;        // report (1 "modo Receita", 2 "modo ZORVA", 9 notes ...)
+    int QUEPAG = 1;        // page choice
+    std::string IMPTUDO = "N";  // report 2: print legal-entity lines without values
+    std::string CSOPAG = "S";   // page choice 7: "S" exempt, exclusive and payments; "N" payments by code
+                                // page choice 8: "1" all assets, "2" by code, "3" pending
+    int NDESINI = 1, NDESFIM = 99;  // code range of page choices 7 and 8
+    int NQUENOTA = 1;      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
+    bool LIMPBAL = true;   // print the balance
+    bool CAN_IMP = false;  // the run was abandoned
+    std::string terminal = "00";
+    Date today;
+    std::string now;       // "hh:mm:ss"
+    // The status line (what is printed); may be empty.
+    void (*status)(void* user, std::string_view text) = nullptr;
+    void* status_user = nullptr;
+
+    // Running subtotals of the asset and debt lists (for the continued headings).
+    double subtotal[3] = {0, 0, 0};
+    // Names of the dependants and alimony recipients in list order (for the payments).
+    std::vector<std::string> dependant_names;
+
+    // Writes at (QLIN, col).
+    void at(int col, std::string_view text) { out->at(QLIN, col, text); }
+    // The separators for the output: "-" lines of 80/135/105 for "NAO DOS", else 79/132/105.
+    void set_separators();
+};
+
+// FOLHA(page): one page number of the current report for the current client.
+void FOLHA(PageContext& c, int page);
+
+// The declaration pages and their parts.
+void PAGINA1(PageContext& c);
+void PAGINA2(PageContext& c);
+void PAGINA3(PageContext& c);
+void PAGINA4(PageContext& c);
+void PAGINA5(PageContext& c);
+// CABEC_PAG(kind): a new page with the page header; kinds 1-7 add the column headings of a
+// continued list.
+void CABEC_PAG(PageContext& c, int kind);
+// PULA_PAG(n): a new page with the header when fewer than n lines remain.
+bool PULA_PAG(PageContext& c, int n);
+void IDENTIFICA(PageContext& c);
+void LISTA_DEPEN(PageContext& c);
+void TRIBUPJ(PageContext& c, int kind);
+void QUADRO2(PageContext& c);
+void REL_PAGAMENTO(PageContext& c, int first, int last);
+void RASCBENS(PageContext& c);
+void RASCDIV(PageContext& c);
+void MOSBALAN(PageContext& c);
+// Page 9: warnings and personal notes (ANOTE_ESP). `choice` 0 is the step of the full
+// declaration: nothing without warnings or notes. Answers whether anything was printed.
+bool ANOTE_ESP(PageContext& c, int choice);
+
+// Whether FOLHA prints `page` in this version (the other outputs come with their parts).
+bool page_available(int page);
+
+// Money with "@Ez 999,999,999.99" (blank when zero) and other shared formats.
+std::string money(double value);
+std::string money_short(double value);  // "@Ez 9999,999.99"
+std::string cpf_mask(std::string_view cpf);
+std::string cnpj_mask(std::string_view cnpj);
+
+}  // namespace tarvo::reports

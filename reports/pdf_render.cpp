@@ -1,0 +1,106 @@
+#include "reports/pdf_render.h"
+
+#include <hpdf.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <memory>
+
+#include "core/cp850.h"
+#include "reports/print_layout.h"
+
+namespace tarvo::reports {
+namespace {
+
+constexpr float kMargin = 28.8f;      // 0.4 inch
+constexpr float kLineHeight = 11.5f;  // points
+constexpr float kFontSize = 12.0f;    // Courier: 7.2 points a character, 10 per inch
+// Condensed type: the same Courier at 17 characters per inch (a Courier character is 0.6 em).
+constexpr float kCondensedSize = (72.0f / 17.0f) / 0.6f;
+
+// Courier of the PDF base fonts is encoded in Windows-1252: code page 850 text mapped
+// through Unicode; what 1252 lacks (line drawing) becomes a close ASCII character.
+std::string to_1252(std::string_view cp850) {
+    std::string out;
+    out.reserve(cp850.size());
+    for (char c : cp850) {
+        const char32_t u = cp850_to_unicode(static_cast<std::uint8_t>(c));
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) out.push_back(static_cast<char>(u));
+        else if (u == 0x2500 || u == 0x2550) out.push_back('-');
+        else if (u == 0x2502 || u == 0x2551) out.push_back('|');
+        else if (u >= 0x2500 && u <= 0x257F) out.push_back('+');
+        else out.push_back('?');
+    }
+    return out;
+}
+
+void on_error(HPDF_STATUS, HPDF_STATUS, void* user) { *static_cast<bool*>(user) = true; }
+
+}  // namespace
+
+bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const std::string& title, std::string* error) {
+    bool failed = false;
+    std::unique_ptr<_HPDF_Doc_Rec, void (*)(HPDF_Doc)> doc(HPDF_New(on_error, &failed), HPDF_Free);
+    if (!doc) {
+        if (error) *error = "PDF: sem memoria";
+        return false;
+    }
+    HPDF_Doc pdf = doc.get();
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, to_1252(title).c_str());
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "TARVO2021");
+    HPDF_Font font = HPDF_GetFont(pdf, "Courier", "WinAnsiEncoding");
+    std::vector<PrintedPage> pages = layout_print_file(print_bytes, kPdfLinesPerSheet - 2);
+    for (const PrintedPage& sheet : pages) {
+        HPDF_Page page = HPDF_AddPage(pdf);
+        HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+        const float height = HPDF_Page_GetHeight(page);
+        HPDF_Page_BeginText(page);
+        HPDF_Page_SetFontAndSize(page, font, kFontSize);
+        bool condensed = false;
+        for (std::size_t n = 0; n < sheet.lines.size(); ++n) {
+            const float y = height - kMargin - kFontSize - float(n) * kLineHeight;
+            for (const TextRun& run : sheet.lines[n].runs) {
+                if (run.text.find_first_not_of(' ') == std::string::npos) continue;
+                if (run.condensed != condensed) {
+                    condensed = run.condensed;
+                    HPDF_Page_SetFontAndSize(page, font, condensed ? kCondensedSize : kFontSize);
+                }
+                // Word by word at their own positions, so that text extraction keeps the columns.
+                const int width = run.condensed ? kCondensedWidth : kNormalWidth;
+                for (std::size_t i = 0; i < run.text.size();) {
+                    if (run.text[i] == ' ') {
+                        ++i;
+                        continue;
+                    }
+                    const std::size_t end = std::min(run.text.find(' ', i), run.text.size());
+                    const float x = kMargin + float(run.x + int(i) * width) * 72.0f / 170.0f;
+                    HPDF_Page_TextOut(page, x, y, to_1252(run.text.substr(i, end - i)).c_str());
+                    i = end;
+                }
+            }
+        }
+        HPDF_Page_EndText(page);
+    }
+    if (failed) {
+        if (error) *error = "PDF: erro ao montar o documento";
+        return false;
+    }
+    const std::string temporary = pdf_path + ".tmp";
+    if (HPDF_SaveToFile(pdf, temporary.c_str()) != HPDF_OK || failed) {
+        std::remove(temporary.c_str());
+        if (error) *error = "PDF: erro ao gravar " + pdf_path;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, pdf_path, ec);
+    if (ec) {
+        std::remove(temporary.c_str());
+        if (error) *error = "PDF: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tarvo::reports

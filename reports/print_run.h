@@ -1,0 +1,159 @@
+// The print run: the print file of the run, the choice of output and the routing of the
+// finished file, and the run over the selected clients that builds each client's
+// declaration for printing (without opening it for editing) and prints the chosen pages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/operator.h"
+#include "reports/pages.h"
+#include "reports/print_file.h"
+#include "reports/print_selection.h"
+
+namespace tarvo {
+struct Ui;
+class Declaration;
+namespace store {
+class Access;
+}
+}  // namespace tarvo
+
+namespace tarvo::reports {
+
+class PrintService;
+
+// The program's values a run reads (filled by the shell from its settings).
+struct PrintSettings {
+    std::string terminal = "00";  // NUSU
+    std::string work_folder;      // LOCTRAB, without the trailing "/"
+    std::string install_folder;   // ARQDEF, without the trailing "/"
+    std::string NOMEIMP = "NAO DOS";
+    int NROLINHAS = 60;
+    std::string NOMEAG;           // the operator
+};
+
+// The month choice of month-by-month reports (the cash books).
+struct MonthChoice {
+    int QUEMES = 1;  // 1 all months, 2 one month, 3 a range
+    int MES_INIC = 1, MES_FINAL = 12;
+    std::string AVANCA_PAG = "S";  // a new page for each month
+    std::string CALC_SALD = "N";   // compute and print the balance brought forward
+    std::string IMPR_RESU = "N";   // print the summary of all months
+};
+
+class PrintRun {
+public:
+    // `access` is the program's: its data folder is the current one and the client
+    // register is read in its area 9. Without `ui` every question takes its safe answer
+    // (or the values preset below) and nothing is shown.
+    PrintRun(store::Access& access, PrintSelection& selection, PrintSettings settings, Ui* ui = nullptr);
+    ~PrintRun();
+    PrintRun(const PrintRun&) = delete;
+    PrintRun& operator=(const PrintRun&) = delete;
+
+    store::Access& access;
+    PrintSelection& sel;
+    PrintSettings settings;
+    Ui* ui;
+    PrintService* service = nullptr;  // null: the machine's printers (print_service())
+
+    // The terminal's folder list (the run over every folder) and how a folder becomes the
+    // data folder (false when it cannot); without one the data folder is switched plainly.
+    std::function<std::vector<std::string>()> folders;
+    std::function<bool(const std::string& folder)> change_folder;
+    // Called with the new output name when the printer choice changed it.
+    std::function<void(const std::string& name)> printer_changed;
+
+    Operator& op();
+
+    // Run state.
+    std::string ARQ_IMP = " ";  // the print file of the run; " " none open yet
+    bool CAN_IMP = false;       // the operator abandoned the run
+    std::string CPF;            // the client being printed (11 digits)
+    std::string NOMECONTR;
+    std::string ULT_CPF;        // the last client printed one by one
+    std::string group_name;     // the last client group (also the name used without a screen)
+    int PRIF = 1, ULTF = 1;     // the page range of the report
+    std::string NOQUE = "3";    // page 17: income, expenses or both
+    std::string IMPTUDO = "N";  // report 2: legal-entity lines without values too
+    int status_first = 1, status_last = 99;  // report 9: the status range
+    std::size_t order = 1;      // the register's order for every client (1 CPF, 2 name)
+    MonthChoice months;
+    bool stopped = false;       // the run cannot go on (the print file could not be made)
+    PageContext page;
+    PrintFile file;
+    std::vector<int> skipped_pages;  // pages of the report this version does not print
+
+    // Files in the work folder.
+    std::string work(const std::string& name) const;
+    std::string run_file() const { return work("NAO-DOS.TXT"); }
+    std::string client_file() const { return work("PROV-DOS.TXT"); }
+
+    // The declaration built for printing (valid after INIVAR).
+    Declaration* declaration();
+
+private:
+    friend bool INIVAR(PrintRun& r, int first, int last);
+    friend void reset_print_copies(PrintRun& r);
+    std::unique_ptr<store::Access> print_access_;
+    std::unique_ptr<Declaration> decl_;
+};
+
+// PREP_IMP: creates the print file anew (PROV-DOS.TXT when a copy per client is kept,
+// else NAO-DOS.TXT) and directs the pages to it. False, with an error box, when it cannot
+// be created.
+bool PREP_IMP(PrintRun& r);
+// PAREIMP: Esc waiting lets the operator abandon the run ("Abandona a impressão ?").
+bool PAREIMP(PrintRun& r);
+// IMP_NOMES: with a copy per client, the client's pages join the run's file and are
+// kept as CPF + first and last name + ".TXT"; the next client starts a fresh file.
+void IMP_NOMES(PrintRun& r);
+// The name of a per-client copy: CPF + the first and the last word of the name, reduced
+// to characters that are safe in a file name.
+std::string copy_file_name(const std::string& cpf, const std::string& name);
+// The document name of IMP_TXT: kind 0 the CPF, else by the report.
+std::string document_name(const PrintRun& r, int kind);
+// IMP_TXT: routes the run's print file to the chosen output under `document`.
+bool IMP_TXT(PrintRun& r, const std::string& document);
+inline bool IMP_TXT(PrintRun& r, int kind) { return IMP_TXT(r, document_name(r, kind)); }
+// READSTREAM: false when the file cannot be opened or is empty; a file that ends with an
+// eject has it turned into a blank in place (no empty sheet at the end).
+bool READSTREAM(const std::string& path);
+// The outputs: a raw job to a text printer queue ("NAO DOS"), the viewer ("Sem
+// Impressora"), and a printer that takes the rendered PDF.
+bool CHAMA_NDOS(PrintRun& r, const std::string& path, const std::string& document);
+void CHAMA_NOTEPAD(PrintRun& r, const std::string& path);
+bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, const std::string& document);
+// CONFIMP(mode): the printer choice (1 from the menu, 2 from the routing), kept in the
+// terminal's record of table 57. ESC_IMP: the list itself; answers the name chosen.
+void CONFIMP(PrintRun& r, int mode);
+std::string ESC_IMP(PrintRun& r);
+
+// ESCOLHE_MES: all months, one month or a range of months (MonthChoice); false on Esc,
+// with the previous choice kept. Without a screen the preset choice stands.
+bool ESCOLHE_MES(PrintRun& r);
+// ESCOLHE_COMO(kind): the month choice, then whether each month starts a page, whether the
+// balance brought forward is printed and (kind 2) whether the summary of all months is.
+bool ESCOLHE_COMO(PrintRun& r, int kind);
+
+// Client groups: the files "name.grp" of the installation folder, one quoted CPF a line.
+std::vector<std::string> read_group(const std::string& path);
+bool write_group(const std::string& path, const std::vector<std::string>& cpfs);
+// BUSGRUPO(mode): creates (1) or loads (2) a group; loading marks its clients (IMPRE).
+bool BUSGRUPO(PrintRun& r, int mode);
+
+// SELECIONA: the print run of menu command 51 for the selected clients and report.
+void SELECIONA(PrintRun& r);
+// FAZIMP: the body of a run (options, the clients, the routing).
+void FAZIMP(PrintRun& r);
+// IMPRESSAO: the chosen report for the client on the register's current record.
+bool IMPRESSAO(PrintRun& r);
+// INIVAR: builds the current client's declaration for printing from the data folder:
+// working copies of its own (apart from the terminal's declaration copies), under the
+// client's lock, the declaration not marked open. False when it could not be built.
+bool INIVAR(PrintRun& r, int first, int last);
+
+}  // namespace tarvo::reports

@@ -1,0 +1,239 @@
+// The printed declaration of one fixture client (income of several kinds, dependants,
+// payments, assets, debts; complete and simplified model) against print files written by
+// hand from the page layouts: the sheets as they come out on paper, one "\f" line between
+// sheets.
+#include <cstdlib>
+#include <functional>
+
+#include "core/text.h"
+#include "reports/print_layout.h"
+#include "tests/reports/reports_fixture.h"
+
+namespace tarvo::reports::test {
+namespace {
+
+class DeclarationTest : public ReportsTest {
+protected:
+    void add_fixture(const std::string& model, double personal_spending = 20000.0) {
+        const std::string cpf = "11144477735";
+        add(9, cpf,
+            {{"NOMECONTR", Value("MARIA DA SILVA")}, {"TIPOEND", Value("RUA")}, {"ENDERECO", Value("DAS FLORES")},
+             {"NUMERO", Value("100")}, {"COMPLEM", Value("APTO 12")}, {"BAIRRO", Value("CENTRO")},
+             {"CEP", Value("01001000")}, {"MUNICIPIO", Value("SAO PAULO")}, {"UF", Value("SP")},
+             {"DDDTEL", Value("11")}, {"TELEFO", Value("32223333")}, {"TELCELU", Value("987654321")},
+             {"EMAIL", Value("maria@exemplo.com.br")}, {"NASCIMENTO", Value(Date::from_dmy(10, 5, 1970))},
+             {"TITULO", Value("1234567890123")}, {"CODAT", Value("11")},
+             {"DESCRAT", Value("EMPREGADO DE EMPRESA DO SETOR PRIVADO")}, {"CDPRO", Value("212")},
+             {"OCUPACAO", Value("ANALISTA DE SISTEMAS")}, {"NIT_TIT", Value("12345678901")},
+             {"RETIFICA", Value("N")}, {"NOVOEND", Value("N")}, {"RECIBOANT", Value("123456789012")},
+             {"ESTATUS", Value(5)}, {"NOMEAG", Value("JOAO OPERADOR")}, {"DATAFIM", Value(Date::from_dmy(10, 3, 2021))},
+             {"HORAFIM", Value("14:30:00")}, {"USAPADRAO", Value(model)}, {"BANCO", Value("001")},
+             {"AGENCIA", Value("1234")}, {"CONTACO", Value("56789-0")}, {"DEBITAUT", Value("N")},
+             {"TIPOCONTA", Value(1)}});
+        add(1, cpf, {{"INDALERTA", Value(10)}, {"QTD_QUOTA", Value(2)}, {"OUTRDES", Value(personal_spending)},
+                     {"CAL_AUTO", Value(2)}});
+        // Income: the titular's employer (13th salary), a payer of dividends and applications
+        // only (listed among exempt and exclusive income, not among taxable lines), and the
+        // dependant's employer.
+        add(2, cpf, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA ALFA LTDA")}, {"I1_3", Value("12.345.678/0001-95")},
+                     {"I1_4", Value(80000.0)}, {"I1_5", Value(9000.03)}, {"I1_6", Value(7000.0)},
+                     {"I1_7", Value(6000.0)}, {"I1_39", Value(500.0)}, {"I1_11", Value("S")}});
+        add(2, cpf, {{"I1_1", Value("J")}, {"I1_2", Value("BETA PARTICIPACOES SA")}, {"I1_3", Value("11.222.333/0001-81")},
+                     {"I1_15", Value(12000.0)}, {"I1_38", Value(1500.0)}, {"I1_11", Value("S")}});
+        add(2, cpf, {{"I1_1", Value("D")}, {"I1_2", Value("LOJA GAMA ME")}, {"I1_3", Value("33.444.555/0001-66")},
+                     {"I1_4", Value(10000.0)}, {"I1_6", Value(800.0)}, {"I1_8", Value("22233344405")},
+                     {"I1_11", Value("N")}});
+        // The dependant's income from individuals, typed as monthly totals (below the monthly
+        // table's first bracket: no Carne-Leao due).
+        add(12, cpf, {{"CPFDEPEN", Value("22233344405")}, {"I2_101", Value(1500.0)}, {"I2_102", Value(1500.0)}});
+        add(3, cpf, {{"NOMEDEPEN", Value("PEDRO DA SILVA")}, {"CODIDEPEN", Value(21)},
+                     {"DATADEPEN", Value(Date::from_dmy(15, 8, 2005))}, {"CPFDEPEN", Value("22233344405")}});
+        add(3, cpf, {{"NOMEDEPEN", Value("ANA SOUZA")}, {"CODIDEPEN", Value(99)},
+                     {"DATADEPEN", Value(Date::from_dmy(1, 2, 2010))}, {"CPFDEPEN", Value("33344455560")}});
+        // Payments: the dependant's school, a doctor, rent.
+        add(6, cpf, {{"I6_1", Value("COLEGIO SABER LTDA")}, {"I6_2", Value("44.555.666/0001-77")}, {"I6_3", Value(2)},
+                     {"I6_4", Value(3000.0)}, {"I6_6", Value(1)}});
+        add(6, cpf, {{"I6_1", Value("DR. CARLOS MEDICO")}, {"I6_2", Value("555.666.777-88")}, {"I6_3", Value(10)},
+                     {"I6_4", Value(4000.0)}});
+        add(6, cpf, {{"I6_1", Value("IMOBILIARIA CASA BOA LTDA")}, {"I6_2", Value("66.777.888/0001-99")},
+                     {"I6_3", Value(70)}, {"I6_4", Value(12000.0)}});
+        // Assets: an apartment whose description goes on in a second record that carries the
+        // values, a bank account, a car.
+        add(4, cpf,
+            {{"I7_0", Value(1)}, {"I7_1", Value(1)}, {"I7_5", Value(11)},
+             {"I7_2", Value("APARTAMENTO RESIDENCIAL COM 3 QUARTOS E 2 VAGAS DE GARAGEM, SITUADO NA RUA DAS FLORES 100,")},
+             {"ENDEIMO", Value("RUA DAS FLORES")}, {"NUMIMO", Value("100")}, {"COMPIMO", Value("APTO 12")},
+             {"BAIRIMO", Value("CENTRO")}, {"CEPIMO", Value("01001000")}, {"MUNICIMO", Value("SAO PAULO")},
+             {"UFIMO", Value("SP")}, {"REG_IPTU", Value("1234567")}, {"DATA_IMO", Value(Date::from_dmy(20, 6, 2010))},
+             {"AREAIMO", Value(85.5)}, {"UNIDADE", Value("S")}, {"REGISTRO", Value("S")},
+             {"CARTORIO", Value("1 CARTORIO DE REGISTRO")}, {"MATRICU", Value("45678")}, {"I7_8", Value("105")}});
+        add(4, cpf, {{"I7_0", Value(2)}, {"I7_1", Value(0)}, {"I7_5", Value(11)},
+                     {"I7_2", Value("ADQUIRIDO DE JOSE SANTOS EM 2010 POR ESCRITURA PUBLICA.")},
+                     {"I7_3", Value(200000.0)}, {"I7_4", Value(200000.0)}});
+        add(4, cpf, {{"I7_0", Value(3)}, {"I7_1", Value(2)}, {"I7_5", Value(61)},
+                     {"I7_2", Value("CONTA CORRENTE NO BANCO DO BRASIL")}, {"I7_3", Value(10000.0)},
+                     {"I7_4", Value(25000.0)}, {"AGENCBAN", Value("1234")}, {"CONTABAN", Value("567890")},
+                     {"DVBAN", Value("1")}, {"CPF_CNPJ", Value("00.000.000/0001-91")}});
+        add(4, cpf, {{"I7_0", Value(4)}, {"I7_1", Value(3)}, {"I7_5", Value(21)},
+                     {"I7_2", Value("AUTOMOVEL FIAT UNO 2015")}, {"I7_3", Value(40000.0)}, {"I7_4", Value(40000.0)},
+                     {"RENAVAM", Value("12345678901")}, {"DATA_IMO", Value(Date::from_dmy(5, 1, 2015))}});
+        add(5, cpf, {{"I8_0", Value(1)}, {"I8_1", Value(1)}, {"I8_5", Value(11)},
+                     {"I8_2", Value("EMPRESTIMO BANCARIO NO BANCO DO BRASIL")}, {"I8_3", Value(20000.0)},
+                     {"I8_4", Value(12000.0)}, {"I8_7", Value(9000.0)}});
+    }
+
+    // Sets `field` in the fixture's records of table n that `which` accepts.
+    void change(int n, const std::function<bool(store::Table&)>& which, const std::string& field, const Value& value) {
+        store::Access a(op);
+        a.settings = access.settings;
+        ASSERT_TRUE(a.ABERTURA(n, true)) << n;
+        store::Table& t = a.area(n);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (which(t)) {
+                t.put(field, value);
+                t.commit();
+            }
+        a.close(n);
+    }
+
+    // The pages of a run over the folder's only client, as they come out on paper.
+    std::string printed(int page_choice, const std::string& option = {}) {
+        PrintSelection sel;
+        sel.QUEIMP = 1;
+        sel.QUEPAG = page_choice;
+        sel.QUECON = 3;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        op.answer("1");
+        if (!option.empty()) op.answer(option);
+        SELECIONA(run);
+        std::string out;
+        for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
+            std::vector<std::string> lines;
+            for (const PrintedLine& l : p.lines) lines.push_back(l.cells());
+            while (!lines.empty() && lines.back().empty()) lines.pop_back();
+            if (lines.empty()) continue;
+            if (!out.empty()) out += "\f\n";
+            for (const std::string& l : lines) out += l + "\n";
+        }
+        return out;
+    }
+
+    static std::string golden(const std::string& name) {
+        const char* source = std::getenv("TARVO_SOURCE_DIR");
+        const fs::path dir = fs::path(source ? source : ".") / "tests" / "reports" / "golden";
+        return read(dir / name);
+    }
+
+    // Compares line by line and stops at the first difference, naming its sheet and line.
+    static void expect_same(const std::string& actual, const std::string& expected, const std::string& name) {
+        ASSERT_FALSE(expected.empty()) << name << " not found (TARVO_SOURCE_DIR)";
+        std::istringstream a(actual), e(expected);
+        std::string la, le;
+        int sheet = 1, line = 0;
+        while (true) {
+            const bool more_a = static_cast<bool>(std::getline(a, la)), more_e = static_cast<bool>(std::getline(e, le));
+            if (!more_a && !more_e) return;
+            ++line;
+            if (!more_a || !more_e || la != le) {
+                ADD_FAILURE() << name << ": sheet " << sheet << ", line " << line << "\n  printed: "
+                              << (more_a ? la : "(end)") << "\n  written: " << (more_e ? le : "(end)");
+                return;
+            }
+            if (le == "\f") ++sheet, line = 0;
+        }
+    }
+};
+
+TEST_F(DeclarationTest, CompleteModelPagesOneToFourMatchThePrintFileWrittenByHand) {
+    add_fixture("N");
+    expect_same(printed(4), golden("completa_paginas_1_a_4.txt"), "completa_paginas_1_a_4.txt");
+}
+
+TEST_F(DeclarationTest, CompleteModelCrossCheckPageMatchesThePrintFileWrittenByHand) {
+    add_fixture("N");
+    expect_same(printed(11), golden("completa_pagina_5.txt"), "completa_pagina_5.txt");
+}
+
+TEST_F(DeclarationTest, SimplifiedModelSummaryAndCrossCheckMatchThePrintFilesWrittenByHand) {
+    add_fixture("S");
+    expect_same(printed(10), golden("simplificada_pagina_4.txt"), "simplificada_pagina_4.txt");
+    expect_same(printed(11), golden("simplificada_pagina_5.txt"), "simplificada_pagina_5.txt");
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+// The cross-check page's advice by the reserve against the alert percentage (10 %): income
+// 112,500.00 and, with the personal spending asked for, a reserve of 5 % or a deficit.
+TEST_F(DeclarationTest, CrossCheckAdviceFollowsTheReserve) {
+    struct Case {
+        double personal_spending;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {45799.89, {"RESERVA .........                                5.625,00     5.00",
+                    "Atencao. O valor esta inferior aos 10.00% ,estabelecido."}},
+        {60000.00, {"DEFICIT .........                               -8.575,11    -7.62",
+                    "ATENCAO!  ESSA DECLARACAO ESTA COM PROBLEMAS DE CAIXA. VERIFIQUE O MOTIVO",
+                    "ENTREGA-LA NESSAS CONDICOES PODE CAUSAR-LHE PROBLEMAS FUTUROS."}},
+    };
+    for (const Case& k : cases) {
+        TearDown();
+        SetUp();
+        add_fixture("N", k.personal_spending);
+        const std::string page = printed(11);
+        for (const std::string& l : k.lines)
+            EXPECT_NE(page.find("\n" + l + "\n"), std::string::npos) << k.personal_spending << ": " << l << "\n" << page;
+        EXPECT_EQ(page.find("da receita esta alto"), std::string::npos) << k.personal_spending;
+    }
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+TEST_F(DeclarationTest, AssetsWithPendenciesOnly) {
+    add_fixture("N");
+    // The apartment and the car are confirmed complete; the bank account is not.
+    change(4, [](store::Table& t) { return int(t.get("I7_5").number()) != 61; }, "JA_FEZ", Value("S"));
+    std::string page = printed(8, "3");
+    EXPECT_NE(page.find("CONTA CORRENTE NO BANCO DO BRASIL"), std::string::npos) << page;
+    EXPECT_EQ(page.find("APARTAMENTO"), std::string::npos) << page;
+    EXPECT_EQ(page.find("AUTOMOVEL"), std::string::npos) << page;
+    change(4, [](store::Table&) { return true; }, "JA_FEZ", Value("S"));
+    page = printed(8, "3");
+    EXPECT_NE(page.find("\nSem Bens com pendencia!\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("CONTA CORRENTE"), std::string::npos) << page;
+}
+
+TEST_F(DeclarationTest, BankDataForARefundAndForAnAutomaticDebit) {
+    add_fixture("N");
+    // Automatic debit of the tax to pay.
+    change(9, [](store::Table&) { return true; }, "DEBITAUT", Value("S"));
+    std::string page = printed(10);
+    EXPECT_NE(page.find("\nINFORMACOES BANCARIAS\nDebito Automatico: SIM\n"
+                        "Banco: 001     Agencia: 1234       Conta para debito 56789-0\n"),
+              std::string::npos)
+        << page;
+    // More tax withheld than due: a refund to the account for credit.
+    change(2, [](store::Table& t) { return trim(t.get("I1_2").text()) == "EMPRESA ALFA LTDA"; }, "I1_5",
+           Value(12000.0));
+    page = printed(10);
+    EXPECT_NE(page.find("\nLivro Caixa                                 IMPOSTO A RESTITUIR       1.552,97\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\nINFORMACOES BANCARIAS\n"
+                        "Banco: 001     Agencia: 1234       Conta corrente      Conta para credito 56789-0\n"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("Debito Automatico"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test

@@ -1,0 +1,83 @@
+// A data folder (or two) with clients written straight into the declaration tables, an
+// installation and a work folder, a scripted operator and a fake clock: what a print run
+// reads.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/operator.h"
+#include "reports/print_run.h"
+#include "store/access.h"
+#include "store/table.h"
+
+namespace tarvo::reports::test {
+
+namespace fs = std::filesystem;
+using Fields = std::vector<std::pair<std::string, Value>>;
+
+class ReportsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(::testing::TempDir()) /
+               ("rpt_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        for (const char* f : {"inst", "dados", "dados2", "trab"}) fs::create_directories(root / f);
+        access.settings.install_folder = (root / "inst").string();
+        access.settings.data_folder = (root / "dados").string();
+        access.settings.work_folder = (root / "trab").string();
+        access.settings.terminal = "03";
+        set_clock(&clock);
+    }
+    void TearDown() override {
+        access.close_all();
+        set_clock(nullptr);
+        fs::remove_all(root);
+    }
+
+    // Appends a record for `cpf` to table n of `folder` (the data folder by default).
+    void add(int n, const std::string& cpf, const Fields& fields, const std::string& folder = {}) {
+        store::Access a(op);
+        a.settings = access.settings;
+        if (!folder.empty()) a.settings.data_folder = folder;
+        ASSERT_TRUE(a.ABERTURA(n, true)) << n;
+        store::Table& t = a.area(n);
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(cpf));
+        for (const auto& [name, value] : fields) t.put(name, value);
+        t.commit();
+        a.close(n);
+    }
+
+    PrintSettings settings(const std::string& output = "Sem Impressora") const {
+        PrintSettings s;
+        s.terminal = "03";
+        s.work_folder = (root / "trab").string();
+        s.install_folder = (root / "inst").string();
+        s.NOMEIMP = output;
+        s.NOMEAG = "OPERADOR";
+        return s;
+    }
+
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path root;
+    FakeClock clock{Date::from_dmy(15, 3, 2021), 10 * 3600 + 5 * 60};
+    ScriptedOperator op;
+    store::Access access{op};
+};
+
+}  // namespace tarvo::reports::test

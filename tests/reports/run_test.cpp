@@ -1,0 +1,215 @@
+// The print run over selected clients, copies, the copy per client, and the printed
+// declaration of a fixture client against print files written by hand.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/cp850.h"
+#include "reports/print_layout.h"
+#include "reports/print_service.h"
+#include "tests/reports/reports_fixture.h"
+
+namespace tarvo::reports::test {
+namespace {
+
+class RunTest : public ReportsTest {
+protected:
+    void add_client(const std::string& cpf, const std::string& name, const std::string& folder = {}) {
+        add(9, cpf, {{"NOMECONTR", Value(name)}, {"ESTATUS", Value(1)}, {"USAPADRAO", Value("N")}}, folder);
+        add(1, cpf, {{"INDALERTA", Value(10)}}, folder);
+        add(2, cpf, {{"I1_1", Value("J")}, {"I1_2", Value("EMPRESA DE " + name)}, {"I1_3", Value("12.345.678/0001-95")},
+                     {"I1_4", Value(30000.0)}, {"I1_5", Value(1000.0)}},
+            folder);
+    }
+
+    // The sheets of a print file, each as its lines of text.
+    static std::vector<std::vector<std::string>> sheets(const std::string& bytes) {
+        std::vector<std::vector<std::string>> out;
+        for (const PrintedPage& p : layout_print_file(bytes)) {
+            std::vector<std::string> lines;
+            for (const PrintedLine& l : p.lines) lines.push_back(l.cells());
+            out.push_back(lines);
+        }
+        return out;
+    }
+    static int count(const std::string& haystack, const std::string& needle) {
+        int n = 0;
+        for (std::size_t p = 0; (p = haystack.find(needle, p)) != std::string::npos; p += needle.size()) ++n;
+        return n;
+    }
+};
+
+TEST_F(RunTest, AllFoldersRunWritesOnePrintFileWithEachClientsPages) {
+    add_client("11144477735", "MARIA DA SILVA");
+    add_client("22233344405", "JOAO PEREIRA");
+    add_client("33344455560", "ANA COSTA", (root / "dados2").string());
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 5;  // page 1 only
+    sel.QUECON = 4;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    run.folders = [&] {
+        return std::vector<std::string>{(root / "dados").string(), (root / "falta").string(), (root / "dados2").string()};
+    };
+    op.answer("1");  // in CPF order
+    SELECIONA(run);
+    const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
+    ASSERT_FALSE(bytes.empty());
+    // One sheet per client, in CPF order, folder by folder.
+    const auto pages = sheets(bytes);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0][1], "Nome: MARIA DA SILVA");
+    EXPECT_EQ(pages[1][1], "Nome: JOAO PEREIRA");
+    EXPECT_EQ(pages[2][1], "Nome: ANA COSTA");
+    for (const auto& p : pages)
+        EXPECT_NE(std::find_if(p.begin(), p.end(), [](const std::string& l) { return l.find("30.000,00") != std::string::npos; }),
+                  p.end());
+    // The data folder is the one of before the run; the terminal's declaration copies are untouched.
+    EXPECT_EQ(access.settings.data_folder, (root / "dados").string());
+    EXPECT_FALSE(fs::exists(root / "trab" / "TMP_0903.DBF"));
+    // Nobody marked any declaration open.
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error), std::vector<std::string>{});
+}
+
+TEST_F(RunTest, TwoCopiesPrintThePagesTwiceBeforeTheNextClient) {
+    add_client("11144477735", "MARIA DA SILVA");
+    add_client("22233344405", "JOAO PEREIRA");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 3;  // pages 1-4
+    sel.QUECON = 3;
+    sel.NRO_VIAS = 2;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    op.answer("2");  // in name order
+    SELECIONA(run);
+    const auto pages = sheets(read(root / "trab" / "NAO-DOS.TXT"));
+    std::vector<std::string> order;
+    for (const auto& p : pages) {
+        std::string who = p.size() > 1 ? p[1] : "";
+        std::string what;
+        for (const auto& l : p) {
+            if (l.rfind("IDENTIFICACAO DO CONTRIBUINTE", 0) == 0) what = "1";
+            else if (what.empty() && l.find("RENDIMENTOS ISENTOS") != std::string::npos) what = "2";
+            else if (what.empty() && l.find("DECLARACAO DE BENS") != std::string::npos) what = "3";
+            else if (what.empty() && l.find("RENDIMENTOS TRIBUTAVEIS ----") != std::string::npos) what = "4";
+        }
+        order.push_back(who.substr(6, 4) + what);
+    }
+    // Each page on its own sheet: 1, 2, 3, 4 twice for each client, in name order.
+    EXPECT_EQ(order, (std::vector<std::string>{"JOAO1", "JOAO2", "JOAO3", "JOAO4", "JOAO1", "JOAO2", "JOAO3", "JOAO4",
+                                               "MARI1", "MARI2", "MARI3", "MARI4", "MARI1", "MARI2", "MARI3", "MARI4"}));
+}
+
+// A text printer that keeps what it was sent.
+class CapturingPrinter : public PrintService {
+public:
+    std::vector<std::string> printers() override { return {"TEXTO"}; }
+    std::string default_printer() override { return "TEXTO"; }
+    int submit(const std::string& printer, const std::string& file, const std::string& title, bool raw, int,
+               std::string*) override {
+        std::ifstream in(file, std::ios::binary);
+        jobs.push_back({printer, title, raw, std::string(std::istreambuf_iterator<char>(in), {})});
+        return int(jobs.size());
+    }
+    struct Job {
+        std::string printer, title;
+        bool raw;
+        std::string bytes;
+    };
+    std::vector<Job> jobs;
+};
+
+TEST_F(RunTest, ACopyPerClientIsKeptAndTheRunsFileHasThemAll) {
+    add_client("11144477735", "Maria da Silva");
+    add_client("22233344405", "JOAO PEREIRA");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 5;
+    sel.QUECON = 3;
+    sel.MOSCPF = "S";
+    sel.MOSIMP = sel.MOSTEL = "N";
+    CapturingPrinter printer;
+    PrintRun run(access, sel, settings("NAO DOS"));
+    run.service = &printer;
+    op.answer("1");
+    SELECIONA(run);
+    const std::string maria = read(root / "trab" / "11144477735Maria Silva.TXT");
+    const std::string joao = read(root / "trab" / "22233344405JOAO PEREIRA.TXT");
+    EXPECT_NE(maria.find("Nome: Maria da Silva"), std::string::npos);
+    EXPECT_NE(joao.find("Nome: JOAO PEREIRA"), std::string::npos);
+    const std::string all = read(root / "trab" / "NAO-DOS.TXT");
+    EXPECT_EQ(count(all, "IDENTIFICACAO DO CONTRIBUINTE"), 2);
+    EXPECT_FALSE(fs::exists(root / "trab" / "PROV-DOS.TXT"));
+    // What goes to the printer is the file that was written: both clients, one raw job.
+    ASSERT_EQ(printer.jobs.size(), 1u);
+    EXPECT_TRUE(printer.jobs[0].raw);
+    EXPECT_EQ(count(printer.jobs[0].bytes, "IDENTIFICACAO DO CONTRIBUINTE"), 2);
+    EXPECT_EQ(printer.jobs[0].bytes, read(root / "trab" / "NAO-DOS.TXT"));
+    EXPECT_EQ(copy_file_name("11144477735", "Maria da Silva"), "11144477735Maria Silva.TXT");
+    EXPECT_EQ(copy_file_name("11144477735", "  ../../ETC/x"), "11144477735ETCx.TXT");
+}
+
+TEST_F(RunTest, APrintFileThatCannotBeMadeStopsTheRunWithAMessage) {
+    add_client("11144477735", "MARIA DA SILVA");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 5;
+    sel.QUECON = 3;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    // The print file's name is taken by a folder that cannot be removed.
+    fs::create_directories(root / "trab" / "NAO-DOS.TXT" / "X");
+    PrintRun run(access, sel, settings());
+    op.answer("1");
+    SELECIONA(run);
+    EXPECT_TRUE(op.saw("criar o arquivo"));
+    EXPECT_FALSE(op.saw("Nada para imprimir"));
+}
+
+TEST_F(RunTest, AGroupFileMarksItsClients) {
+    add_client("11144477735", "MARIA DA SILVA");
+    add_client("22233344405", "JOAO PEREIRA");
+    add_client("33344455560", "ANA COSTA");
+    ASSERT_TRUE(write_group((root / "inst" / "AMIGOS.grp").string(), {"33344455560", "11144477735"}));
+    EXPECT_EQ(read(root / "inst" / "AMIGOS.grp"), "\"33344455560\"\r\n\"11144477735\"\r\n");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 5;
+    sel.QUECON = 5;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    run.group_name = "AMIGOS";
+    op.answer("N");  // use a group made before
+    SELECIONA(run);
+    const auto pages = sheets(read(root / "trab" / "NAO-DOS.TXT"));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0][1], "Nome: MARIA DA SILVA");
+    EXPECT_EQ(pages[1][1], "Nome: ANA COSTA");
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+TEST_F(RunTest, TheFullDeclarationSaysWhichStatementsThisVersionDoesNotPrint) {
+    add_client("11144477735", "MARIA DA SILVA");
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 1;  // everything
+    sel.QUECON = 3;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    op.answer("1");
+    SELECIONA(run);
+    EXPECT_TRUE(op.saw("impressas: 6, 7"));
+    const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
+    for (const char* part : {"IDENTIFICACAO DO CONTRIBUINTE", "RENDIMENTOS ISENTOS", "DECLARACAO DE BENS",
+                             "INFORMACOES BANCARIAS", "CALCULO DA MALHA FINA"})
+        EXPECT_NE(bytes.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test

@@ -1,0 +1,38 @@
+// Small modal prompts on the screen: a titled dialog of entry fields and a choice among
+// the lines of a list window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/value.h"
+
+namespace tarvo {
+
+struct Ui;
+
+// One entry field: `prompt` then the field. `hint` is shown on the status bar while the
+// field is edited.
+struct EntryField {
+    std::string prompt;
+    Value* value = nullptr;
+    std::string picture;
+    std::string hint;
+};
+
+// The fields in a small titled dialog in the middle of the screen. False on Esc (the values
+// are left as they were).
+bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fields);
+
+struct PickOptions {
+    int top = -1, left = -1;  // the window's first row and column; -1: centred
+    int width = 0;            // 0: as wide as the longest line
+    int max_rows = 18;        // longer lists scroll
+    bool escape = true;       // Esc leaves the list (answers 0)
+};
+
+// A choice among the lines of a list window; 0 for Esc, else the 1-based line.
+int pick_list(Ui& ui, const std::string& title, const std::vector<std::string>& lines, int start = 1,
+              const PickOptions& options = {});
+
+}  // namespace tarvo

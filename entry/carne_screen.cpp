@@ -361,7 +361,7 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     if (d.OPCIR_1 == 22) {
         const std::vector<Person> deps = dependants(d);
         if (deps.empty()) {
-            env.op().error("Sem dependentes para usar essa opção");
+            env.op().error(cp("Sem dependentes para usar essa opção"));
             return keys::kEsc;
         }
         std::vector<std::string> rows;

@@ -298,16 +298,16 @@ FormDef spouse_form() {
     int row = 5;
     for (const auto& x : rows) {
         f.texts.push_back({row, 1, cp(x[0])});
-        FormField value{x[1], row, 30, kMoney};
+        FormField value{x[1], row, 32, kMoney};
         value.when = [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; };
         value.after = [](FormRun& r) { SOMA_CONJ(r.d); };
         f.fields.push_back(value);
         ++row;
     }
     f.texts.push_back({row + 1, 1, " Resultado", 3});
-    f.shows.push_back({row + 1, 30, "I9_2", "@Ez -999,999,999.99", 0, {}, 3});
+    f.shows.push_back({row + 1, 32, "I9_2", "@Ez -999,999,999.99", 0, {}, 3});
     f.texts.push_back({row + 2, 1, cp("Saldo da declaração do cônjuge")});
-    f.shows.push_back({row + 2, 30, "I9_3", "@Ez -999,999,999.99"});
+    f.shows.push_back({row + 2, 32, "I9_3", "@Ez -999,999,999.99"});
     return f;
 }
 
@@ -322,7 +322,7 @@ FormDef estate_form(const EstateCase& c) {
         FormField field{name, row, col, "@!"};
         const std::string n = name;
         field.valid = [n, check, shapes, c](FormRun& r, Get&) {
-            if (!ESIMOUNAO(r.op(), r.text(n), kEstateAnswer[check])) return false;
+            if (!ESIMOUNAO(r.op(), r.text(n), cp(kEstateAnswer[check]))) return false;
             if (shapes && !same_case(estate_case(r.d), c)) r.request_rebuild();
             return true;
         };
@@ -556,7 +556,7 @@ int run_estate(ScreenEnv& env) {
         if (c.final) {
             const auto zeros = [](const std::string& cpf) { return trim(cpf) == "00000000000"; };
             if (zeros(dd.sum.CpfInvent) || zeros(dd.sum.CpfInvent2)) {
-                if (r.op().ask_yes_no("Deseja cancelar como declaração final?", 'N') == 'S') {
+                if (r.op().ask_yes_no(cp("Deseja cancelar como declaração final?"), 'N') == 'S') {
                     clear_estate(dd);
                     r.rebuild(estate_form(estate_case(dd)));
                 }

@@ -137,12 +137,12 @@ FormDef capital_gain_form() {
     f.window = 4;
     f.title = "Ganhos de capital";
     f.top = 8;
-    f.left = 8;
+    f.left = 4;
     f.bottom = 16;
-    f.right = 71;
+    f.right = 75;
     f.frame = 2;
-    f.texts.push_back({0, 34, "Informado", 3});
-    f.texts.push_back({0, 50, "Calculado", 3});
+    f.texts.push_back({0, 42, "Informado", 3});
+    f.texts.push_back({0, 58, "Calculado", 3});
     const char* rows[][3] = {{"05.Bens de pequeno valor", "I3_04GCPV", "I3_04GCPVC"},
                              {"06.Único imóvel nos últimos 5 anos", "I3_04UNIC", "I3_04UNICC"},
                              {"07.Outros bens imóveis(Val.Redução)", "I3_04REDU", "I3_04REDUC"},
@@ -150,15 +150,15 @@ FormDef capital_gain_form() {
     int row = 1;
     for (const auto& r : rows) {
         f.texts.push_back({row, 1, cp(r[0])});
-        FormField field{r[1], row, 29, kMoney};
+        FormField field{r[1], row, 38, kMoney};
         field.after = [](FormRun& run) { tax::CALC(run.d, 5); };
         f.fields.push_back(field);
-        f.shows.push_back({row, 46, r[2], kMoney});
+        f.shows.push_back({row, 54, r[2], kMoney});
         ++row;
     }
     f.texts.push_back({row + 1, 1, "Totais....."});
-    f.shows.push_back({row + 1, 29, "I3_04D", kMoney});
-    f.shows.push_back({row + 1, 46, "I3_04C", kMoney});
+    f.shows.push_back({row + 1, 38, "I3_04D", kMoney});
+    f.shows.push_back({row + 1, 54, "I3_04C", kMoney});
     return f;
 }
 
@@ -263,8 +263,8 @@ FormDef donation_form(int fund, int level) {
                 {"VALDOA", Value(0.0)},
                 {"CNPJDOA", Value(std::string(18, ' '))},
                 {"DISPONIVEL", Value(0.0)}};
-    f.texts.push_back({1, 1, cp("  UF        Valor Disponivel para doação                    ")});
-    f.shows.push_back({1, 50, "DISPONIVEL", kMoney});
+    f.texts.push_back({1, 1, cp("  UF        Valor Disponivel para doação")});
+    f.shows.push_back({1, 44, "DISPONIVEL", kMoney});
     const char* level_text = level == 1 ? "Fundo Nacional" : level == 2 ? "Fundo Estadual" : "Fundo Municipal";
     f.texts.push_back({3, 1, level_text, 3});
     if (level >= 2) {
@@ -294,7 +294,7 @@ FormDef donation_form(int fund, int level) {
         };
         f.fields.push_back(city);
     }
-    f.texts.push_back({8, 1, "Valor da doação:"});
+    f.texts.push_back({8, 1, cp("Valor da doação:")});
     FormField value{"VALDOA", 8, 18, kMoney};
     value.valid = [fund](FormRun& run, Get&) { return tax::VELIMD(run.d, fund, run.number("VALDOA")); };
     f.fields.push_back(value);
@@ -331,7 +331,7 @@ int run_donation(ScreenEnv& env, int fund) {
         if (r.key == keys::kTab || r.key == keys::kShiftTab || r.hot) return r.key;
         const double value = f.number("VALDOA");
         if (!(to_cents(value) > 0)) return keys::kEsc;
-        if (op.ask_yes_no("Confirma a doação", 'N') != 'S') continue;
+        if (op.ask_yes_no(cp("Confirma a doação"), 'N') != 'S') continue;
         const std::string uf = f.text("UFDOA");
         std::string description = who;
         if (level == 1) description += "Nacional ";

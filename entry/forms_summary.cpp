@@ -165,7 +165,8 @@ FormDef summary_form(bool simplified_layout) {
         }
         f.shows.push_back({22, 1, "balance label", "", 44, [](FormRun& run) { return Value(tax::balance_label(run.d, true).label); }, 3});
         f.shows.push_back({22, kValueCol, "balance", kMoney, 0, balance_value, 3});
-        f.texts.push_back({23, 1, cp(" quotas (até 8) ░░░░░░│ │░░░░░ no valor de  ")});
+        f.texts.push_back({23, 1, cp(" quotas (até 8) ░░░░░░│")});
+        f.texts.push_back({23, 25, cp("│░░░░░ no valor de  ")});
         f.shows.push_back({23, kValueCol, "I13_37", kMoney});
 
         // The side box: the simulation, the model switch, the warnings, the rate.

@@ -121,7 +121,7 @@ FormDef income_footer_form() {
             f.texts.push_back({row, col, cp(l.a)});
             f.shows.push_back({row, col + 8, cp(l.a), kTotal, 0, [a](FormRun& r) { return Value(a(r.d)); }});
             f.texts.push_back({row, col + 22, cp(l.b)});
-            f.shows.push_back({row, col + 26, cp(l.b), kTotal, 0, [b](FormRun& r) { return Value(b(r.d)); }});
+            f.shows.push_back({row, col + 27, cp(l.b), kTotal, 0, [b](FormRun& r) { return Value(b(r.d)); }});
         }
         ++row;
     }

@@ -376,7 +376,7 @@ void DeclarationMenu::clock_key() {
 
 bool DeclarationMenu::refuse_without_dependants() {
     if (QTD_DEP > 0) return false;
-    s.op().error("Sem dependentes para usar essa opção");
+    s.op().error(cp("Sem dependentes para usar essa opção"));
     return true;
 }
 

@@ -360,7 +360,8 @@ int notices_then_notes(ScreenEnv& env) {
     env.d.OPCIR_1 = 62;
     ListReturn r = env.services.run_list(env, 11, 0);
     if (!r.available) return 0;
-    if (r.leave || r.key == keys::kEsc || (is_screen_key(r.key) && !r.to_notes && r.key != keys::kTab)) return r.key;
+    if (r.leave || env.next_screen || r.key == keys::kEsc || (is_screen_key(r.key) && !r.to_notes && r.key != keys::kTab))
+        return r.key;
     env.d.OPCIR_1 = 63;
     r = env.services.run_list(env, 11, 2);
     return r.available ? r.key : 0;
@@ -414,7 +415,7 @@ int run_office(ScreenEnv& env) {
     if (env.services.run_list) {
         env.d.OPCIR_1 = 62;
         const ListReturn r = env.services.run_list(env, 11, 0);
-        if (r.available && (r.leave || is_hot_key(r.key) || r.key == keys::kAltT)) return r.key;
+        if (r.available && (r.leave || env.next_screen || is_hot_key(r.key) || r.key == keys::kAltT)) return r.key;
         env.d.OPCIR_1 = 62;
     }
     ui.input.push_key(keys::kCtrlEnter, [&](int) {

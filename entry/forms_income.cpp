@@ -41,7 +41,13 @@ int form_loop(FormRun& f, const std::function<bool(FormRun&, const FormRead&)>& 
             if (key == keys::kEsc || is_screen_key(key) || f.d.LSAI) return key;
             continue;
         }
-        const FormRead r = f.read();
+        int start = 0;
+        if (f.env.jump.LTEMERR) {
+            // A notice or a finding named the field to start on.
+            start = std::clamp(f.env.jump.NQCOL - 1, 0, int(f.def.fields.size()) - 1);
+            f.env.jump = {};
+        }
+        const FormRead r = f.read(start);
         if (f.d.LSAI) return r.key ? r.key : keys::kEsc;
         if (r.escaped) return keys::kEsc;
         if (r.hot) return r.key;

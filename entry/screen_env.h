@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace tarvo {
 struct Ui;
 class Declaration;
 class Operator;
+struct ListEnv;
 
 // How an item list ended (the list engine's exit, as the screens read it).
 struct ListReturn {
@@ -21,9 +23,18 @@ struct ListReturn {
     int key = 0;             // the key that ended the list
     bool leave = false;      // the operator asked to leave the declaration
     bool to_notes = false;   // a key typed in the notices: go on to the personal notes
-    // Ctrl+Enter on a notice naming a screen: open screen PAGINA, sub-option OPCIR.
+    // Ctrl+Enter on a notice naming a screen: open screen PAGINA, sub-option OPCIR, on
+    // record NPOSIATU and column NQCOL.
     bool jump = false;
-    int PAGINA = 0, OPCIR = 0;
+    int PAGINA = 0, OPCIR = 0, NPOSIATU = 0, NQCOL = 0;
+};
+
+// Where the next screen opens: a record of its list and a column (1-based), or for a form
+// the field to start on (1-based). Taken (and cleared) by the next list or form opened.
+struct ScreenJump {
+    bool LTEMERR = false;
+    int NPOSIATU = 0;  // record number (0: the first row)
+    int NQCOL = 0;     // column or field (0: the first)
 };
 
 struct ScreenEnv;
@@ -69,9 +80,22 @@ struct ScreenEnv {
     char LEAO_KIND = 0;           // the kind of the lines opened from the grid ('F', 'E', 'L', 'P', 'I')
     int LEAO_MONTH = 0;           // the grid row they were opened from
 
+    // The next list or form opens here (a notice's or a finding's place).
+    ScreenJump jump;
+    // A notice asked for another screen: the menu opens screen PAGINA, sub-option OPCIR
+    // next (0: none).
+    int next_screen = 0, next_option = 0;
+
+    // The lists' own state while the declaration is open (clipboard, the jump ...).
+    std::shared_ptr<ListEnv> lists;
+
     // The screen ended with `key`; a screen hot key also sets TECLAMUDA.
     void ended_with(int key);
 };
+
+// EDITA for the screens: item list `list` (mode `mode`) on the list engine, with the
+// declaration's Alt+T (leave saving) and the pending jump; the default list service.
+ListReturn edit_list(ScreenEnv& env, int list, int mode);
 
 // The keys that leave a screen for another (the screen hot keys): Tab, Shift+Tab, PgDn,
 // PgUp, F1 ... F12, Alt+F1, Alt+F2, Alt+F3, Alt+F7, Alt+X, Alt+Z, and Alt+T (leave the

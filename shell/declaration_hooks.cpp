@@ -27,11 +27,6 @@ declarations::DeclarationSettings declaration_settings(const Program& p) {
     return s;
 }
 
-std::function<ListReturn(ScreenEnv&, int, int)> declaration_lists() {
-    // The item lists come with the list engine; until then a screen that needs one says so.
-    return [](ScreenEnv&, int, int) { return ListReturn{false}; };
-}
-
 void run_client_selection(Program& p, int command) {
     if (!p.ui) return;
     ProgramHooks hooks(p);
@@ -48,7 +43,6 @@ void run_client_selection(Program& p, int command) {
         DeclarationMenuSettings m;
         m.old_layout = trim(p.config.OPCIRPF) == "N";
         m.CCONFERE = p.CCONFERE;
-        m.services.run_list = declaration_lists();
         m.services.folders = [&p] { return folder_list(p); };
         DeclarationMenu menu(*p.ui, s, std::move(m));
         menu.run();

@@ -22,9 +22,6 @@ private:
 // The declaration settings of the terminal's configuration and the installation parameters.
 declarations::DeclarationSettings declaration_settings(const Program& p);
 
-// The item lists of an open declaration, as the screens call them (EDITA).
-std::function<ListReturn(ScreenEnv&, int list, int mode)> declaration_lists();
-
 // Command 11 and the other commands that start with the client selection.
 void run_client_selection(Program& p, int command);
 

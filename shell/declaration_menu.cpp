@@ -61,6 +61,7 @@ DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& sessio
         env.services.save = [this] {
             if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
         };
+    if (!env.services.run_list) env.services.run_list = edit_list;
     if (!env.services.seconds_worked) env.services.seconds_worked = [this] { return declarations::VETEMPO(s, 0); };
 }
 
@@ -78,6 +79,7 @@ void DeclarationMenu::build_menu() {
     };
     const bool deps = tax::NRODP(d) > 0;
     const bool rural = d.has_rural();
+    menu_shape_ = {deps, rural, letter(d.reg.RUX_EXTER) == 'S', int(d.rural.TIPO_LANCA)};
     const bool abroad = rural && letter(d.reg.RUX_EXTER) == 'S';
     const bool book = rural && int(d.rural.TIPO_LANCA) == 2;
     const auto rural_items = [&](bool old) {
@@ -584,6 +586,14 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
         case 123: about(); break;
         default: break;
     }
+    // The bar follows the declaration: dependants' and rural entries come and go.
+    if (!d.LSAI) {
+        const MenuShape now{tax::NRODP(d) > 0, d.has_rural(), letter(d.reg.RUX_EXTER) == 'S', int(d.rural.TIPO_LANCA)};
+        if (now != menu_shape_) {
+            remove_menu();
+            build_menu();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- the form loop
@@ -741,10 +751,31 @@ void DeclarationMenu::GIRO(int form) {
             declarations::SAI_DA_DEC(s, 111);
             break;
         }
+        if (env.next_screen) {
+            // A notice named the screen to go to.
+            d.TELA = env.next_screen;
+            d.OPCIR_1 = env.next_option ? env.next_option : command_of(env.next_screen);
+            env.next_screen = env.next_option = 0;
+            continue;
+        }
         choose_next(tela, env.ULTTECLA);
     }
     env.PVEZ = false;
+    env.jump = {};
     if (!d.LSAI) d.TELA = 0;
+}
+
+void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub_option) {
+    if (d.LSAI || screen <= 0) return;
+    env.jump = {true, record, column};
+    const int command = sub_option ? sub_option : command_of(screen);
+    if (screen == 22 || screen == 23) {
+        env.ZOOM_BEM = command == 52 || command == 54;
+        env.ZOOM_DIV = !env.ZOOM_BEM;
+    }
+    QTD_DEP = tax::NRODP(d);
+    d.OPCIR_1 = command;
+    GIRO(screen);
 }
 
 // ---------------------------------------------------------------- the menu loop
@@ -775,6 +806,7 @@ void DeclarationMenu::run() {
         if (key == keys::kF1) command = 11;
         for (int n = 2; n <= 9; ++n)
             if (key == keys::function_key(n)) command = n * 10 + 1;
+        if (key == keys::kF10) command = 72;
         if (key == keys::kF11) command = 62;
         if (key == keys::kF12 || key == keys::alt_function_key(2)) command = d.has_rural() ? 101 : 71;
         if (key == keys::alt_function_key(1)) command = 63;

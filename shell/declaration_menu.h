@@ -42,6 +42,11 @@ public:
     void MENUCOMUM(int command, const std::string& choice = {});
     // GIRO(form): the form loop from `form` on.
     void GIRO(int form);
+    // Opens screen `screen` (its default sub-option, or `sub_option`: the menu command)
+    // positioned on record `record` of its list (0: the first row) and column `column`
+    // (1-based; on a form, the field to start on), then walks the screens as GIRO does.
+    // Used to go from a consistency-check finding or a notice to its place.
+    void open_screen_at(int screen, int record, int column, int sub_option = 0);
     void CHAMA_SET();
     void LIMPA_SET();
     // The next screen after screen `form` (sub-option in d.OPCIR_1) ended with `key`: sets
@@ -66,6 +71,13 @@ private:
     void clock_key();
     void stop_clock(int at_second);
 
+    // What the menu bar was built for.
+    struct MenuShape {
+        bool dependants = false, rural = false, abroad = false;
+        int book = 0;
+        bool operator==(const MenuShape&) const = default;
+    };
+    MenuShape menu_shape_;
     std::vector<int> bound_;       // keys bound by CHAMA_SET
     std::vector<int> menu_keys_;   // Alt+letters bound for the menu titles
     int after_key_hook_ = -1;

@@ -1,0 +1,120 @@
+// The declaration's screens driven from the client selection, headless: the forms, the
+// lists, the declaration menu's keys and guards, the summary, the save and the reopening.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "shell/declaration_hooks.h"
+#include "shell/dispatcher.h"
+#include "shell/settings_io.h"
+#include "shell/startup.h"
+#include "tests/shell/shell_fixture.h"
+#include "ui/keys.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::keys;
+
+namespace {
+
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+// A key nothing in the program uses: the test takes a picture of the screen on it.
+constexpr int kSnap = ctrl_function_key(12);
+
+class ScenarioTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        backend.script({kAltT, "s"});
+        ASSERT_EQ(MAIN(program), 0);
+        program.ended = false;
+        program.access.ABERTURA(50);
+        hook = ui.input.add_after_key_hook([this](int key) {
+            if (key == kSnap) snaps.push_back(backend.dump());
+        });
+    }
+    void TearDown() override {
+        ui.input.remove_after_key_hook(hook);
+        ShellTest::TearDown();
+    }
+    // Runs the client selection of command 11 with the script; the script must be used up.
+    void run(std::initializer_list<ScriptItem> items) {
+        backend.script(items);
+        try {
+            run_client_selection(program, 11);
+        } catch (const ScriptExhausted& e) {
+            FAIL() << "script ran out:\n" << e.what();
+        }
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
+    // The record of the client in a table of the data folder (IMP + nn + 21).
+    std::map<std::string, Value> record(int table, const std::string& cpf) {
+        std::map<std::string, Value> out;
+        store::Table t;
+        const std::string name = "IMP" + STRZERO(table, 2) + "21";
+        if (!open(t, name)) return out;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
+            for (std::size_t i = 0; i < t.field_count(); ++i) out[UPPER(t.field(i).name)] = t.get(i);
+            break;
+        }
+        return out;
+    }
+    bool shows(std::size_t snap, const std::string& utf8) const {
+        return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
+    }
+
+    int hook = -1;
+    std::vector<std::string> snaps;
+};
+
+}  // namespace
+
+// The typical road: a new client from the identification to the summary, saved with
+// Alt+W and on leaving, and the same values when the declaration is opened again.
+TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
+    run({"11144477735", "s",
+         // Identification: the name and the birth date; PgDn goes on to the income (first pass).
+         kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, kPgDn, kSnap,
+         // Income from a legal entity: payer, income, social security, withheld tax, CNPJ.
+         "ACME LTDA", kEnter, "60000", kEnter, "6000", kEnter, "1000", kEnter, kRight, kRight, "11444777000161",
+         kEnter,
+         // A dependant, then an education payment for it.
+         kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
+         alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
+         // The summary: three quotas.
+         kF7, kEnter, kEnter, kEnter, "3", kSnap, kAltW, kEsc,
+         // Leaving saves.
+         kEsc, "s",
+         // Opened again: the summary shows the same.
+         "11144477735", kF7, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
+    // Simplified model: 60,000.00 - 20% = 48,000.00; tax 3,166.49 - 1,000.00 withheld.
+    for (const char* seen : {"Declaração Simplificada", "60.000,00", "3.166,49", "1.000,00", "Imposto  a  PAGAR",
+                             "2.166,49", "722,16"})
+        EXPECT_TRUE(shows(1, seen)) << seen << "\n" << snaps[1];
+    // The same screen (from the totals down: the simulator field was being edited above).
+    const auto from_totals = [](const std::string& s) { return s.substr(s.find("TOTAL DOS RENDIMENTOS")); };
+    EXPECT_EQ(from_totals(snaps[1]), from_totals(snaps[2]));
+    EXPECT_TRUE(saw("Instrução no Brasil"));
+
+    // What was stored in the data folder.
+    auto income = record(2, "11144477735");
+    EXPECT_EQ(trim(income["I1_2"].text()), "ACME LTDA");
+    EXPECT_EQ(trim(income["I1_3"].text()), "11.444.777/0001-61");
+    EXPECT_CENTS(income["I1_4"].number(), 60000);
+    EXPECT_CENTS(income["I1_6"].number(), 6000);
+    EXPECT_CENTS(income["I1_5"].number(), 1000);
+    auto dependant = record(3, "11144477735");
+    EXPECT_EQ(trim(dependant["CPFDEPEN"].text()), "22233344405");
+    auto payment = record(6, "11144477735");
+    EXPECT_EQ(int(payment["I6_3"].number()), 1);
+    EXPECT_CENTS(payment["I6_4"].number(), 3000);
+    EXPECT_EQ(trim(record(9, "11144477735")["NOMECONTR"].text()), "FULANO DE TAL");
+    EXPECT_EQ(int(record(1, "11144477735")["QTD_QUOTA"].number()), 3);
+}

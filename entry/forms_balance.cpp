@@ -434,8 +434,11 @@ int run_office(ScreenEnv& env) {
         throw;
     }
     ui.input.pop_key(keys::kCtrlEnter);
-    if (env.d.LSAI || key == keys::kEsc || is_hot_key(key) || key == keys::kAltT) return key;
-    // Enter, Tab, PgDn: the notices and then the personal notes.
+    // Esc, a hot key, PgDn, PgUp and Shift+Tab leave the screen; Enter and Tab go on to the
+    // notices and then the personal notes.
+    if (env.d.LSAI || key == keys::kEsc || is_hot_key(key) || key == keys::kAltT || key == keys::kPgDn ||
+        key == keys::kPgUp || key == keys::kShiftTab)
+        return key;
     const int after = notices_then_notes(env);
     return after == 0 ? key : after;
 }

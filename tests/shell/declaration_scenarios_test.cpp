@@ -118,3 +118,68 @@ TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
     EXPECT_EQ(trim(record(9, "11144477735")["NOMECONTR"].text()), "FULANO DE TAL");
     EXPECT_EQ(int(record(1, "11144477735")["QTD_QUOTA"].number()), 3);
 }
+
+namespace {
+
+constexpr const char* kClient = "11144477735";
+
+}  // namespace
+
+TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
+    std::vector<ScriptItem> enters(11, ScriptItem(kEnter));
+    backend.script({kClient, "s", kEsc, kEsc, "s",
+                    // The estate form through the menu bar: Dec. Final/Dec. Saída, Espólio.
+                    kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+                    // Final, 2020, no sobrepartilha, administrator, not meeiro, partition by deed.
+                    "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "N",
+                    "CARTORIO", kEnter, "11444777000161", "SAO PAULO", kEnter, "SP", kEnter, kEnter,
+                    // No deed date: the message, and the form is read again.
+                    kEnter, kEnter, kEnter, kSnap,
+                    // The administrator's CPF as zeros cancels the final declaration.
+                    kEnter, kEnter, kEnter, "00000000000"});
+    backend.script(enters);
+    backend.script({"s", kSnap, kEsc, kEsc, "s", kEsc});
+    run({});
+    EXPECT_TRUE(saw("Informe a data da lavratura da partilha.Sem a data o cálculo estará"));
+    EXPECT_TRUE(saw("Deseja cancelar como declaração final?"));
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Data da Lavratura")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Cartório CARTORIO")) << snaps[0];
+    EXPECT_FALSE(shows(1, "Data da Lavratura")) << snaps[1];
+    auto summary = record(1, kClient);
+    EXPECT_NE(trim(summary["DECFINAL"].text()), "S");
+    EXPECT_EQ(trim(summary["CPFINVENT"].text()), "");
+    EXPECT_EQ(trim(summary["NOMECARTO"].text()), "");
+}
+
+// The keys that walk the screens: PgDn from the office data goes to the income, from the
+// summary to the balance; switching the model redraws the summary in the other layout.
+TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient,
+         // Form 11: the notices first, then the office data; PgDn goes to form 1.
+         kF11, kEsc, kPgDn, kSnap, kEsc,
+         // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
+         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Declaração Simplificada")) << snaps[1];
+    EXPECT_FALSE(shows(2, "Declaração Simplificada")) << snaps[2];
+    EXPECT_TRUE(shows(2, "RENDIME.TRIBUTÁVEIS")) << snaps[2];
+    EXPECT_TRUE(shows(3, "R E C E I T A S")) << snaps[3];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
+}
+
+// EBRASIL "N": EXTERIOR becomes "S" and the read skips the postal code, the street type,
+// the state and the municipality.
+TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
+    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, "N", kEnter, "52998224725", kEnter, "123", kEnter, "AVENUE X", kEnter,
+         kEsc, kEsc, "s", kEsc});
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["EBRASIL"].text()), "N");
+    EXPECT_EQ(trim(reg["EXTERIOR"].text()), "S");
+    EXPECT_EQ(trim(reg["PROCBRASIL"].text()), "52998224725");
+    EXPECT_EQ(trim(reg["CEP"].text()), "");
+    EXPECT_EQ(trim(reg["NUMERO"].text()), "123");
+    EXPECT_EQ(trim(reg["ENDERECO"].text()), "AVENUE X");
+}

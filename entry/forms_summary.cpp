@@ -48,6 +48,12 @@ Value balance_value(FormRun& f) {
 
 std::string rate_text(const tax::BalanceLabel& b) { return b.zero ? std::string("Zero  ") : transform(Value(b.rate), kRate); }
 
+// A final estate or departure declaration is always complete.
+void refuse_simplified(Operator& op, const Declaration& d) {
+    op.error(answer_letter(d.sum.DecFinal) == 'S' ? cp("A declaração final de espólio só pode ser uma completa")
+                                                  : cp("A declaração de saída definitiva só pode ser uma completa"));
+}
+
 // Switches the model from a field of the summary: the layout is drawn again in the other one.
 void switch_model(FormRun& f, const char* model) {
     f.d.reg.USAPADRAO = model;
@@ -311,14 +317,20 @@ FormDef summary_form(bool simplified_layout) {
     f.texts.push_back({23, 13, "Mudar para Simples"});
     f.texts.push_back({23, 35, "IR exterior"});
 
+    // The model field is open on a final estate or departure declaration too, so that the
+    // operator is told why the switch is refused.
     FormField model{"USAPADRAO", 23, 32, "@!"};
-    model.when = [](FormRun& run) { return !final_or_departure(run.d); };
     model.valid = [](FormRun& run, Get&) {
         // CONF_PADR: S switches to the simplified model.
         const char c = run.flag("USAPADRAO");
         if (c == 'N') return true;
         if (c != 'S') {
             SNAO(run.op(), run.text("USAPADRAO"));
+            return false;
+        }
+        if (final_or_departure(run.d)) {
+            refuse_simplified(run.op(), run.d);
+            run.set("USAPADRAO", Value(std::string("N")));
             return false;
         }
         switch_model(run, "S");
@@ -356,9 +368,7 @@ int run_summary(ScreenEnv& env) {
     d.TELA = 7;
     // A final estate or a departure declaration is always complete.
     if (final_or_departure(d) && answer_letter(d.reg.USAPADRAO) != 'N') {
-        if (answer_letter(d.reg.USAPADRAO) == 'S')
-            env.op().error(answer_letter(d.sum.DecFinal) == 'S' ? cp("A declaração final de espólio só pode ser uma completa")
-                                                                : cp("A declaração de saída definitiva só pode ser uma completa"));
+        if (answer_letter(d.reg.USAPADRAO) == 'S') refuse_simplified(env.op(), d);
         d.reg.USAPADRAO = "N";
     }
     d.tax.LTROCOU = false;

@@ -183,3 +183,41 @@ TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
     EXPECT_EQ(trim(reg["NUMERO"].text()), "123");
     EXPECT_EQ(trim(reg["ENDERECO"].text()), "AVENUE X");
 }
+
+// The old menu layout offers the dependants' income even without dependants; the command
+// is refused with its message.
+TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {
+    program.config.OPCIRPF = "N";
+    run({kClient, "s", kEsc, kEsc, "s", kClient, "d", kEnter, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Sem dependentes para usar essa opção"));
+}
+
+// A dependant coded as spouse makes it a joint declaration: the spouse's form does not
+// open and the spouse's values typed before are cleared.
+TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient,
+         // The spouse's values typed by hand.
+         alt_function_key(3), "22233344405", "N", "S", kEnter, "1000", kEnter, kEsc,
+         // The spouse as a dependant (code 11).
+         kF4, kRight, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
+         alt_function_key(3), kEnter, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Atenção! Somente deve-se lançar valores aqui se essa"));
+    EXPECT_TRUE(saw("Essa declaração é uma declaração em conjunto!"));
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["I9_5"].text()), "N");
+    EXPECT_CENTS(reg["I13_1C"].number(), 0);
+}
+
+// A final estate declaration refuses the simplified model on the summary.
+TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+         // A final estate partitioned in court, decided on 10/06/2020.
+         "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "S", "123", kEnter, kEnter, kEnter,
+         "SP", "10062020", kEnter, kEsc,
+         // The summary in the complete layout; "S" in "Mudar para Simples" is refused.
+         kF7, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("A declaração final de espólio só pode ser uma completa"));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "RENDIME.TRIBUTÁVEIS")) << snaps[0];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
+}

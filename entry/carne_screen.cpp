@@ -8,6 +8,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/browse.h"
+#include "entry/carne_lists.h"
 #include "entry/field_checks.h"
 #include "entry/forms.h"
 #include "entry/screen_env.h"
@@ -259,8 +260,10 @@ public:
     }
 
     // The loop with the declaration's key bindings on (Alt+W, Alt+T ...).
-    void loop() {
+    void loop(int start_column) {
         open();
+        set_current_column(start_column);
+        draw();
         for (;;) {
             const int key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
             if (env_.ui.input.last_key_bound() && !env_.d.LSAI) {
@@ -337,7 +340,9 @@ private:
         env_.LEAO_KIND = kinds[c - 1];
         env_.LEAO_MONTH = m;
         const int list = c >= 4 ? 24 : mode == 3 ? 18 : 17;
-        const ListReturn r = env_.services.run_list ? env_.services.run_list(env_, list, 0) : ListReturn{false};
+        d.tax.LEAO_CPF = person_.cpf;
+        const int mode_of_list = carne_list_mode(env_.LEAO_KIND, m);
+        const ListReturn r = env_.services.run_list ? env_.services.run_list(env_, list, mode_of_list) : ListReturn{false};
         if (!r.available) {
             env_.op().error(cp("Os lançamentos dessa coluna ainda não estão disponíveis nesta versão."));
             return;
@@ -408,8 +413,7 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
         f.paint_values();
         form_hint(env.ui, cp("Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * Muda o pagamento para ") +
                               (d.sum.SO_REC ? cp("LEÃO DEVIDO") : cp("LEÃO PAGO  ")));
-        grid.set_current_column(1);
-        grid.loop();
+        grid.loop(1);
         if (grid.redraw_layout && !d.LSAI) continue;
         key = grid.exit_key;
         // The default type of the titular's income in modes 2 and 4.

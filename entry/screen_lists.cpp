@@ -1,6 +1,7 @@
 // The item lists as the declaration's screens open them: the list engine's EDITA with the
 // state the lists keep while the declaration is open, the declaration's Alt+T and the
 // place a notice or a finding asked for.
+#include "entry/carne_lists.h"
 #include "entry/declaration_lists.h"
 #include "entry/list_engine.h"
 #include "entry/screen_env.h"
@@ -11,6 +12,7 @@
 namespace tarvo {
 
 ListReturn edit_list(ScreenEnv& env, int list, int mode) {
+    add_carne_lists();
     const ListFactory factory = find_list(list);
     if (!factory) return ListReturn{false};
     if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d);

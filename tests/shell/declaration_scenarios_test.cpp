@@ -221,3 +221,25 @@ TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
     EXPECT_TRUE(shows(0, "RENDIME.TRIBUTÁVEIS")) << snaps[0];
     EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
 }
+
+// Screen 2 in the individual mode: Enter on January's column of income from individuals
+// opens the lines of that column (list 17); a line's months come from its monthly grid;
+// the grid of the Carnê-Leão and the summary follow.
+TEST_F(ScenarioTest, IncomeFromIndividualsThroughTheLinesBehindTheGrid) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kSnap, kEnter, "JOAO DA SILVA", kEnter, kEnter, "3000", kEnter, kEsc,
+         kSnap, kEsc, kSnap, kEsc, kF7, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(shows(0, "PREENCHIMENTO ATUAL: 1)INDIVIDUAL")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Rendimentos recebidos de pessoas físicas")) << snaps[1];
+    EXPECT_TRUE(shows(1, "JOAO DA SILVA               │   3.000,00")) << snaps[1];
+    EXPECT_TRUE(shows(2, "01-Jan│    3.000,00")) << snaps[2];
+    EXPECT_TRUE(shows(2, "Totais│    3.000,00")) << snaps[2];
+    // 3,000.00 x 15% - 354.80 = 95.20 due in January, none paid: the larger goes to item 29.
+    EXPECT_TRUE(shows(3, "Rend.Tributável P.Física/Exterior do Titular       3.000,00")) << snaps[3];
+    EXPECT_TRUE(shows(3, "Carnê Leão recolhido do titular+dependentes           95,20")) << snaps[3];
+    auto line = record(2, kClient);
+    EXPECT_EQ(trim(line["I1_1"].text()), "F");
+    EXPECT_EQ(trim(line["I1_11"].text()), "S");
+    EXPECT_CENTS(line["I1_401"].number(), 3000);
+    EXPECT_CENTS(line["I1_4"].number(), 3000);
+}

@@ -8,6 +8,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/browse.h"
+#include "entry/memory_grid.h"
 #include "entry/carne_lists.h"
 #include "entry/field_checks.h"
 #include "entry/forms.h"
@@ -176,105 +177,94 @@ FormDef carne_form(int mode, bool dependant) {
 
 namespace {
 
-// The grid of screen 2 (list 16): an in-memory grid over the person's months.
-class LeaoBrowse : public Browse {
+// The grid of screen 2 (list 16): an in-memory grid of the list engine over the person's
+// months (column 0 the month, 1-7 the seven amounts; row 12 the totals).
+class LeaoGrid16 {
 public:
-    LeaoBrowse(ScreenEnv& env, RowsSource& source, const Person& person)
-        : Browse(env.ui, source), env_(env), rows_(source), person_(person) {}
-
-    int exit_key = 0;
-    bool redraw_layout = false;  // the mode changed: the screen is drawn again
-
-    void load() {
-        Declaration& d = env_.d;
-        grid_ = tax::read_grid(d, person_.cpf);
-        for (int m = 1; m <= 13; ++m)
-            for (int c = 1; c <= 7; ++c) rows_.at(std::size_t(m - 1), "C" + std::to_string(c)) = Value(grid_.at(m, c));
-    }
-
-    void set_headings() {
-        Declaration& d = env_.d;
-        const int mode = tax::leao_mode(d);
-        const bool paid = d.sum.SO_REC;
-        const char* heads[] = {"Pes.Física", "Exterior", "Livro Caixa"};
-        columns.clear();
-        columns.push_back(browse_column(cp(" Mês "), "MES", "", 6));
-        for (int c = 0; c < 3; ++c) columns.push_back(browse_column(cp(heads[c]), "C" + std::to_string(c + 1), kCell, 12));
-        columns.push_back(browse_column(deductions_heading(d, mode, person_.dependant()), "C4", kCell, 12));
-        columns.push_back(browse_column(paid ? "LEAO PAGO *" : "Leao pago  ", "C5", kCell, 12));
-        columns.push_back(browse_column(paid ? "L. devido  " : "L. DEVIDO *", "C6", kCell, 12));
-        columns.push_back(browse_column("Corrigido", "C7", kCell, 12));
-    }
-
-    BrowseAction handle_key(int key) override {
-        Declaration& d = env_.d;
-        const int mode = tax::leao_mode(d);
-        if (key == keys::kEsc || is_screen_key(key) || d.LSAI) {
-            exit_key = d.LSAI ? keys::kEsc : key;
-            return BrowseAction::Leave;
-        }
-        if (key == keys::kAltA) {
-            d.sum.CAL_AUTO = mode % 4 + 1;
+    LeaoGrid16(ScreenEnv& env, const Person& person)
+        : env_(env), person_(person), grid_("16", columns(env.d, person), 13) {
+        grid_.frozen = 1;
+        grid_.clipboard = &clip_;
+        grid_.enter_moves_down = true;
+        grid_.editable = [this](const MemoryGrid&, int row, int col) { return editable(row, col); };
+        grid_.recompute = [this](MemoryGrid& g, int row, int col, const Value&) {
+            store_cell(row + 1, col, g.at(row, col).number());
+            return true;
+        };
+        grid_.closes = [this](int key) { return is_screen_key(key) || env_.d.LSAI; };
+        grid_.keys[keys::kAltA] = [this](GridView&) {
+            Declaration& d = env_.d;
+            d.sum.CAL_AUTO = tax::leao_mode(d) % 4 + 1;
             const int now = tax::leao_mode(d);
             std::vector<std::string> lines;
             for (const std::string& l : mode_explanation(now)) lines.push_back(cp(l));
             AVISOSN(env_.ui, lines, 0, {}, cp("PRENCHIMENTO ATUAL (") + cp(kModeTitle[now]));
             redraw_layout = true;
-            exit_key = 0;
-            return BrowseAction::Leave;
-        }
-        if (key == keys::kAltN) {
-            tax::MUDA_LEAO(d);
+            return GridKey::Leave;
+        };
+        grid_.keys[keys::kAltN] = [this](GridView&) {
+            tax::MUDA_LEAO(env_.d);
             recompute();
-            set_headings();
             redraw_layout = true;
-            exit_key = 0;
-            return BrowseAction::Leave;
-        }
-        if (key == keys::kAltW) {
-            if (env_.services.save) env_.services.save();
-            return BrowseAction::Continue;
-        }
-        if (key == keys::kAltK) {
-            if (env_.services.desktop_calculator) env_.services.desktop_calculator();
-            return BrowseAction::Continue;
-        }
-        if (key == keys::kAltM) {
-            clip_ = cell_value();
-            return BrowseAction::Continue;
-        }
-        if (key == keys::kAltC) {
-            if (editable()) store_cell(clip_);
-            return BrowseAction::Continue;
-        }
-        if (key == keys::kEnter) {
-            enter();
-            return BrowseAction::Continue;
-        }
-        if (key >= 32 && key < 256 && key != keys::kDel) {
-            if (editable()) edit(key);
-            return BrowseAction::Continue;
-        }
-        if (key == keys::kEnd && current_column() >= 5) return BrowseAction::Continue;
-        return Browse::handle_key(key);
+            return GridKey::Leave;
+        };
+        grid_.keys[keys::kEnter] = [this](GridView& view) {
+            enter(view);
+            return GridKey::Continue;
+        };
+        grid_.keys[keys::kEnd] = [](GridView& view) {
+            // End goes no further than the columns typed.
+            if (view.col() < 5 && view.move(keys::kEnd)) view.draw();
+            return GridKey::Continue;
+        };
+        if (env.services.desktop_calculator)
+            grid_.desktop_calculator = [&env] {
+                env.services.desktop_calculator();
+                return true;
+            };
+        for (int m = 1; m <= 13; ++m) grid_.at(m - 1, 0) = Value(month_label(m));
     }
 
-    // The loop with the declaration's key bindings on (Alt+W, Alt+T ...).
-    void loop(int start_column) {
-        open();
-        set_current_column(start_column);
-        draw();
+    bool redraw_layout = false;  // the mode or the paid/due choice changed: the screen is drawn again
+
+    // The loop with the declaration's key bindings on (Alt+W, Alt+T ...); answers the key
+    // that ended it.
+    int loop() {
+        GridView view(env_.ui, grid_);
+        view.frame = Browse::Frame::None;
+        view.top = kGridTop;
+        view.bottom = kGridBottom;
+        view.left = 0;
+        view.right = 79;
+        view.open();
+        view.set_current_column(1);
+        view.draw();
+        // The grid's own Alt keys win over the menu bar's letters and the declaration's keys.
+        struct OwnKeys {
+            Input& input;
+            const std::vector<int> keys{keys::kAltA, keys::kAltN, keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK};
+            explicit OwnKeys(Input& in) : input(in) {
+                for (int k : keys) input.push_key(k, {});
+            }
+            ~OwnKeys() {
+                for (int k : keys) input.pop_key(k);
+            }
+        } own{env_.ui.input};
+        int key = 0;
         for (;;) {
-            const int key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
+            key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
             if (env_.ui.input.last_key_bound() && !env_.d.LSAI) {
-                draw();
+                view.refresh_all();
                 continue;
             }
-            if (handle_key(key) != BrowseAction::Continue) break;
+            if (view.handle_key(key) != BrowseAction::Continue) break;
         }
-        close();
+        view.close();
+        if (redraw_layout) return 0;
+        return env_.d.LSAI ? keys::kEsc : view.last_key;
     }
 
+    // FDE_LEAO(1) for the person and the grid read again.
     void recompute() {
         Declaration& d = env_.d;
         d.tax.LEAO_CPF = person_.cpf;
@@ -283,57 +273,51 @@ public:
     }
 
 private:
-    int month() { return int(source().position()) + 1; }
-    int grid_column() const { return current_column(); }  // 1-7 for C1-C7 (0 the month)
-
-    double cell_value() {
-        const int m = month(), c = grid_column();
-        if (c < 1 || m < 1 || m > 13) return 0;
-        return grid_.at(m, c);
+    static std::vector<GridColumn> columns(const Declaration& d, const Person& person) {
+        const int mode = tax::leao_mode(d);
+        const bool paid = d.sum.SO_REC;
+        std::vector<GridColumn> c;
+        c.push_back({cp(" Mês "), "", 6});
+        for (const char* h : {"Pes.Física", "Exterior", "Livro Caixa"}) c.push_back({cp(h), kCell, 12});
+        c.push_back({deductions_heading(d, mode, person.dependant()), kCell, 12});
+        c.push_back({paid ? "LEAO PAGO *" : "Leao pago  ", kCell, 12});
+        c.push_back({paid ? "L. devido  " : "L. DEVIDO *", kCell, 12});
+        c.push_back({"Corrigido", kCell, 12});
+        return c;
     }
 
-    bool editable() {
+    void load() {
+        leao_ = tax::read_grid(env_.d, person_.cpf);
+        for (int m = 1; m <= 13; ++m)
+            for (int c = 1; c <= 7; ++c) grid_.at(m - 1, c) = Value(leao_.at(m, c));
+    }
+
+    // Modes 2 and 4 type the months (rows 1-12) of columns 1-5.
+    bool editable(int row, int col) const {
         const int mode = tax::leao_mode(env_.d);
-        const int m = month();
-        const int c = current_column();
-        return (mode == 2 || mode == 4) && m >= 1 && m <= 12 && c >= 1 && c <= 5;
+        return (mode == 2 || mode == 4) && row >= 0 && row < 12 && col >= 1 && col <= 5;
     }
 
-    void store_cell(double value) {
+    // A typed cell: the deductions split, the row's due tax, the totals, the person's record.
+    void store_cell(int month, int col, double value) {
         Declaration& d = env_.d;
-        const int m = month(), c = grid_column();
-        grid_.at(m, c) = value;
-        if (c == tax::LEAO_DEDUCOES) tax::CONF_CARNE(d, grid_, m, value);
+        leao_.at(month, col) = value;
+        if (col == tax::LEAO_DEDUCOES) tax::CONF_CARNE(d, leao_, month, value);
         d.tax.LEAO_CPF = person_.cpf;
-        tax::VE_LEAO(d, grid_, m, true);
-        grid_.sum_rows();
-        tax::write_grid(d, person_.cpf, grid_);
+        tax::VE_LEAO(d, leao_, month, true);
+        leao_.sum_rows();
+        tax::write_grid(d, person_.cpf, leao_);
         recompute();
-        refresh_all();
-    }
-
-    void edit(int first_key) {
-        const Cell cell = current_cell();
-        double value = cell_value();
-        std::vector<Get> gets;
-        gets.emplace_back(cell.row, cell.col, Var(value), kCell);
-        if (first_key) env_.ui.input.push_front(first_key);
-        const ReadResult r = READ(env_.ui, gets);
-        if (r.escaped) {
-            draw();
-            return;
-        }
-        store_cell(value);
     }
 
     // Enter on a cell: edits it (modes 2 and 4) or opens the lines behind it (modes 1, 3).
-    void enter() {
+    void enter(GridView& view) {
         Declaration& d = env_.d;
         const int mode = tax::leao_mode(d);
-        const int m = month(), c = grid_column();
+        const int m = view.row() + 1, c = view.col();
         if (m < 1 || m > 12 || c < 1 || c > 5) return;
         if (mode == 2 || mode == 4) {
-            edit(0);
+            view.GETMTX(0);
             return;
         }
         static const char kinds[] = {'F', 'E', 'L', 'P', 'I'};
@@ -348,14 +332,14 @@ private:
             return;
         }
         recompute();
-        refresh_all();
+        view.refresh_all();
     }
 
     ScreenEnv& env_;
-    RowsSource& rows_;
     const Person& person_;
-    tax::LeaoGrid grid_;
-    double clip_ = 0;
+    MemoryGrid grid_;
+    tax::LeaoGrid leao_;
+    Value clip_;
 };
 
 }  // namespace
@@ -384,8 +368,6 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     // The person's record of the grid, created when missing.
     if (!has_grid(d, person.cpf)) tax::write_grid(d, person.cpf, tax::LeaoGrid{});
 
-    RowsSource source({"MES", "C1", "C2", "C3", "C4", "C5", "C6", "C7"});
-    for (int m = 1; m <= 13; ++m) source.add_row({Value(month_label(m)), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     int key = keys::kEsc;
     for (;;) {
         const int mode = tax::leao_mode(d);
@@ -399,23 +381,13 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
             tax::APREVID(d, g);
             tax::write_grid(d, "", g);
         }
-        LeaoBrowse grid(env, source, person);
-        grid.cell_cursor = true;
-        grid.frame = Browse::Frame::None;
-        grid.top = kGridTop;
-        grid.bottom = kGridBottom;
-        grid.left = 0;
-        grid.right = 79;
-        grid.frozen = 1;
-        grid.start_at_top = true;
+        LeaoGrid16 grid(env, person);
         grid.recompute();
-        grid.set_headings();
         f.paint_values();
         form_hint(env.ui, cp("Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * Muda o pagamento para ") +
                               (d.sum.SO_REC ? cp("LEÃO DEVIDO") : cp("LEÃO PAGO  ")));
-        grid.loop(1);
+        key = grid.loop();
         if (grid.redraw_layout && !d.LSAI) continue;
-        key = grid.exit_key;
         // The default type of the titular's income in modes 2 and 4.
         if ((mode == 2 || mode == 4) && !person.dependant() && !d.LSAI && !is_hot_key(key) && key != keys::kAltT) {
             f.paint_values();

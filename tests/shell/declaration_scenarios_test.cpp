@@ -243,3 +243,20 @@ TEST_F(ScenarioTest, IncomeFromIndividualsThroughTheLinesBehindTheGrid) {
     EXPECT_CENTS(line["I1_401"].number(), 3000);
     EXPECT_CENTS(line["I1_4"].number(), 3000);
 }
+
+// Screen 2 switched to "only totals" with Alt+A: the months are typed in the grid and the
+// due tax follows at once.
+TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kAltA, kEnter, "3000", kEnter, kSnap,
+         // Leaving the grid asks the default type of the income.
+         kEsc, kEnter, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "PREENCHIMENTO ATUAL: 2)Só OS TOTAIS")) << snaps[0];
+    EXPECT_TRUE(shows(0, "01-Jan│    3.000,00")) << snaps[0];
+    auto grid = record(12, kClient);
+    EXPECT_CENTS(grid["I2_101"].number(), 3000);
+    EXPECT_CENTS(grid["I2_601"].number(), 95.20);
+    EXPECT_CENTS(grid["I2_613"].number(), 95.20);
+    EXPECT_EQ(int(record(1, kClient)["CAL_AUTO"].number()), 2);
+}

@@ -260,3 +260,26 @@ TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
     EXPECT_CENTS(grid["I2_613"].number(), 95.20);
     EXPECT_EQ(int(record(1, kClient)["CAL_AUTO"].number()), 2);
 }
+
+// Ctrl+Enter on a notice that names a place opens that screen on the record and column it
+// names (the way a finding of the consistency check is reached).
+TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
+    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
+    {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kClient)));
+        t.put("OBSERV", Value(std::string("Confira o nome do dependente")));
+        t.put("PAGINA", Value(4.0));
+        t.put("OPCIR", Value(41.0));
+        t.put("REGIS", Value(1.0));
+        t.put("COLUN", Value(2.0));
+        t.commit();
+    }
+    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Confira o nome do dependente")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Nome Completo do Dependente")) << snaps[1];
+    EXPECT_EQ(trim(record(3, kClient)["NOMEDEPEN"].text()), "FILHO DE BELTRANO");
+}

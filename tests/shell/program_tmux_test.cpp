@@ -48,17 +48,24 @@ private:
     std::string socket_;
 };
 
+// The program started in a fresh installation folder named after `stem`, in an 80 x 27
+// tmux session; the shell prints its exit code after it.
+std::filesystem::path start_program(const Tmux& t, const std::string& stem) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / (stem + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
+                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
+    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    return folder;
+}
+
 }  // namespace
 
 TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("tarvo_tmux_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     Tmux t;
-    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
-                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
-    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    const std::filesystem::path folder = start_program(t, "tarvo_tmux_");
     ASSERT_TRUE(t.wait_for("Terminal 05") && t.wait_for("Segurança  Fim")) << t.screen();
     const std::string first = t.screen();
     EXPECT_EQ(first.rfind(" Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim", 0), 0u)
@@ -78,13 +85,8 @@ TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
 // in the summary of screen 7.
 TEST(ProgramInTerminal, AnIncomeTypedInTheListChangesTheSummary) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("tarvo_tmuxd_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     Tmux t;
-    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
-                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
-    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    const std::filesystem::path folder = start_program(t, "tarvo_tmuxd_");
     ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
     // Alt+I: the client selection; a new client is created and opens on its identification.
     t.tmux("send-keys -t t M-i");

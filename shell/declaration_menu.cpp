@@ -10,8 +10,10 @@
 #include "core/year.h"
 #include "declarations/saver.h"
 #include "declarations/work_clock.h"
+#include "entry/calculator.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
+#include "entry/monthly_grid.h"
 #include "entry/screens.h"
 #include "shell/settings_io.h"
 #include "store/declaration.h"
@@ -19,6 +21,7 @@
 #include "tax/annual.h"
 #include "tax/payment_limits.h"
 #include "ui/desktop.h"
+#include "ui/get.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
 #include "ui/msgbox.h"
@@ -328,14 +331,24 @@ void DeclarationMenu::CHAMA_SET() {
         if (!d.SEMHORA) stop_clock(clock().now().seconds);
         form_hint(ui, cp("Relógio da declaração parado."));
     });
-    bind(keys::kAltK, [this] {
-        if (env.services.desktop_calculator) env.services.desktop_calculator();
-        else s.op().message(cp("A calculadora não está disponível nesta versão."));
+    bind(keys::kAltK, [this] { desktop_calculator(); });
+    // Alt+S: the calculator; its result goes into the numeric field being edited.
+    bind(keys::kAltS, [this] {
+        Get* g = ui.active_get;
+        const bool numeric = g && g->type() == ValueType::Number;
+        const std::optional<double> result = CALCULADORA(ui, numeric);
+        if (numeric && result && ui.active_get == g) g->set_buffer_value(Value(*result));
     });
-    bind(keys::kAltS, [this] { s.op().message(cp("A calculadora não está disponível nesta versão.")); });
+    // Alt+U: the twelve months of the numeric field being edited; their total goes into it.
     bind(keys::kAltU, [this] {
-        if (ui.active_get && ui.active_get->type() == ValueType::Number)
-            s.op().message(cp("Os valores mensais desse campo não estão disponíveis nesta versão."));
+        Get* g = ui.active_get;
+        if (!g || g->type() != ValueType::Number) return;
+        MonthlyGridSetup setup;
+        setup.amount = g->buffer_value().value_or(Value(0.0)).number();
+        setup.limit = MESLIM(d);
+        setup.op = &s.op();
+        const MonthlyGridResult r = CALC_MENS(ui, setup);
+        if (to_cents(r.total) > 0 && ui.active_get == g) g->set_buffer_value(Value(r.total));
     });
     after_key_hook_ = ui.input.add_after_key_hook([this](int key) {
         if (key != keys::alt_letter('H')) clock_key();
@@ -467,6 +480,12 @@ bool DeclarationMenu::donation_guard(int command) {
     return true;
 }
 
+// Alt+K and command 120: the desktop's calculator program, else the built-in one.
+void DeclarationMenu::desktop_calculator() {
+    if (env.services.desktop_calculator) env.services.desktop_calculator();
+    else if (!start_desktop_calculator()) CALCULADORA(ui, false);
+}
+
 void DeclarationMenu::help(const char* name) {
     std::string text;
     find_reference(env, 45, [name](const store::Table& t) { return UPPER(trim(t.get("NOME").text())) == name; },
@@ -577,10 +596,7 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
             }
             op.error(cp("Essa opção ainda não está disponível nesta versão."));
             break;
-        case 120:
-            if (env.services.desktop_calculator) env.services.desktop_calculator();
-            else op.message(cp("A calculadora não está disponível nesta versão."));
-            break;
+        case 120: desktop_calculator(); break;
         case 121: help("GERAL"); break;
         case 122: help("FUNCOES"); break;
         case 123: about(); break;

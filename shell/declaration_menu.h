@@ -66,6 +66,7 @@ private:
     bool donation_guard(int command);
     bool rural_guard();
     void help(const char* name);
+    void desktop_calculator();
     void about();
     // The work clock: stops after TEMP_DES idle minutes or Alt+H, goes on at the next key.
     void clock_key();

@@ -283,3 +283,19 @@ TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
     EXPECT_TRUE(shows(1, "Nome Completo do Dependente")) << snaps[1];
     EXPECT_EQ(trim(record(3, kClient)["NOMEDEPEN"].text()), "FILHO DE BELTRANO");
 }
+
+// Alt+U on a money field of a form: the twelve months, whose total goes into the field;
+// Alt+S: the calculator's result into the field.
+TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
+    run({kClient, "s", kEsc, kF3, kAltS, "15*4", kEnter, kF10, kSnap, kAltU, "100", kEnter, "200", kEnter, kEsc, kSnap,
+         kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    auto row = [&](std::size_t snap, const char* label) {
+        const auto at = snaps[snap].find(label);
+        return at == std::string::npos ? std::string() : snaps[snap].substr(at, snaps[snap].find('\n', at) - at);
+    };
+    EXPECT_NE(row(0, "03.Capital ou prêmio").find("60,00"), std::string::npos) << snaps[0];
+    EXPECT_NE(row(1, "03.Capital ou prêmio").find("300,00"), std::string::npos) << snaps[1];
+    auto reg = record(1, kClient);
+    EXPECT_CENTS(reg["I3_02"].number(), 300);
+}

@@ -56,6 +56,9 @@ FormDef identification_form();
 // With the mobile number sent (else hidden) and the account mask of bank 104.
 FormDef identification_form(bool send_mobile, bool caixa);
 int run_identification(ScreenEnv& env);
+// Command 108: the accountant of the digital rural cash book (a pop-up over the menu).
+FormDef accountant_form();
+int run_accountant(ScreenEnv& env);
 // Screen 5: spouse (56), final estate (57), departure (58).
 FormDef spouse_form();
 int run_spouse(ScreenEnv& env);

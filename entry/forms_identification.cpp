@@ -520,3 +520,43 @@ int run_identification(ScreenEnv& env) {
 }
 
 }  // namespace tarvo
+
+namespace tarvo {
+
+// The accountant of the digital rural cash book (command 108), on the rural result record.
+FormDef accountant_form() {
+    FormDef f;
+    f.id = "accountant";
+    f.window = 4;
+    f.title = "Contador";
+    f.top = 8;
+    f.left = 2;
+    f.bottom = 15;
+    f.right = 77;
+    f.frame = 2;
+    f.texts = {{0, 1, "Nome:"}, {1, 1, "CPF/CNPJ:"}, {2, 1, "Telefone:"}, {3, 1, "CRC:"}, {4, 1, "E-mail:"}};
+    f.fields.push_back({"NOME_CONT", 0, 12, "@S50"});
+    FormField document{"CPFCNPJ_CO", 1, 12, "@S18"};
+    document.valid = [](FormRun& r, Get&) {
+        std::string text = r.text("CPFCNPJ_CO");
+        if (!CPFCGC1(r.op(), text, true)) return false;
+        r.set("CPFCNPJ_CO", Value(text));
+        return true;
+    };
+    f.fields.push_back(document);
+    f.fields.push_back({"FONE_CONT", 2, 12, "@R (99)!9999-9999"});
+    f.fields.push_back({"CRC_CONT", 3, 12, "@S15"});
+    f.fields.push_back({"EMAIL_CONT", 4, 12, "@S60"});
+    return f;
+}
+
+int run_accountant(ScreenEnv& env) {
+    FormRun f(env, accountant_form());
+    f.screen_keys = false;
+    f.open();
+    const FormRead r = f.read();
+    f.close();
+    return r.key;
+}
+
+}  // namespace tarvo

@@ -187,7 +187,7 @@ std::vector<FormDef> form_catalogue() {
     std::vector<FormDef> all = {exempt_form(), exclusive_form(), capital_gain_form(), summary_form(true),
                                 summary_form(false), simulator_form(), balance_form(), office_form(),
                                 identification_form(true, false), identification_form(false, false),
-                                identification_form(true, true), spouse_form(), departure_form(),
+                                identification_form(true, true), spouse_form(), departure_form(), accountant_form(),
                                 income_footer_form()};
     for (int fund = 1; fund <= 2; ++fund)
         for (int level = 1; level <= 3; ++level) all.push_back(donation_form(fund, level));

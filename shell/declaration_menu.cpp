@@ -13,6 +13,7 @@
 #include "entry/calculator.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
+#include "entry/forms.h"
 #include "entry/monthly_grid.h"
 #include "entry/screens.h"
 #include "shell/settings_io.h"
@@ -592,6 +593,10 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
             if (int(d.rural.TIPO_LANCA) != 2) {
                 op.error(command == 109 ? cp("Esse arquivo só é gerado para quem usa o\nLivro Caixa Digital do Produtor Rural (LCDPR)")
                                         : cp("Esse cadastro só é necessário para o\nLivro Caixa Digital do Produtor Rural (LCDPR)"));
+                break;
+            }
+            if (command == 108) {
+                run_accountant(env);
                 break;
             }
             op.error(cp("Essa opção ainda não está disponível nesta versão."));

@@ -7,7 +7,9 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "declarations/selection.h"
 #include "shell/declaration_hooks.h"
+#include "shell/declaration_menu.h"
 #include "shell/dispatcher.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
@@ -298,4 +300,29 @@ TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
     EXPECT_NE(row(1, "03.Capital ou prêmio").find("300,00"), std::string::npos) << snaps[1];
     auto reg = record(1, kClient);
     EXPECT_CENTS(reg["I3_02"].number(), 300);
+}
+
+// open_screen_at: the declaration menu opens a screen on a record and a column (what a
+// finding of the consistency check asks for) and walks on from there as usual.
+TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
+    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+         "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
+    ProgramHooks hooks(program);
+    declarations::SelectionContext ctx(ui, program.access, hooks);
+    ctx.settings = declaration_settings(program);
+    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+        DeclarationMenu menu(ui, s, {});
+        // The second dependant (record 2), its birth date (column 4).
+        menu.open_screen_at(4, 2, 4, 41);
+        menu.run();
+    };
+    backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
+    DECLARA(ctx);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    std::map<std::string, std::string> births;
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMP0321"));
+    for (t.go_top(); !t.eof(); t.skip()) births[trim(t.get("NOMEDEPEN").text())] = DTOC(t.get("DATADEPEN").date());
+    EXPECT_EQ(births["PRIMEIRO"], "10/05/2010");
+    EXPECT_EQ(births["SEGUNDO"], "01/01/2013");
 }

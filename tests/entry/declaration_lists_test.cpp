@@ -159,6 +159,56 @@ TEST_F(ListTest, TheRelatedDataQuestionNamesWhatGoesWithTheDependant) {
     EXPECT_CENTS(d.sum.I13_02, 700);
 }
 
+// Each kind of related data alone: the question names that part only, and Yes removes it
+// while the other dependant's rows of the same kind stay.
+TEST_F(ListTest, TheRelatedDataQuestionNamesEachPartAlone) {
+    struct Case {
+        const char* part;  // "" : the plain confirmation
+        int table;         // where the related row lies (0: none)
+        FieldList of_a, of_b;
+    };
+    const Case cases[] = {
+        {"", 0, {}, {}},
+        {"Rend. P.Juridica, ", 2, {{"I1_1", "D"}, {"I1_8", kDependantA}, {"I1_4", 10.0}},
+         {{"I1_1", "D"}, {"I1_8", kDependantB}, {"I1_4", 10.0}}},
+        {"Rend. Isentos, ", 2, {{"I1_1", "A"}, {"I1_8", kDependantA}, {"I1_29", 10.0}},
+         {{"I1_1", "A"}, {"I1_8", kDependantB}, {"I1_29", 10.0}}},
+        {"Rend. P.Fisica, ", 12, {{"CPFdepen", kDependantA}, {"I2_101", 10.0}},
+         {{"CPFdepen", kDependantB}, {"I2_101", 10.0}}},
+        {"Ganho Capital, ", 7, {{"CPFALIEN", kDependantA}, {"BEM_NRO", 1}}, {{"CPFALIEN", kDependantB}, {"BEM_NRO", 2}}},
+        {"Rend. Variavel ", 7, {{"CPF_DEPE", kDependantA}, {"RVAR_NRO", 1}}, {{"CPF_DEPE", kDependantB}, {"RVAR_NRO", 2}}},
+        {"Bens declarados", 4, {{"I7_0", 10}, {"CPFDEP", kDependantA}}, {{"I7_0", 20}, {"CPFDEP", kDependantB}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        for (int n : {2, 3, 4, 7, 12}) {
+            for (std::uint32_t r : records(n)) {
+                d.list(n).go_to(r);
+                d.list(n).delete_record();
+            }
+            d.list(n).pack();
+        }
+        add(3, {{"NOMEDEPEN", "ANA"}, {"CPFDEPEN", kDependantA}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
+        add(3, {{"NOMEDEPEN", "BIA"}, {"CPFDEPEN", kDependantB}, {"NRODEPEN", 2}, {"CODIDEPEN", 21}});
+        if (c.table) {
+            add(c.table, c.of_a);
+            add(c.table, c.of_b);
+        }
+        d.OPCIR_1 = 41;
+        op.answer("S");
+        edita(3, {kDel, kEsc});
+        const std::string expected =
+            *c.part ? "Esse dependente tem " + cp(c.part) + "\n" + cp("que também serão retirados. Exclui mesmo assim? ")
+                    : cp("Confirma a Exclusão desse Dependente?");
+        EXPECT_EQ(op.texts(ScriptedOperator::Kind::YesNo).back(), expected);
+        ASSERT_EQ(records(3).size(), 1u);
+        EXPECT_EQ(text(3, records(3)[0], "NOMEDEPEN"), "BIA");
+        if (c.table) {
+            EXPECT_EQ(records(c.table).size(), 1u);
+        }
+    }
+}
+
 TEST_F(ListTest, ADependantWithoutCpfTakesThePlainConfirmation) {
     add(3, {{"NOMEDEPEN", "SEM CPF"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
     add(2, {{"I1_1", "D"}, {"I1_11", "N"}, {"I1_4", 500.0}});
@@ -342,6 +392,23 @@ TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
     EXPECT_EQ(text(3, 1, "CPFHERDE"), "222.333.444-05");
     EXPECT_TRUE(op.saw(cp("O percentual não pode ser maior que 100%")));
     EXPECT_CENTS(number(3, 1, "PERCENT"), 50);
+}
+
+TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
+    d.OPCIR_1 = 41;
+    // The code's two digits and the date's eight fill their cells and end the edits.
+    edita(3, {kRight, "JOAO", kEnter, "22", "01012010", kEsc});
+    ASSERT_EQ(records(3).size(), 1u);
+    EXPECT_EQ(text(3, 1, "NOMEDEPEN"), "JOAO");
+    EXPECT_EQ(number(3, 1, "NRODEPEN"), 1);
+    EXPECT_EQ(number(3, 1, "CODIDEPEN"), 22);
+    EXPECT_EQ(field(3, 1, "DATADEPEN").date(), Date::from_dmy(1, 1, 2010));
+    const auto notes = backend.dialogs("info");
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().title, cp("Descrição"));
+    EXPECT_EQ(notes.back().text.rfind(cp("Filho(a) ou enteado(a) cursando"), 0), 0u);
+    EXPECT_TRUE(op.saw(cp("ATENÇÃO! O código para essa idade mesmo sendo")));
+    EXPECT_CENTS(d.tax.N_DEPEN, 1);
 }
 
 TEST_F(ListTest, LivingCostsComeFromTheAssets) {

@@ -120,11 +120,20 @@ TEST_F(ListTest, InsertingAfterRenumbersTheFollowingLines) {
 
 TEST_F(ListTest, TheInternalClipboardPastesOnlyIntoACellOfItsType) {
     add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}, {"I1_4", 1000.0}});
-    edita(1, {kRight, kAltM, kLeft, kAltC, kRight, kRight, kAltC, kEsc});
-    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 1u);
+    // A number refused by the name and taken by another amount; the name refused by an
+    // amount and pasted on the new row, which appends the record first.
+    edita(1, {kRight, kAltM, kLeft, kAltC, kRight, kRight, kAltC, kLeft, kLeft, kAltM, kRight, kAltC, kDown, kLeft,
+              kAltC, kEsc});
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 2u);
     EXPECT_EQ(text(2, 1, "I1_2"), "ACME");
+    EXPECT_CENTS(number(2, 1, "I1_4"), 1000);
     EXPECT_CENTS(number(2, 1, "I1_6"), 1000);
     EXPECT_CENTS(d.tax.NPREVTIT, 1000);
+    ASSERT_EQ(records(2).size(), 2u);
+    EXPECT_EQ(text(2, 2, "I1_2"), "ACME");
+    EXPECT_EQ(text(2, 2, "I1_1"), "J");
+    EXPECT_EQ(text(2, 2, "CPF"), kTitular);
+    EXPECT_CENTS(number(2, 2, "I1_4"), 0);
 }
 
 TEST_F(ListTest, LinesGoBetweenTheListsAndTheSystemClipboard) {

@@ -28,6 +28,7 @@
 namespace tarvo::test {
 
 using Fields = std::initializer_list<std::pair<const char*, Value>>;
+using FieldList = std::vector<std::pair<const char*, Value>>;
 
 inline constexpr const char* kTitular = "11144477735";
 inline constexpr const char* kDependantA = "22233344405";
@@ -63,7 +64,8 @@ protected:
     }
 
     // Appends a record to working copy n with the client's CPF and the given fields.
-    std::uint32_t add(int n, Fields fields) {
+    std::uint32_t add(int n, Fields fields) { return add(n, FieldList(fields)); }
+    std::uint32_t add(int n, const FieldList& fields) {
         store::Table& t = d.list(n);
         EXPECT_TRUE(t.append_blank());
         t.put("CPF", Value(std::string(kTitular)));

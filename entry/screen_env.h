@@ -86,6 +86,9 @@ struct ScreenEnv {
     // next (0: none).
     int next_screen = 0, next_option = 0;
 
+    // What a screen repaints after a list's value changed (screen 1: its totals footer).
+    std::function<void()> list_changed;
+
     // The lists' own state while the declaration is open (clipboard, the jump ...).
     std::shared_ptr<ListEnv> lists;
 

@@ -35,6 +35,22 @@ ListReturn edit_list(ScreenEnv& env, int list, int mode) {
         le.jump = {};
         return ListReturn{true, 0};
     }
+    if (env.list_changed) {
+        // The screen's own totals follow every changed value.
+        const auto repaint = env.list_changed;
+        for (ListColumn& c : def->columns) {
+            auto after = c.after;
+            c.after = [after, repaint](ListEditor& ed, const Value& v) {
+                if (after) after(ed, v);
+                repaint();
+            };
+        }
+        auto totals = def->totals;
+        def->totals = [totals, repaint](ListEditor& ed) {
+            if (totals) totals(ed);
+            repaint();
+        };
+    }
     // Alt+T leaves the declaration saving (the menu does it once the list has ended).
     if (!def->keys.count(keys::kAltT)) def->keys[keys::kAltT] = [](ListEditor&) { return ListKey::Leave; };
     // The forms' Alt+U (monthly conversion of a field) is off while a list runs.

@@ -31,13 +31,28 @@ int list_screen(ScreenEnv& env, int list, int mode = 0) {
     return r.key;
 }
 
+// JANPJUR's values: the totals of both people under the income lists.
+void paint_income_footer(ScreenEnv& env) {
+    tax::FI1_T(env.d, 1);
+    FormRun footer(env, income_footer_form());
+    footer.open(1);
+}
+
 // Screen 1 (RENDPJ): the income lists of legal entities and accumulated income, with the
 // totals footer.
 int RENDPJ(ScreenEnv& env) {
     Declaration& d = env.d;
     const int sub = d.OPCIR_1;
     const int list = sub == 13 ? 2 : sub == 12 || sub == 14 ? 20 : 1;
-    const int key = list_screen(env, list);
+    env.list_changed = [&env] { paint_income_footer(env); };
+    int key = 0;
+    try {
+        key = list_screen(env, list);
+    } catch (...) {
+        env.list_changed = {};
+        throw;
+    }
+    env.list_changed = {};
     tax::FI1_T(d, 1);
     tax::CALC(d, 7, 0);
     return key;
@@ -140,12 +155,7 @@ void MTELA(ScreenEnv& env, int screen) {
     }
     ABREJAN(ui, 3);
     clear_window(ui, 3);
-    if (screen == 1) {
-        // JANPJUR: the totals under the income lists.
-        tax::FI1_T(env.d, 1);
-        FormRun footer(env, income_footer_form());
-        footer.open(screen);
-    }
+    if (screen == 1) paint_income_footer(env);  // JANPJUR: the totals under the income lists
 }
 
 void MOSTEL(ScreenEnv& env, int screen) { MTELA(env, screen); }
@@ -176,10 +186,7 @@ void GTELA(ScreenEnv& env, int screen) {
         case 23: key = list_screen(env, env.ZOOM_DIV ? 23 : 22); break;
         default: key = not_available(env); break;
     }
-    if (screen == 1) {
-        FormRun footer(env, income_footer_form());
-        footer.open(screen);
-    }
+    if (screen == 1) paint_income_footer(env);
     env.ended_with(key);
 }
 

@@ -84,7 +84,7 @@ TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
          kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, kPgDn, kSnap,
          // Income from a legal entity: payer, income, social security, withheld tax, CNPJ.
          "ACME LTDA", kEnter, "60000", kEnter, "6000", kEnter, "1000", kEnter, kRight, kRight, "11444777000161",
-         kEnter,
+         kEnter, kSnap,
          // A dependant, then an education payment for it.
          kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
          alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
@@ -94,8 +94,12 @@ TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
          kEsc, "s",
          // Opened again: the summary shows the same.
          "11144477735", kF7, kSnap, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 3u);
+    ASSERT_EQ(snaps.size(), 4u);
     EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
+    // The totals under the list follow what is typed.
+    EXPECT_TRUE(shows(1, "ACME LTDA")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Rendim.     60.000,00")) << snaps[1];
+    snaps.erase(snaps.begin() + 1);
     // Simplified model: 60,000.00 - 20% = 48,000.00; tax 3,166.49 - 1,000.00 withheld.
     for (const char* seen : {"Declaração Simplificada", "60.000,00", "3.166,49", "1.000,00", "Imposto  a  PAGAR",
                              "2.166,49", "722,16"})

@@ -325,6 +325,9 @@ void DeclarationMenu::CHAMA_SET() {
             if (giro_depth > 0) ui.input.push_front(keys::kEsc);
         }
     });
+    // F10 is the balance screen in a declaration, not the menu bar: unbound for the while.
+    ui.input.push_key(keys::kF10, {});
+    bound_.push_back(keys::kF10);
     bind(keys::kAltW, [this] {
         if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
     });

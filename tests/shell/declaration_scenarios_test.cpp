@@ -165,8 +165,11 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
          // Form 11: the notices first, then the office data; PgDn goes to form 1.
          kF11, kEsc, kPgDn, kSnap, kEsc,
          // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
-         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 4u);
+         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc,
+         // F10 from the menu: the balance (command 72).
+         kF10, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 5u);
+    EXPECT_TRUE(shows(4, "R E C E I T A S")) << snaps[4];
     EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
     EXPECT_TRUE(shows(1, "Declaração Simplificada")) << snaps[1];
     EXPECT_FALSE(shows(2, "Declaração Simplificada")) << snaps[2];

@@ -210,7 +210,7 @@ public:
         };
         grid_.keys[keys::kEnter] = [this](GridView& view) {
             enter(view);
-            return GridKey::Continue;
+            return leave_key_ ? GridKey::Leave : GridKey::Continue;
         };
         grid_.keys[keys::kEnd] = [](GridView& view) {
             // End goes no further than the columns typed.
@@ -261,6 +261,7 @@ public:
         }
         view.close();
         if (redraw_layout) return 0;
+        if (leave_key_) return leave_key_;
         return env_.d.LSAI ? keys::kEsc : view.last_key;
     }
 
@@ -333,6 +334,9 @@ private:
         }
         recompute();
         view.refresh_all();
+        // Alt+T (or a screen key) in the lines leaves the screen with it.
+        if (r.leave || r.key == keys::kAltT) leave_key_ = keys::kAltT;
+        else if (is_hot_key(r.key)) leave_key_ = r.key;
     }
 
     ScreenEnv& env_;
@@ -340,6 +344,7 @@ private:
     MemoryGrid grid_;
     tax::LeaoGrid leao_;
     Value clip_;
+    int leave_key_ = 0;  // a key that ended the lines and leaves the screen too
 };
 
 }  // namespace

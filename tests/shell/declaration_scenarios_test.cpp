@@ -333,3 +333,17 @@ TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
     EXPECT_EQ(births["PRIMEIRO"], "10/05/2010");
     EXPECT_EQ(births["SEGUNDO"], "01/01/2013");
 }
+
+// The deductions column in the individual mode: its single "INSS - Grps" line (list 24) is
+// created when first opened and its months feed the grid.
+TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
+    run({kClient, "s", kEsc, kF2, kRight, kRight, kRight, kEnter, kSnap, kRight, kEnter, "250", kEnter, kEsc, kEsc, kSnap,
+         kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "INSS - Grps")) << snaps[0];
+    EXPECT_TRUE(shows(1, "01-Jan│            │            │            │      250,00")) << snaps[1];
+    auto line = record(2, kClient);
+    EXPECT_EQ(trim(line["I1_1"].text()), "P");
+    EXPECT_EQ(trim(line["I1_2"].text()), "INSS - Grps");
+    EXPECT_CENTS(line["I1_401"].number(), 250);
+}

@@ -3,6 +3,7 @@
 #include "declarations/journal.h"
 #include "declarations/selection.h"
 #include "core/text.h"
+#include "shell/declaration_menu.h"
 #include "shell/dispatcher.h"
 #include "shell/program.h"
 #include "shell/sending.h"
@@ -28,6 +29,7 @@ declarations::DeclarationSettings declaration_settings(const Program& p) {
     s.NOMEAG = p.NOMEAG;
     s.STATRAVA = int(p.define.STATRAVA);
     s.TEMP_SAL = int(p.define.TEMP_SAL);
+    s.TEMP_DES = int(p.define.TEMP_DES);
     s.OPTTRAN = int(p.config.OPTTRAN);
     s.SOESTE = int(p.config.SOESTE);
     s.OPCFIM = int(p.config.OPCFIM);
@@ -45,6 +47,15 @@ void run_client_selection(Program& p, int command) {
     ctx.change_folder = [&p](const std::string& folder) {
         p.access.ABERTURA(50);
         return TROCASIM(p, 1, folder);
+    };
+    ctx.declaration_menu = [&p](declarations::DeclarationSession& s) {
+        DeclarationMenuSettings m;
+        m.old_layout = trim(p.config.OPCIRPF) == "N";
+        m.CCONFERE = p.CCONFERE;
+        m.services.folders = [&p] { return folder_list(p); };
+        DeclarationMenu menu(*p.ui, s, std::move(m));
+        menu.run();
+        p.CCONFERE = menu.env.CCONFERE;
     };
     // Alt+I and Alt+T belong to the main menu: not while a client is chosen or open.
     p.ui->input.push_key(keys::kAltI, {});

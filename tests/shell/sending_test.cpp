@@ -34,7 +34,7 @@ protected:
         if (HasFatalFailure()) return;
         // Two clients, saved by the declaration command, then named in the register.
         for (const char* cpf : {"11144477735", "52998224725"}) {
-            backend.script({cpf, "s", keys::kEsc, "s", keys::kEsc});
+            backend.script({cpf, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
             run_client_selection(program, 11);
         }
         ASSERT_TRUE(program.access.ABERTURA(9));  // with its indexes, kept up to date

@@ -87,12 +87,13 @@ void section_computation(Declaration& d, Findings& f) {
             f.MARCAERRO(99, "Pode-se fazer doacao direta para o Idoso ate R$ " + trim(STR(idoso, 12, 2)), false, kFormPeople,
                         0, 46, 5);
     }
-    bool negative = false;
-    for (int n = 1; n <= 10 && !negative; ++n) negative = s.get("I4_" + STRZERO(n, 2)).number() < 0 && !zero(s.get("I4_" + STRZERO(n, 2)).number());
-    if (negative) f.MARCAERRO(1, "", false, kFormExempt, 0, 32, 0);
-    negative = false;
-    for (int n = 1; n <= 24 && !negative; ++n) negative = s.get("I3_" + STRZERO(n, 2)).number() < 0 && !zero(s.get("I3_" + STRZERO(n, 2)).number());
-    if (negative) f.MARCAERRO(2, "", false, kFormExempt, 0, 31, 0);
+    auto any_negative = [&](const char* prefix, int last) {
+        for (int n = 1; n <= last; ++n)
+            if (to_cents(s.get(prefix + STRZERO(n, 2)).number()) < 0) return true;
+        return false;
+    };
+    if (any_negative("I4_", 10)) f.MARCAERRO(1, "", false, kFormExempt, 0, 32, 0);
+    if (any_negative("I3_", 24)) f.MARCAERRO(2, "", false, kFormExempt, 0, 31, 0);
 
     // Monthly income from individuals and cash-book expenses of every person.
     std::array<double, 12> income{}, book{};

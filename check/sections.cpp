@@ -26,8 +26,10 @@ using tax::flag;
 namespace {
 
 // Screens (declaration-menu options) and forms the findings point to.
+// Debts point to form 23, the debts-only view that menu option 53 opens.
 constexpr int kFormIncome = 1, kFormIndividuals = 2, kFormExempt = 3, kFormPeople = 4, kFormAssets = 5,
-              kFormIdentification = 6, kFormComputation = 7, kFormGains = 8, kFormBalance = 10, kFormRural = 12;
+              kFormIdentification = 6, kFormComputation = 7, kFormGains = 8, kFormBalance = 10, kFormRural = 12,
+              kFormDebts = 23;
 
 // The dependants' taxable-income limit of a parent dependant, and of the emergency aid.
 constexpr double kLimiteAnual = 22847.76;
@@ -465,9 +467,9 @@ void debts_check(Declaration& d, Findings& f) {
         if (n_item == 0 && zero(before.num(t)) && zero(now.num(t)) && zero(code.num(t))) return;
         const std::string n = number_text(n_item);
         const int rec = int(t.recno());
-        if (zero(code.num(t))) f.MARCAERRO(83, " codigo da divida no Item " + n, true, kFormAssets, rec, 53, 6);
+        if (zero(code.num(t))) f.MARCAERRO(83, " codigo da divida no Item " + n, true, kFormDebts, rec, 53, 6);
         if (zero(paid.num(t)) && positive(before.num(t)) && to_cents(now.num(t)) < to_cents(before.num(t)))
-            f.MARCAERRO(83, " a divida total paga no ano - Item " + n, true, kFormAssets, rec, 53, 5);
+            f.MARCAERRO(83, " a divida total paga no ano - Item " + n, true, kFormDebts, rec, 53, 5);
     });
 }
 
@@ -528,7 +530,7 @@ void payments_check(Declaration& d, Findings& f) {
         if (positive(assets[1]) && to_cents(assets[0]) != to_cents(assets[1]))
             f.MARCAERRO(40, "", true, kFormAssets, 0, 51, 3);
         if (positive(debts[1]) && to_cents(debts[0]) != to_cents(debts[1]))
-            f.MARCAERRO(41, "", true, kFormAssets, 0, 53, 3);
+            f.MARCAERRO(41, "", true, kFormDebts, 0, 53, 3);
     } else if (blank(r.NRORECIBO)) {
         f.MARCAERRO(53, "", true, kFormIdentification, 0, 61, 0);
     }

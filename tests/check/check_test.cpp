@@ -367,9 +367,9 @@ const std::vector<Case>& cases() {
          },
          {F(24, "Bens declarados sem o custo de manutencao no balanco", 0, 10, 0, 72, 0)}},
         {"DebtWithoutCode", [](CheckTest& t) { debt(t, {{"I8_5", 0.0}}); },
-         {F(83, "Falta preencher codigo da divida no Item 1", 2, 5, 1, 53, 6)}},
+         {F(83, "Falta preencher codigo da divida no Item 1", 2, 23, 1, 53, 6)}},
         {"DebtReducedWithoutPayment", [](CheckTest& t) { debt(t, {{"I8_3", 1000.0}, {"I8_4", 500.0}}); },
-         {F(83, "Falta preencher a divida total paga no ano - Item 1", 2, 5, 1, 53, 5)}},
+         {F(83, "Falta preencher a divida total paga no ano - Item 1", 2, 23, 1, 53, 5)}},
         {"EstateWithoutAdministrator",
          [](CheckTest& t) {
              t.d.reg.CODAT = "81";
@@ -487,7 +487,7 @@ const std::vector<Case>& cases() {
         {"AssetsPreviousTotalDiffers", [](CheckTest& t) { asset(t, {{"I7_9", 400.0}}); },
          {F(40, "Total dos bens em 31/12/2019 difere da declaracao passada", 2, 5, 0, 51, 3)}},
         {"DebtsPreviousTotalDiffers", [](CheckTest& t) { debt(t, {{"I8_6", 50.0}}); },
-         {F(41, "Total das dividas em 31/12/2019 difere da declaracao passada", 2, 5, 0, 53, 3)}},
+         {F(41, "Total das dividas em 31/12/2019 difere da declaracao passada", 2, 23, 0, 53, 3)}},
         {"RectificationWithoutReceipt", [](CheckTest& t) { t.d.reg.RETIFICA = "S"; },
          {F(53, "Retificadora sem o numero do recibo da retificada", 1, 6, 0, 61, 0)}},
 

@@ -777,6 +777,10 @@ void Browse::restart() {
     draw();
 }
 
+BrowseSource::Position Browse::current_position() const {
+    return new_row_ || page_.empty() ? 0 : page_[std::size_t(cur_)].pos;
+}
+
 int Browse::current_screen_row() const { return data_top_ + (new_row_ ? int(page_.size()) : cur_); }
 
 Browse::Cell Browse::current_cell() const {

@@ -228,6 +228,8 @@ public:
     bool empty() const { return page_.empty(); }
     bool on_new_row() const { return new_row_; }
     int current_column() const { return col_; }  // 0-based
+    // The position of the current row (0 on the new row or when there is no row).
+    BrowseSource::Position current_position() const;
     void set_current_column(int col);
     int current_screen_row() const;  // screen row of the current row
     struct Cell {

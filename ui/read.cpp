@@ -144,6 +144,10 @@ private:
                         if (!g.apply_key(key, ui_.state.insert_mode)) continue;
                         show(g);
                         if (!g.typed_past_end()) continue;
+                        if (o_.confirm) {
+                            ui_.backend.beep(800, 55);
+                            continue;
+                        }
                         e = Exit::Enter;
                         break;
                 }

@@ -26,6 +26,7 @@ struct ReadOptions {
     std::vector<int> exit_keys{};  // further keys that accept the field and end the read
     int start = 0;               // index of the first field to edit
     bool exit_at_edges = false;  // Up on the first / Down on the last field end the read
+    bool confirm = false;        // typing past the end rings the bell and waits for Enter
 };
 
 struct ReadResult {

@@ -1,0 +1,64 @@
+#include "entry/list_rules.h"
+
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "entry/ids.h"
+#include "store/declaration.h"
+#include "store/table.h"
+#include "tax/annual.h"
+
+namespace tarvo::rules {
+
+std::string text(ListEditor& ed, const char* field) {
+    store::Table* t = ed.record();
+    return t ? trim(t->get(field).text()) : std::string();
+}
+
+double number(ListEditor& ed, const char* field) {
+    store::Table* t = ed.record();
+    return t ? t->get(field).number() : 0.0;
+}
+
+bool yes(std::string_view flag) {
+    const std::string f = trim(flag);
+    return !f.empty() && upper_char(static_cast<unsigned char>(f[0])) == 'S';
+}
+
+void income_totals(ListEditor& ed) { tax::FI1_T(ed.d, 1); }
+
+void payment_totals(ListEditor& ed) {
+    ed.d.tax.JA_CALC = false;
+    tax::CALC(ed.d, 4, 1);
+    tax::CALC(ed.d, 7, 0);
+}
+
+bool payer_document(ListEditor& ed, Value& v) {
+    const std::string typed = trim(v.text());
+    if (typed.empty()) return true;
+    const std::string punctuated = POEPONTO(typed, 0);
+    if (!CPFCGC(ed.op(), punctuated, false)) return false;
+    v = Value(pad_right(punctuated, 18));
+    return true;
+}
+
+bool month_of_receipt(ListEditor& ed, Value& v) {
+    const int m = int(VAL(trim(v.text())));
+    if (m < 1 || m > 12) {
+        ed.op().error("O mes deve ser de 01 ate 12");
+        return false;
+    }
+    v = Value(STRZERO(m, 2));
+    return true;
+}
+
+ListColumn income_amount(const char* heading, const char* field) {
+    ListColumn c = list_column(cp(heading), field, kAmount);
+    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
+    return c;
+}
+
+void number_footers(std::vector<ListColumn>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].footer = "Coluna " + STRZERO(double(i + 1), 2);
+}
+
+}  // namespace tarvo::rules

@@ -1,0 +1,225 @@
+#include "entry/monthly_grid.h"
+
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "entry/memory_grid.h"
+#include "store/declaration.h"
+#include "store/table.h"
+#include "tax/annual.h"
+#include "tax/payment_limits.h"
+#include "tax/year_tables.h"
+#include "ui/keys.h"
+#include "ui/msgbox.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr const char* kMoney = "@Ez 9999,999.99";
+
+std::string month_field(const std::string& stem, int month) { return stem + (month < 10 ? "0" : "") + std::to_string(month); }
+
+bool yes(std::string_view flag) { return !trim(flag).empty() && upper_char(static_cast<unsigned char>(trim(flag)[0])) == 'S'; }
+
+// The final-estate month warning, when the limit is below December.
+void warn_limit(Operator& op, int limit) {
+    if (limit < 1 || limit > 11) return;
+    op.message(cp("Em declaração Final de Espólio o limite de recebimentos\n") + cp("ou pagamentos é o mês ") +
+               std::to_string(limit) + " - " + trim(TRAZ_MES(limit)) + "\n" +
+               cp("Valores lançados após esse mês não serão aceitos\n") +
+               cp("na Receita e o resultado dos cálculos pode ficar\n") + cp("diferente do apresentado no Zorva"));
+}
+
+MonthlyGridSetup setup_for(ListEditor& ed, const std::array<double, 12>& stored, double amount, bool employer) {
+    MonthlyGridSetup s;
+    s.limit = MESLIM(ed.d);
+    for (int m = 0; m < 12; ++m) s.months[std::size_t(m)] = m < s.limit ? stored[std::size_t(m)] : 0.0;
+    s.amount = amount;
+    s.employer = employer;
+    s.op = &ed.op();
+    s.clipboard = &ed.env.CLIPTEX;
+    s.closes = [&ed](int key) { return ed.leaves(key); };
+    s.desktop_calculator = ed.env.desktop_calculator;
+    return s;
+}
+
+// A screen hot key that closed the grid leaves the list too.
+ListKey after_grid(ListEditor& ed, int key) {
+    if (!ed.leaves(key)) return ListKey::Continue;
+    ed.exit.ULTTECLA = key;
+    ed.exit.TECLAMUDA = true;
+    return ListKey::Leave;
+}
+
+}  // namespace
+
+double dollars_of(double reais, int month) { return DESPREZA(safe_div(reais, tax::TAB_DOLAR[month - 1]), 14, 2); }
+double reais_of(double dollars, int month) { return DESPREZA(dollars * tax::TAB_DOLAR[month - 1], 14, 2); }
+double employer_part(double reais) { return DESPREZA(reais * PATRONAL, 14, 2); }
+
+int MESLIM(const Declaration& d) {
+    const auto& s = d.sum;
+    if (!yes(s.DecFinal)) return 12;
+    // The later partition ("sobrepartilha") when the estate form says this is its final declaration.
+    const bool later = yes(s.Indsobre) && yes(s.IndSfim);
+    const std::string judicial = trim(later ? s.DecJudi2 : s.DecJudi);
+    const Date partition = later ? s.DataParti2 : s.DataParti;
+    const Date deed = later ? s.DataLavra2 : s.DataLavra;
+    Date date;
+    if (judicial == "S") date = partition;
+    else if (judicial == "N") date = deed;
+    else date = partition.empty() ? deed : partition;
+    return date.empty() ? 12 : date.month();
+}
+
+MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
+    const bool employer = setup.employer;
+    MemoryGrid grid("CALC_MENS",
+                    {{cp(" Mês "), "@s10", 10},
+                     {employer ? "  E-Social  " : "  REAL  ", kMoney, 15},
+                     {employer ? " Patronal" : "  DOLAR  ", kMoney, 15}},
+                    13);
+    grid.frozen = 1;
+    grid.start_column = 1;
+    grid.top = 4;
+    grid.bottom = 20;
+    grid.left = 4;
+    grid.right = 75;
+    grid.title = "Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar";
+    grid.clipboard = setup.clipboard;
+    grid.closes = setup.closes;
+    grid.desktop_calculator = setup.desktop_calculator;
+    const int limit = std::clamp(setup.limit, 1, 12);
+    bool changed = false, free_dollar = false;
+    for (int m = 1; m <= 12; ++m) {
+        const double reais = setup.months[std::size_t(m - 1)];
+        grid.at(m - 1, 0) = Value(TRAZ_MES(m));
+        grid.at(m - 1, 1) = Value(reais);
+        grid.at(m - 1, 2) = Value(employer ? employer_part(reais) : dollars_of(reais, m));
+    }
+    grid.at(12, 0) = Value(std::string("Total"));
+    auto totals = [limit](MemoryGrid& g) {
+        double reais = 0, second = 0;
+        for (int r = 0; r < limit; ++r) {
+            reais += g.at(r, 1).number();
+            second += g.at(r, 2).number();
+        }
+        g.at(12, 1) = Value(ROUND(reais, 2));
+        g.at(12, 2) = Value(ROUND(second, 2));
+    };
+    totals(grid);
+    grid.editable = [&free_dollar](const MemoryGrid&, int row, int col) {
+        return row < 12 && (col == 1 || (col == 2 && free_dollar));
+    };
+    grid.recompute = [&](MemoryGrid& g, int row, int col, const Value&) {
+        const int month = row + 1;
+        if (col == 1) {
+            const double reais = g.at(row, 1).number();
+            g.at(row, 2) = Value(employer ? employer_part(reais) : dollars_of(reais, month));
+        } else if (col == 2) {
+            if (employer) {
+                const std::string text = "Digite o valor na coluna E-Social";
+                if (setup.op) setup.op->error(text);
+                else AVISOSN(ui, text, 8);
+                return false;
+            }
+            g.at(row, 1) = Value(reais_of(g.at(row, 2).number(), month));
+        }
+        totals(g);
+        changed = true;
+        return true;
+    };
+    grid.keys[keys::kAltB] = [&](GridView& v) {
+        if (v.row() < 12 && (v.col() == 1 || v.col() == 2)) {
+            const double value = v.col() == 1 ? setup.amount : dollars_of(setup.amount, v.row() + 1);
+            v.set_cell(Value(value));
+        }
+        return GridKey::Continue;
+    };
+    grid.keys[keys::alt_letter('L')] = [&free_dollar](GridView&) {
+        free_dollar = !free_dollar;
+        return GridKey::Continue;
+    };
+    const GridExit exit = MBROWSE(ui, grid);
+    MonthlyGridResult r;
+    for (int m = 0; m < 12; ++m) {
+        r.reais[std::size_t(m)] = grid.at(m, 1).number();
+        r.second[std::size_t(m)] = grid.at(m, 2).number();
+    }
+    r.total = grid.at(12, 1).number();
+    r.second_total = grid.at(12, 2).number();
+    r.changed = changed;
+    r.last_key = exit.last_key;
+    return r;
+}
+
+std::function<ListKey(ListEditor&)> income_months(char column) {
+    return [column](ListEditor& ed) {
+        warn_limit(ed.op(), MESLIM(ed.d));
+        bool appended = false;
+        if (ed.LAPPEND()) {
+            if (!ed.ADIC_REG()) return ListKey::Continue;
+            appended = true;
+        }
+        store::Table* t = ed.record();
+        if (!t) return ListKey::Continue;
+        const std::string stem = std::string("I1_") + column;
+        std::array<double, 12> stored{};
+        for (int m = 1; m <= 12; ++m) stored[std::size_t(m - 1)] = t->get(month_field(stem, m)).number();
+        const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, stored, t->get(stem).number(), false));
+        if (appended && !r.changed && to_cents(r.total) == 0) {
+            ed.delete_row();  // nothing typed: the new row stays unstored
+            return after_grid(ed, r.last_key);
+        }
+        for (int m = 1; m <= 12; ++m) ed.F_TROCA(month_field(stem, m), Value(r.reais[std::size_t(m - 1)]));
+        if (to_cents(r.total) > 0) ed.F_TROCA(stem, Value(r.total));
+        tax::FI1_T(ed.d, 1);
+        return after_grid(ed, r.last_key);
+    };
+}
+
+std::function<ListKey(ListEditor&)> payment_months() {
+    return [](ListEditor& ed) {
+        store::Table* t = ed.record();
+        if (!t) return ListKey::Continue;  // the payments' new row has no months yet
+        warn_limit(ed.op(), MESLIM(ed.d));
+        t = ed.record();
+        std::array<double, 12> stored{};
+        for (int m = 1; m <= 12; ++m) stored[std::size_t(m - 1)] = t->get(month_field("I6_4", m)).number();
+        const double paid = t->get("I6_4").number();
+        const bool employer = int(t->get("I6_3").number()) == 50;
+        const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, stored, paid, employer));
+        // A grid that was only looked at keeps the amount typed in the list (its months may be empty).
+        if (r.changed || to_cents(r.total) > 0) {
+            t = ed.record();
+            std::array<double, 12> months = r.reais;
+            tax::FI7_13(ed.d, 1, months);
+            t->commit();
+            tax::FDOAPAG(ed.d, t->get("I6_4").number());
+            t->commit();
+            if (to_cents(t->get("I6_4").number()) != to_cents(paid)) ed.d.tax.JA_CALC = false;
+            tax::CALC(ed.d, 4, 1);
+            tax::CALC(ed.d, 7, 0);
+        }
+        return after_grid(ed, r.last_key);
+    };
+}
+
+std::function<ListKey(ListEditor&)> amount_months() {
+    return [](ListEditor& ed) {
+        const ListColumn& c = ed.column();
+        if (c.field.empty()) return ListKey::Continue;
+        const double amount = ed.value(c.field).number();
+        const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, {}, amount, false));
+        if (to_cents(r.total) > 0) {
+            Value v(r.total);
+            ed.commit(v);
+        }
+        return after_grid(ed, r.last_key);
+    };
+}
+
+}  // namespace tarvo

@@ -1,0 +1,67 @@
+// The monthly values of an amount (Alt+U on an amount column): the grid CALC_MENS of
+// twelve months and their total, in reais and in US dollars at the month's rate
+// (TAB_DOLAR) — or, for the domestic employee's contribution, the employer's part — and
+// the Alt+U actions of the list columns that write the months back.
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "core/value.h"
+#include "entry/list_engine.h"
+
+namespace tarvo {
+
+struct Ui;
+class Declaration;
+class Operator;
+
+// The employer's part of the domestic employee's contribution (payment code 50).
+inline constexpr double PATRONAL = 0.314286;
+
+// MESLIM: the last month that counts: 12, or in a final estate declaration the month of
+// the partition date (judicial inventory) or of the deed date, of the first or of the
+// later partition as the estate form says.
+int MESLIM(const Declaration& d);
+
+struct MonthlyGridSetup {
+    std::array<double, 12> months{};  // the reais of January ... December
+    double amount = 0;                // the list cell's own value (Alt+B)
+    bool employer = false;            // the second column is the employer's part (code 50)
+    int limit = 12;                   // MESLIM: months after it are loaded as 0 and not counted
+    Operator* op = nullptr;           // messages (none: an error box)
+    Value* clipboard = nullptr;
+    std::function<bool(int key)> closes;  // screen hot keys that close the grid
+    std::function<bool()> desktop_calculator;
+};
+
+struct MonthlyGridResult {
+    std::array<double, 12> reais{};
+    std::array<double, 12> second{};  // dollars or the employer's part
+    double total = 0;                 // months 1 .. limit
+    double second_total = 0;
+    bool changed = false;  // some cell was changed
+    int last_key = 0;      // the key that closed the grid
+};
+
+// The two derived cells of a month.
+double dollars_of(double reais, int month);          // reais / rate, cut to cents
+double reais_of(double dollars, int month);          // dollars x rate, cut to cents
+double employer_part(double reais);                  // reais x 0.314286, cut to cents
+
+// CALC_MENS: shows the grid until Esc, Tab or a closing key and answers its values.
+MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup);
+
+// Alt+U actions of list columns.
+// Lists 1 and 2: the column of income ('4'), withheld tax ('5') or social security ('6');
+// the months go to I1_4mm (I1_5mm, I1_6mm), a total above 0 into the cell, then the income
+// totals are recomputed.
+std::function<ListKey(ListEditor&)> income_months(char column);
+// List 4: the months go to I6_4mm, I6_4 is their sum (passed through FDOAPAG) and the
+// payments are aggregated again.
+std::function<ListKey(ListEditor&)> payment_months();
+// Asset values: the grid starts empty and helps to add up an amount; a total above 0 goes
+// into the cell (with the column's rule after it).
+std::function<ListKey(ListEditor&)> amount_months();
+
+}  // namespace tarvo

@@ -1,0 +1,126 @@
+// An open declaration for the list tests: the working copies of its lists in a scratch
+// work folder, the code tables the lists look up, the headless screen driven by scripted
+// keys, and a scripted operator that answers the questions and records the messages.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "data/embedded.h"
+#include "entry/list_engine.h"
+#include "store/access.h"
+#include "store/declaration.h"
+#include "store/shipped.h"
+#include "store/table.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
+
+namespace tarvo::test {
+
+using Fields = std::initializer_list<std::pair<const char*, Value>>;
+using FieldList = std::vector<std::pair<const char*, Value>>;
+
+inline constexpr const char* kTitular = "11144477735";
+inline constexpr const char* kDependantA = "22233344405";
+inline constexpr const char* kDependantB = "33344455560";
+inline constexpr const char* kDependantC = "52998224725";
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::path(::testing::TempDir()) /
+               ("lists_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
+        access.settings.install_folder = (root / "inst").string();
+        access.settings.data_folder = (root / "dados").string();
+        access.settings.work_folder = (root / "trab").string();
+        access.settings.terminal = "03";
+        std::vector<store::CsvSource> codes;
+        for (const EmbeddedFile& f : embedded_data_files())
+            if (f.name == "CODEPEN.csv" || f.name == "DESPESA.csv" || f.name == "CODBENS.csv" || f.name == "BANCOS.csv")
+                codes.push_back({std::string(f.name), f.content});
+        ASSERT_TRUE(store::install_shipped_tables(access.settings.install_folder, codes).errors.empty());
+        for (int n : {2, 3, 4, 6, 7, 8, 10, 11, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
+        d.reg.CPF = d.sum.CPF = kTitular;
+        d.reg.USAPADRAO = "N";
+        d.sum.CAL_AUTO = 1;
+        d.sum.INDALERTA = 10;
+    }
+    void TearDown() override {
+        access.close_all();
+        std::filesystem::remove_all(root);
+    }
+
+    // Appends a record to working copy n with the client's CPF and the given fields.
+    std::uint32_t add(int n, Fields fields) { return add(n, FieldList(fields)); }
+    std::uint32_t add(int n, const FieldList& fields) {
+        store::Table& t = d.list(n);
+        EXPECT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kTitular)));
+        for (const auto& [name, value] : fields) t.put(name, value);
+        t.commit();
+        return t.recno();
+    }
+    Value field(int n, std::uint32_t recno, const char* name) {
+        store::Table& t = d.list(n);
+        t.go_to(recno);
+        return t.get(name);
+    }
+    double number(int n, std::uint32_t recno, const char* name) { return field(n, recno, name).number(); }
+    std::string text(int n, std::uint32_t recno, const char* name) { return trim(field(n, recno, name).text()); }
+    // Records of working copy n that are not deleted, in record order.
+    std::vector<std::uint32_t> records(int n) {
+        store::Table& t = d.list(n);
+        t.set_filter(nullptr);
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t r = 1; r <= t.record_count(); ++r) {
+            t.go_to(r);
+            if (!t.deleted()) out.push_back(r);
+        }
+        return out;
+    }
+
+    // Runs list `list` with the keys; the operator answers with `answers`.
+    ListExit edita(int list, std::vector<ScriptItem> keys, int mode = 0) {
+        backend.script(keys);
+        return EDITA(env, list, mode);
+    }
+    // Keys: `n` times `key`.
+    static std::vector<ScriptItem> times(int key, int n) { return std::vector<ScriptItem>(std::size_t(n), ScriptItem(key)); }
+    static std::vector<ScriptItem> cat(std::initializer_list<std::vector<ScriptItem>> parts) {
+        std::vector<ScriptItem> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+    // The screen as text each time `key` is read (a key the grid ignores marks the moment).
+    void snapshot_on(int key) {
+        ui.input.add_after_key_hook([this, key](int k) {
+            if (k == key) snapshot = ui.screen.dump();
+        });
+    }
+
+    std::filesystem::path root;
+    HeadlessBackend backend;
+    Ui ui{backend};
+    ScriptedOperator op;
+    store::Access access{op};
+    Declaration d{access};
+    ListEnv env{ui, d};
+    std::string snapshot;
+};
+
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+}  // namespace tarvo::test

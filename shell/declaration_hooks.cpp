@@ -1,5 +1,6 @@
 #include "shell/declaration_hooks.h"
 
+#include "check/findings_screen.h"
 #include "declarations/journal.h"
 #include "declarations/selection.h"
 #include "core/text.h"
@@ -37,6 +38,9 @@ void run_client_selection(Program& p, int command) {
         p.access.ABERTURA(50);
         return TROCASIM(p, 1, folder);
     };
+    // Command 13: the consistency check of the chosen client and its findings.
+    if (command == 13)
+        ctx.after_load = [&p](declarations::DeclarationSession& s) { check::CONFERE_MENU(*p.ui, s.decl); };
     // Alt+I and Alt+T belong to the main menu: not while a client is chosen or open.
     p.ui->input.push_key(keys::kAltI, {});
     p.ui->input.push_key(keys::kAltT, {});

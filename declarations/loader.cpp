@@ -82,6 +82,14 @@ void mark_open(DeclarationSession& s, const std::string& cpf) {
 
 }  // namespace
 
+// The summary record of a client without one: the cash alert at 10 %, neither an estate nor
+// a departure declaration.
+static void new_summary_defaults(Declaration& d) {
+    d.sum.INDALERTA = 10;
+    d.sum.DecFinal = "N";
+    d.sum.DecSaida = "N";
+}
+
 void LIMPVAR(Declaration& d, int existing) {
     const std::string cpf = d.reg.CPF;
     const std::string name = d.reg.NOMECONTR;
@@ -180,11 +188,13 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 if (n != 9) t.close();
                 if (n == 1) {
                     if (!images.empty()) read_image(catalogue_layout(1), images.front(), d.sum);
+                    else new_summary_defaults(d);
                     d.sum.CPF = cpf;
                     if (load_mode == 1) op.status(existing == 0 ? "Criando os dados." : "Reprocessando....");
                 }
                 if (n == 9) {
                     if (!images.empty()) read_image(catalogue_layout(9), images.front(), d.reg);
+                    else d.reg.USAPADRAO = "S";  // a new declaration starts in the simplified model
                     d.reg.CPF = cpf;
                     d.reg.NOMEAG = s.settings.NOMEAG;
                     // The copy holds the register as loaded (a new client's too, for F4).

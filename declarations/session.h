@@ -18,6 +18,7 @@ struct DeclarationSettings {
     std::string NOMEAG;  // the operator (CONFIG), written to the register at each save
     int STATRAVA = 0;    // status that locks a declaration against saving; 0 = none (DEFINE)
     int TEMP_SAL = 15;   // minutes between automatic saves; 0/98/99 special (DEFINE)
+    int TEMP_DES = 4;    // idle minutes after which the work clock stops; 0 never (DEFINE)
     int OPTTRAN = 0;     // sending on a final save: 0 never, 1 always, 2 status SOESTE (CONFIG)
     int SOESTE = 9;      // status that OPTTRAN 2 sends (CONFIG)
     int OPCFIM = 0;      // after closing: 1 main menu, 0 client selection (CONFIG)

@@ -1,9 +1,11 @@
 #include "shell/declaration_hooks.h"
 
+#include "check/confere.h"
 #include "check/findings_screen.h"
 #include "declarations/journal.h"
 #include "declarations/selection.h"
 #include "core/text.h"
+#include "shell/declaration_menu.h"
 #include "shell/program.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
@@ -20,6 +22,7 @@ declarations::DeclarationSettings declaration_settings(const Program& p) {
     s.NOMEAG = p.NOMEAG;
     s.STATRAVA = int(p.define.STATRAVA);
     s.TEMP_SAL = int(p.define.TEMP_SAL);
+    s.TEMP_DES = int(p.define.TEMP_DES);
     s.OPTTRAN = int(p.config.OPTTRAN);
     s.SOESTE = int(p.config.SOESTE);
     s.OPCFIM = int(p.config.OPCFIM);
@@ -37,6 +40,16 @@ void run_client_selection(Program& p, int command) {
     ctx.change_folder = [&p](const std::string& folder) {
         p.access.ABERTURA(50);
         return TROCASIM(p, 1, folder);
+    };
+    ctx.declaration_menu = [&p](declarations::DeclarationSession& s) {
+        DeclarationMenuSettings m;
+        m.old_layout = trim(p.config.OPCIRPF) == "N";
+        m.CCONFERE = p.CCONFERE;
+        m.services.folders = [&p] { return folder_list(p); };
+        m.services.confere = [&s](int mode) { check::CONFERE(s.decl, mode); };
+        DeclarationMenu menu(*p.ui, s, std::move(m));
+        menu.run();
+        p.CCONFERE = menu.env.CCONFERE;
     };
     // Command 13: the consistency check of the chosen client and its findings.
     if (command == 13)

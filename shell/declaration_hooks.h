@@ -1,7 +1,10 @@
 // What the open declaration asks of the rest of the program: the computation, the export.
 #pragma once
 
+#include <functional>
+
 #include "declarations/session.h"
+#include "entry/screen_env.h"
 
 namespace tarvo {
 

@@ -152,7 +152,15 @@ private:
                         break;
                 }
             }
-            if (accept(g)) return e;
+            if (accept(g)) {
+                // A VALID that killed the read ends it after its own field.
+                if (ui_.input.read_killed()) {
+                    ui_.input.clear_kill_read();
+                    result_.restart = true;
+                    return Exit::End;
+                }
+                return e;
+            }
             show(g);
         }
     }

@@ -8,7 +8,8 @@
 // the end goes to the next field; a click on another field moves there. A field is
 // accepted when it is left by any key but Esc: its value is written to its variable and
 // its VALID runs; a refusal puts the old value back and keeps the cursor and the typed
-// text. A field whose WHEN is false is skipped.
+// text. A field whose WHEN is false is skipped. A VALID that calls Input::kill_read ends
+// the read once its field is accepted (the caller rebuilds its fields and reads again).
 #pragma once
 
 #include <string>
@@ -34,6 +35,7 @@ struct ReadResult {
     bool updated = false;   // some variable was changed
     bool escaped = false;   // ended by Esc or by a hot key's kill_read
     int position = 0;       // index of the field that had the focus at the end
+    bool restart = false;   // a VALID killed the read: it ended after that field was accepted
 };
 
 ReadResult READ(Ui& ui, std::vector<Get>& gets, const ReadOptions& options = {});

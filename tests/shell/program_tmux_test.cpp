@@ -48,17 +48,24 @@ private:
     std::string socket_;
 };
 
+// The program started in a fresh installation folder named after `stem`, in an 80 x 27
+// tmux session; the shell prints its exit code after it.
+std::filesystem::path start_program(const Tmux& t, const std::string& stem) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / (stem + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
+                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
+    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    return folder;
+}
+
 }  // namespace
 
 TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("tarvo_tmux_" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     Tmux t;
-    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
-                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
-    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
+    const std::filesystem::path folder = start_program(t, "tarvo_tmux_");
     ASSERT_TRUE(t.wait_for("Terminal 05") && t.wait_for("Segurança  Fim")) << t.screen();
     const std::string first = t.screen();
     EXPECT_EQ(first.rfind(" Declaração  Opções  Selecão  Impressão  Envia p/ IRPF  Cópia de Segurança  Fim", 0), 0u)
@@ -71,5 +78,51 @@ TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
     EXPECT_TRUE(std::filesystem::exists(folder / "CONFIG.DBF"));
     EXPECT_TRUE(std::filesystem::exists(folder / "DIRET05.DBF"));
     EXPECT_TRUE(std::filesystem::exists(folder / "BANCOS.DBF"));
+    std::filesystem::remove_all(folder);
+}
+
+// A declaration opened in the real program: an income typed in the list of screen 1 shows
+// in the summary of screen 7.
+TEST(ProgramInTerminal, AnIncomeTypedInTheListChangesTheSummary) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = start_program(t, "tarvo_tmuxd_");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    // Alt+I: the client selection; a new client is created and opens on its identification.
+    t.tmux("send-keys -t t M-i");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t 11144477735");
+    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+    // The summary before: no income.
+    t.tmux("send-keys -t t F7");
+    ASSERT_TRUE(t.wait_for("Declaração Simplificada")) << t.screen();
+    EXPECT_EQ(t.screen().find("50.000,00"), std::string::npos) << t.screen();
+    // Screen 1: an income of 50,000.00 with 2,000.00 withheld.
+    t.tmux("send-keys -t t F1");
+    ASSERT_TRUE(t.wait_for("Fonte pagadora")) << t.screen();
+    t.tmux("send-keys -t t 'ACME LTDA' Enter 50000 Enter 0 Enter 2000 Enter");
+    ASSERT_TRUE(t.wait_for("2.000,00")) << t.screen();
+    // The summary after: the income, the tax due and the tax to pay.
+    t.tmux("send-keys -t t F7");
+    ASSERT_TRUE(t.wait_for("Declaração Simplificada")) << t.screen();
+    ASSERT_TRUE(t.wait_for("50.000,00")) << t.screen();
+    const std::string summary = t.screen();
+    EXPECT_NE(summary.find("2.000,00"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Imposto  a"), std::string::npos) << summary;
+    // Leaving: the declaration saved, the program ended.
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
     std::filesystem::remove_all(folder);
 }

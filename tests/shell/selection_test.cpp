@@ -37,7 +37,7 @@ protected:
 }  // namespace
 
 TEST_F(SelectionTest, NewClientIsCreatedAndSavedWhenLeaving) {
-    backend.script({"11144477735", "s", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(saw("Esse Contribuinte não está cadastrado\nem nenhuma das Pastas indicadas. Inclui?"));
     EXPECT_TRUE(saw("Termina a Declaração?"));
@@ -53,7 +53,7 @@ TEST_F(SelectionTest, ClientOfAnotherFolderOpensThereAndThatFolderBecomesCurrent
     const std::filesystem::path other = folder / "o";
     std::filesystem::create_directories(other);
     ASSERT_TRUE(TROCASIM(program, 1, other.string()));
-    backend.script({"52998224725", "s", keys::kEsc, "s", keys::kEsc});
+    backend.script({"52998224725", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     ASSERT_TRUE(TROCASIM(program, 1, folder.string()));
     ASSERT_EQ(clients(other).count("52998224725"), 1u);
@@ -68,7 +68,7 @@ TEST_F(SelectionTest, ClientOfAnotherFolderOpensThereAndThatFolderBecomesCurrent
 }
 
 TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarnedOnAnother) {
-    backend.script({"11144477735", "s", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     // As a crash would leave it: the register says terminal 07 has it, the copies remain.
     {
@@ -101,7 +101,7 @@ TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarned
 
 TEST_F(SelectionTest, ClosingGoesToTheMainMenuWhenConfigured) {
     program.config.OPCFIM = 1;
-    backend.script({"11144477735", "s", keys::kEsc, "s"});
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s"});
     run_client_selection(program, 11);
     EXPECT_EQ(backend.pending(), 0u);  // no second CPF entry was waited for
     EXPECT_EQ(clients(folder).count("11144477735"), 1u);

@@ -1,0 +1,211 @@
+#include "entry/carne_lists.h"
+
+#include <optional>
+
+#include "core/cp850.h"
+#include "core/date.h"
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "entry/hints.h"
+#include "entry/ids.h"
+#include "entry/list_engine.h"
+#include "entry/list_rules.h"
+#include "entry/monthly_grid.h"
+#include "store/declaration.h"
+#include "store/table.h"
+#include "tax/carne_leao.h"
+#include "ui/keys.h"
+
+namespace tarvo {
+
+using namespace rules;
+
+namespace {
+
+constexpr const char* kLineValue = "@Ez 9999,999.99";
+
+std::string field_text(const store::Table& t, const char* field) { return trim(t.get(field).text()); }
+
+// A line of kind `kind` of the person (titular: "" ; a dependant: the CPF).
+bool of_person(const store::Table& t, char kind, const std::string& cpf) {
+    const std::string k = field_text(t, "I1_1");
+    if (k.empty() || k[0] != kind) return false;
+    if (cpf.empty()) return field_text(t, "I1_11") != "N";
+    return field_text(t, "I1_11") == "N" && field_text(t, "I1_8") == cpf;
+}
+
+void line_defaults(store::Table& t, char kind, const std::string& cpf, const char* credit) {
+    t.put("I1_1", Value(std::string(1, kind)));
+    t.put("I1_11", Value(std::string(cpf.empty() ? "S" : "N")));
+    if (!cpf.empty()) t.put("I1_8", Value(cpf));
+    if (credit) t.put("TIPOCR", Value(std::string(credit)));
+}
+
+// The payer's and the beneficiary's CPF (or CNPJ), not obligatory.
+ListColumn document_column(const char* heading, const char* field, const char* mask) {
+    ListColumn c = list_column(heading, field, mask);
+    c.check = [](ListEditor& ed, Value& v) {
+        const std::string typed = trim(v.text());
+        return typed.empty() || CPFCGC(ed.op(), POEPONTO(typed, 0), false);
+    };
+    return c;
+}
+
+// "Tipo": blank, T, O or A, with the warnings about the CPFs (CHECK_LETRA mode 0).
+ListColumn type_column() {
+    ListColumn c = list_column("Tipo", "I1_41", "@!");
+    const auto check = [](ListEditor& ed, const Value& v) {
+        const std::string s = trim(v.text());
+        return tax::CHECK_LETRA(ed.d, s.empty() ? ' ' : s[0], 0, text(ed, "I1_3"), text(ed, "I1_40"));
+    };
+    c.entry = [check](ListEditor& ed, Value& v) {
+        if (ed.record()) check(ed, v);
+        return CellEntry::Edit;
+    };
+    c.check = [check](ListEditor& ed, Value& v) { return check(ed, v); };
+    return c;
+}
+
+// The value of a line: Enter opens its twelve months, whose total becomes the value.
+ListColumn monthly_value(const char* heading, const char* mask) {
+    ListColumn c = list_column(cp(heading), "I1_4", mask);
+    c.entry = [](ListEditor& ed, Value&) {
+        income_months('4')(ed);
+        return CellEntry::Stay;
+    };
+    c.monthly = income_months('4');
+    return c;
+}
+
+const char* kind_title(char kind) {
+    switch (kind) {
+        case 'E': return "Rendimentos recebidos do exterior";
+        case 'L': return "Livro caixa";
+        default: return "Rendimentos recebidos de pessoas físicas";
+    }
+}
+
+// List 17: the lines of a grid column in mode 1.
+std::optional<ListDef> lines_list(ListEnv& env, int mode) {
+    Declaration& d = env.d;
+    const char kind = char(mode & 0xFF);
+    const std::string cpf = d.tax.LEAO_CPF;
+    ListDef def;
+    def.OPC = 17;
+    def.table = 2;
+    def.filter = [kind, cpf](const store::Table& t) { return of_person(t, kind, cpf); };
+    def.window = {8, 0, 21, 79, 2, cp(kind_title(kind))};
+    std::vector<ListColumn>& c = def.columns;
+    if (kind == 'F') {
+        c.push_back(list_column("Nome da fonte pagadora", "I1_2", "@s40", 28));
+        c.push_back(monthly_value(" Valor   ", kLineValue));
+        c.push_back(document_column("CPF Pagador", "I1_3", kCpf));
+        c.push_back(document_column("Beneficiario", "I1_40", kCpf));
+        c.push_back(type_column());
+    } else if (kind == 'E') {
+        c.push_back(list_column("Nome fonte no exterior", "I1_2", "@s40", 40));
+        c.push_back(monthly_value("Total R$  ", kLineValue));
+    } else {
+        c.push_back(list_column(cp("Descrição da despesa"), "I1_2", "@s40", 40));
+        c.push_back(monthly_value("Total R$ ", kLineValue));
+    }
+    def.defaults = [kind, cpf](ListEditor&, store::Table& t) { line_defaults(t, kind, cpf, nullptr); };
+    return def;
+}
+
+// A date typed without its year (year 1900) is a day of the base year.
+bool base_year_date(ListEditor&, Value& v) {
+    if (!v.is_date()) return true;
+    const Date date = v.date();
+    if (!date.empty() && date.year() == 1900) v = Value(Date::from_dmy(date.day(), date.month(), 2020));
+    return true;
+}
+
+// List 18: the dated entries of a grid column in mode 3, opened on the row's month.
+std::optional<ListDef> entries_list(ListEnv& env, int mode) {
+    Declaration& d = env.d;
+    const char kind = char(mode & 0xFF);
+    const int month = mode >> 8;
+    const std::string cpf = d.tax.LEAO_CPF;
+    ListDef def;
+    def.OPC = 18;
+    def.table = 2;
+    def.filter = [kind, cpf](const store::Table& t) { return of_person(t, kind, cpf); };
+    def.window = {8, 0, 21, 79, 2, cp(kind_title(kind))};
+    std::vector<ListColumn>& c = def.columns;
+    ListColumn date = list_column("Data", "DT_LC", "@D", 5);
+    date.check = base_year_date;
+    c.push_back(date);
+    ListColumn amount = list_column(kind == 'L' ? "Valor " : " Valor   ", "I1_4", kLineValue);
+    if (kind == 'L') {
+        c.push_back(list_column(cp("Descrição das despesas"), "I1_2", "@S44", 44));
+        c.push_back(amount);
+        c.push_back(document_column("CPF ou CNPJ", "I1_3", "@S18"));
+    } else {
+        c.push_back(list_column("Nome da fonte pagadora", "I1_2", "@s40", 22));
+        c.push_back(amount);
+        if (kind == 'F') {
+            c.push_back(document_column("CPF Pagador", "I1_3", kCpf));
+            c.push_back(document_column("Beneficiario", "I1_40", kCpf));
+            c.push_back(type_column());
+        }
+    }
+    const char* credit = kind == 'L' ? "D" : "C";
+    def.defaults = [kind, cpf, credit](ListEditor&, store::Table& t) { line_defaults(t, kind, cpf, credit); };
+    // The first entry of the month (else the last entry).
+    store::Table& t = d.list(2);
+    std::uint32_t first = 0, last = 0;
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (t.deleted() || !of_person(t, kind, cpf)) continue;
+        last = t.recno();
+        const Date when = t.get("DT_LC").date();
+        if (!first && !when.empty() && when.month() == month) first = t.recno();
+    }
+    if (first || last) env.jump = {true, int(first ? first : last), 1};
+    return def;
+}
+
+// List 24: the single total line of the social security paid by carnê ("P") or of the
+// Carnê-Leão paid ("I"), created when missing.
+std::optional<ListDef> total_line_list(ListEnv& env, int mode) {
+    Declaration& d = env.d;
+    const char kind = char(mode & 0xFF) == 'I' ? 'I' : 'P';
+    const std::string cpf = d.tax.LEAO_CPF;
+    store::Table& t = d.list(2);
+    bool found = false;
+    for (t.go_top(); !t.eof() && !found; t.skip()) found = !t.deleted() && of_person(t, kind, cpf);
+    if (!found) {
+        if (!d.access.ADD_REC(t)) return std::nullopt;
+        t.put("CPF", Value(d.CPF()));
+        line_defaults(t, kind, cpf, nullptr);
+        t.put("I1_2", Value(std::string(kind == 'P' ? "INSS - Grps" : "Receita Federal")));
+        t.unlock();
+        t.commit();
+    }
+    ListDef def;
+    def.OPC = 24;
+    def.table = 2;
+    def.filter = [kind, cpf](const store::Table& r) { return of_person(r, kind, cpf); };
+    def.window = {10, 20, 14, 59, 2, kind == 'P' ? "INSS - Grps" : "Receita Federal"};
+    def.append = false;
+    def.deletes = false;
+    if (kind == 'P') def.hint = rodape_text(15);
+    def.columns.push_back(list_column("Nome", "I1_2", "@S15", 15));
+    def.columns.push_back(monthly_value(kind == 'P' ? "Total INSS" : "Total Leao", "@Ez 999,999,999.99"));
+    return def;
+}
+
+}  // namespace
+
+void add_carne_lists() {
+    static const bool added = [] {
+        register_list(17, lines_list);
+        register_list(18, entries_list);
+        register_list(24, total_line_list);
+        return true;
+    }();
+    (void)added;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,594 @@
+// Screen 5, sub-options 56, 57 and 58: the spouse's values, the final estate declaration and
+// the definitive departure.
+#include <algorithm>
+
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "entry/field_checks.h"
+#include "entry/forms.h"
+#include "entry/ids.h"
+#include "entry/screen_env.h"
+#include "store/catalogue.h"
+#include "store/declaration.h"
+#include "store/file.h"
+#include "store/table.h"
+#include "tax/annual.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+namespace {
+
+bool filled(std::string_view s) { return !trim(s).empty(); }
+
+// ---------------------------------------------------------------- spouse
+
+void clear_spouse_values(Declaration& d) {
+    auto& r = d.reg;
+    r.I13_1C = r.I13_2C = r.I13_3C = r.I13_4C = r.I13_5C = 0;
+    r.I9_2 = r.I9_3 = 0;
+    d.sum.I13_43 = 0;
+}
+
+// SOMA_CONJ: the spouse's result, and the balance when the values were typed.
+void SOMA_CONJ(Declaration& d) {
+    auto& r = d.reg;
+    r.I9_2 = ROUND(r.I13_1C + r.I13_2C + r.I13_3C + r.I13_5C - r.I13_4C, 2);
+    r.I9_3 = r.I9_2;
+    d.sum.I13_43 = r.I9_2;
+}
+
+// The client register of a data folder, opened on its own (shared).
+bool open_register(store::Table& t, const std::string& folder) {
+    const std::string path =
+        store::find_file(store::Table::table_path(store::join_path(folder, store::declaration_file(9))));
+    return !path.empty() && t.open(path, store::OpenMode::Shared) == store::OpenStatus::Ok;
+}
+
+bool seek_cpf(store::Table& t, const std::string& cpf) {
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!t.deleted() && trim(t.get("CPF").text()) == cpf) return true;
+    return false;
+}
+
+// INFO_CONJU / TRAZVALCONJ: the spouse's values from the spouse's own declaration in this
+// installation. False (the "Busca" answer refused) when the CPF is in no data folder.
+bool INFO_CONJU(FormRun& f) {
+    Declaration& d = f.d;
+    Operator& op = f.op();
+    const std::string cpf = trim(d.reg.CPFCONJU);
+    std::vector<std::string> folders;
+    if (filled(d.reg.DIRCONJU)) folders.push_back(trim(d.reg.DIRCONJU));
+    folders.push_back(d.access.settings.data_folder);
+    if (f.env.services.folders)
+        for (const std::string& x : f.env.services.folders()) folders.push_back(x);
+    store::Table t;
+    std::string found_in;
+    for (const std::string& folder : folders) {
+        if (t.is_open()) t.close();
+        if (open_register(t, folder) && seek_cpf(t, cpf)) {
+            found_in = folder;
+            break;
+        }
+    }
+    if (found_in.empty()) {
+        op.error(cp("ATENÇÃO!CPF do conjuge não foi localizado nenhuma pasta."));
+        return false;
+    }
+    d.reg.DIRCONJU = found_in == d.access.settings.data_folder ? std::string() : found_in;
+    if (answer_letter(t.get("I9_4").text()) == 'S') {
+        const char answer = op.ask_yes_no(
+            cp("A declaração do cônjuge também está marcada para buscar os valores desta.\n"
+               "Somente a declaração que contém os bens em comum do casal\n"
+               "pode ser marcada para buscar os valores da outra.\n"
+               "Deseja que o programa retire a marca da outra declaração?"),
+            'N');
+        if (answer == 'S') {
+            if (t.lock_record()) {
+                t.put("I9_4", Value(std::string("N")));
+                for (const char* n : {"I13_1C", "I13_2C", "I13_3C", "I13_4C", "I13_5C", "I9_2", "I9_3"}) t.put(n, Value(0.0));
+                t.unlock();
+                t.commit();
+            }
+        } else {
+            d.reg.I9_4 = "N";
+            clear_spouse_values(d);
+            return true;
+        }
+    }
+    if (!filled(t.get("USAPADRAO").text())) {
+        op.message(cp("A declaração do conjuge não foi feita ou ainda \nnão foi definido o tipo do formulário. Verique!"));
+        clear_spouse_values(d);
+        return true;
+    }
+    auto& r = d.reg;
+    r.I13_4C = t.get("I13_35").number();
+    r.I13_1C = t.get("I13_20").number();
+    r.I13_2C = t.get("I13_44").number();
+    r.I13_3C = t.get("I13_45").number();
+    r.I13_5C = t.get("EXGSUSP").number();
+    const double balance = t.get("SALDO").number();
+    r.CONJPAD = trim(t.get("USAPADRAO").text());
+    SOMA_CONJ(d);
+    r.I9_3 = balance;
+    r.I9_6 = "S";
+    return true;
+}
+
+// ---------------------------------------------------------------- estate
+
+EstateCase estate_case(const Declaration& d) {
+    EstateCase c;
+    c.final = answer_letter(d.sum.DecFinal) == 'S';
+    c.sobre = answer_letter(d.sum.Indsobre) == 'S' ? 'S' : 'N';
+    c.pes = answer_letter(d.sum.IndPeS) == 'S' ? 'S' : 'N';
+    c.sfim = answer_letter(d.sum.IndSfim) == 'S' ? 'S' : 'N';
+    c.judi = answer_letter(d.sum.DecJudi) == 'N' ? 'N' : 'S';
+    c.judi2 = answer_letter(d.sum.DecJudi2) == 'N' ? 'N' : 'S';
+    return c;
+}
+
+bool same_case(const EstateCase& a, const EstateCase& b) {
+    return a.final == b.final && a.sobre == b.sobre && a.pes == b.pes && a.sfim == b.sfim && a.judi == b.judi &&
+           a.judi2 == b.judi2;
+}
+
+// Which parts of the estate form a case asks.
+struct EstateParts {
+    bool admin1 = false, admin2 = false, partner = false, judi = false, judi2 = false, block1 = false, block2 = false;
+};
+
+EstateParts estate_parts(const EstateCase& c) {
+    EstateParts p;
+    if (!c.final) {
+        (c.sobre == 'S' ? p.admin2 : p.admin1) = true;
+        return p;
+    }
+    if (c.sobre == 'N') {
+        p.admin1 = p.partner = p.judi = p.block1 = true;
+    } else if (c.pes == 'N' && c.sfim == 'S') {
+        p.admin2 = p.partner = p.judi2 = p.block2 = true;
+    } else if (c.pes == 'N') {
+        p.admin2 = true;
+    } else if (c.sfim == 'N') {
+        p.admin1 = p.admin2 = p.partner = p.judi = p.block1 = true;
+    } else {
+        p.admin1 = p.admin2 = p.partner = p.judi = p.judi2 = p.block1 = p.block2 = true;
+    }
+    return p;
+}
+
+// Clears every estate and departure field (a final declaration cancelled).
+void clear_estate(Declaration& d) {
+    auto& s = d.sum;
+    s.DecFinal = "N";
+    s.AnoObito = 0;
+    s.Indsobre = s.IndPeS = s.IndSfim = "";
+    s.CpfInvent = s.NomInvent = s.EndInvent = s.nroProces = s.VaraCivil = s.Comarca = s.UFProces = "";
+    s.CpfInvent2 = s.NomInvent2 = s.EndInvent2 = s.nroProces2 = s.VaraCivil2 = s.Comarca2 = s.UFProces2 = "";
+    s.DataParti = s.Datadecis = s.DataParti2 = s.Datadecis2 = s.DataLavra = s.DataLavra2 = s.DataSaida = Date();
+    s.DecJudi = s.DecJudi2 = "";
+    s.NomeCarto = s.CnpjCarto = s.MuniCarto = s.NomeCarto2 = s.CnpjCarto2 = s.MuniCarto2 = "";
+    s.Livrcarto = s.FolhCarto = s.Livrcarto2 = s.FolhCarto2 = 0;
+    s.Morte2 = s.InvConj = s.Meeiro = "";
+    s.DecSaida = "N";
+}
+
+// A change of the kind of partition: what a final estate declaration cannot have goes.
+void partition_kind_changed(Declaration& d) {
+    d.reg.CDPRO.clear();
+    d.reg.OCUPACAO.clear();
+    d.reg.EMAIL.clear();
+    d.reg.TITULO.clear();
+    d.reg.USAPADRAO = "N";
+    d.sum.DecSaida = "N";
+    d.sum.DataSaida = Date();
+    d.set("QTD_QUOTA", Value(1.0));
+}
+
+// The answer checks of the estate form (VESEFINAL): the text after the reminder.
+const char* kEstateAnswer[] = {"",
+                               "se é uma declaração final.",
+                               "se foi judicial.",
+                               "se houve sobrepartilha.",
+                               "se a sobrepartilha foi judicial.",
+                               "se encerrou a sobrepartilha.",
+                               "se a partilha e a sobrepartilha foram no mesmo ano."};
+
+// A date of the partition (second set: of the sobrepartilha) in the base year, and the
+// decision's date not before the partition's.
+bool VAL_DATDEC(FormRun& f, int check) {
+    const bool second = check >= 3;
+    const bool deed = check == 2 || check == 4;
+    const char* name = deed ? (second ? "DataLavra2" : "DataLavra") : (second ? "Datadecis2" : "Datadecis");
+    const Date date = f.get(name).date();
+    if (date.empty()) return true;
+    const std::string what = second ? "sobrepartilha" : "partilha";
+    if (!deed) {
+        const Date partition = f.get(second ? "DataParti2" : "DataParti").date();
+        if (!partition.empty() && date < partition) {
+            f.op().error(cp("A data da decisão em julgado deve\nser superior a data da ") + what + ".");
+            return false;
+        }
+        if (date.year() != 2020) {
+            f.op().error(cp("A data da decisão em julgado deve\nser no ano da declaração 20") + "20");
+            return false;
+        }
+        return true;
+    }
+    if (date.year() != 2020) {
+        f.op().error(cp("A data da lavratura da ") + what + cp(" deve\nser no ano da declaração 20") + "20");
+        return false;
+    }
+    return true;
+}
+
+FormDef build_estate(FormRun& f) { return estate_form(estate_case(f.d)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- descriptions
+
+FormDef spouse_form() {
+    FormDef f;
+    f.id = "spouse";
+    f.title = cp("INFORMAÇÕES DO CONJUGE (Alt F3)");
+    f.top = 4;
+    f.left = 9;
+    f.bottom = 19;
+    f.right = 70;
+    f.texts.push_back({0, 1, cp("CPF do cônjuge:")});
+    f.texts.push_back({1, 1, cp("Busca os valores na declaração do cônjuge:")});
+    f.texts.push_back({2, 1, cp("Informa os valores manualmente:")});
+    f.texts.push_back({3, 1, cp("O cônjuge entregou declaração 20") + "21"});
+    const char* rows[][2] = {{"+Base de cálculo", "I13_1C"},
+                             {"-Total de imposto pago", "I13_4C"},
+                             {"Rend.Isent e N.Trib.", "I13_2C"},
+                             {"Rend.Trib Exclusiva", "I13_3C"},
+                             {"Rend.PJ (Exig.Suspensa)", "I13_5C"}};
+    FormField cpf{"CPFCONJU", 0, 17, "@r 999.999.999-99"};
+    cpf.valid = [](FormRun& r, Get&) {
+        // CPF_CONJU.
+        if (!VAL_CPF(r.op(), r.text("CPFCONJU"), false)) return false;
+        if (!filled(r.d.reg.CPFCONJU)) {
+            r.d.reg.I9_4 = "N";
+            clear_spouse_values(r.d);
+        }
+        return true;
+    };
+    const auto has_cpf = [](FormRun& r) { return filled(r.d.reg.CPFCONJU); };
+    FormField busca{"I9_4", 1, 44, "@!"};
+    busca.when = has_cpf;
+    busca.valid = [](FormRun& r, Get&) {
+        const char c = r.flag("I9_4");
+        if (c != 'S' && c != 'N') {
+            r.op().error(cp("Digite (S)im ou N)ão caso deseje transportar automáticamente os\nvalores da declaração do cônjuge."));
+            return false;
+        }
+        if (c == 'N') return true;
+        r.d.reg.I9_5 = "N";
+        if (!INFO_CONJU(r)) return false;
+        if (r.flag("I9_4") == 'S') r.d.reg.I9_6 = "S";
+        return true;
+    };
+    FormField manual{"I9_5", 2, 44, "@!"};
+    manual.when = [has_cpf](FormRun& r) { return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S'; };
+    manual.valid = [](FormRun& r, Get&) {
+        // PRENC_MANU.
+        if (!SNAO(r.op(), r.text("I9_5"))) return false;
+        if (r.flag("I9_5") == 'S') {
+            r.op().message(cp("Atenção! Somente deve-se lançar valores aqui se essa    \n"
+                              "declaração for a que contiver os bens em comuns do casal.\n"
+                              "Isso feito errado é motivo para glosar uma declaração!   "));
+            r.d.reg.CONJPAD = "S";
+            r.d.reg.I9_6 = "S";
+        } else {
+            clear_spouse_values(r.d);
+        }
+        return true;
+    };
+    FormField delivered{"I9_6", 3, 44, "@!"};
+    delivered.when = [has_cpf](FormRun& r) {
+        return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S' && answer_letter(r.d.reg.I9_5) != 'S';
+    };
+    delivered.valid = [](FormRun& r, Get&) { return SNAO(r.op(), r.text("I9_6")); };
+    f.fields = {cpf, busca, manual, delivered};
+    int row = 5;
+    for (const auto& x : rows) {
+        f.texts.push_back({row, 1, cp(x[0])});
+        FormField value{x[1], row, 32, kMoney};
+        value.when = [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; };
+        value.after = [](FormRun& r) { SOMA_CONJ(r.d); };
+        f.fields.push_back(value);
+        ++row;
+    }
+    f.texts.push_back({row + 1, 1, " Resultado", 3});
+    f.shows.push_back({row + 1, 32, "I9_2", "@Ez -999,999,999.99", 0, {}, 3});
+    f.texts.push_back({row + 2, 1, cp("Saldo da declaração do cônjuge")});
+    f.shows.push_back({row + 2, 32, "I9_3", "@Ez -999,999,999.99"});
+    return f;
+}
+
+FormDef estate_form(const EstateCase& c) {
+    FormDef f = screen_form(std::string("estate-") + (c.final ? "F" : "-") + c.sobre + c.pes + c.sfim + c.judi + c.judi2,
+                            cp("Declaração de Espólio"));
+    const EstateParts p = estate_parts(c);
+    auto& t = f.texts;
+    auto& fl = f.fields;
+    // A yes/no answer; those that shape the form rebuild it when they change.
+    const auto answer = [&](const char* name, int row, int col, int check, bool shapes) {
+        FormField field{name, row, col, "@!"};
+        const std::string n = name;
+        field.valid = [n, check, shapes, c](FormRun& r, Get&) {
+            if (!ESIMOUNAO(r.op(), r.text(n), cp(kEstateAnswer[check]))) return false;
+            if (shapes && !same_case(estate_case(r.d), c)) r.request_rebuild();
+            return true;
+        };
+        return field;
+    };
+    t.push_back({0, 0, cp(" Declaração de encerramento?")});
+    t.push_back({0, 32, cp("Ano do óbito")});
+    FormField final_answer = answer("DecFinal", 0, 29, 1, true);
+    const auto final_check = final_answer.valid;
+    final_answer.valid = [final_check](FormRun& r, Get& g) {
+        if (!final_check(r, g)) return false;
+        if (trim(r.d.sum.DecJudi).empty()) r.d.sum.DecJudi = "S";
+        return true;
+    };
+    fl.push_back(final_answer);
+    FormField death{"AnoObito", 0, 45, "@z 9999"};
+    death.when = [](FormRun& r) { return answer_letter(r.d.sum.DecFinal) == 'S'; };
+    fl.push_back(death);
+    t.push_back({1, 0, " Sobrepartilha?"});
+    FormField sobre = answer("Indsobre", 1, 16, 3, true);
+    const auto sobre_check = sobre.valid;
+    sobre.valid = [sobre_check](FormRun& r, Get& g) {
+        if (r.flag("Indsobre") == 'N') r.d.sum.IndPeS = r.d.sum.IndSfim = "N";
+        return sobre_check(r, g);
+    };
+    fl.push_back(sobre);
+    if (c.final && c.sobre == 'S') {
+        t.push_back({1, 19, "No mesmo ano"});
+        fl.push_back(answer("IndPeS", 1, 32, 6, true));
+        t.push_back({1, 35, "SobrePartilha final"});
+        fl.push_back(answer("IndSfim", 1, 55, 5, true));
+    }
+    const auto admin = [&](int row, const char* heading, const char* cpf, const char* name) {
+        t.push_back({row, 0, cp("Indentificação do inventariante da ") + heading, 3});
+        t.push_back({row + 1, 0, " CPF"});
+        t.push_back({row + 1, 21, "Nome"});
+        FormField cpf_field{cpf, row + 1, 5, "@r 999.999.999-99"};
+        const std::string n = cpf;
+        cpf_field.valid = [n](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text(n), true); };
+        fl.push_back(cpf_field);
+        FormField name_field{name, row + 1, 26, "@S40"};
+        name_field.when = [n](FormRun& r) { return filled(r.text(n)); };
+        fl.push_back(name_field);
+    };
+    if (p.admin1) admin(3, "Partilha", "CpfInvent", "NomInvent");
+    if (p.admin2) admin(5, "Sobrepartilha", "CpfInvent2", "NomInvent2");
+    if (p.partner) {
+        t.push_back({8, 0, cp("Cônjugue meeiro(a)?")});
+        FormField meeiro{"Meeiro", 8, 20, "@!"};
+        meeiro.valid = [](FormRun& r, Get&) {
+            // VECONJ: a partner "meeiro" needs the spouse's CPF on the identification form.
+            if (!VE_LETRSN(r.op(), r.text("Meeiro"))) return false;
+            if (r.flag("Meeiro") == 'S' && !filled(r.d.reg.CPFCONJU)) {
+                r.op().error(cp("Não foi encontrado o CPF do(a) Meeiro(a) na tela de identificação!(F6)"));
+                return false;
+            }
+            return true;
+        };
+        fl.push_back(meeiro);
+        t.push_back({8, 23, "Morte de ambos?"});
+        FormField both{"Morte2", 8, 39, "@!"};
+        both.valid = [](FormRun& r, Get&) {
+            // VEMORTE.
+            if (!VE_LETRSN(r.op(), r.text("Morte2"))) return false;
+            if (r.flag("Morte2") != 'S') r.d.sum.InvConj = "";
+            return true;
+        };
+        fl.push_back(both);
+        t.push_back({8, 42, cp("Inventário em conjunto?")});
+        FormField joint{"InvConj", 8, 66, "@!"};
+        joint.when = [](FormRun& r) { return answer_letter(r.d.sum.Morte2) == 'S'; };
+        joint.valid = [](FormRun& r, Get&) { return VE_LETRSN(r.op(), r.text("InvConj")); };
+        fl.push_back(joint);
+    }
+    const auto kind = [&](const char* name, int col, int check) {
+        FormField field = answer(name, 9, col, check, true);
+        const auto base = field.valid;
+        const std::string n = name;
+        field.valid = [base, n, c](FormRun& r, Get& g) {
+            if (!base(r, g)) return false;
+            const char now = r.flag(n);
+            const char before = n == "DecJudi" ? c.judi : c.judi2;
+            if (now != before) partition_kind_changed(r.d);
+            return true;
+        };
+        fl.push_back(field);
+    };
+    if (p.judi) {
+        t.push_back({9, 0, " Partilha Judicial"});
+        kind("DecJudi", 19, 2);
+    }
+    if (p.judi2) {
+        t.push_back({9, 30, "Sobrepartilha Judicial"});
+        kind("DecJudi2", 53, 4);
+    }
+    const auto block = [&](int row, bool second, bool judicial) {
+        const std::string s = second ? "2" : "";
+        t.push_back({row, 0, second ? "Sobrepartilha:" : "Partilha:", 3});
+        if (judicial) {
+            t.push_back({row + 1, 0, " Nro. do processo judicial"});
+            fl.push_back({"nroProces" + s, row + 1, 27, ""});
+            t.push_back({row + 2, 0, cp(" Vara Cível")});
+            fl.push_back({"VaraCivil" + s, row + 2, 12, ""});
+            t.push_back({row + 2, 17, "Comarca"});
+            fl.push_back({"Comarca" + s, row + 2, 25, ""});
+            t.push_back({row + 2, 51, "UF"});
+            FormField uf{"UFProces" + s, row + 2, 54, "@!"};
+            const std::string n = uf.name;
+            uf.valid = [n](FormRun& r, Get&) { return !filled(r.text(n)) || VESIGLA(r.text(n)); };
+            fl.push_back(uf);
+            t.push_back({row + 3, 0, cp(" Decisão judicial")});
+            fl.push_back({"DataParti" + s, row + 3, 18, "@D"});
+            t.push_back({row + 3, 30, cp("trânsito em julgado")});
+            FormField decision{"Datadecis" + s, row + 3, 50, "@D"};
+            const int check = second ? 3 : 1;
+            decision.valid = [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); };
+            fl.push_back(decision);
+        } else {
+            t.push_back({row + 1, 0, cp(" Cartório")});
+            fl.push_back({"NomeCarto" + s, row + 1, 10, "@S32"});
+            t.push_back({row + 1, 43, "CNPJ:"});
+            FormField cnpj{"CnpjCarto" + s, row + 1, 49, "@r 99.999.999/9999-99"};
+            const std::string n = cnpj.name;
+            cnpj.valid = [n](FormRun& r, Get&) { return VAL_CGC(r.op(), r.text(n), false); };
+            fl.push_back(cnpj);
+            t.push_back({row + 2, 0, cp(" Município")});
+            fl.push_back({"MuniCarto" + s, row + 2, 11, ""});
+            t.push_back({row + 2, 51, "UF"});
+            FormField uf{"UFProces" + s, row + 2, 54, "@!"};
+            const std::string un = uf.name;
+            uf.valid = [un](FormRun& r, Get&) { return !filled(r.text(un)) || VESIGLA(r.text(un)); };
+            fl.push_back(uf);
+            t.push_back({row + 3, 0, " Livro"});
+            fl.push_back({"Livrcarto" + s, row + 3, 7, "@ 9999999"});
+            t.push_back({row + 3, 15, "Folhas"});
+            fl.push_back({"FolhCarto" + s, row + 3, 22, "@ 9999999"});
+            t.push_back({row + 3, 31, "Data da Lavratura"});
+            FormField deed{"DataLavra" + s, row + 3, 49, "@D"};
+            const int check = second ? 4 : 2;
+            deed.valid = [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); };
+            fl.push_back(deed);
+        }
+    };
+    if (p.block1) block(11, false, c.judi == 'S');
+    if (p.block2) block(16, true, c.judi2 == 'S');
+    t.push_back({21, 0, cp(" Cancele uma declaração final preenchendo o CPF com zeros.")});
+    return f;
+}
+
+FormDef departure_form() {
+    FormDef f = screen_form("departure", cp("Declaração de Saída"));
+    f.texts.push_back({0, 0, cp(" Declaração de Saída definitiva do país?")});
+    f.texts.push_back({2, 0, cp(" Indentificação do Procurador  (se houver)"), 3});
+    f.texts.push_back({3, 0, " CPF"});
+    f.texts.push_back({4, 0, " Nome"});
+    f.texts.push_back({5, 0, " Endereco"});
+    f.texts.push_back({7, 0, cp(" Data da caracterização de não residente")});
+    f.texts.push_back({8, 0, cp(" Data da caracterização de residente")});
+    FormField departure{"DecSaida", 0, 42, "@!"};
+    departure.valid = [](FormRun& r, Get&) {
+        // VESESAIDA.
+        const char c = r.flag("DecSaida");
+        Declaration& d = r.d;
+        if (c == 'S') {
+            d.sum.DecFinal = "N";
+            d.reg.USAPADRAO = "N";
+            d.set("QTD_QUOTA", Value(1.0));
+            return true;
+        }
+        if (c == 'N') {
+            d.sum.DataSaida = Date();
+            d.sum.DataParti = Date();
+            return true;
+        }
+        return MENSSIMNAO(r.op(), cp("se é uma declaração saída."));
+    };
+    const auto leaving = [](FormRun& r) { return answer_letter(r.d.sum.DecSaida) == 'S'; };
+    FormField cpf{"CpfInvent", 3, 11, "@r 999.999.999-99"};
+    cpf.when = leaving;
+    cpf.valid = [](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text("CpfInvent"), false); };
+    FormField name{"NomInvent", 4, 11, "@S40"};
+    name.when = leaving;
+    FormField address{"EndInvent", 5, 11, "@S46"};
+    address.when = leaving;
+    // ANO_CERTO: the dates in the base year, the residence not after the departure.
+    const auto in_year = [](FormRun& r, Get&) {
+        Declaration& d = r.d;
+        for (Date x : {d.sum.DataSaida, d.sum.Datadecis})
+            if (!x.empty() && x.year() != 2020) {
+                r.op().error(cp("O programa destina-se apenas a saída Definitiva ocorrida em 20") + "20");
+                return false;
+            }
+        if (!d.sum.DataSaida.empty() && !d.sum.Datadecis.empty() && d.sum.Datadecis > d.sum.DataSaida) {
+            r.op().error(cp("A data de residente deve ser anterior a de saída"));
+            return false;
+        }
+        return true;
+    };
+    FormField out{"DataSaida", 7, 43, "@D"};
+    out.when = leaving;
+    out.valid = in_year;
+    FormField back{"Datadecis", 8, 43, "@D"};
+    back.when = leaving;
+    back.valid = in_year;
+    f.fields = {departure, cpf, name, address, out, back};
+    return f;
+}
+
+// ---------------------------------------------------------------- runs
+
+int run_spouse(ScreenEnv& env) {
+    FormRun f(env, spouse_form());
+    f.open(5);
+    const int key = form_loop(f, [](FormRun& r, const FormRead&) {
+        tax::CALC(r.d, 7, 0);
+        return true;
+    });
+    env.d.sum.I13_43 = env.d.reg.I9_2;
+    tax::CALC(env.d, 7, 0);
+    return key;
+}
+
+int run_estate(ScreenEnv& env) {
+    Declaration& d = env.d;
+    FormRun f(env, estate_form(estate_case(d)));
+    f.builder = build_estate;
+    f.open(5);
+    const int key = form_loop(f, [](FormRun& r, const FormRead&) {
+        Declaration& dd = r.d;
+        const EstateCase c = estate_case(dd);
+        if (c.final) {
+            const auto zeros = [](const std::string& cpf) { return trim(cpf) == "00000000000"; };
+            if (zeros(dd.sum.CpfInvent) || zeros(dd.sum.CpfInvent2)) {
+                if (r.op().ask_yes_no(cp("Deseja cancelar como declaração final?"), 'N') == 'S') {
+                    clear_estate(dd);
+                    r.rebuild(estate_form(estate_case(dd)));
+                }
+                return true;
+            }
+            // The date the computation needs.
+            const bool second = c.sobre == 'S' && ((c.pes == 'S' && c.sfim == 'S') || (c.pes == 'N' && c.sfim == 'S'));
+            const bool judicial = second ? c.judi2 == 'S' : c.judi == 'S';
+            const Date date = second ? (judicial ? dd.sum.DataParti2 : dd.sum.DataLavra2) : (judicial ? dd.sum.DataParti : dd.sum.DataLavra);
+            const bool needed = !(c.sobre == 'S' && c.pes == 'N' && c.sfim == 'N');
+            if (needed && date.empty())
+                r.op().error(cp(judicial ? "Informe a data da decisão judicial da " : "Informe a data da lavratura da ") +
+                             (second ? "sobrepartilha" : "partilha") + cp(".Sem a data o cálculo estará errado"));
+        }
+        tax::CALC(dd, 7, 0);
+        return true;
+    });
+    tax::CALC(d, 7, 0);
+    return key;
+}
+
+int run_departure(ScreenEnv& env) {
+    FormRun f(env, departure_form());
+    f.open(5);
+    const int key = form_loop(f, [](FormRun& r, const FormRead&) {
+        if (answer_letter(r.d.sum.DecSaida) == 'S' && r.d.sum.DataSaida.empty())
+            r.op().error(cp("Informe a data de saída. Sem ela o cálculo estará errado"));
+        tax::CALC(r.d, 7, 0);
+        return true;
+    });
+    tax::CALC(env.d, 7, 0);
+    return key;
+}
+
+}  // namespace tarvo

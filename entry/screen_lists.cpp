@@ -1,0 +1,84 @@
+// The item lists as the declaration's screens open them: the list engine's EDITA with the
+// state the lists keep while the declaration is open, the declaration's Alt+T and the
+// place a notice or a finding asked for.
+#include "entry/carne_lists.h"
+#include "entry/declaration_lists.h"
+#include "entry/list_engine.h"
+#include "entry/screen_env.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+
+ListReturn edit_list(ScreenEnv& env, int list, int mode) {
+    add_carne_lists();
+    const ListFactory factory = find_list(list);
+    if (!factory) return ListReturn{false};
+    if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d);
+    ListEnv& le = *env.lists;
+    le.save = env.services.save;
+    if (env.services.desktop_calculator) {
+        le.desktop_calculator = [&env] {
+            env.services.desktop_calculator();
+            return true;
+        };
+    } else {
+        le.desktop_calculator = {};
+    }
+    if (env.jump.LTEMERR) {
+        le.jump = {true, env.jump.NPOSIATU, env.jump.NQCOL};
+        env.jump = {};
+    }
+    std::optional<ListDef> def = factory(le, mode);
+    if (!def) {
+        le.jump = {};
+        return ListReturn{true, 0};
+    }
+    if (env.list_changed) {
+        // The screen's own totals follow every changed value.
+        const auto repaint = env.list_changed;
+        for (ListColumn& c : def->columns) {
+            auto after = c.after;
+            c.after = [after, repaint](ListEditor& ed, const Value& v) {
+                if (after) after(ed, v);
+                repaint();
+            };
+        }
+        auto totals = def->totals;
+        def->totals = [totals, repaint](ListEditor& ed) {
+            if (totals) totals(ed);
+            repaint();
+        };
+    }
+    // Alt+T leaves the declaration saving (the menu does it once the list has ended).
+    if (!def->keys.count(keys::kAltT)) def->keys[keys::kAltT] = [](ListEditor&) { return ListKey::Leave; };
+    // The forms' Alt+U (monthly conversion of a field) is off while a list runs.
+    env.ui.input.push_key(keys::kAltU, {});
+    ListExit x;
+    try {
+        x = MOSTRA(le, *def);
+    } catch (...) {
+        env.ui.input.pop_key(keys::kAltU);
+        throw;
+    }
+    env.ui.input.pop_key(keys::kAltU);
+    ListReturn r;
+    r.key = x.ULTTECLA;
+    r.leave = x.LSAI;
+    r.to_notes = x.to_notes;
+    r.jump = x.LTEMERR;
+    r.PAGINA = x.PAGINA;
+    r.OPCIR = x.OPCIR;
+    r.NPOSIATU = x.NPOSIATU;
+    r.NQCOL = x.NQCOL;
+    if (r.jump && r.PAGINA > 0) {
+        // A notice naming a screen: the menu opens it next, at the notice's place.
+        env.next_screen = r.PAGINA;
+        env.next_option = r.OPCIR;
+        env.jump = {true, r.NPOSIATU, r.NQCOL};
+    }
+    return r;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,212 @@
+#include "entry/screens.h"
+
+#include "core/cp850.h"
+#include "core/operator.h"
+#include "entry/forms.h"
+#include "entry/screen_env.h"
+#include "store/declaration.h"
+#include "tax/annual.h"
+#include "ui/keys.h"
+#include "ui/statusbar.h"
+#include "ui/ui.h"
+#include "ui/windows.h"
+
+namespace tarvo {
+namespace {
+
+constexpr const char* kTotal = "@Ez 99,999,999.99";
+
+int not_available(ScreenEnv& env) {
+    env.op().error(cp("Essa tela ainda não está disponível nesta versão."));
+    return keys::kEsc;
+}
+
+// A list screen: the list through the list service. Answers the key that ended it.
+int list_screen(ScreenEnv& env, int list, int mode = 0) {
+    env.OPC = list;
+    const ListReturn r = env.services.run_list ? env.services.run_list(env, list, mode) : ListReturn{false};
+    env.OPC = 0;
+    if (!r.available) return not_available(env);
+    if (r.leave) env.d.LSAI = true;
+    return r.key;
+}
+
+// JANPJUR's values: the totals of both people under the income lists.
+void paint_income_footer(ScreenEnv& env) {
+    tax::FI1_T(env.d, 1);
+    FormRun footer(env, income_footer_form());
+    footer.open(1);
+}
+
+// Screen 1 (RENDPJ): the income lists of legal entities and accumulated income, with the
+// totals footer.
+int RENDPJ(ScreenEnv& env) {
+    Declaration& d = env.d;
+    const int sub = d.OPCIR_1;
+    const int list = sub == 13 ? 2 : sub == 12 || sub == 14 ? 20 : 1;
+    env.list_changed = [&env] { paint_income_footer(env); };
+    int key = 0;
+    try {
+        key = list_screen(env, list);
+    } catch (...) {
+        env.list_changed = {};
+        throw;
+    }
+    env.list_changed = {};
+    tax::FI1_T(d, 1);
+    tax::CALC(d, 7, 0);
+    return key;
+}
+
+int screen4(ScreenEnv& env) {
+    Declaration& d = env.d;
+    switch (d.OPCIR_1) {
+        case 44: return run_donation(env, 1);
+        case 46: return run_donation(env, 2);
+        case 43: {
+            const int key = list_screen(env, 4);
+            d.tax.JA_CALC = false;
+            tax::CALC(d, 4, 1);
+            tax::CALC(d, 7, 0);
+            return key;
+        }
+        default: {
+            const int key = list_screen(env, 3);
+            d.tax.JA_CALC = false;
+            tax::CALC(d, 7, 0);
+            return key;
+        }
+    }
+}
+
+int screen5(ScreenEnv& env) {
+    Declaration& d = env.d;
+    switch (d.OPCIR_1) {
+        case 56: return run_spouse(env);
+        case 57: return run_estate(env);
+        case 58: return run_departure(env);
+        default: {
+            int key = list_screen(env, 5);
+            if (key != keys::kEsc && !is_hot_key(key) && !d.LSAI) key = list_screen(env, 6);
+            tax::CALC(d, 7, 0);
+            return key;
+        }
+    }
+}
+
+}  // namespace
+
+FormDef income_footer_form() {
+    FormDef f;
+    f.id = "income-footer";
+    f.top = 17;
+    f.left = 0;
+    f.bottom = 24;
+    f.right = 79;
+    f.frame = 0;
+    f.texts.push_back({0, 0, "TITULAR", 3});
+    f.texts.push_back({0, 40, "DEPENDENTES", 3});
+    using Fn = double (*)(const Declaration&);
+    struct Line {
+        const char* a;
+        const char* b;
+        Fn ta, tb, da, db;
+    };
+    const Line lines[] = {
+        {"Rendim.", "IRRF", [](const Declaration& d) { return d.sum.I13_01; }, [](const Declaration& d) { return d.sum.I13_27; },
+         [](const Declaration& d) { return d.sum.I13_02; }, [](const Declaration& d) { return d.sum.I13_28; }},
+        {"13º Sal.", "Prev.", [](const Declaration& d) { return d.sum.I4_01; },
+         [](const Declaration& d) { return d.tax.NPREVTIT + d.sum.CARNEINSS + d.tax.I13_10A; },
+         [](const Declaration& d) { return d.sum.I4_06; },
+         [](const Declaration& d) { return d.tax.NPREVDEP + d.sum.CARNEDEPEN + d.tax.I13_10B; }},
+        {"PF/Ext.", "Leão", [](const Declaration& d) { return d.sum.I13_03 + d.sum.I13_49; },
+         [](const Declaration& d) { return d.sum.I13_29; }, [](const Declaration& d) { return d.sum.I13_04 + d.sum.I13_50; },
+         [](const Declaration& d) { return d.sum.I13_30; }},
+        {"RRA", "IRRF", [](const Declaration& d) { return d.sum.I13_05; }, [](const Declaration& d) { return d.tax.I13_34A; },
+         [](const Declaration& d) { return d.sum.I13_06; }, [](const Declaration& d) { return d.tax.I13_34B; }},
+        {"Isentos", "IRRRA", [](const Declaration& d) { return d.tax.NISENTIT; }, [](const Declaration& d) { return d.tax.I13_25A; },
+         [](const Declaration& d) { return d.tax.NISENDEP; }, [](const Declaration& d) { return d.tax.I13_25B; }},
+        {"Exclus.", "IRExt", [](const Declaration& d) { return d.tax.NTRIFTIT; }, [](const Declaration& d) { return d.sum.I13_32; },
+         [](const Declaration& d) { return d.tax.NTRIFDEP; }, [](const Declaration&) { return 0.0; }}};
+    int row = 1;
+    for (const Line& l : lines) {
+        for (int side = 0; side < 2; ++side) {
+            const int col = side * 40;
+            const Fn a = side ? l.da : l.ta, b = side ? l.db : l.tb;
+            f.texts.push_back({row, col, cp(l.a)});
+            f.shows.push_back({row, col + 8, cp(l.a), kTotal, 0, [a](FormRun& r) { return Value(a(r.d)); }});
+            f.texts.push_back({row, col + 22, cp(l.b)});
+            f.shows.push_back({row, col + 27, cp(l.b), kTotal, 0, [b](FormRun& r) { return Value(b(r.d)); }});
+        }
+        ++row;
+    }
+    return f;
+}
+
+void MTELA(ScreenEnv& env, int screen) {
+    Ui& ui = env.ui;
+    const auto& s = ui.state;
+    env.NT = screen;
+    if (ui.windows.is_open(3)) FECHAJAN(ui, 3);
+    DEFINEJAN(ui, 3, s.COR_TEL1, s.COR_TEL2, s.COR_TEL3, kScreenTop, kScreenLeft, kScreenBottom, kScreenRight, 0);
+    if (screen > 0 && screen < int(s.ALJ.size())) {
+        ui.state.ALJ[std::size_t(screen)] = kScreenTop;
+        ui.state.ACJ[std::size_t(screen)] = kScreenLeft;
+    }
+    ABREJAN(ui, 3);
+    clear_window(ui, 3);
+    if (screen == 1) paint_income_footer(env);  // JANPJUR: the totals under the income lists
+}
+
+void MOSTEL(ScreenEnv& env, int screen) { MTELA(env, screen); }
+
+void close_screen_window(ScreenEnv& env) {
+    if (env.ui.windows.is_open(3)) FECHAJAN(env.ui, 3);
+    set_status_text(env.ui, "");
+}
+
+void GTELA(ScreenEnv& env, int screen) {
+    Declaration& d = env.d;
+    d.TELA = screen;
+    env.NT = screen;
+    env.TECLAMUDA = false;
+    env.ULTTECLA = 0;
+    int key = keys::kEsc;
+    switch (screen) {
+        case 1: key = RENDPJ(env); break;
+        case 2: key = RENDPF(env, screen); break;
+        case 3: key = d.OPCIR_1 == 32 ? run_exclusive(env) : run_exempt(env); break;
+        case 4: key = screen4(env); break;
+        case 5: key = screen5(env); break;
+        case 6: key = run_identification(env); break;
+        case 7: key = run_summary(env); break;
+        case 10: key = run_balance(env); break;
+        case 11: key = run_office(env); break;
+        case 22: key = list_screen(env, env.ZOOM_DIV ? 9 : 8); break;
+        case 23: key = list_screen(env, env.ZOOM_DIV ? 23 : 22); break;
+        default: key = not_available(env); break;
+    }
+    if (screen == 1) paint_income_footer(env);
+    env.ended_with(key);
+}
+
+std::vector<FormDef> form_catalogue() {
+    std::vector<FormDef> all = {exempt_form(), exclusive_form(), capital_gain_form(), summary_form(true),
+                                summary_form(false), simulator_form(), balance_form(), office_form(),
+                                identification_form(true, false), identification_form(false, false),
+                                identification_form(true, true), spouse_form(), departure_form(), accountant_form(),
+                                income_footer_form()};
+    for (int fund = 1; fund <= 2; ++fund)
+        for (int level = 1; level <= 3; ++level) all.push_back(donation_form(fund, level));
+    for (int mode = 1; mode <= 4; ++mode)
+        for (bool dependant : {false, true}) all.push_back(carne_form(mode, dependant));
+    for (bool final : {false, true})
+        for (char sobre : {'N', 'S'})
+            for (char pes : {'N', 'S'})
+                for (char sfim : {'N', 'S'})
+                    for (char judi : {'N', 'S'})
+                        for (char judi2 : {'N', 'S'}) all.push_back(estate_form({final, sobre, pes, sfim, judi, judi2}));
+    return all;
+}
+
+}  // namespace tarvo

@@ -1,0 +1,89 @@
+// The menu of an open declaration: the menu bar in its two layouts (OPCIRPF "J" the new
+// pull-down menu, "N" the old top bar), the declaration's commands and their guards
+// (MENUCOMUM), the form loop that shows a screen and chooses the next one from the key
+// that ended it (GIRO), and the declaration's hot keys (CHAMA_SET / LIMPA_SET).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "declarations/session.h"
+#include "entry/screen_env.h"
+
+namespace tarvo {
+
+struct Ui;
+
+struct DeclarationMenuSettings {
+    bool old_layout = false;     // OPCIRPF "N"
+    std::string CCONFERE = "A";  // the consistency check mode
+    // The services of the screens (lists, consistency check ...); the menu adds the save
+    // and the work clock itself.
+    ScreenServices services;
+};
+
+class DeclarationMenu {
+public:
+    DeclarationMenu(Ui& ui, declarations::DeclarationSession& s, DeclarationMenuSettings settings);
+    ~DeclarationMenu();
+    DeclarationMenu(const DeclarationMenu&) = delete;
+    DeclarationMenu& operator=(const DeclarationMenu&) = delete;
+
+    Ui& ui;
+    declarations::DeclarationSession& s;
+    Declaration& d;
+    ScreenEnv env;
+    bool old_layout = false;
+
+    // The menu until the declaration is left (LSAI).
+    void run();
+    // MENUCOMUM(command, choice): one declaration command ("S"/"N" the choice of 82 and 86).
+    void MENUCOMUM(int command, const std::string& choice = {});
+    // GIRO(form): the form loop from `form` on.
+    void GIRO(int form);
+    // Opens screen `screen` (its default sub-option, or `sub_option`: the menu command)
+    // positioned on record `record` of its list (0: the first row) and column `column`
+    // (1-based; on a form, the field to start on), then walks the screens as GIRO does.
+    // Used to go from a consistency-check finding or a notice to its place.
+    void open_screen_at(int screen, int record, int column, int sub_option = 0);
+    void CHAMA_SET();
+    void LIMPA_SET();
+    // The next screen after screen `form` (sub-option in d.OPCIR_1) ended with `key`: sets
+    // d.TELA (0: back to the menu) and d.OPCIR_1.
+    void choose_next(int form, int key);
+
+    int TELAMAX = 11;
+    int TELANT = 0;
+    int QTD_DEP = 0;
+    int giro_depth = 0;  // > 0 while a screen is shown
+
+private:
+    void build_menu();
+    void remove_menu();
+    bool refuse_without_dependants();
+    bool spouse_guard(int command);
+    bool donation_guard(int command);
+    bool rural_guard();
+    void help(const char* name);
+    void desktop_calculator();
+    void about();
+    // The work clock: stops after TEMP_DES idle minutes or Alt+H, goes on at the next key.
+    void clock_key();
+    void stop_clock(int at_second);
+
+    // What the menu bar was built for.
+    struct MenuShape {
+        bool dependants = false, rural = false, abroad = false;
+        int book = 0;
+        bool operator==(const MenuShape&) const = default;
+    };
+    MenuShape menu_shape_;
+    std::vector<int> bound_;       // keys bound by CHAMA_SET
+    std::vector<int> menu_keys_;   // Alt+letters bound for the menu titles
+    int after_key_hook_ = -1;
+    int last_key_second_ = 0;
+    bool hot_set_ = false;
+};
+
+}  // namespace tarvo

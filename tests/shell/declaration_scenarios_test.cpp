@@ -1,0 +1,349 @@
+// The declaration's screens driven from the client selection, headless: the forms, the
+// lists, the declaration menu's keys and guards, the summary, the save and the reopening.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "declarations/selection.h"
+#include "shell/declaration_hooks.h"
+#include "shell/declaration_menu.h"
+#include "shell/dispatcher.h"
+#include "shell/settings_io.h"
+#include "shell/startup.h"
+#include "tests/shell/shell_fixture.h"
+#include "ui/keys.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::keys;
+
+namespace {
+
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+// A key nothing in the program uses: the test takes a picture of the screen on it.
+constexpr int kSnap = ctrl_function_key(12);
+
+class ScenarioTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        backend.script({kAltT, "s"});
+        ASSERT_EQ(MAIN(program), 0);
+        program.ended = false;
+        program.access.ABERTURA(50);
+        hook = ui.input.add_after_key_hook([this](int key) {
+            if (key == kSnap) snaps.push_back(backend.dump());
+        });
+    }
+    void TearDown() override {
+        ui.input.remove_after_key_hook(hook);
+        ShellTest::TearDown();
+    }
+    // Runs the client selection of command 11 with the script; the script must be used up.
+    void run(std::initializer_list<ScriptItem> items) {
+        backend.script(items);
+        try {
+            run_client_selection(program, 11);
+        } catch (const ScriptExhausted& e) {
+            FAIL() << "script ran out:\n" << e.what();
+        }
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
+    // The record of the client in a table of the data folder (IMP + nn + 21).
+    std::map<std::string, Value> record(int table, const std::string& cpf) {
+        std::map<std::string, Value> out;
+        store::Table t;
+        const std::string name = "IMP" + STRZERO(table, 2) + "21";
+        if (!open(t, name)) return out;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
+            for (std::size_t i = 0; i < t.field_count(); ++i) out[UPPER(t.field(i).name)] = t.get(i);
+            break;
+        }
+        return out;
+    }
+    bool shows(std::size_t snap, const std::string& utf8) const {
+        return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
+    }
+
+    int hook = -1;
+    std::vector<std::string> snaps;
+};
+
+}  // namespace
+
+// The typical road: a new client from the identification to the summary, saved with
+// Alt+W and on leaving, and the same values when the declaration is opened again.
+TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
+    run({"11144477735", "s",
+         // Identification: the name and the birth date; PgDn goes on to the income (first pass).
+         kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, kPgDn, kSnap,
+         // Income from a legal entity: payer, income, social security, withheld tax, CNPJ.
+         "ACME LTDA", kEnter, "60000", kEnter, "6000", kEnter, "1000", kEnter, kRight, kRight, "11444777000161",
+         kEnter, kSnap,
+         // A dependant, then an education payment for it.
+         kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
+         alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
+         // The summary: three quotas.
+         kF7, kEnter, kEnter, kEnter, "3", kSnap, kAltW, kEsc,
+         // Leaving saves.
+         kEsc, "s",
+         // Opened again: the summary shows the same.
+         "11144477735", kF7, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
+    // The totals under the list follow what is typed.
+    EXPECT_TRUE(shows(1, "ACME LTDA")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Rendim.     60.000,00")) << snaps[1];
+    snaps.erase(snaps.begin() + 1);
+    // Simplified model: 60,000.00 - 20% = 48,000.00; tax 3,166.49 - 1,000.00 withheld.
+    for (const char* seen : {"Declaração Simplificada", "60.000,00", "3.166,49", "1.000,00", "Imposto  a  PAGAR",
+                             "2.166,49", "722,16"})
+        EXPECT_TRUE(shows(1, seen)) << seen << "\n" << snaps[1];
+    // The same screen (from the totals down: the simulator field was being edited above).
+    const auto from_totals = [](const std::string& s) { return s.substr(s.find("TOTAL DOS RENDIMENTOS")); };
+    EXPECT_EQ(from_totals(snaps[1]), from_totals(snaps[2]));
+    EXPECT_TRUE(saw("Instrução no Brasil"));
+
+    // What was stored in the data folder.
+    auto income = record(2, "11144477735");
+    EXPECT_EQ(trim(income["I1_2"].text()), "ACME LTDA");
+    EXPECT_EQ(trim(income["I1_3"].text()), "11.444.777/0001-61");
+    EXPECT_CENTS(income["I1_4"].number(), 60000);
+    EXPECT_CENTS(income["I1_6"].number(), 6000);
+    EXPECT_CENTS(income["I1_5"].number(), 1000);
+    auto dependant = record(3, "11144477735");
+    EXPECT_EQ(trim(dependant["CPFDEPEN"].text()), "22233344405");
+    auto payment = record(6, "11144477735");
+    EXPECT_EQ(int(payment["I6_3"].number()), 1);
+    EXPECT_CENTS(payment["I6_4"].number(), 3000);
+    EXPECT_EQ(trim(record(9, "11144477735")["NOMECONTR"].text()), "FULANO DE TAL");
+    EXPECT_EQ(int(record(1, "11144477735")["QTD_QUOTA"].number()), 3);
+}
+
+namespace {
+
+constexpr const char* kClient = "11144477735";
+
+}  // namespace
+
+TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
+    std::vector<ScriptItem> enters(11, ScriptItem(kEnter));
+    backend.script({kClient, "s", kEsc, kEsc, "s",
+                    // The estate form through the menu bar: Dec. Final/Dec. Saída, Espólio.
+                    kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+                    // Final, 2020, no sobrepartilha, administrator, not meeiro, partition by deed.
+                    "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "N",
+                    "CARTORIO", kEnter, "11444777000161", "SAO PAULO", kEnter, "SP", kEnter, kEnter,
+                    // No deed date: the message, and the form is read again.
+                    kEnter, kEnter, kEnter, kSnap,
+                    // The administrator's CPF as zeros cancels the final declaration.
+                    kEnter, kEnter, kEnter, "00000000000"});
+    backend.script(enters);
+    backend.script({"s", kSnap, kEsc, kEsc, "s", kEsc});
+    run({});
+    EXPECT_TRUE(saw("Informe a data da lavratura da partilha.Sem a data o cálculo estará"));
+    EXPECT_TRUE(saw("Deseja cancelar como declaração final?"));
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Data da Lavratura")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Cartório CARTORIO")) << snaps[0];
+    EXPECT_FALSE(shows(1, "Data da Lavratura")) << snaps[1];
+    auto summary = record(1, kClient);
+    EXPECT_NE(trim(summary["DECFINAL"].text()), "S");
+    EXPECT_EQ(trim(summary["CPFINVENT"].text()), "");
+    EXPECT_EQ(trim(summary["NOMECARTO"].text()), "");
+}
+
+// The keys that walk the screens: PgDn from the office data goes to the income, from the
+// summary to the balance; switching the model redraws the summary in the other layout.
+TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient,
+         // Form 11: the notices first, then the office data; PgDn goes to form 1.
+         kF11, kEsc, kPgDn, kSnap, kEsc,
+         // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
+         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc,
+         // F10 from the menu: the balance (command 72).
+         kF10, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 5u);
+    EXPECT_TRUE(shows(4, "R E C E I T A S")) << snaps[4];
+    EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Declaração Simplificada")) << snaps[1];
+    EXPECT_FALSE(shows(2, "Declaração Simplificada")) << snaps[2];
+    EXPECT_TRUE(shows(2, "RENDIME.TRIBUTÁVEIS")) << snaps[2];
+    EXPECT_TRUE(shows(3, "R E C E I T A S")) << snaps[3];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
+}
+
+// EBRASIL "N": EXTERIOR becomes "S" and the read skips the postal code, the street type,
+// the state and the municipality.
+TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
+    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, "N", kEnter, "52998224725", kEnter, "123", kEnter, "AVENUE X", kEnter,
+         kEsc, kEsc, "s", kEsc});
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["EBRASIL"].text()), "N");
+    EXPECT_EQ(trim(reg["EXTERIOR"].text()), "S");
+    EXPECT_EQ(trim(reg["PROCBRASIL"].text()), "52998224725");
+    EXPECT_EQ(trim(reg["CEP"].text()), "");
+    EXPECT_EQ(trim(reg["NUMERO"].text()), "123");
+    EXPECT_EQ(trim(reg["ENDERECO"].text()), "AVENUE X");
+}
+
+// The old menu layout offers the dependants' income even without dependants; the command
+// is refused with its message.
+TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {
+    program.config.OPCIRPF = "N";
+    run({kClient, "s", kEsc, kEsc, "s", kClient, "d", kEnter, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Sem dependentes para usar essa opção"));
+}
+
+// A dependant coded as spouse makes it a joint declaration: the spouse's form does not
+// open and the spouse's values typed before are cleared.
+TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient,
+         // The spouse's values typed by hand.
+         alt_function_key(3), "22233344405", "N", "S", kEnter, "1000", kEnter, kEsc,
+         // The spouse as a dependant (code 11).
+         kF4, kRight, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
+         alt_function_key(3), kEnter, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Atenção! Somente deve-se lançar valores aqui se essa"));
+    EXPECT_TRUE(saw("Essa declaração é uma declaração em conjunto!"));
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["I9_5"].text()), "N");
+    EXPECT_CENTS(reg["I13_1C"].number(), 0);
+}
+
+// A final estate declaration refuses the simplified model on the summary.
+TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+         // A final estate partitioned in court, decided on 10/06/2020.
+         "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "S", "123", kEnter, kEnter, kEnter,
+         "SP", "10062020", kEnter, kEsc,
+         // The summary in the complete layout; "S" in "Mudar para Simples" is refused.
+         kF7, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("A declaração final de espólio só pode ser uma completa"));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "RENDIME.TRIBUTÁVEIS")) << snaps[0];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
+}
+
+// Screen 2 in the individual mode: Enter on January's column of income from individuals
+// opens the lines of that column (list 17); a line's months come from its monthly grid;
+// the grid of the Carnê-Leão and the summary follow.
+TEST_F(ScenarioTest, IncomeFromIndividualsThroughTheLinesBehindTheGrid) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kSnap, kEnter, "JOAO DA SILVA", kEnter, kEnter, "3000", kEnter, kEsc,
+         kSnap, kEsc, kSnap, kEsc, kF7, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(shows(0, "PREENCHIMENTO ATUAL: 1)INDIVIDUAL")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Rendimentos recebidos de pessoas físicas")) << snaps[1];
+    EXPECT_TRUE(shows(1, "JOAO DA SILVA               │   3.000,00")) << snaps[1];
+    EXPECT_TRUE(shows(2, "01-Jan│    3.000,00")) << snaps[2];
+    EXPECT_TRUE(shows(2, "Totais│    3.000,00")) << snaps[2];
+    // 3,000.00 x 15% - 354.80 = 95.20 due in January, none paid: the larger goes to item 29.
+    EXPECT_TRUE(shows(3, "Rend.Tributável P.Física/Exterior do Titular       3.000,00")) << snaps[3];
+    EXPECT_TRUE(shows(3, "Carnê Leão recolhido do titular+dependentes           95,20")) << snaps[3];
+    auto line = record(2, kClient);
+    EXPECT_EQ(trim(line["I1_1"].text()), "F");
+    EXPECT_EQ(trim(line["I1_11"].text()), "S");
+    EXPECT_CENTS(line["I1_401"].number(), 3000);
+    EXPECT_CENTS(line["I1_4"].number(), 3000);
+}
+
+// Screen 2 switched to "only totals" with Alt+A: the months are typed in the grid and the
+// due tax follows at once.
+TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kAltA, kEnter, "3000", kEnter, kSnap,
+         // Leaving the grid asks the default type of the income.
+         kEsc, kEnter, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "PREENCHIMENTO ATUAL: 2)Só OS TOTAIS")) << snaps[0];
+    EXPECT_TRUE(shows(0, "01-Jan│    3.000,00")) << snaps[0];
+    auto grid = record(12, kClient);
+    EXPECT_CENTS(grid["I2_101"].number(), 3000);
+    EXPECT_CENTS(grid["I2_601"].number(), 95.20);
+    EXPECT_CENTS(grid["I2_613"].number(), 95.20);
+    EXPECT_EQ(int(record(1, kClient)["CAL_AUTO"].number()), 2);
+}
+
+// Ctrl+Enter on a notice that names a place opens that screen on the record and column it
+// names (the way a finding of the consistency check is reached).
+TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
+    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
+    {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kClient)));
+        t.put("OBSERV", Value(std::string("Confira o nome do dependente")));
+        t.put("PAGINA", Value(4.0));
+        t.put("OPCIR", Value(41.0));
+        t.put("REGIS", Value(1.0));
+        t.put("COLUN", Value(2.0));
+        t.commit();
+    }
+    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Confira o nome do dependente")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Nome Completo do Dependente")) << snaps[1];
+    EXPECT_EQ(trim(record(3, kClient)["NOMEDEPEN"].text()), "FILHO DE BELTRANO");
+}
+
+// Alt+U on a money field of a form: the twelve months, whose total goes into the field;
+// Alt+S: the calculator's result into the field.
+TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
+    run({kClient, "s", kEsc, kF3, kAltS, "15*4", kEnter, kF10, kSnap, kAltU, "100", kEnter, "200", kEnter, kEsc, kSnap,
+         kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    auto row = [&](std::size_t snap, const char* label) {
+        const auto at = snaps[snap].find(label);
+        return at == std::string::npos ? std::string() : snaps[snap].substr(at, snaps[snap].find('\n', at) - at);
+    };
+    EXPECT_NE(row(0, "03.Capital ou prêmio").find("60,00"), std::string::npos) << snaps[0];
+    EXPECT_NE(row(1, "03.Capital ou prêmio").find("300,00"), std::string::npos) << snaps[1];
+    auto reg = record(1, kClient);
+    EXPECT_CENTS(reg["I3_02"].number(), 300);
+}
+
+// open_screen_at: the declaration menu opens a screen on a record and a column (what a
+// finding of the consistency check asks for) and walks on from there as usual.
+TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
+    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+         "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
+    ProgramHooks hooks(program);
+    declarations::SelectionContext ctx(ui, program.access, hooks);
+    ctx.settings = declaration_settings(program);
+    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+        DeclarationMenu menu(ui, s, {});
+        // The second dependant (record 2), its birth date (column 4).
+        menu.open_screen_at(4, 2, 4, 41);
+        menu.run();
+    };
+    backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
+    DECLARA(ctx);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    std::map<std::string, std::string> births;
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMP0321"));
+    for (t.go_top(); !t.eof(); t.skip()) births[trim(t.get("NOMEDEPEN").text())] = DTOC(t.get("DATADEPEN").date());
+    EXPECT_EQ(births["PRIMEIRO"], "10/05/2010");
+    EXPECT_EQ(births["SEGUNDO"], "01/01/2013");
+}
+
+// The deductions column in the individual mode: its single "INSS - Grps" line (list 24) is
+// created when first opened and its months feed the grid.
+TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
+    run({kClient, "s", kEsc, kF2, kRight, kRight, kRight, kEnter, kSnap, kRight, kEnter, "250", kEnter, kEsc, kEsc, kSnap,
+         kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "INSS - Grps")) << snaps[0];
+    EXPECT_TRUE(shows(1, "01-Jan│            │            │            │      250,00")) << snaps[1];
+    auto line = record(2, kClient);
+    EXPECT_EQ(trim(line["I1_1"].text()), "P");
+    EXPECT_EQ(trim(line["I1_2"].text()), "INSS - Grps");
+    EXPECT_CENTS(line["I1_401"].number(), 250);
+}

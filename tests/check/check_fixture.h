@@ -106,12 +106,14 @@ public:
         s.DESPNAO = 500;
     }
 
-    // Appends a record to working copy n with the client's CPF and the fields.
-    std::uint32_t add(int n, Fields fields) {
+    // Appends a record to working copy n with the client's CPF, the fields and then the
+    // fields of `more` (a test's changes to a clean row).
+    std::uint32_t add(int n, Fields fields, Fields more = {}) {
         store::Table& t = d.list(n);
         EXPECT_TRUE(t.append_blank());
         t.put("CPF", Value(std::string(kTitular)));
         for (const auto& [name, value] : fields) t.put(name, value);
+        for (const auto& [name, value] : more) t.put(name, value);
         t.commit();
         return t.recno();
     }

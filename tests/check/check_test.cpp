@@ -43,58 +43,33 @@ void final_estate(CheckTest& t) {
 
 // A clean income line of the titular from a legal entity, with extra fields.
 void legal_income(CheckTest& t, Fields more = {}, const char* kind = "J", const char* person = "S") {
-    const std::uint32_t r = t.add(2, {{"I1_1", kind}, {"I1_11", person}, {"I1_2", "ACME LTDA"},
-                                      {"I1_3", "11.222.333/0001-81"}, {"I1_4", 1000.0}});
-    store::Table& tb = t.d.list(2);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(2, {{"I1_1", kind}, {"I1_11", person}, {"I1_2", "ACME LTDA"},
+              {"I1_3", "11.222.333/0001-81"}, {"I1_4", 1000.0}}, more);
 }
 
 void dependant(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r = t.add(3, {{"NOMEDEPEN", "MARIA DA SILVA"}, {"CODIDEPEN", 21.0},
-                                      {"DATADEPEN", Date::from_dmy(1, 1, 2010)}, {"CPFDEPEN", kSpouse},
-                                      {"NRODEPEN", 1.0}});
-    store::Table& tb = t.d.list(3);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(3, {{"NOMEDEPEN", "MARIA DA SILVA"}, {"CODIDEPEN", 21.0},
+              {"DATADEPEN", Date::from_dmy(1, 1, 2010)}, {"CPFDEPEN", kSpouse},
+              {"NRODEPEN", 1.0}}, more);
 }
 
 void asset(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r = t.add(4, {{"I7_0", 10.0}, {"I7_1", 1.0}, {"I7_2", "DINHEIRO EM ESPECIE"},
-                                      {"I7_3", 500.0}, {"I7_4", 500.0}, {"I7_5", 62.0}});
-    store::Table& tb = t.d.list(4);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(4, {{"I7_0", 10.0}, {"I7_1", 1.0}, {"I7_2", "DINHEIRO EM ESPECIE"},
+              {"I7_3", 500.0}, {"I7_4", 500.0}, {"I7_5", 62.0}}, more);
 }
 
 void debt(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r =
-        t.add(5, {{"I8_0", 10.0}, {"I8_1", 1.0}, {"I8_2", "EMPRESTIMO"}, {"I8_3", 100.0}, {"I8_4", 100.0}, {"I8_5", 11.0}});
-    store::Table& tb = t.d.list(5);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(5, {{"I8_0", 10.0}, {"I8_1", 1.0}, {"I8_2", "EMPRESTIMO"}, {"I8_3", 100.0}, {"I8_4", 100.0}, {"I8_5", 11.0}}, more);
 }
 
 void payment(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r = t.add(6, {{"I6_1", "HOSPITAL X"}, {"I6_2", "11.222.333/0001-81"}, {"I6_3", 21.0},
-                                      {"I6_4", 500.0}});
-    store::Table& tb = t.d.list(6);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(6, {{"I6_1", "HOSPITAL X"}, {"I6_2", "11.222.333/0001-81"}, {"I6_3", 21.0},
+              {"I6_4", 500.0}}, more);
 }
 
 void gain(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r = t.add(7, {{"TIPO_BEM", 1.0}, {"BEM_NRO", 1.0}, {"ESPC_BEM", "CASA"}, {"ENDEIMO", "RUA A"},
-                                      {"CEPIMO", "01001000"}, {"MUNICIMO", "SAO PAULO"}, {"VAL_ALI", 1000.0}});
-    store::Table& tb = t.d.list(7);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(7, {{"TIPO_BEM", 1.0}, {"BEM_NRO", 1.0}, {"ESPC_BEM", "CASA"}, {"ENDEIMO", "RUA A"},
+              {"CEPIMO", "01001000"}, {"MUNICIMO", "SAO PAULO"}, {"VAL_ALI", 1000.0}}, more);
 }
 
 void monthly(CheckTest& t, const char* column, std::initializer_list<double> months) {
@@ -107,12 +82,9 @@ void monthly(CheckTest& t, const char* column, std::initializer_list<double> mon
 }
 
 void rural_property(CheckTest& t, Fields more = {}) {
-    const std::uint32_t r = t.add(16, {{"ATV_BRASIL", "S"}, {"I2R_01", "SITIO"}, {"I2R_02", 10.0}, {"I2R_03", "12345678"},
-                                       {"I2R_04", 100.0}, {"I2R_05", 1.0}, {"I2R_06", "ESTRADA 1"}, {"I2R_07", 1.0}});
-    store::Table& tb = t.d.list(16);
-    tb.go_to(r);
-    for (const auto& [name, value] : more) tb.put(name, value);
-    tb.commit();
+    t.add(16, {{"ATV_BRASIL", "S"}, {"I2R_01", "SITIO"}, {"I2R_02", 10.0}, {"I2R_03", "12345678"}, {"I2R_04", 100.0},
+               {"I2R_05", 1.0}, {"I2R_06", "ESTRADA 1"}, {"I2R_07", 1.0}},
+          more);
 }
 
 Finding F(int code, std::string text, int grau, int page, int rec, int screen, int col) {
@@ -345,7 +317,7 @@ const std::vector<Case>& cases() {
         {"BankAccountWithoutBankNumber",
          [](CheckTest& t) {
              asset(t, {{"I7_5", 61.0}, {"AGENCBAN", "1234"}, {"CONTABAN", "0000000012345"}, {"DVBAN", "6"},
-                       {"CPF_CNPJ", "00.000.000/0001-91"}});
+              {"CPF_CNPJ", "00.000.000/0001-91"}});
          },
          {F(83, "Falta preencher informacoes na declaracao de Bens no Item 1", 2, 5, 1, 51, 6)}},
         {"AssetAbroadWithoutFlag", [](CheckTest& t) { asset(t, {{"I7_8", "249"}}); },

@@ -108,7 +108,7 @@ TEST_F(SelectionTest, ClosingGoesToTheMainMenuWhenConfigured) {
 }
 
 TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
-    backend.script({"11144477735", "s", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);  // a new client with nothing filled in
     backend.script({"11144477735"});
     std::string screen;
@@ -122,7 +122,7 @@ TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
 }
 
 TEST_F(SelectionTest, CheckFromTheMainMenuRewritesTheFolderListOfFindings) {
-    backend.script({"11144477735", "s", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     for (int run = 0; run < 2; ++run) {
         backend.script({"11144477735", keys::kEsc});

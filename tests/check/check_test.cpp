@@ -26,6 +26,7 @@ struct Case {
     Setup setup;
     std::vector<Finding> expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // ---- building blocks of the faulty declarations
 

@@ -9,6 +9,7 @@
 #include "store/access.h"
 #include "store/declaration.h"
 #include "store/table.h"
+#include "tax/list_scan.h"
 
 namespace tarvo::check {
 
@@ -63,34 +64,13 @@ void put_finding(store::Table& t, const std::string& cpf, const Finding& f) {
     t.put("COLUN", Value(double(f.COLUN)));
 }
 
-// Keeps a table's filter and order while the findings are written; back at the top after.
-class Unfiltered {
-public:
-    explicit Unfiltered(store::Table& t) : t_(t), filter_(t.filter()), order_(t.order()) {
-        t_.set_filter(nullptr);
-        t_.set_order(0);
-    }
-    ~Unfiltered() {
-        t_.set_filter(filter_);
-        t_.set_order(order_);
-        t_.go_top();
-    }
-    Unfiltered(const Unfiltered&) = delete;
-    Unfiltered& operator=(const Unfiltered&) = delete;
-
-private:
-    store::Table& t_;
-    std::function<bool(const store::Table&)> filter_;
-    std::size_t order_;
-};
-
 // The declaration's working copy (opened exclusively): the old findings removed for
 // good, the personal notes kept, the new findings appended.
 bool write_working_copy(Declaration& d, const std::vector<Finding>& findings) {
     if (!d.list_open(11) && !d.access.open_working_copy(11)) return false;
     store::Table& t = d.list(11);
     {
-        Unfiltered keep(t);
+        tax::ListPosition keep(t);  // unfiltered, in file order; put back after
         bool removed = false;
         for (t.go_top(); !t.eof(); t.skip()) {
             if (int(t.get("CODERR").number()) != 0) {

@@ -394,7 +394,7 @@ void DECLARA(SelectionContext& ctx) {
             ctx.access.FECHA_PROV();
             break;
         }
-        if (ctx.command != 11) {
+        if (ctx.command != 11 && !ctx.after_load) {
             set_status_text(ui, cp("Comando ainda não disponível nesta versão"));
             break;
         }
@@ -406,6 +406,12 @@ void DECLARA(SelectionContext& ctx) {
         if (found && !check_before_load(s, nusuat)) continue;
         ctx.access.close(9);
         if (!INIC_VAR(s, 1, found ? 1 : 0)) continue;
+        if (ctx.command != 11) {
+            // The client is not marked open for these commands: nothing to release.
+            ctx.after_load(s);
+            ctx.access.FECHA_PROV();
+            break;
+        }
         const AfterClose after = run_open_declaration(ctx, s);
         ctx.access.FECHA_PROV();
         if (after == AfterClose::MainMenu) break;

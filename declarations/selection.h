@@ -31,6 +31,10 @@ struct SelectionContext {
     // The open declaration's menu; runs until the declaration is left (LSAI). Without one,
     // the declaration's window waits for Alt+W (save) and Esc (leave).
     std::function<void(DeclarationSession&)> declaration_menu;
+    // The commands other than 11 that work on a loaded declaration (13: the consistency
+    // check): run once the client is loaded; then the working copies are closed and the
+    // selection ends. Without one, such a command is not available yet.
+    std::function<void(DeclarationSession&)> after_load;
 };
 
 // DECLARA: the selection screen; returns when the operator leaves it (Esc) or when a

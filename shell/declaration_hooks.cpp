@@ -1,5 +1,7 @@
 #include "shell/declaration_hooks.h"
 
+#include "check/confere.h"
+#include "check/findings_screen.h"
 #include "declarations/journal.h"
 #include "declarations/selection.h"
 #include "core/text.h"
@@ -53,10 +55,14 @@ void run_client_selection(Program& p, int command) {
         m.old_layout = trim(p.config.OPCIRPF) == "N";
         m.CCONFERE = p.CCONFERE;
         m.services.folders = [&p] { return folder_list(p); };
+        m.services.confere = [&s](int mode) { check::CONFERE(s.decl, mode); };
         DeclarationMenu menu(*p.ui, s, std::move(m));
         menu.run();
         p.CCONFERE = menu.env.CCONFERE;
     };
+    // Command 13: the consistency check of the chosen client and its findings.
+    if (command == 13)
+        ctx.after_load = [&p](declarations::DeclarationSession& s) { check::CONFERE_MENU(*p.ui, s.decl); };
     // Alt+I and Alt+T belong to the main menu: not while a client is chosen or open.
     p.ui->input.push_key(keys::kAltI, {});
     p.ui->input.push_key(keys::kAltT, {});

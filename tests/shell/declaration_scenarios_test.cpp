@@ -347,3 +347,37 @@ TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
     EXPECT_EQ(trim(line["I1_2"].text()), "INSS - Grps");
     EXPECT_CENTS(line["I1_401"].number(), 250);
 }
+
+// F11 runs the consistency check; Ctrl+Enter on one of its findings opens the screen of the
+// finding on its record.
+TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    {
+        // A complete identification, so that the payment's finding comes first (by code).
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
+        ASSERT_TRUE(t.seek(Value(std::string(kClient))));
+        ASSERT_TRUE(t.lock_record());
+        for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
+                 {"NOMECONTR", "FULANO DE TAL"}, {"ENDERECO", "RUA A"}, {"CEP", "01001000"}, {"MUNICIPIO", "SAO PAULO"},
+                 {"UF", "SP"}, {"CODMUNI", "7107"}, {"TITULO", "123456789012"}, {"RECIBOANT", "123456789012"},
+                 {"EBRASIL", "S"}, {"EXTERIOR", "N"}})
+            t.put(field, Value(value));
+        t.unlock();
+        store::Table p;
+        ASSERT_TRUE(open(p, "IMP0621", "CPF+str(I6_3,2)"));
+        ASSERT_TRUE(p.append_blank());
+        p.put("CPF", Value(std::string(kClient)));
+        p.put("I6_2", Value(std::string("11.222.333/0001-81")));
+        p.put("I6_3", Value(21.0));
+        p.put("I6_4", Value(500.0));
+        p.unlock();
+    }
+    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Nome do beneficiário")) << snaps[1];
+    EXPECT_TRUE(shows(1, "11.222.333/0001-81")) << snaps[1];
+    // Saved with the declaration: the findings are in the data folder's list.
+    EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
+}

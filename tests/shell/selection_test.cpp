@@ -167,3 +167,38 @@ TEST_F(SelectionTest, PrintCommandsFromTheMainMenu) {
     EXPECT_EQ(backend.pending(), 0u);
     reports::set_print_service(nullptr);
 }
+
+TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    run_client_selection(program, 11);  // a new client with nothing filled in
+    backend.script({"11144477735"});
+    std::string screen;
+    try {
+        MENUSELECT(program, 13, 0, 0);
+    } catch (const ScriptExhausted& e) {
+        screen = e.what();  // the screen while the findings dialog waits
+    }
+    EXPECT_NE(screen.find("Pendências do CPf 111.444.777-35"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Falta endereco, CEP, municipio ou UF na identificacao"), std::string::npos) << screen;
+}
+
+TEST_F(SelectionTest, CheckFromTheMainMenuRewritesTheFolderListOfFindings) {
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    run_client_selection(program, 11);
+    for (int run = 0; run < 2; ++run) {
+        backend.script({"11144477735", keys::kEsc});
+        MENUSELECT(program, 13, 0, 0);
+        EXPECT_EQ(backend.pending(), 0u);
+    }
+    store::Table t;
+    ASSERT_EQ(t.open((folder / "IMP1121.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    int address = 0, rows = 0;
+    for (t.go_top(); !t.eof(); t.skip()) {
+        ++rows;
+        EXPECT_EQ(t.get("CPF").text(), "11144477735");
+        address += int(t.get("CODERR").number()) == 21;
+    }
+    EXPECT_EQ(address, 1);  // the second run replaced the first one's findings
+    EXPECT_GT(rows, 1);
+    EXPECT_EQ(clients(folder).at("11144477735").second, "");  // the check does not hold the client
+}

@@ -164,7 +164,7 @@ TEST_F(ShellTest, DispatcherSettings) {
     EXPECT_EQ(program.config.OPTTRAN, 2);
 
     // A command of a later version stays disabled and says so.
-    MENUSELECT(program, 13, 0, 0);
+    MENUSELECT(program, 12, 0, 0);
     EXPECT_NE(cp850_to_utf8(ui.chrome().status.empty() ? "" : ui.chrome().status[0].text).find("não disponível"),
               std::string::npos);
 }

@@ -74,8 +74,9 @@ TEST_F(AccessTest, MissingShippedTableIsNotCreatedAndDefineGetsItsDefaults) {
     EXPECT_FALSE(access.is_open({46, Role::Table}));
     EXPECT_FALSE(exists(root / "inst" / "CODBENS.DBF"));
     EXPECT_TRUE(access.ABERTURA(0));  // the start-up set creates what has a layout
-    EXPECT_TRUE(exists(root / "inst" / "LISERRO.DBF"));
+    EXPECT_TRUE(exists(root / "inst" / "AUXBENS.DBF"));
     EXPECT_FALSE(exists(root / "inst" / "DESPESA.DBF"));
+    EXPECT_FALSE(exists(root / "inst" / "LISERRO.DBF"));  // the check's messages are shipped
 
     ASSERT_TRUE(access.ABERTURA(43));
     Table& def = access.area(43);

@@ -392,11 +392,11 @@ TEST(CatalogueTables, FoldersAndWorkingCopies) {
             EXPECT_EQ(t.indexes.front().key.substr(0, 3), "CPF") << t.number;
         }
     }
-    for (int n : {45, 46, 47, 48, 49, 51, 55, 58, 59, 60, 61, 62, 64, 65, 66, 69, 75, 76, 94}) {
+    for (int n : {45, 46, 47, 48, 49, 51, 54, 55, 58, 59, 60, 61, 62, 64, 65, 66, 69, 75, 76, 94}) {
         EXPECT_EQ(find_table(n)->folder, Folder::Shipped) << n;
         EXPECT_FALSE(find_table(n)->created_by_program()) << n;
     }
-    for (int n : {42, 43, 44, 52, 53, 54, 56, 57, 63, 67, 70, 72, 73, 74, 77, 78, 80}) {
+    for (int n : {42, 43, 44, 52, 53, 56, 57, 63, 67, 70, 72, 73, 74, 77, 78, 80}) {
         EXPECT_EQ(find_table(n)->folder, Folder::Installation) << n;
         EXPECT_TRUE(find_table(n)->created_by_program()) << n;
     }

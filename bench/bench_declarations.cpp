@@ -73,8 +73,8 @@ void build_table(store::Access& a, int n, int clients, int per_client, Make make
             t.append_record(image_of(layout, r));
         }
     }
-    for (const store::IndexSpec& spec : a.indexes_of(*def, store::Role::Table, path))
-        t.create_index(spec.file + ".CDX", spec.key);
+    for (const store::IndexFile& ix : a.indexes_of(*def, store::Role::Table, path))
+        t.create_index(ix.file + ".CDX", ix.key);
 }
 
 struct Folder {

@@ -45,13 +45,13 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
     const store::TableDef* def = store::find_table(number);
     if (!def || !def->per_declaration()) throw store::StoreError("table " + std::to_string(number) + " is not a declaration table");
     const std::string path = access.path_of(*def, store::Role::Table);
-    const std::vector<store::IndexSpec> specs = access.indexes_of(*def, store::Role::Table, path);
+    const std::vector<store::IndexFile> index_list = access.indexes_of(*def, store::Role::Table, path);
     store::Table& t = access.area(number);
     t.close();
     // A table to create, or indexes to build: the one opening routine does it.
     auto through_abrearq = [&] {
         t.close();
-        return access.ABREARQ(store::WorkArea{number, store::Role::Table}, exclusive, path, specs) ? OpenResult::Opened
+        return access.ABREARQ(store::WorkArea{number, store::Role::Table}, exclusive, path, index_list) ? OpenResult::Opened
                                                                                                  : OpenResult::Failed;
     };
     const std::string file = store::find_file(store::Table::table_path(path));
@@ -72,11 +72,11 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
         }
     }
     if (waited) access.op().status("");
-    for (const store::IndexSpec& spec : specs) {
-        const std::string cdx = store::find_file(store::with_default_extension(spec.file, ".CDX"));
-        if (cdx.empty() || t.attach_index(cdx, spec.key) != store::IndexStatus::Ok) return through_abrearq();
+    for (const store::IndexFile& ix : index_list) {
+        const std::string cdx = store::find_file(store::with_default_extension(ix.file, ".CDX"));
+        if (cdx.empty() || t.attach_index(cdx, ix.key) != store::IndexStatus::Ok) return through_abrearq();
     }
-    if (!specs.empty()) t.set_order(1);
+    if (!index_list.empty()) t.set_order(1);
     return OpenResult::Opened;
 }
 

@@ -123,8 +123,8 @@ bool write_working_copy(store::Access& access, int number, const std::string& re
     {
         store::Table t;
         if (t.open(path, store::OpenMode::Exclusive) != store::OpenStatus::Ok) return false;
-        for (const store::IndexSpec& spec : access.indexes_of(*def, store::Role::WorkingCopy, path))
-            t.create_index(store::with_default_extension(spec.file, ".CDX"), spec.key, false);
+        for (const store::IndexFile& ix : access.indexes_of(*def, store::Role::WorkingCopy, path))
+            t.create_index(store::with_default_extension(ix.file, ".CDX"), ix.key, false);
     }
     return access.open_working_copy(number);
 }

@@ -389,8 +389,8 @@ bool CORRIGE(Program& p, const std::string& nn) {
                           trim(refused.front().value) + cp(" não cabe no novo formato.")});
         return false;
     }
-    for (const store::IndexSpec& spec : p.access.indexes_of(*def, store::Role::Table, path))
-        if (const std::string cdx = store::find_file(spec.file + ".CDX"); !cdx.empty()) store::remove_file(cdx);
+    for (const store::IndexFile& ix : p.access.indexes_of(*def, store::Role::Table, path))
+        if (const std::string cdx = store::find_file(ix.file + ".CDX"); !cdx.empty()) store::remove_file(cdx);
     t.close();
     ++p.NARQCORR;
     info_box(p, {file + " Atualizado"});

@@ -106,8 +106,8 @@ std::string Access::path_of(const TableDef& t, Role role, const std::string& alt
     return join_path(t.per_declaration() ? settings.data_folder : settings.install_folder, name);
 }
 
-std::vector<IndexSpec> Access::indexes_of(const TableDef& t, Role role, const std::string& table_path) const {
-    std::vector<IndexSpec> out;
+std::vector<IndexFile> Access::indexes_of(const TableDef& t, Role role, const std::string& table_path) const {
+    std::vector<IndexFile> out;
     if (role == Role::WorkingCopy) {
         if (t.has_working_copy()) out.push_back({t.work_index, table_path});
         return out;
@@ -180,7 +180,7 @@ bool Access::NETUSE(Table& table, const std::string& file, bool exclusive, int t
 }
 
 bool Access::build_indexes(Table& table, const std::string& path, bool exclusive,
-                           const std::vector<IndexSpec>& indexes) {
+                           const std::vector<IndexFile>& indexes) {
     // Which indexes cannot be trusted as they are.
     std::vector<bool> rebuild(indexes.size(), false);
     bool first_missing = false;
@@ -213,17 +213,17 @@ bool Access::build_indexes(Table& table, const std::string& path, bool exclusive
     }
     table.close();
     if (!open_with_retries(table, path, exclusive, 10)) return false;
-    for (const IndexSpec& spec : indexes) {
+    for (const IndexFile& ix : indexes) {
         std::string why;
-        if (table.attach_index(find_file(cdx_path(spec.file)), spec.key, &why) != IndexStatus::Ok) {
-            op_.error("Indice " + name_of(spec.file) + ".CDX: " + why);
+        if (table.attach_index(find_file(cdx_path(ix.file)), ix.key, &why) != IndexStatus::Ok) {
+            op_.error("Indice " + name_of(ix.file) + ".CDX: " + why);
             return false;
         }
     }
     return true;
 }
 
-bool Access::ABREARQ(WorkArea a, bool exclusive, const std::string& file, const std::vector<IndexSpec>& indexes) {
+bool Access::ABREARQ(WorkArea a, bool exclusive, const std::string& file, const std::vector<IndexFile>& indexes) {
     Table& table = area(a);
     table.close();
     const std::string wanted = dbf_path(file);
@@ -392,8 +392,8 @@ bool Access::REORG(const std::string& folder, int mode) {
                     ok = false;
                     break;
                 }
-                for (const IndexSpec& spec : indexes_of(*t, Role::Table, path))
-                    if (const std::string cdx = find_file(cdx_path(spec.file)); !cdx.empty()) remove_file(cdx);
+                for (const IndexFile& ix : indexes_of(*t, Role::Table, path))
+                    if (const std::string cdx = find_file(cdx_path(ix.file)); !cdx.empty()) remove_file(cdx);
                 table.close();
             }
             ok = ABERTURA(n, false);
@@ -416,9 +416,9 @@ bool Access::REORG(const std::string& folder, int mode) {
             if (!open_with_retries(table, path, true, 5)) break;
             // Indexes attached so that the pack rebuilds them with the records.
             if (auto match = find_table_by_file(name); match && match->table) {
-                for (const IndexSpec& spec : indexes_of(*match->table, Role::Table, path)) {
-                    const std::string cdx = find_file(cdx_path(spec.file));
-                    if (!cdx.empty() && table.attach_index(cdx, spec.key) != IndexStatus::Ok) remove_file(cdx);
+                for (const IndexFile& ix : indexes_of(*match->table, Role::Table, path)) {
+                    const std::string cdx = find_file(cdx_path(ix.file));
+                    if (!cdx.empty() && table.attach_index(cdx, ix.key) != IndexStatus::Ok) remove_file(cdx);
                 }
             }
             table.pack();
@@ -481,8 +481,8 @@ bool Access::REINDEXA(const std::vector<std::string>& data_folders) {
         if (find_file(dbf_path(path)).empty()) continue;
         Table table;
         if (!open_with_retries(table, find_file(dbf_path(path)), true, 5)) continue;
-        for (const IndexSpec& spec : indexes_of(t, Role::Table, path))
-            if (const std::string cdx = find_file(cdx_path(spec.file)); !cdx.empty()) remove_file(cdx);
+        for (const IndexFile& ix : indexes_of(t, Role::Table, path))
+            if (const std::string cdx = find_file(cdx_path(ix.file)); !cdx.empty()) remove_file(cdx);
         table.close();
     }
 

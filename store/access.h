@@ -25,7 +25,7 @@ struct AccessSettings {
 };
 
 // An index order to open: its key and its file (a full path without extension).
-struct IndexSpec {
+struct IndexFile {
     std::string key;
     std::string file;
 };
@@ -52,14 +52,14 @@ public:
 
     // Full path (without extension) of a table's file, or of its working copy.
     std::string path_of(const TableDef& table, Role role = Role::Table, const std::string& alt_file = {}) const;
-    std::vector<IndexSpec> indexes_of(const TableDef& table, Role role, const std::string& table_path) const;
+    std::vector<IndexFile> indexes_of(const TableDef& table, Role role, const std::string& table_path) const;
 
     // Creates the empty table `number` at `path`; false when the number has no layout the
     // program creates. DEFINE gets its parameter record with the defaults.
     bool CRIA(int number, const std::string& path);
     // Opens `file` in `area` with up to three indexes, creating the table when missing and
     // building missing, asked-for or untrusted indexes (packing when the first is missing).
-    bool ABREARQ(WorkArea area, bool exclusive, const std::string& file, const std::vector<IndexSpec>& indexes);
+    bool ABREARQ(WorkArea area, bool exclusive, const std::string& file, const std::vector<IndexFile>& indexes);
     // Opens one table without indexes with `tries` one-second tries (0 = until it opens
     // or Esc).
     bool NETUSE(Table& table, const std::string& file, bool exclusive, int tries);
@@ -83,7 +83,7 @@ public:
 
 private:
     bool build_indexes(Table& table, const std::string& path, bool exclusive,
-                       const std::vector<IndexSpec>& indexes);
+                       const std::vector<IndexFile>& indexes);
     bool open_with_retries(Table& table, const std::string& path, bool exclusive, int tries);
     void show(const std::string& text);
 

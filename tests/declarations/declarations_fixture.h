@@ -111,7 +111,7 @@ protected:
             a.close(n);
         }
         ASSERT_EQ(t.open(path, mode), store::OpenStatus::Ok);
-        for (const store::IndexSpec& s : a.indexes_of(*def, store::Role::Table, path))
+        for (const store::IndexFile& s : a.indexes_of(*def, store::Role::Table, path))
             ASSERT_EQ(t.attach_index(s.file + ".CDX", s.key), store::IndexStatus::Ok);
         t.set_order(1);
     }
@@ -160,9 +160,9 @@ protected:
             if (store::find_file(path + ".DBF").empty()) continue;
             Table t;
             ASSERT_EQ(t.open(path, store::OpenMode::Shared), store::OpenStatus::Ok);
-            const auto specs = a.indexes_of(*def, store::Role::Table, path);
-            for (std::size_t i = 0; i < specs.size(); ++i) {
-                ASSERT_EQ(t.attach_index(specs[i].file + ".CDX", specs[i].key), store::IndexStatus::Ok)
+            const auto index_list = a.indexes_of(*def, store::Role::Table, path);
+            for (std::size_t i = 0; i < index_list.size(); ++i) {
+                ASSERT_EQ(t.attach_index(index_list[i].file + ".CDX", index_list[i].key), store::IndexStatus::Ok)
                     << "table " << n << " index " << i + 1;
                 EXPECT_EQ(t.index_entries(i + 1), store::test::keys_of_records(t, i + 1)) << "table " << n;
             }

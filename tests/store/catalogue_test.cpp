@@ -18,7 +18,7 @@
 namespace tarvo::store {
 namespace {
 
-struct FieldSpec {
+struct ExpectedField {
     const char* name;
     char type;
     int length;
@@ -30,7 +30,7 @@ struct LayoutCase {
     std::size_t count;
     const char* first;
     const char* last;
-    std::vector<FieldSpec> fields;                           // selected fields
+    std::vector<ExpectedField> fields;                           // selected fields
     std::vector<std::pair<const char*, const char*>> next;  // (a, b): b comes right after a
 };
 
@@ -148,7 +148,7 @@ void check_layout(const LayoutCase& c) {
     ASSERT_FALSE(t->fields.empty());
     EXPECT_EQ(t->fields.front().name, c.first);
     EXPECT_EQ(t->fields.back().name, c.last);
-    for (const FieldSpec& f : c.fields) {
+    for (const ExpectedField& f : c.fields) {
         const FieldDef* d = t->field(f.name);
         EXPECT_NE(d, nullptr) << f.name;
         if (d == nullptr) continue;

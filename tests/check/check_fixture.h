@@ -18,6 +18,7 @@
 #include "store/access.h"
 #include "store/declaration.h"
 #include "store/shipped.h"
+#include "tests/support/terminal_folders.h"
 
 namespace tarvo::check::test {
 
@@ -30,12 +31,7 @@ inline constexpr int kLists[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 16};
 class CheckTest : public ::testing::Test {
 public:
     void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name) c = c == '/' ? '_' : c;
-        root = std::filesystem::path(::testing::TempDir()) / ("check_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(root);
-        for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
+        root = ::tarvo::test::make_terminal_folders(access.settings, "check");
         // The catalogue is read only: built once per process and copied.
         static const std::filesystem::path shipped = [] {
             const auto folder = std::filesystem::path(::testing::TempDir()) / ("check_catalogue_" + std::to_string(::getpid()));
@@ -46,9 +42,6 @@ public:
         }();
         for (const auto& e : std::filesystem::directory_iterator(shipped))
             std::filesystem::copy_file(e.path(), root / "inst" / e.path().filename());
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
         set_clock(&clock);
         // Empty working copies are built once per process too, and copied (building them syncs
         // every file, which is slow on a shared machine).

@@ -16,6 +16,7 @@
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
+#include "tests/support/terminal_folders.h"
 
 using namespace tarvo;
 namespace fs = std::filesystem;
@@ -44,14 +45,7 @@ const Client kClients[] = {
 class ClientListsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(testing::TempDir()) / ("clients_" + std::to_string(getpid()) + "_" +
-                                               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        for (const char* f : {"inst", "dados", "trab"}) fs::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
+        root = ::tarvo::test::make_terminal_folders(access.settings, "clients");
         std::vector<store::CsvSource> status;
         for (const EmbeddedFile& f : embedded_data_files())
             if (f.name == "STATUS.csv") status.push_back({std::string(f.name), f.content});

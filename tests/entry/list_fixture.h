@@ -24,6 +24,7 @@
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
+#include "tests/support/terminal_folders.h"
 
 namespace tarvo::test {
 
@@ -38,15 +39,7 @@ inline constexpr const char* kDependantC = "52998224725";
 class ListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(::testing::TempDir()) /
-               ("lists_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
+        root = ::tarvo::test::make_terminal_folders(access.settings, "lists");
         std::vector<store::CsvSource> codes;
         for (const EmbeddedFile& f : embedded_data_files())
             if (f.name == "CODEPEN.csv" || f.name == "DESPESA.csv" || f.name == "CODBENS.csv" || f.name == "BANCOS.csv")

@@ -15,6 +15,7 @@
 #include "core/operator.h"
 #include "store/access.h"
 #include "store/declaration.h"
+#include "tests/support/terminal_folders.h"
 
 namespace tarvo::tax::test {
 
@@ -27,15 +28,7 @@ inline constexpr const char* kDependant2 = "33344455560";
 class TaxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(::testing::TempDir()) /
-               ("tax_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root);
-        for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
+        root = ::tarvo::test::make_terminal_folders(access.settings, "tax");
         set_clock(&clock);
         for (int n : {2, 3, 4, 5, 6, 10, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
         d.reg.CPF = d.sum.CPF = kTitular;

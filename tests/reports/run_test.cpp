@@ -167,6 +167,35 @@ TEST_F(RunTest, APrintFileThatCannotBeMadeStopsTheRunWithAMessage) {
     EXPECT_FALSE(op.saw("Nada para imprimir"));
 }
 
+// A machine without any printer.
+class NoPrinters : public PrintService {
+public:
+    std::vector<std::string> printers() override { return {}; }
+    std::string default_printer() override { return {}; }
+    int submit(const std::string&, const std::string&, const std::string&, bool, int, std::string*) override {
+        return 0;
+    }
+};
+
+TEST_F(RunTest, NoPrinterInstalledIsAnErrorOnlyForAnOutputThatPrints) {
+    struct Case {
+        const char* output;
+        bool error;
+    };
+    NoPrinters none;
+    PrintSelection sel;
+    for (const Case& c : {Case{"Sem Impressora", false}, Case{"NAO DOS", true}, Case{"LASER", true}}) {
+        SCOPED_TRACE(c.output);
+        PrintRun run(access, sel, settings(c.output));
+        run.service = &none;
+        const std::size_t errors = op.texts(ScriptedOperator::Kind::Error).size();
+        CONFIMP(run, 1);
+        EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), errors + (c.error ? 1 : 0));
+        EXPECT_EQ(op.saw(cp("Não há impressora Instalada !!")), c.error);
+        EXPECT_EQ(run.settings.NOMEIMP, c.output);  // nothing chosen without a screen
+    }
+}
+
 TEST_F(RunTest, AGroupFileMarksItsClients) {
     add_client("11144477735", "MARIA DA SILVA");
     add_client("22233344405", "JOAO PEREIRA");

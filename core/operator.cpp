@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/clock.h"
 #include "core/cp850.h"
 
 namespace tarvo {
@@ -60,6 +61,41 @@ void BatchOperator::write(std::string_view tag, std::string_view text) {
     line += tag;
     line += cp850_to_utf8(text);
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::string BatchOperator::patience_text() const {
+    const long long ms = patience_.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += "," + fraction;
+    }
+    return text;
+}
+
+void BatchOperator::begin(std::string prefix) {
+    prefix_ = std::move(prefix);
+    wait_started_ = -1;
+    gave_up_ = false;
+}
+
+bool BatchOperator::waited_enough() {
+    const std::int64_t now = clock().monotonic_ms();
+    if (wait_started_ < 0) {
+        wait_started_ = now;
+        write("", cp("aguardando outro terminal (no máximo ") + patience_text() + " s)");
+    }
+    if (now - wait_started_ >= patience_.count()) gave_up_ = true;
+    return gave_up_;
+}
+
+bool BatchOperator::escape_pressed() { return waited_enough(); }
+
+bool BatchOperator::wait_for_other(std::string_view question) {
+    if (!waited_enough()) return true;
+    write("", std::string(question) + " -> N");
+    return false;
 }
 
 void BatchOperator::message(std::string_view text) { write("", text); }

@@ -3,6 +3,8 @@
 // tests script it; the batch mode answers safely and writes to standard error.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ public:
     virtual int choose(std::string_view text, const std::vector<std::string>& buttons, int safe = 0) = 0;
     // Whether the operator asked to cancel a wait (Esc); never blocks.
     virtual bool escape_pressed() { return false; }
+    // Another terminal holds what is needed: asked between tries ("... Aguarde ?"), true to
+    // keep waiting. A yes/no question whose safe answer is "N".
+    virtual bool wait_for_other(std::string_view question) { return ask_yes_no(question, 'N') == 'S'; }
 };
 
 // Records every call; answers questions from a script. A question with the script
@@ -72,22 +77,37 @@ private:
 };
 
 // Batch mode: every message to standard error (UTF-8), prefixed; questions take
-// their safe answer.
+// their safe answer. Waits for another terminal go on for a bounded time only: each client
+// (begun with begin()) may wait `patience` in all, counted from its first wait; then every
+// wait of it gives up, as an operator pressing Esc or answering "N" would.
 class BatchOperator : public Operator {
 public:
     void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
+    void set_patience(std::chrono::milliseconds patience) { patience_ = patience; }
+    std::chrono::milliseconds patience() const { return patience_; }
+    std::string patience_text() const;  // in seconds, as "30" or "0,5"
+    // A new client: the prefix of its messages; its waiting time starts anew.
+    void begin(std::string prefix);
     void message(std::string_view text) override;
     void error(std::string_view text) override;
     void status(std::string_view text) override;
     char ask_yes_no(std::string_view text, char safe = 'N') override;
     char ask_yes_no_cancel(std::string_view text, char safe = 'I') override;
     int choose(std::string_view text, const std::vector<std::string>& buttons, int safe = 0) override;
+    bool escape_pressed() override;                            // true once the waiting time is spent
+    bool wait_for_other(std::string_view question) override;  // yes until then
     int errors() const { return errors_; }
+    // Whether the current client gave up a wait for another terminal.
+    bool gave_up_waiting() const { return gave_up_; }
 
 private:
     void write(std::string_view tag, std::string_view text);
+    bool waited_enough();
     std::string prefix_;
     int errors_ = 0;
+    std::chrono::milliseconds patience_{std::chrono::seconds(30)};
+    std::int64_t wait_started_ = -1;  // monotonic ms of the client's first wait
+    bool gave_up_ = false;
 };
 
 }  // namespace tarvo

@@ -141,6 +141,7 @@ std::vector<JournalFile> journal_files(const std::string& data_folder, const std
         if (upper.size() < 3 + 11 + 1 + 4 || upper.compare(0, 3, "SAL") != 0 || upper[14] != '_') continue;
         const auto ext = upper.find(".JRN");
         if (ext == std::string::npos) continue;
+        if (upper.ends_with(".BAD")) continue;  // set aside as damaged: kept for inspection
         const bool complete = ext + 4 == upper.size();
         const std::string cpf = name.substr(3, 11);
         if (!only_cpf.empty() && cpf != only_cpf) continue;

@@ -176,7 +176,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 auto ask = [&] {
                     const std::string text = "Outro terminal esta usando o arquivo " + store::declaration_file(n) +
                                              ".DBF\n                Aguarde ?";
-                    if (op.ask_yes_no(text, 'N') != 'S') return false;
+                    if (!op.wait_for_other(text)) return false;
                     clock().sleep(500ms);
                     return true;
                 };

@@ -268,7 +268,7 @@ void IMPCORRIG(SelectionContext& ctx) {
         op.message(cp("Atenção! A tabela da Selic não está atualizada.\nAtualize-a para o cálculo ficar correto!"));
         return;
     }
-    const double interest = tax::late_charges(tax::DENTREGA(), today_date, rates).interest_pct;
+    const double interest = tax::late_charges(tax::DDIAENTRA(), today_date, rates).interest_pct;
     Table& reg = register_table(ctx);
     if (!reg.is_open()) return;
     if (!ctx.access.ABERTURA(44, true) || !ctx.access.is_open({44, store::Role::Table})) {

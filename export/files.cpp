@@ -161,6 +161,19 @@ StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const st
         out.why = cp("O programa de assinatura da Receita não está configurado.");
         return out;
     }
+    // "java -jar FILE": a missing FILE is the cause to name (Java would only say it cannot
+    // open it).
+    for (std::size_t i = 0; i + 1 < s.command.size(); ++i) {
+        if (s.command[i] != "-jar") continue;
+        std::string jar = s.command[i + 1];
+        if (!jar.empty() && jar.front() != '/' && !s.working_dir.empty()) jar = s.working_dir + "/" + jar;
+        if (file_exists(jar)) break;
+        const auto slash = jar.find_last_of('/');
+        out.tool_missing = true;
+        out.why = cp("O arquivo ") + (slash == std::string::npos ? jar : jar.substr(slash + 1)) +
+                  cp(" não foi encontrado na pasta ") + folder_of(jar);
+        return out;
+    }
     RunOptions run;
     run.argv = s.command;
     run.argv.push_back(xml);

@@ -41,7 +41,8 @@ bool copy_into(Operator& op, const std::string& from, NewFile& file);
 // The outcome of the hashing tool on one file.
 struct StampOutcome {
     bool stamped = false;
-    std::string why;  // why not, for the operator (code page 850)
+    bool tool_missing = false;  // the tool's own file (the jar run by java -jar) is not there
+    std::string why;            // why not, for the operator (code page 850)
 };
 
 // Runs the hashing tool on `xml` and waits (with the time limit); stamped when `conf` exists

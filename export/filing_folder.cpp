@@ -67,7 +67,9 @@ bool DISQUETE(Operator& op, const ExportSettings& s, const std::string& cpf) {
                                         [&](NewFile& f) { return copy_into(op, work_file(s), f); }, outcome);
     if (!done) {
         if (created) ::rmdir(folder.c_str());  // only a folder this export made, and only when empty
-        if (!outcome.stamped)
+        if (outcome.tool_missing)
+            op.error(cp("A declaração não foi transferida\n") + outcome.why);
+        else if (!outcome.stamped)
             op.error(cp("A declaração não foi transferida\nConfira se a pasta de instalação do IRPF é: \n") +
                      without_slash(s.LOCIRPF) +
                      cp("\nNão sendo igual, corrija esse endereço no menu Env. Receita\n"
@@ -145,7 +147,9 @@ bool RECUP_INDICE(Operator& op, const ExportSettings& s, int ask) {
         return false;
     }, outcome);
     if (!done) {
-        if (!outcome.stamped)
+        if (outcome.tool_missing)
+            op.error(outcome.why);
+        else if (!outcome.stamped)
             op.error(cp("Confira a versão do Java! \nConfira se a pasta de instalação do IRPF é: \n") + root + "\n" +
                      outcome.why);
         return false;

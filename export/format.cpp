@@ -61,7 +61,7 @@ std::string masked(std::string_view value, std::string_view tmpl, std::size_t co
     std::string out;
     std::size_t next = 0;
     for (char t : tmpl) out.push_back(t == '9' ? chars[next++] : t);
-    return xml_safe(out);
+    return out;
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ std::string SEMPONTO(std::string_view text);
 // The value made safe for an attribute (see the header note); not trimmed.
 std::string xml_safe(std::string_view text);
 
-// Masks, written untrimmed. A CPF as "999.999.999-99" ("   .   .   -  " when empty),
-// read by its digits when it holds 11 of them (a punctuated CPF of a payer field too).
+// Masks, untrimmed and not yet XML-safe (the attribute writer makes every value safe, once).
+// A CPF as "999.999.999-99" ("   .   .   -  " when empty), read by its digits when it holds
+// 11 of them (a punctuated CPF of a payer field too).
 std::string cpf_mask(std::string_view cpf);
 // A CNPJ as "99.999.999/9999-99" ("  .   .   /    -  " when empty), by its digits.
 std::string cnpj_mask(std::string_view cnpj);

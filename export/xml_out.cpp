@@ -40,7 +40,7 @@ XmlOut& XmlOut::two_digits(std::string_view name, std::string_view value, int cl
 }
 
 XmlOut& XmlOut::cpf(std::string_view name, std::string_view value, int closing) {
-    return attr(name, quoted(cpf_mask(value), closing));
+    return attr(name, quoted(xml_safe(cpf_mask(value)), closing));
 }
 
 XmlOut& XmlOut::date(std::string_view name, Date value, int closing) {

@@ -31,6 +31,8 @@ public:
     // Flushes and closes; false when some write failed.
     bool close();
     bool is_open() const { return file_ != nullptr || sink_ != nullptr; }
+    // Some write since create() failed (the file does not hold what was written).
+    bool failed() const { return failed_; }
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 

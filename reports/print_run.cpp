@@ -1,6 +1,8 @@
 #include "reports/print_run.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,20 +74,43 @@ std::string safe_name(const std::string& name) {
 
 bool single_client(const PrintRun& r) { return r.sel.QUECON == 1; }
 
+void write_error(PrintRun& r, const std::string& path, const std::string& why) {
+    r.op().error(cp("Erro ao gravar o arquivo de impressão ") + path + ": " + why + cp("\nNada foi impresso."));
+}
+
 // With a copy per client the pages go to PROV-DOS.TXT; what IMP_NOMES has not yet moved
-// into the run's file joins it before the run's file is routed.
-void close_print_file(PrintRun& r) {
-    if (!r.file.is_open()) return;
+// into the run's file joins it before the run's file is routed. False (with the message)
+// when the print file could not be written whole.
+bool close_print_file(PrintRun& r) {
+    if (!r.file.is_open()) return true;
     const std::string path = r.file.path();
-    if (!r.file.close()) r.op().error(cp("Erro ao gravar o arquivo de impressão ") + path + ": " + r.file.error());
+    if (!r.file.close()) {
+        write_error(r, path, r.file.error());
+        return false;
+    }
     if (path == r.client_file()) {
-        append_file(path, r.run_file());
+        const bool joined = append_file(path, r.run_file());
         std::error_code ec;
         fs::remove(path, ec);
+        if (!joined) {
+            write_error(r, r.run_file(), std::strerror(errno));
+            return false;
+        }
     }
+    return true;
 }
 
 }  // namespace
+
+bool print_write_failed(PrintRun& r) {
+    if (!r.file.failed()) return false;
+    const std::string path = r.file.path();
+    const std::string why = r.file.error();
+    r.file.close();
+    write_error(r, path, why);
+    r.stopped = true;
+    return true;
+}
 
 bool PREP_IMP(PrintRun& r) {
     r.ARQ_IMP = r.sel.MOSCPF == "S" ? r.client_file() : r.run_file();
@@ -124,8 +149,16 @@ std::string copy_file_name(const std::string& cpf, const std::string& name) {
 void IMP_NOMES(PrintRun& r) {
     if (r.sel.MOSCPF != "S" || !r.file.is_open()) return;
     const std::string prov = r.client_file();
-    if (!r.file.close()) r.op().error(cp("Erro ao gravar o arquivo de impressão ") + prov + ": " + r.file.error());
-    append_file(prov, r.run_file());
+    if (!r.file.close()) {
+        write_error(r, prov, r.file.error());
+        r.stopped = true;
+        return;
+    }
+    if (!append_file(prov, r.run_file())) {
+        write_error(r, r.run_file(), std::strerror(errno));
+        r.stopped = true;
+        return;
+    }
     std::error_code ec;
     fs::rename(prov, r.work(copy_file_name(r.CPF, r.NOMECONTR)), ec);
     if (ec) r.op().error(cp("Não foi possível guardar a cópia ") + copy_file_name(r.CPF, r.NOMECONTR) + ": " + ec.message());
@@ -168,7 +201,7 @@ bool READSTREAM(const std::string& path) {
 }
 
 bool IMP_TXT(PrintRun& r, const std::string& document) {
-    close_print_file(r);
+    if (!close_print_file(r)) return false;
     const std::string path = r.run_file();
     if (!READSTREAM(path)) {
         if (single_client(r)) r.op().error("Nada para imprimir!!");
@@ -253,7 +286,8 @@ bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, 
 
 std::string ESC_IMP(PrintRun& r) {
     std::vector<std::string> names = service_of(r).printers();
-    if (names.empty()) r.op().error(cp("Não há impressora Instalada !!"));
+    // The viewer needs no printer: only an output that prints is told there is none.
+    if (names.empty() && r.settings.NOMEIMP != "Sem Impressora") r.op().error(cp("Não há impressora Instalada !!"));
     names.push_back("NAO DOS");
     names.push_back("Sem Impressora");
     int start = 3;

@@ -108,6 +108,9 @@ private:
 bool PREP_IMP(PrintRun& r);
 // PAREIMP: Esc waiting lets the operator abandon the run ("Abandona a impressão ?").
 bool PAREIMP(PrintRun& r);
+// Whether a write to the print file failed (a full disk ...): then the file is closed, the
+// operator told, and the run stops without routing anything.
+bool print_write_failed(PrintRun& r);
 // IMP_NOMES: with a copy per client, the client's pages join the run's file and are
 // kept as CPF + first and last name + ".TXT"; the next client starts a fresh file.
 void IMP_NOMES(PrintRun& r);
@@ -116,7 +119,8 @@ void IMP_NOMES(PrintRun& r);
 std::string copy_file_name(const std::string& cpf, const std::string& name);
 // The document name of IMP_TXT: kind 0 the CPF, else by the report.
 std::string document_name(const PrintRun& r, int kind);
-// IMP_TXT: routes the run's print file to the chosen output under `document`.
+// IMP_TXT: routes the run's print file to the chosen output under `document`; nothing when
+// the print file could not be written whole.
 bool IMP_TXT(PrintRun& r, const std::string& document);
 inline bool IMP_TXT(PrintRun& r, int kind) { return IMP_TXT(r, document_name(r, kind)); }
 // READSTREAM: false when the file cannot be opened or is empty; a file that ends with an

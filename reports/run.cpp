@@ -247,7 +247,7 @@ bool IMPRESSAO(PrintRun& r) {
                 continue;
             }
             FOLHA(c, page);
-            if (PAREIMP(r)) return false;
+            if (print_write_failed(r) || PAREIMP(r)) return false;
         }
     }
     if (r.PRIF == 1 && r.ULTF == 6) {
@@ -261,7 +261,7 @@ bool IMPRESSAO(PrintRun& r) {
         r.file.eject();
         c.QLIN = 0;
     }
-    return true;
+    return !print_write_failed(r);
 }
 
 bool BUSGRUPO(PrintRun& r, int mode) {

@@ -1,6 +1,11 @@
 #include "shell/batch.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "core/cp850.h"
 #include "core/text.h"
@@ -8,12 +13,14 @@
 #include "declarations/journal.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
+#include "entry/ids.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
+#include "store/catalogue.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
@@ -47,18 +54,36 @@ BatchArgs parse(const std::vector<std::string>& args) {
     return b;
 }
 
-std::vector<std::string> all_clients(Program& p) {
-    std::vector<std::string> out;
-    if (!p.access.ABERTURA(9)) return out;
+// Whether the folder holds the register (its name in any case), even one that does not
+// open: a folder without it is not a data folder of this system.
+bool holds_register(const std::string& folder) {
+    const std::string name = store::declaration_file(9) + ".DBF";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (UPPER(entry.path().filename().string()) == name) return true;
+    return false;
+}
+
+// Opens the folder's register in its area; false (with the message) when it cannot be.
+bool open_register(Program& p, BatchOperator& op) {
+    if (p.access.ABERTURA(9) && p.access.is_open(store::WorkArea{9, store::Role::Table})) return true;
+    op.error(cp("o cadastro de contribuintes ") + p.access.settings.data_folder + "/" + store::declaration_file(9) +
+             cp(".DBF não pôde ser aberto"));
+    return false;
+}
+
+// Every client of the register, in its order; false when the register cannot be read.
+bool all_clients(Program& p, BatchOperator& op, std::vector<std::string>& out) {
+    if (!open_register(p, op)) return false;
     store::Table& t = p.access.area(9);
     for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
     p.access.close(9);
-    return out;
+    return true;
 }
 
 // Whether the client is in the folder's register; its NUSUAT when it is.
 bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::string* nusuat = nullptr) {
-    if (!p.access.ABERTURA(9)) return false;
+    if (!open_register(p, op)) return false;
     store::Table& reg = p.access.area(9);
     const bool found = reg.seek(Value(cpf));
     if (found && nusuat) *nusuat = reg.get("NUSUAT").text();
@@ -67,9 +92,50 @@ bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::stri
     return found;
 }
 
+// The CPF a command-line argument names: 11 digits, written with or without the dots and
+// the hyphen, with right check digits. Empty, with the reason, when it is not one.
+std::string cpf_argument(BatchOperator& op, const std::string& arg) {
+    std::string digits;
+    for (char c : arg) {
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+        } else if (c != '.' && c != '-') {
+            op.error(cp("CPF inválido: tem caracteres que não são dígitos"));
+            return {};
+        }
+    }
+    if (digits.size() != 11) {
+        op.error(cp("CPF inválido: deve ter 11 dígitos"));
+        return {};
+    }
+    // The check digits by the entry's own rule; its message, on one line.
+    ScriptedOperator check;
+    if (!VAL_CPF(check, digits, true)) {
+        const std::vector<std::string> why = check.texts(ScriptedOperator::Kind::Error);
+        std::string text = why.empty() ? std::string() : why.back();
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        op.error(cp("CPF inválido: ") + text);
+        return {};
+    }
+    return digits;
+}
+
+// The time a client may wait for another terminal: TARVO_ESPERA seconds, 30 when unset.
+// False when the setting is not a number of seconds.
+bool waiting_limit(std::chrono::milliseconds& limit) {
+    limit = std::chrono::seconds(30);
+    const std::optional<std::string> text = env("TARVO_ESPERA");
+    if (!text) return true;
+    char* end = nullptr;
+    const double seconds = std::strtod(text->c_str(), &end);
+    if (text->empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || seconds > 86400) return false;
+    limit = std::chrono::milliseconds(std::llround(seconds * 1000));
+    return true;
+}
+
 // Loads one client's declaration, computes it as saving does and saves it.
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
-    op.set_prefix("CPF " + cpf);
     Declaration d(p.access);
     d.reg.CPF = cpf;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
@@ -106,72 +172,103 @@ int run_batch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", folder.c_str());
         return 2;
     }
-    BatchOperator op;
-    Program p(nullptr, op);
-    p.HOJE = p.DATCALEN = today();
-    INICIOSIS(p);
-    std::vector<store::CsvSource> sources;
-    for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
-    for (const std::string& e : store::install_shipped_tables(p.ROTADEF, sources).errors) op.error(utf8_to_cp850(e).text);
-    if (!CONFIGURA(p)) {
-        op.error(cp("Arquivo de configuração sendo usado no momento"));
+    // Nothing is created in a folder that is not a data folder.
+    if (!holds_register(folder)) {
+        std::fprintf(stderr, "tarvo --batch: a pasta %s não é uma pasta de dados (não tem o cadastro %s.DBF)\n",
+                     folder.c_str(), store::declaration_file(9).c_str());
         return 2;
     }
-    p.access.close(42);
-    read_parameters(p);
-    p.config.ROTADOANO = folder;
-    p.access.settings.data_folder = folder;
-    if (!folder_exists(trim(p.config.dirtrab))) p.config.dirtrab = folder;
-    p.access.settings.work_folder = strip_trailing_slash(trim(p.config.dirtrab));
-    // The terminal's folder list is held as by the program: one copy per terminal number.
-    if (!open_folder_list(p)) return 2;
-    declarations::complete_pending_saves(p.access);
+    std::chrono::milliseconds patience;
+    if (!waiting_limit(patience)) {
+        std::fprintf(stderr, "tarvo --batch: TARVO_ESPERA deve ser um número de segundos\n");
+        return 2;
+    }
+    BatchOperator op;
+    op.set_patience(patience);
+    try {
+        Program p(nullptr, op);
+        p.HOJE = p.DATCALEN = today();
+        INICIOSIS(p);
+        std::vector<store::CsvSource> sources;
+        for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
+        for (const std::string& e : store::install_shipped_tables(p.ROTADEF, sources).errors) op.error(utf8_to_cp850(e).text);
+        if (!CONFIGURA(p)) {
+            op.error(cp("Arquivo de configuração sendo usado no momento"));
+            return 2;
+        }
+        p.access.close(42);
+        read_parameters(p);
+        p.config.ROTADOANO = folder;
+        p.access.settings.data_folder = folder;
+        if (!folder_exists(trim(p.config.dirtrab))) p.config.dirtrab = folder;
+        p.access.settings.work_folder = strip_trailing_slash(trim(p.config.dirtrab));
+        // The terminal's folder list is held as by the program: one copy per terminal number.
+        if (!open_folder_list(p)) return 2;
+        // Saves left unfinished are completed first; one that cannot be (a damaged journal set
+        // aside, a table that does not open) fails the run.
+        const int errors_before = op.errors();
+        declarations::complete_pending_saves(p.access);
+        const bool folder_failed = op.errors() > errors_before;
 
-    exporter::ExportSettings sending;
-    if (b.command == "export") {
-        read_export_environment(p);
-        p.OPCAO_1 = 63;  // as the sending of every client of the folder
-        sending = export_settings(p, b.irpf);
-        if (sending.LOCIRPF.empty()) {
-            std::fprintf(stderr, "tarvo --batch: a pasta do programa da Receita não está configurada (--irpf PASTA)\n");
-            return 2;
-        }
-        if (!folder_exists(strip_trailing_slash(sending.LOCIRPF))) {
-            std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", sending.LOCIRPF.c_str());
-            return 2;
-        }
-    }
-    const std::vector<std::string> cpfs = b.cpfs.empty() ? all_clients(p) : b.cpfs;
-    ProgramHooks hooks(p);
-    int failed = 0;
-    for (const std::string& raw : cpfs) {
-        std::string cpf;
-        for (char c : raw)
-            if (c >= '0' && c <= '9') cpf.push_back(c);
-        if (cpf.size() != 11) {
-            op.set_prefix("CPF " + raw);
-            op.error(cp("CPF inválido"));
-            ++failed;
-            continue;
-        }
+        exporter::ExportSettings sending;
         if (b.command == "export") {
-            op.set_prefix("CPF " + cpf);
-            if (registered(p, op, cpf) && export_client(p, hooks, cpf, sending)) {
-                op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
-            } else {
-                op.error(cp("não exportada"));
-                ++failed;
+            read_export_environment(p);
+            p.OPCAO_1 = 63;  // as the sending of every client of the folder
+            sending = export_settings(p, b.irpf);
+            if (sending.LOCIRPF.empty()) {
+                std::fprintf(stderr, "tarvo --batch: a pasta do programa da Receita não está configurada (--irpf PASTA)\n");
+                return 2;
             }
-        } else if (calc_one(p, op, hooks, cpf)) {
-            op.set_prefix("CPF " + cpf);
-            op.message("calculado e gravado");
-        } else {
-            ++failed;
+            if (!folder_exists(strip_trailing_slash(sending.LOCIRPF))) {
+                std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", sending.LOCIRPF.c_str());
+                return 2;
+            }
         }
+        // The register: what every command needs.
+        std::vector<std::string> cpfs = b.cpfs;
+        if (!open_register(p, op) || (cpfs.empty() && !all_clients(p, op, cpfs))) {
+            p.access.close_all();
+            return 1;
+        }
+        p.access.close(9);
+        ProgramHooks hooks(p);
+        std::vector<std::string> failed;
+        for (const std::string& arg : cpfs) {
+            op.begin("CPF " + arg);
+            // The folder's own clients are taken as the register holds them.
+            const std::string cpf = b.cpfs.empty() ? arg : cpf_argument(op, arg);
+            bool done = false;
+            if (!cpf.empty()) {
+                op.begin("CPF " + cpf);
+                if (b.command == "export") {
+                    done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
+                    if (done) op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
+                    else op.error(cp("não exportada"));
+                } else {
+                    done = calc_one(p, op, hooks, cpf);
+                    if (done) op.message("calculado e gravado");
+                }
+                if (!done && op.gave_up_waiting())
+                    op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
+                             op.patience_text() + " s");
+            }
+            if (!done) failed.push_back(cpf.empty() ? arg : cpf);
+        }
+        p.access.close_all();
+        op.set_prefix("");
+        std::fprintf(stderr, "%zu declarações, %zu com erro\n", cpfs.size(), failed.size());
+        if (!failed.empty()) {
+            std::string list;
+            for (const std::string& cpf : failed) list += (list.empty() ? "" : " ") + cpf;
+            std::fprintf(stderr, "com erro: %s\n", list.c_str());
+        }
+        if (folder_failed) op.error(cp("gravações pendentes da pasta não concluídas (veja acima)"));
+        return failed.empty() && !folder_failed ? 0 : 1;
+    } catch (const std::exception& e) {
+        op.set_prefix("");
+        op.error(cp("a execução parou: ") + utf8_to_cp850(e.what()).text);
+        return 1;
     }
-    p.access.close_all();
-    std::fprintf(stderr, "%zu declarações, %d com erro\n", cpfs.size(), failed);
-    return failed == 0 ? 0 : 1;
 }
 
 }  // namespace tarvo

@@ -100,7 +100,7 @@ void apply_colours(const store::CoresRecord& c, UiState& s) {
 
 void move_quota_dates(store::DefineRecord& d) {
     const int y = year::NANOATUAL;
-    d.VCTO1 = Date::from_dmy(31, 5, y);
+    d.VCTO1 = year::DDIAENTRA();  // the first quota is due on the filing deadline
     d.VCTO2 = Date::from_dmy(30, 6, y);
     d.VCTO3 = Date::from_dmy(30, 7, y);
     d.VCTO4 = Date::from_dmy(31, 8, y);

@@ -205,7 +205,10 @@ bool read_parameters(Program& p) {
     store::read_record(t, p.define);
     trim_texts(p.define);
     // The quota dates created with the first default move once to the series of the year.
-    if (p.define.VCTO1 == Date::from_dmy(30, 4, year::NANOATUAL) && p.access.REC_LOCK(t, 5)) {
+    Date first_default;
+    for (const auto& [name, value] : store::define_defaults())
+        if (name == "VCTO1") first_default = value.date();
+    if (p.define.VCTO1 == first_default && p.access.REC_LOCK(t, 5)) {
         move_quota_dates(p.define);
         store::write_record(t, p.define, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8",
                                           "VAL_DOLAR"});

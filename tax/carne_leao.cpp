@@ -89,16 +89,28 @@ void grid_from_lines(Declaration& d, const std::string& cpf, LeaoGrid& g) {
     const bool titular = cpf.empty();
     const bool dated = leao_mode(d) == 3;
     std::array<double, 12> pf{}, ext{}, social{}, book{}, paid{};
+    // Months in which a legal entity withheld the titular's tax: its withholding already
+    // took the dependants' deduction of that month.
+    std::array<bool, 12> dependants_used_at_source{};
     const TypeTotals types = type_totals(d, titular);
     const char fallback = default_type(d);
     if (d.list_open(2)) {
         store::Table& t = d.list(2);
         const Column kind(t, "I1_1"), whose(t, "I1_11"), depen(t, "I1_8"), amount(t, "I1_4"), date(t, "DT_LC"),
             payer(t, "I1_3"), type(t, "I1_41");
-        std::array<Column, 12> months;
-        for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] = Column(t, "I1_4" + two_digits(m));
+        std::array<Column, 12> months, withheld;
+        for (int m = 1; m <= 12; ++m) {
+            months[std::size_t(m - 1)] = Column(t, "I1_4" + two_digits(m));
+            withheld[std::size_t(m - 1)] = Column(t, "I1_5" + two_digits(m));
+        }
         for_each_record(d, 2, [&](store::Table& r) {
             const char k = kind.letter(r);
+            if (k == 'J') {
+                if (titular)
+                    for (std::size_t m = 0; m < 12; ++m)
+                        if (to_cents(withheld[m].num(r)) > 0) dependants_used_at_source[m] = true;
+                return;
+            }
             std::array<double, 12>* target = nullptr;
             switch (k) {
                 case 'F': target = &pf; break;
@@ -145,8 +157,9 @@ void grid_from_lines(Declaration& d, const std::string& cpf, LeaoGrid& g) {
     for (int m = 1; m <= 12; ++m) {
         const std::size_t i = std::size_t(m - 1);
         double deductions = social[i] + alimony[i];
-        if (titular) {
-            // Dependants are deducted only in a month whose income reaches their deduction.
+        if (titular && !dependants_used_at_source[i]) {
+            // Dependants are deducted only in a month whose income reaches their deduction,
+            // and only when no withholding at source took them that month.
             const double dependants = ROUND(d.tax.N_DEPEN * monthly_dependant_deduction(m), 2);
             if (to_cents(pf[i] + ext[i]) >= to_cents(dependants)) {
                 deductions += dependants;

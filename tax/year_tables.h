@@ -56,9 +56,9 @@ inline constexpr double JUROS_MES_PAGAMENTO = 1.0;
 inline constexpr double TAB_DOLAR[12] = {4.0943, 4.1616, 4.3157, 4.7355, 5.2573, 5.8223,
                                          5.1877, 5.3485, 5.3846, 5.2722, 5.6166, 5.4848};
 
-// Dates: the filing deadline as first published, the delivery deadline (core/year.h) and the
-// last delivery day on which one quota may be paid by automatic debit (core/year.h).
-inline Date DENTREGA() { return Date::from_dmy(30, 4, year::NANOATUAL); }
+// Dates: the filing deadline (core/year.h), which the late charges of the balance to pay or
+// to refund start from, and the last delivery day on which one quota may be paid by
+// automatic debit (core/year.h).
 using year::DDIADEBA;
 using year::DDIAENTRA;
 inline Date FIM_ANO_BASE() { return Date::from_dmy(31, 12, year::NANOANTER); }

@@ -112,6 +112,12 @@ TEST_F(JournalTest, ADamagedJournalIsSetAsideAndReported) {
     EXPECT_TRUE(tester_->op.saw("SAL" + cpf_of(1) + "_07.JRN"));
     EXPECT_EQ(journal_files(), std::vector<std::string>{"SAL" + cpf_of(1) + "_07.JRN.BAD"});
     EXPECT_EQ(state_of(cpf_of(1)), ana);
+    // It stays aside through later completions, which say nothing more of it.
+    const std::size_t reported = tester_->op.texts(ScriptedOperator::Kind::Error).size();
+    EXPECT_EQ(complete_pending_saves(tester_->access), 0);
+    EXPECT_EQ(complete_client_journals(tester_->access, cpf_of(1)), 0);
+    EXPECT_EQ(journal_files(), std::vector<std::string>{"SAL" + cpf_of(1) + "_07.JRN.BAD"});
+    EXPECT_EQ(tester_->op.texts(ScriptedOperator::Kind::Error).size(), reported);
 }
 
 TEST_F(JournalTest, ASaveWithoutChangesWritesOnlyTheRegister) {

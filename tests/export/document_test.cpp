@@ -185,6 +185,45 @@ TEST_F(DocumentTest, NamesAreFoldedAndCodesEscaped) {
     expect_sound_document(doc, root / "check.xml");
 }
 
+// An attribute of the document as an XML reader gives it back (entities decoded).
+std::string read_back(const std::string& doc, const fs::path& scratch, const std::string& element,
+                      const std::string& attribute) {
+    write_file(scratch, doc);
+    const std::string command = "xmllint --xpath 'string(//*[local-name()=\"" + element + "\"]/@" + attribute +
+                                ")' " + scratch.string() + " 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "<xmllint did not start>";
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    if (!out.empty() && out.back() == '\n') out.pop_back();  // xmllint ends what it prints with a line end
+    return out;
+}
+
+TEST_F(DocumentTest, MasksWithXmlCharactersReadBackAsTyped) {
+    // Values that are not all digits are masked as typed: an XML reader must get them back
+    // exactly, so each character is escaped once.
+    struct Case {
+        const char* element;
+        const char* attribute;
+        std::function<void()> set;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"contribuinte", "cep", [&] { d.reg.CEP = "12&34\"5"; }, "12&34-\"5 "},
+        {"contribuinte", "cep", [&] { d.reg.CEP = "<1>&2"; }, "<1>&2-   "},
+        {"copiaIdentificador", "cpf", [&] { d.reg.CPF = "1&2<3>"; }, "1&2.<3>.   -  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.set();
+        const std::string doc = generate();
+        EXPECT_EQ(read_back(doc, root / "check.xml", c.element, c.attribute), c.expected);
+        expect_sound_document(doc, root / "check.xml");
+    }
+}
+
 TEST_F(DocumentTest, PeopleByTheirCodes) {
     add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"SAIUJUNT", "S"}});
     add(3, {{"NOMEDEPEN", "SEM NOME ABAIXO"}, {"CODIDEPEN", 97}, {"CPFDEPEN", "33344455560"}});

@@ -73,6 +73,32 @@ TEST_F(FilingTest, FailedStampKeepsTheEarlierExport) {
     }
 }
 
+TEST_F(FilingTest, MissingHashingToolIsNamedWithTheFolderLookedIn) {
+    // The jar of "java -jar" missing, by its full path or beside the tool's working folder:
+    // the message names the file and the folder, not Java.
+    const std::string tools = (root / "tools").string();
+    const std::vector<std::vector<std::string>> commands = {{"java", "-jar", tools + "/IHash.jar"},
+                                                            {"java", "-jar", "IHash.jar"}};
+    earlier_export();
+    write_file(root / "irpf" / "LEIA-ME.txt", "x");  // the index has something to list
+    ASSERT_TRUE(GERAR(d, settings, session));
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[2]);
+        settings.stamp.command = command;
+        for (const bool index : {false, true}) {
+            const std::size_t errors = op.texts(ScriptedOperator::Kind::Error).size();
+            EXPECT_FALSE(index ? RECUP_INDICE(op, settings, 0) : DISQUETE(op, settings, kTitular));
+            const auto shown = op.texts(ScriptedOperator::Kind::Error);
+            ASSERT_GT(shown.size(), errors);
+            const std::string text = shown.back();
+            EXPECT_NE(text.find(cp("O arquivo IHash.jar não foi encontrado na pasta ") + tools), std::string::npos)
+                << cp850_to_utf8(text);
+            EXPECT_EQ(UPPER(text).find("JAVA"), std::string::npos) << cp850_to_utf8(text);
+        }
+        expect_earlier_export_intact();
+    }
+}
+
 TEST_F(FilingTest, FailedFirstExportLeavesNoFolderBehind) {
     settings.stamp.command = {stamper("nada", "exit 0\n")};
     ASSERT_TRUE(GERAR(d, settings, session));

@@ -1,6 +1,9 @@
 // The print run over selected clients, copies, the copy per client, and the printed
 // declaration of a fixture client against print files written by hand.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -165,6 +168,82 @@ TEST_F(RunTest, APrintFileThatCannotBeMadeStopsTheRunWithAMessage) {
     SELECIONA(run);
     EXPECT_TRUE(op.saw("criar o arquivo"));
     EXPECT_FALSE(op.saw("Nada para imprimir"));
+}
+
+// A machine without any printer.
+class NoPrinters : public PrintService {
+public:
+    std::vector<std::string> printers() override { return {}; }
+    std::string default_printer() override { return {}; }
+    int submit(const std::string&, const std::string&, const std::string&, bool, int, std::string*) override {
+        return 0;
+    }
+};
+
+TEST_F(RunTest, NoPrinterInstalledIsAnErrorOnlyForAnOutputThatPrints) {
+    struct Case {
+        const char* output;
+        bool error;
+    };
+    NoPrinters none;
+    PrintSelection sel;
+    for (const Case& c : {Case{"Sem Impressora", false}, Case{"NAO DOS", true}, Case{"LASER", true}}) {
+        SCOPED_TRACE(c.output);
+        PrintRun run(access, sel, settings(c.output));
+        run.service = &none;
+        const std::size_t errors = op.texts(ScriptedOperator::Kind::Error).size();
+        CONFIMP(run, 1);
+        EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), errors + (c.error ? 1 : 0));
+        EXPECT_EQ(op.saw(cp("Não há impressora Instalada !!")), c.error);
+        EXPECT_EQ(run.settings.NOMEIMP, c.output);  // nothing chosen without a screen
+    }
+}
+
+// While it lives, files of this process cannot grow beyond `bytes`: a write past that fails
+// as on a full disk (EFBIG instead of the signal).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(RunTest, APrintFileWhoseWritingFailedIsNotRouted) {
+    PrintSelection sel;
+    sel.QUECON = 1;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    for (const bool copy_per_client : {false, true}) {
+        SCOPED_TRACE(copy_per_client ? "copy per client" : "one file");
+        sel.MOSCPF = copy_per_client ? "S" : "N";
+        CapturingPrinter printer;
+        PrintRun run(access, sel, settings("NAO DOS"));
+        run.service = &printer;
+        run.CPF = "11144477735";
+        ASSERT_TRUE(PREP_IMP(run));
+        {
+            const FileSizeLimit full(2000);
+            for (int row = 0; row < 100; ++row) run.file.at(row, 0, std::string(70, 'x'));
+        }
+        const std::size_t errors = op.texts(ScriptedOperator::Kind::Error).size();
+        EXPECT_FALSE(IMP_TXT(run, 0));
+        EXPECT_TRUE(printer.jobs.empty());
+        const auto shown = op.texts(ScriptedOperator::Kind::Error);
+        ASSERT_EQ(shown.size(), errors + 1);
+        EXPECT_NE(shown.back().find(cp("Erro ao gravar o arquivo de impressão")), std::string::npos);
+        EXPECT_FALSE(op.saw("Nada para imprimir"));
+    }
 }
 
 TEST_F(RunTest, AGroupFileMarksItsClients) {

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "declarations/journal.h"
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
@@ -226,4 +229,170 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     EXPECT_EQ(tarvo(ok, "--irpf " + (root / "nao_existe").string()), 2);
     EXPECT_NE(read_text(log).find("não existe"), std::string::npos);
     if (!HasFailure()) fs::remove_all(root);
+}
+
+namespace {
+
+// A scratch installation and a data folder of three clients for the batch commands.
+class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        root = fs::path(testing::TempDir()) / ("batch_t" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(root);
+        for (const char* f : {"inst", "dados", "irpf"}) fs::create_directories(root / f);
+        write_folder_with_store(root / "dados");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root);
+    }
+    // The command line of a batch run (its messages to log()), with extra environment.
+    std::string command(const std::string& args, const std::string& environment = {}) const {
+        return "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
+               " TERMINAL=09 " + environment + " timeout 120 " + TARVO_PROGRAM + " --batch " + args + " 2>" +
+               log().string();
+    }
+    int tarvo(const std::string& args, const std::string& environment = {}) const {
+        return run(command(args, environment));
+    }
+    fs::path log() const { return root / "stderr.txt"; }
+    std::string folder() const { return (root / "dados").string(); }
+
+    fs::path root;
+};
+
+}  // namespace
+
+TEST_F(BatchTest, AFolderWithoutTheRegisterIsNotADataFolder) {
+    const fs::path empty = root / "vazia";
+    fs::create_directories(empty);
+    for (const std::string& verb : {std::string("calc"), "export --irpf " + (root / "irpf").string()}) {
+        SCOPED_TRACE(verb);
+        EXPECT_EQ(tarvo(verb + " --folder " + empty.string()), 2);
+        EXPECT_NE(read_text(log()).find(cp850_to_utf8(cp("não é uma pasta de dados"))), std::string::npos)
+            << read_text(log());
+        EXPECT_TRUE(fs::is_empty(empty));  // nothing was created there
+    }
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " 11144477735"), 0) << read_text(log());
+}
+
+TEST_F(BatchTest, ARegisterThatCannotBeOpenedFailsTheRun) {
+    // The register's name taken by a folder: found, but it does not open.
+    fs::remove(root / "dados" / "IMP0921.DBF");
+    fs::remove(root / "dados" / "IMP0921.CDX");
+    fs::create_directories(root / "dados" / "IMP0921.DBF");
+    for (const std::string& args : {std::string("calc"), std::string("calc 11144477735"),
+                                   "export --irpf " + (root / "irpf").string()}) {
+        SCOPED_TRACE(args);
+        const std::string verb = args.substr(0, args.find(' '));
+        const std::string rest = args.size() > verb.size() ? args.substr(verb.size()) : "";
+        EXPECT_EQ(tarvo(verb + " --folder " + folder() + rest), 1);
+        const std::string report = read_text(log());
+        EXPECT_NE(report.find(cp850_to_utf8(cp("o cadastro de contribuintes ")) + folder() +
+                              cp850_to_utf8(cp("/IMP0921.DBF não pôde ser aberto"))),
+                  std::string::npos)
+            << report;
+        EXPECT_EQ(report.find("CPF 11144477735"), std::string::npos) << report;  // said once, for the run
+    }
+}
+
+TEST_F(BatchTest, ADamagedJournalSetAsideFailsTheRun) {
+    fs::create_directories(root / "dados" / "JOURNAL");
+    std::ofstream(root / "dados" / "JOURNAL" / "SAL11144477735_03.JRN") << "TARVOJRN, cortado";
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " 52998224725"), 1);
+    const std::string report = read_text(log());
+    EXPECT_NE(report.find(cp850_to_utf8(cp("Registro de gravação danificado: SAL11144477735_03.JRN"))), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+    EXPECT_TRUE(fs::exists(root / "dados" / "JOURNAL" / "SAL11144477735_03.JRN.BAD"));
+}
+
+TEST_F(BatchTest, CpfArgumentsThatAreNotCpfsAreReportedAsFailed) {
+    struct Case {
+        const char* arg;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"111.444.777-36", "O dígito para esse número é:35"},
+        {"11144477735x", "tem caracteres que não são dígitos"},
+        {"111 444 777 35", "tem caracteres que não são dígitos"},
+        {"1114447773", "deve ter 11 dígitos"},
+        {"111444777350", "deve ter 11 dígitos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(tarvo("calc --folder " + folder() + " '" + c.arg + "' 52998224725"), 1);
+        const std::string report = read_text(log());
+        EXPECT_NE(report.find("CPF " + std::string(c.arg) + ": ERRO: " + cp850_to_utf8(cp("CPF inválido"))),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find(cp850_to_utf8(cp(c.why))), std::string::npos) << report;
+        EXPECT_EQ(report.find("CPF 11144477735:"), std::string::npos) << report;  // not taken for another CPF
+        EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+        EXPECT_NE(report.find(cp850_to_utf8(cp("2 declarações, 1 com erro"))), std::string::npos) << report;
+    }
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " 111.444.777-35"), 0) << read_text(log());
+}
+
+TEST_F(BatchTest, AClientHeldByAnotherTerminalIsGivenUpAfterTheWaitingTime) {
+    const std::string cpf = "11144477735";
+    // Another terminal saving the client: its summary table open alone, or its client lock.
+    store::Table summary;
+    declarations::ClientLock lock;
+    const std::function<void()> holds[] = {
+        [&] {
+            ASSERT_EQ(summary.open((root / "dados" / "IMP0121.DBF").string(), store::OpenMode::Exclusive),
+                      store::OpenStatus::Ok);
+        },
+        [&] {
+            lock = declarations::ClientLock::try_acquire(folder(), cpf);
+            ASSERT_TRUE(lock.held());
+        },
+    };
+    for (const auto& hold : holds) {
+        hold();
+        for (const char* verb : {"calc", "export"}) {
+            SCOPED_TRACE(verb);
+            const std::string irpf = std::string(verb) == "export" ? " --irpf " + (root / "irpf").string() : "";
+            EXPECT_EQ(tarvo(std::string(verb) + " --folder " + folder() + irpf + " " + cpf, "TARVO_ESPERA=0.2"), 1);
+            const std::string report = read_text(log());
+            EXPECT_NE(report.find("CPF " + cpf + ": " + cp850_to_utf8(cp("aguardando outro terminal (no máximo 0,2 s)"))),
+                      std::string::npos)
+                << report;
+            EXPECT_NE(report.find("CPF " + cpf + ": ERRO: " +
+                                  cp850_to_utf8(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de 0,2 s"))),
+                      std::string::npos)
+                << report;
+            EXPECT_NE(report.find("com erro: " + cpf), std::string::npos) << report;
+        }
+        summary.close();
+        lock.release();
+    }
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " " + cpf, "TARVO_ESPERA=x"), 2);
+}
+
+TEST_F(BatchTest, ABatchWaitsForTheOtherTerminalAndThenGoesOn) {
+    store::Table summary;
+    ASSERT_EQ(summary.open((root / "dados" / "IMP0121.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+    const std::string line = command("calc --folder " + folder() + " 11144477735", "TARVO_ESPERA=100");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Once the batch tells it is waiting, the other terminal finishes.
+    int status = 0;
+    bool ended = false;
+    while (!ended && read_text(log()).find("aguardando outro terminal") == std::string::npos) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(20000);
+    }
+    summary.close();
+    if (!ended) waitpid(child, &status, 0);
+    const std::string report = read_text(log());
+    EXPECT_FALSE(ended) << "the batch ended without waiting:\n" << report;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+    EXPECT_NE(report.find("CPF 11144477735: calculado e gravado"), std::string::npos) << report;
 }

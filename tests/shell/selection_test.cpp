@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "reports/print_service.h"
 #include "shell/declaration_hooks.h"
@@ -201,4 +202,32 @@ TEST_F(SelectionTest, CheckFromTheMainMenuRewritesTheFolderListOfFindings) {
     EXPECT_EQ(address, 1);  // the second run replaced the first one's findings
     EXPECT_GT(rows, 1);
     EXPECT_EQ(clients(folder).at("11144477735").second, "");  // the check does not hold the client
+}
+
+TEST_F(SelectionTest, CorrectedTaxAndRefundBearInterestFromTheFilingDeadline) {
+    // A balance to pay in one quota and a refund, seen on 15/07/2021: late since the
+    // deadline of 31/05/2021, so the interest is June's SELIC (0.31 % as shipped) plus 1 %
+    // for the month of payment.
+    ASSERT_TRUE(program.access.ABERTURA(9));
+    store::Table& reg = program.access.area(9);
+    for (const auto& [cpf, balance] : {std::pair<const char*, double>{"11144477735", 1000.0}, {"52998224725", -500.0}}) {
+        ASSERT_TRUE(reg.append_blank());
+        reg.put("CPF", Value(std::string(cpf)));
+        reg.put("NOMECONTR", Value(std::string("CLIENTE ") + cpf));
+        reg.put("IMPPGRE", Value(balance));
+        reg.put("QTD_QUOTA", Value(1.0));
+        reg.unlock();
+    }
+    program.access.close(9);
+    backend.fake_clock().set(Date::from_dmy(15, 7, 2021), 10 * 3600);
+    backend.script({keys::kF5, keys::kEsc, keys::kEsc});
+    run_client_selection(program, 11);
+    EXPECT_EQ(backend.pending(), 0u);
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMPCORRIG"));
+    std::map<std::string, double> corrected;
+    for (t.go_top(); !t.eof(); t.skip()) corrected[trim(t.get("CPF").text())] = t.get("CORRIGI").number();
+    ASSERT_EQ(corrected.size(), 2u);
+    EXPECT_EQ(to_cents(corrected["11144477735"]), 101310);
+    EXPECT_EQ(to_cents(corrected["52998224725"]), 50655);
 }

@@ -45,6 +45,29 @@ TEST_F(CarneLeaoTest, DependantsDeductedOnlyWhenTheMonthsIncomeReachesThem) {
     EXPECT_CENTS(d.sum.TotOutrT, 1079.18);  // no type, no payer's CPF: the default type "O"
 }
 
+TEST_F(CarneLeaoTest, DependantsNotDeductedInAMonthWhoseWithholdingAtSourceTookThem) {
+    dependant(kDependant1, 1);
+    dependant(kDependant2, 2);
+    line("F", {{1, 3000}, {2, 3000}, {3, 3000}, {4, 3000}, {5, 3000}});
+    // The titular's employer withheld tax in February.
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_4", 6000.0}, {"I1_5", 80.0}, {"I1_402", 3000.0}, {"I1_502", 80.0},
+            {"I1_403", 3000.0}});
+    // March: income from a legal entity but no tax withheld; April: the tax withheld from a
+    // dependant's own income; a yearly withholding without its months tells no month.
+    add(2, {{"I1_1", "D"}, {"I1_11", "N"}, {"I1_8", kDependant1}, {"I1_4", 3000.0}, {"I1_5", 50.0},
+            {"I1_404", 3000.0}, {"I1_504", 50.0}});
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_4", 9000.0}, {"I1_5", 300.0}});
+    CALC(d, 1, 0);
+    const LeaoGrid g = titular();
+    const double dependants = 379.18;
+    const double expected[5] = {dependants, 0, dependants, dependants, dependants};
+    for (int m = 1; m <= 5; ++m) EXPECT_CENTS(g.at(m, LEAO_DEDUCOES), expected[m - 1]) << "month " << m;
+    EXPECT_CENTS(d.tax.NTOTDEP, 4 * dependants);
+    // 3000.00 less the dependants is taxed at 7.5 %; without them at 15 %.
+    EXPECT_CENTS(g.at(1, LEAO_DEVIDO), 53.76);
+    EXPECT_CENTS(g.at(2, LEAO_DEVIDO), 95.20);
+}
+
 TEST_F(CarneLeaoTest, MonthlyTaxAndAlimonyOfTheTitular) {
     line("F", {{1, 5000}, {2, 3000}}, "");
     line("P", {{1, 500}});

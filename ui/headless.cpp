@@ -123,15 +123,22 @@ std::vector<DialogNote> HeadlessBackend::dialogs(std::string_view kind) const {
 }
 
 std::string HeadlessBackend::dump() const {
-    std::string menu(80, ' ');
+    std::vector<std::string> cells(80, " ");  // UTF-8, one character each
     for (const ChromeSpan& span : menu_row_layout(chrome_)) {
+        if (span.scroll != 0) {
+            cells[std::size_t(span.col)] = span.scroll < 0 ? "\u25C4" : "\u25BA";  // ◄ ►
+            continue;
+        }
         const std::string label = span.tool ? "[" + chrome_.tools[std::size_t(span.index)].label + "]"
                                             : " " + chrome_.menu[std::size_t(span.index)].label + " ";
-        menu.replace(std::size_t(span.col), label.size(), label);
+        for (std::size_t k = 0; k < label.size() && span.col + int(k) < 80; ++k)
+            cells[std::size_t(span.col) + k] = cp850_to_utf8(label.substr(k, 1));
     }
+    std::string menu;
+    for (const std::string& c : cells) menu += c;
     std::string status;
     for (const auto& p : chrome_.status) status += p.width > 0 ? pad_right(p.text, std::size_t(p.width)) + "|" : p.text;
-    return cp850_to_utf8(trim_right(menu)) + "\n" + screen_.dump() + cp850_to_utf8(trim_right(status)) + "\n";
+    return trim_right(menu) + "\n" + screen_.dump() + cp850_to_utf8(trim_right(status)) + "\n";
 }
 
 }  // namespace tarvo

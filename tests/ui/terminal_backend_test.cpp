@@ -205,6 +205,94 @@ TEST(ChromeLayout, SevenTitlesOfSeventyEightCellsFillTheRow) {
     EXPECT_EQ(spans.back().col + spans.back().width, 80);
 }
 
+// Twelve titles of ten cells: 120 cells do not fit in 80, the row scrolls.
+Chrome long_menu_bar(int first) {
+    Chrome chrome;
+    for (int i = 0; i < 12; ++i) chrome.menu.push_back({"Titulo " + std::string(1, char('A' + i)), 0, true});
+    chrome.tools = {{"Sai", true, false}};
+    chrome.first_title = first;
+    return chrome;
+}
+
+TEST(ChromeLayout, ALongMenuBarScrollsWithArrowsAtItsEnds) {
+    struct Case {
+        int first;
+        int first_shown, last_shown;
+        bool left_arrow, right_arrow;
+    };
+    const Case cases[] = {
+        {0, 0, 6, false, true},   // the eighth title would take the right arrow's column
+        {3, 3, 9, true, true},
+        {5, 5, 11, true, false},  // the last title may end in column 79
+        {11, 11, 11, true, false},
+        {40, 11, 11, true, false},  // out of range: the last title
+    };
+    for (const Case& c : cases) {
+        const Chrome chrome = long_menu_bar(c.first);
+        std::vector<int> titles;
+        int left = 0, right = 0;
+        for (const ChromeSpan& span : menu_row_layout(chrome)) {
+            EXPECT_FALSE(span.tool) << "no tools on a scrolled row";
+            if (span.scroll < 0) left = span.col + 1;
+            if (span.scroll > 0) right = span.col + 1;
+            if (span.title()) {
+                EXPECT_EQ(span.col, (c.left_arrow ? 1 : 0) + 10 * (span.index - c.first_shown)) << c.first;
+                EXPECT_LE(span.col + span.width, right ? 79 : 80);
+                titles.push_back(span.index);
+            }
+        }
+        ASSERT_FALSE(titles.empty()) << c.first;
+        EXPECT_EQ(titles.front(), c.first_shown) << c.first;
+        EXPECT_EQ(titles.back(), c.last_shown) << c.first;
+        EXPECT_EQ(left == 1, c.left_arrow) << c.first;
+        EXPECT_EQ(right == 80, c.right_arrow) << c.first;
+        EXPECT_EQ(right != 0, c.right_arrow) << c.first;
+        const ChromeRow row = menu_bar_cells(chrome);
+        EXPECT_EQ(row[0].ch == 0x11, c.left_arrow) << c.first;    // ◄
+        EXPECT_EQ(row[79].ch == 0x10, c.right_arrow) << c.first;  // ►
+        EXPECT_EQ(menu_arrow_at(chrome, 0), c.left_arrow ? -1 : 0) << c.first;
+        EXPECT_EQ(menu_arrow_at(chrome, 79), c.right_arrow ? 1 : 0) << c.first;
+        EXPECT_EQ(menu_title_at(chrome, c.left_arrow ? 1 : 0), c.first_shown) << c.first;
+    }
+}
+
+TEST(ChromeLayout, ScrollingBringsATitleOnTheRowAndArrowsTurnPages) {
+    struct Showing {
+        int first, title, expected;
+    };
+    const Showing showing[] = {
+        {0, 2, 0},   // already shown
+        {0, 9, 3},   // the nearest first that shows it
+        {0, 11, 5},  //
+        {5, 2, 2},   // hidden to the left: it becomes the first
+        {5, 8, 5},
+    };
+    for (const Showing& c : showing)
+        EXPECT_EQ(first_title_showing(long_menu_bar(c.first), c.title), c.expected) << c.first << " " << c.title;
+    struct Page {
+        int first, direction, expected;
+    };
+    const Page pages[] = {
+        {0, 1, 7},    // the first hidden title comes first
+        {3, 1, 10},
+        {7, -1, 0},   // the titles before fill the row from the first one
+        {11, -1, 4},  // title 10 the last of the row
+        {0, -1, 0},
+    };
+    for (const Page& c : pages)
+        EXPECT_EQ(scrolled_first_title(long_menu_bar(c.first), c.direction), c.expected) << c.first << " " << c.direction;
+    // A bar that fits does not scroll and keeps its tools.
+    Chrome short_bar;
+    short_bar.menu = {{"Arquivo", 0, true}, {"Fim", 0, true}};
+    short_bar.tools = {{"Sai", true, false}};
+    short_bar.first_title = 1;
+    const auto spans = menu_row_layout(short_bar);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].col, 0);
+    EXPECT_TRUE(spans[2].tool);
+    EXPECT_EQ(first_title_showing(short_bar, 0), 1);  // shown: nothing to change
+}
+
 TEST(ChromeLayout, StatusBarPartsAreCutAndSeparated) {
     Chrome chrome;
     chrome.status = {{"Cliente 12345", 10}, {"Terminal 00", 0}};

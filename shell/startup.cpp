@@ -470,15 +470,28 @@ void backup_reminder(Program& p) {
     p.NDIASEM = last.empty() ? 0 : today() - last;
     if (!backup_reminder_due(today(), last)) return;
     const int interval = backup_interval(today());
-    if (ask_yes_no(p, {cp(" Atenção ") + STR(p.NDIASEM, 3) + " dias sem fazer o Backup completo.",
-                       cp(" Sim - Faça o Backup agora. "),
+    const std::string days = cp(" Atenção ") + STR(p.NDIASEM, 3) + " dias sem fazer o Backup completo.";
+    const auto postpone = [&] {
+        p.config.ULTBACK = today();
+        write_config(p, {"ULTBACK"});
+    };
+    if (!command_available(71, 1)) {
+        // The program's own backup is not built yet: the reminder says so and comes back
+        // after the interval, as a postponed one does.
+        info_box(p, {days, cp(" A cópia de segurança pelo programa não está disponível nesta versão."),
+                     cp(" Copie as pastas de dados por outro meio (pendrive, HD externo)."),
+                     " Aviso novamente em " + std::to_string(interval) + " dias. "},
+                 "Backup");
+        postpone();
+        return;
+    }
+    if (ask_yes_no(p, {days, cp(" Sim - Faça o Backup agora. "),
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
         info_box(p, {"Deve ser informado a seguir a letra do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
         run_command(p, 71, 1, 2);
     } else {
-        p.config.ULTBACK = today();
-        write_config(p, {"ULTBACK"});
+        postpone();
     }
 }
 

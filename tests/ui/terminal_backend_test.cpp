@@ -538,33 +538,23 @@ TEST(TerminalTmux, OwnPaletteOnA256ColourTerminal) {
     EXPECT_EQ(demo.exit_status(), 0);
 }
 
-TEST(TerminalTmux, SmallTerminalShowsNoticeUntilEnlarged) {
+// Keys typed while the notice shows are ignored (the notice then says so), not acted on
+// blind; once enlarged the screen comes back and keys work.
+TEST(TerminalTmux, SmallTerminalShowsNoticeAndIgnoresKeysUntilEnlarged) {
     if (tmux_missing()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
     TmuxDemo demo;
     ASSERT_TRUE(demo.start(60, 20)) << demo.screen();
     ASSERT_TRUE(eventually([&] { return demo.screen().find("Terminal pequeno demais") != std::string::npos; }))
         << demo.screen();
     EXPECT_EQ(demo.screen().find("Arquivo"), std::string::npos);
+    demo.keys("a b Enter x");  // typed blind: "x" would even end the demo
+    ASSERT_TRUE(eventually([&] { return demo.screen().find("ignoradas") != std::string::npos; })) << demo.screen();
     demo.tmux("resize-window -t t -x 80 -y 27");
     EXPECT_TRUE(eventually([&] { return demo.has_log_line("resize"); })) << demo.log();
     EXPECT_TRUE(eventually([&] {
         const std::string s = demo.screen();
         return s.find("Arquivo") != std::string::npos && s.find("pequeno") == std::string::npos;
     })) << demo.screen();
-    demo.keys("Escape");
-    expect_terminal_restored(demo);
-}
-
-TEST(TerminalTmux, KeysTypedWhileTheTerminalIsTooSmallAreIgnored) {
-    if (tmux_missing()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
-    TmuxDemo demo;
-    ASSERT_TRUE(demo.start(60, 20)) << demo.screen();
-    ASSERT_TRUE(eventually([&] { return demo.screen().find("Terminal pequeno demais") != std::string::npos; }))
-        << demo.screen();
-    demo.keys("a b Enter x");  // typed blind: "x" would even end the demo
-    ASSERT_TRUE(eventually([&] { return demo.screen().find("ignoradas") != std::string::npos; })) << demo.screen();
-    demo.tmux("resize-window -t t -x 80 -y 27");
-    ASSERT_TRUE(eventually([&] { return demo.has_log_line("resize"); })) << demo.log();
     demo.keys("z");
     ASSERT_TRUE(eventually([&] { return !demo.keys_logged().empty(); })) << demo.log();
     EXPECT_EQ(demo.keys_logged(), std::vector<int>{'z'}) << demo.log();

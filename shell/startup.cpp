@@ -14,6 +14,7 @@
 #include "shell/dialogs.h"
 #include "shell/dispatcher.h"
 #include "shell/environment.h"
+#include "shell/folder_list.h"
 #include "shell/program.h"
 #include "shell/settings_io.h"
 #include "shell/update_check.h"
@@ -53,21 +54,6 @@ std::string ask_terminal(Program& p, const std::string& prefill) {
     return v.number() == 0 ? "" : std::to_string(int(v.number()));
 }
 
-// The main background drawn under every window: the program's name, the year, the terminal.
-void draw_background(Program& p) {
-    if (!p.ui) return;
-    Ui& ui = *p.ui;
-    const std::uint8_t back = color_attr(ui.state.COR_ENCH_C, 0x1F);
-    ui.screen.fill(0, 0, 24, 79, 0xB0, back);
-    const std::string title = cp(" TARVO 2021 - Declaração do IRPF 2021, ano-calendário 2020 ");
-    const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
-    ui.screen.fill(0, 0, 0, 79, ' ', head);
-    ui.screen.write(0, CENTER(title), title, head);
-    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
-    ui.screen.fill(23, 0, 23, 79, ' ', head);
-    ui.screen.write(23, 1, trim_right(substr(foot, 1, 78)), head);
-}
-
 void clear_screen(Program& p) {
     if (!p.ui) return;
     p.ui->screen.clear(0x07);
@@ -86,6 +72,21 @@ bool shared_folder_usable(Program& p, const std::string& folder) {
 }
 
 }  // namespace
+
+// The main background drawn under every window: the program's name, the year, the terminal.
+void draw_background(Program& p) {
+    if (!p.ui) return;
+    Ui& ui = *p.ui;
+    const std::uint8_t back = color_attr(ui.state.COR_ENCH_C, 0x1F);
+    ui.screen.fill(0, 0, 24, 79, 0xB0, back);
+    const std::string title = cp(" TARVO 2021 - Declaração do IRPF 2021, ano-calendário 2020 ");
+    const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
+    ui.screen.fill(0, 0, 0, 79, ' ', head);
+    ui.screen.write(0, CENTER(title), title, head);
+    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
+    ui.screen.fill(23, 0, 23, 79, ' ', head);
+    ui.screen.write(23, 1, trim_right(substr(foot, 1, 78)), head);
+}
 
 // ---------------------------------------------------------------------------------------
 // Terminal, folders, configuration
@@ -244,14 +245,7 @@ bool open_folder_list(Program& p) {
     }
     if (!p.access.ABERTURA(50)) return false;
     Table& list = p.access.area(50);
-    // Folders that no longer exist leave the list.
-    for (list.go_top(); !list.eof(); list.skip()) {
-        if (!folder_exists(folder_key(list.get("DIRETOR").text()))) {
-            p.access.REC_LOCK(list, 0);
-            list.delete_record();
-            list.unlock();
-        }
-    }
+    drop_missing_folders(p);
     p.access.close(50);
     p.access.ABERTURA(0);  // the reference tables: created when possible, indexes built
     p.access.ABERTURA(72);  // the agenda too (reminders)
@@ -279,14 +273,7 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
             error_box(p, {cp("O nome da pasta passa de 80 caracteres:"), substr(folder, 1, 76)});
             return false;
         }
-        if (!folder_exists(folder)) {
-            if (!ask_yes_no(p, {"Pasta nova para  TARVO20" + std::string(year::CANOATUAL) + "?", "Cria a nova pasta?"}))
-                return false;
-            if (!create_folders(folder)) {
-                error_box(p, {"Problemas ao criar a pasta " + folder});
-                return false;
-            }
-        }
+        if (!folder_exists(folder) && !offer_new_folder(p, folder)) return false;
     }
     mark_folder(p, folder);
     if (mode == 1) {

@@ -140,7 +140,7 @@ bool edit_folder_list(Program& p) {
     ListDef def;
     def.other = &list;
     def.window = {3, 1, 21, 78, 6, "Pastas"};
-    def.hint = cp("Ins=Nova pasta  Enter=Altera  Del=Retira da lista  S em Atual=Usa a pasta  Esc=Sai");
+    def.hint = "Ins=Nova pasta  Enter=Altera  Del=Retira  S em Atual=Usa a pasta  Esc=Sai";
     def.calculator = false;
     def.redraw_all = true;  // choosing a folder changes the marks of the others
     ListColumn name = list_column("Pasta", "DIRETOR", "@S66");

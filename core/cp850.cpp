@@ -113,4 +113,14 @@ std::string cp(std::string_view utf8_literal) {
     return std::move(r.text);
 }
 
+std::size_t find_utf8_sequence(std::string_view s) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const auto continuation = [&](std::size_t i) { return i < s.size() && (at(i) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((at(i) == 0xC2 || at(i) == 0xC3) && continuation(i + 1)) return i;
+        if (at(i) == 0xE2 && continuation(i + 1) && at(i + 1) <= 0x9F && continuation(i + 2)) return i;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace tarvo

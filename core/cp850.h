@@ -34,6 +34,13 @@ Cp850Conversion utf8_to_cp850(std::string_view utf8);
 // and throws std::invalid_argument.
 std::string cp(std::string_view utf8_literal);
 
+// Where a CP850 text holds the bytes of a UTF-8 encoded accented letter or symbol, as a
+// text shows that missed its conversion ("├║ltimo" for "último"): the offset of the first
+// such sequence, or npos. Looks for the two-byte forms of U+0080-U+00FF (C2/C3 and a
+// continuation byte) and the three-byte forms of U+2000-U+27FF (punctuation, arrows, box
+// drawing); CP850 text rarely has these byte pairs ("├" before an accented capital).
+std::size_t find_utf8_sequence(std::string_view cp850);
+
 // Decodes one UTF-8 character at `pos`; advances `pos`. Returns 0xFFFD on invalid input.
 char32_t decode_utf8(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t ch);

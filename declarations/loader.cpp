@@ -275,7 +275,7 @@ bool offer_recovery(DeclarationSession& s) {
 
 bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal) {
     return s.op().ask_yes_no(cp("A declaração desse contribuinte está ou ficou aberta no terminal ") + terminal +
-                                 "\nCaso tenha outra pessoa utilizando os dados daquele que salvar por último que\n" +
+                                 cp("\nCaso tenha outra pessoa utilizando os dados daquele que salvar por último que\n") +
                                  cp("prevalecera. Isso pode alterar o feito naquele terminal. Continua?"),
                              'N') == 'S';
 }

@@ -340,7 +340,7 @@ void FAZIMP(PrintRun& r) {
     if (r.sel.QUEIMP == 9 && r.sel.QUECON != 1) {
         r.status_first = 1;
         r.status_last = 99;
-        if (r.op().ask_yes_no("Sim - Todos os Estatus\nNão - Uma faixa de Estatus", 'S') != 'S') {
+        if (r.op().ask_yes_no(cp("Sim - Todos os Estatus\nNão - Uma faixa de Estatus"), 'S') != 'S') {
             int from = r.status_first, to = r.status_last;
             if (!ask_number(r, "Faixa de Estatus", "Do estatus ", from) || !ask_number(r, "Faixa de Estatus", "ao ", to))
                 return;

@@ -169,7 +169,7 @@ void DeclarationMenu::build_menu() {
         item("&Doações diretas ao ECA", 44);
         item("&Doações diretas ao Idoso", 46);
         menu.endMenu();
-        menu.subMenu("&Bens e dívidas(F5)");
+        menu.subMenu(cp("&Bens e dívidas(F5)"));
         item("decl. &Bens e dívidas (F5)", 51);
         item("&Só a declar. de bens (Alt X)", 52);
         item("&Zoom declar. de bens (Alt Z) ", 54);
@@ -180,7 +180,7 @@ void DeclarationMenu::build_menu() {
         item("&Informação do cônjugue(Alt F3)", 56);
         menu.endMenu();
         item("&Identificação (F6)", 61);
-        menu.subMenu("&Cálculo(F7)");
+        menu.subMenu(cp("&Cálculo(F7)"));
         item("&Cálculo (F7)", 71);
         item("&Balanco (F10)", 72);
         item("&Avisos  (F11) ", 62);
@@ -257,7 +257,7 @@ void DeclarationMenu::build_menu() {
         menu.subMenu("&Iden.");
         item("&Identificação  (F6)", 61);
         menu.endMenu();
-        menu.subMenu("&Cálculo");
+        menu.subMenu(cp("&Cálculo"));
         item("&Cálculo        (F7)", 71);
         item("&Balanco        (F10)", 72);
         item("&Avisos         (F11)", 62);

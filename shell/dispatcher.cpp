@@ -13,15 +13,19 @@
 #include "shell/declaration_hooks.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/folder_list.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/record_io.h"
+#include "ui/colors.h"
 #include "ui/get.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
+#include "ui/prompts.h"
+#include "ui/state.h"
 #include "ui/statusbar.h"
 #include "ui/ui.h"
 
@@ -86,14 +90,7 @@ bool folder_dialog(Program& p, const std::string& title, std::string& folder, bo
             break;
         }
         answer = strip_trailing_slash(answer);
-        if (!folder_exists(answer)) {
-            if (!ask_yes_no(p, {"Pasta nova para  TARVO20" + std::string(year::CANOATUAL) + "?", "Cria a nova pasta?"}))
-                continue;
-            if (!create_folders(answer)) {
-                error_box(p, {"Problemas ao criar a pasta " + answer});
-                continue;
-            }
-        }
+        if (!folder_exists(answer) && !offer_new_folder(p, answer)) continue;
         folder = answer;
         accepted = true;
         break;
@@ -103,33 +100,48 @@ bool folder_dialog(Program& p, const std::string& title, std::string& folder, bo
     return accepted;
 }
 
+// Command 15: the folder list; a new data folder gets the layout test.
 void folders_command(Program& p) {
-    std::vector<std::string> folders = folder_list(p);
-    std::vector<std::string> lines = folders;
-    lines.push_back("<Nova pasta>");
-    const std::string current = strip_trailing_slash(trim(p.config.ROTADOANO));
-    int start = 1;
-    for (std::size_t i = 0; i < folders.size(); ++i)
-        if (folders[i] == current) start = int(i) + 1;
-    const int chosen = pick_list(p, "Pastas", lines, start);
-    if (chosen == 0) return;
-    std::string folder;
-    if (chosen == int(lines.size())) {
-        if (!folder_dialog(p, "Nova pasta de trabalho", folder, false) || folder.empty()) return;
-    } else {
-        folder = folders[std::size_t(chosen - 1)];
-    }
-    if (TROCASIM(p, 1, folder)) {
-        for (int n = 1; n <= 21; ++n)
-            if (VER_ATUAZ(p, n)) break;
-    }
+    if (!edit_folder_list(p)) return;
+    for (int n = 1; n <= 21; ++n)
+        if (VER_ATUAZ(p, n)) break;
+}
+
+// Command 23: the colour of one part of the screen, chosen among samples and kept for the
+// terminal. Each part has its attribute and, where the program also keeps it as a colour
+// string, that string.
+void colour_command(Program& p, int choice) {
+    if (!p.ui) return;
+    struct Part {
+        const char* title;
+        int UiState::*attr;
+        std::string UiState::*text;  // nullptr when none
+    };
+    static const Part kParts[] = {
+        {"Texto", &UiState::COR_TEL1, &UiState::COR_1_CLI},
+        {"Contorno das telas", &UiState::COR_TEL2, &UiState::COR_2_CLI},
+        {"Item Escolhido", &UiState::COR_ESCOL, &UiState::COR_ESC_CL},
+        {"Entr. de dados", &UiState::COR_PEGA, &UiState::COR_GET},
+        {"Mensagens", &UiState::COR_MENS, nullptr},
+        {"Help e Avisos", &UiState::COR_HELP, &UiState::COR_CLI_HE},
+        {"Fundo Geral", &UiState::COR_ENCHE, &UiState::COR_ENCH_C},
+    };
+    if (choice < 1 || choice > 7) return;
+    const Part& part = kParts[choice - 1];
+    UiState& s = p.ui->state;
+    const std::optional<int> chosen = choose_colour(*p.ui, "Cores - " + std::string(part.title), s.*part.attr);
+    if (!chosen) return;
+    s.*part.attr = *chosen;
+    if (part.text) s.*part.text = ACHACOR(*chosen);
+    GRAVACOR(p);
+    draw_background(p);
 }
 
 void upgrade_all_folders(Program& p) {
     const std::string marked = strip_trailing_slash(trim(p.config.ROTADOANO));
     const int before = p.NARQCORR;
+    drop_missing_folders(p);
     for (const std::string& folder : folder_list(p)) {
-        if (!folder_exists(folder)) continue;
         p.access.settings.data_folder = folder;
         CORRECAO(p, 0);
     }
@@ -582,7 +594,7 @@ void processor_command(Program& p) {
 
 bool command_available(int command, int choice) {
     switch (command) {
-        case 11: case 13: case 15: case 18: case 19: case 21: case 25: case 26: case 28: case 29: case 35: case 36:
+        case 11: case 13: case 15: case 18: case 19: case 21: case 23: case 25: case 26: case 28: case 29: case 35: case 36:
         case 37: case 38: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
         case 52: case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75:
         case 77: case 91:
@@ -629,6 +641,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
             }
             break;
         }
+        case 23: colour_command(p, choice); break;
         case 25: fees_command(p); break;
         case 26: saving_mode(p, choice); break;
         case 28: choice == 1 ? selic_register(p) : selic_last_12(p); break;

@@ -14,6 +14,7 @@
 #include "shell/dialogs.h"
 #include "shell/dispatcher.h"
 #include "shell/environment.h"
+#include "shell/folder_list.h"
 #include "shell/program.h"
 #include "shell/settings_io.h"
 #include "shell/update_check.h"
@@ -53,21 +54,6 @@ std::string ask_terminal(Program& p, const std::string& prefill) {
     return v.number() == 0 ? "" : std::to_string(int(v.number()));
 }
 
-// The main background drawn under every window: the program's name, the year, the terminal.
-void draw_background(Program& p) {
-    if (!p.ui) return;
-    Ui& ui = *p.ui;
-    const std::uint8_t back = color_attr(ui.state.COR_ENCH_C, 0x1F);
-    ui.screen.fill(0, 0, 24, 79, 0xB0, back);
-    const std::string title = cp(" TARVO 2021 - Declaração do IRPF 2021, ano-calendário 2020 ");
-    const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
-    ui.screen.fill(0, 0, 0, 79, ' ', head);
-    ui.screen.write(0, CENTER(title), title, head);
-    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
-    ui.screen.fill(23, 0, 23, 79, ' ', head);
-    ui.screen.write(23, 1, trim_right(substr(foot, 1, 78)), head);
-}
-
 void clear_screen(Program& p) {
     if (!p.ui) return;
     p.ui->screen.clear(0x07);
@@ -86,6 +72,21 @@ bool shared_folder_usable(Program& p, const std::string& folder) {
 }
 
 }  // namespace
+
+// The main background drawn under every window: the program's name, the year, the terminal.
+void draw_background(Program& p) {
+    if (!p.ui) return;
+    Ui& ui = *p.ui;
+    const std::uint8_t back = color_attr(ui.state.COR_ENCH_C, 0x1F);
+    ui.screen.fill(0, 0, 24, 79, 0xB0, back);
+    const std::string title = cp(" TARVO 2021 - Declaração do IRPF 2021, ano-calendário 2020 ");
+    const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
+    ui.screen.fill(0, 0, 0, 79, ' ', head);
+    ui.screen.write(0, CENTER(title), title, head);
+    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
+    ui.screen.fill(23, 0, 23, 79, ' ', head);
+    ui.screen.write(23, 1, trim_right(substr(foot, 1, 78)), head);
+}
 
 // ---------------------------------------------------------------------------------------
 // Terminal, folders, configuration
@@ -247,14 +248,7 @@ bool open_folder_list(Program& p) {
     }
     if (!p.access.ABERTURA(50)) return false;
     Table& list = p.access.area(50);
-    // Folders that no longer exist leave the list.
-    for (list.go_top(); !list.eof(); list.skip()) {
-        if (!folder_exists(folder_key(list.get("DIRETOR").text()))) {
-            p.access.REC_LOCK(list, 0);
-            list.delete_record();
-            list.unlock();
-        }
-    }
+    drop_missing_folders(p);
     p.access.close(50);
     p.access.ABERTURA(0);  // the reference tables: created when possible, indexes built
     p.access.ABERTURA(72);  // the agenda too (reminders)
@@ -282,14 +276,7 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
             error_box(p, {cp("O nome da pasta passa de 80 caracteres:"), substr(folder, 1, 76)});
             return false;
         }
-        if (!folder_exists(folder)) {
-            if (!ask_yes_no(p, {"Pasta nova para  TARVO20" + std::string(year::CANOATUAL) + "?", "Cria a nova pasta?"}))
-                return false;
-            if (!create_folders(folder)) {
-                error_box(p, {"Problemas ao criar a pasta " + folder});
-                return false;
-            }
-        }
+        if (!folder_exists(folder) && !offer_new_folder(p, folder)) return false;
     }
     mark_folder(p, folder);
     if (mode == 1) {
@@ -473,15 +460,28 @@ void backup_reminder(Program& p) {
     p.NDIASEM = last.empty() ? 0 : today() - last;
     if (!backup_reminder_due(today(), last)) return;
     const int interval = backup_interval(today());
-    if (ask_yes_no(p, {cp(" Atenção ") + STR(p.NDIASEM, 3) + " dias sem fazer o Backup completo.",
-                       cp(" Sim - Faça o Backup agora. "),
+    const std::string days = cp(" Atenção ") + STR(p.NDIASEM, 3) + " dias sem fazer o Backup completo.";
+    const auto postpone = [&] {
+        p.config.ULTBACK = today();
+        write_config(p, {"ULTBACK"});
+    };
+    if (!command_available(71, 1)) {
+        // The program's own backup is not built yet: the reminder says so and comes back
+        // after the interval, as a postponed one does.
+        info_box(p, {days, cp(" A cópia de segurança pelo programa não está disponível nesta versão."),
+                     cp(" Copie as pastas de dados por outro meio (pendrive, HD externo)."),
+                     " Aviso novamente em " + std::to_string(interval) + " dias. "},
+                 "Backup");
+        postpone();
+        return;
+    }
+    if (ask_yes_no(p, {days, cp(" Sim - Faça o Backup agora. "),
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
         info_box(p, {"Deve ser informado a seguir a letra do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
         run_command(p, 71, 1, 2);
     } else {
-        p.config.ULTBACK = today();
-        write_config(p, {"ULTBACK"});
+        postpone();
     }
 }
 

@@ -15,6 +15,7 @@ bool start_program(Program& p);        // everything before the main menu; false
 std::string INICIOSIS(Program& p);     // terminal and installation folder; returns NUSU
 bool CONFIGURA(Program& p);            // the terminal's configuration record
 void CRIACOR(Program& p);              // the terminal's colours
+void draw_background(Program& p);      // the main background under every window, in the colours
 void GRAVACOR(Program& p);             // writes the colours back
 bool CRIA_SEQ(Program& p);             // the terminal's printer record
 bool read_parameters(Program& p);      // the installation parameters, quota dates moved once

@@ -183,7 +183,7 @@ double LIMIT3(Declaration& d, double value, int /*mode*/, const std::string& cpf
     }
     const std::string how = to_cents(taxable) > 0 ? "somado ao" : cp("lançado no");
     if (op.ask_yes_no(cp("O limite para esse ano é de R$ ") + money(limit) + " e o excedente\n" + "de R$ " + money(excess) +
-                          " deve ser " + how + cp(" rendimento tributável\n") + "Deseja que o programa faça isso?" + note,
+                          " deve ser " + how + cp(" rendimento tributável\n") + cp("Deseja que o programa faça isso?") + note,
                       'N') == 'S' &&
         d.list_open(2) && !d.list(2).eof()) {
         store::Table& t = d.list(2);

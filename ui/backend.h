@@ -3,6 +3,7 @@
 // the terminal (ncursesw) and the headless one used by tests.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct Chrome {
     };
     std::vector<MenuTitle> menu;  // top-level menu titles, left to right
     int highlighted = -1;         // menu title shown selected, -1 for none
+    int first_title = 0;          // the first title shown when they do not all fit
     struct Tool {
         std::string label;     // CP850
         bool enabled = true;   // false while the tool bar runs an action
@@ -41,30 +43,52 @@ struct Chrome {
 
 // Where the items of the menu row sit, in grid columns (0 = the grid's left edge): the
 // titles from column 0, each drawn as " label "; then, two columns further, the tool
-// buttons drawn as "[label]" one column apart (a separator takes two blank columns).
-// Items that would pass column 80 are left out. Backends draw the row this way and the
-// toolkit maps mouse clicks with it.
+// buttons drawn as "[label]" one column apart (a separator takes two blank columns); tools
+// that would pass column 80 are left out. When the titles do not all fit in the 80 columns
+// the row scrolls: it shows the titles from `first_title` on, with an arrow in column 0
+// while titles are hidden to the left and one in column 79 while titles are hidden to the
+// right (no tools then). Backends draw the row this way and the toolkit maps mouse clicks
+// with it.
 struct ChromeSpan {
-    bool tool = false;  // false: menu title; true: tool button
-    int index = 0;      // into Chrome::menu or Chrome::tools
+    bool tool = false;  // false: menu title (or arrow); true: tool button
+    int index = 0;      // into Chrome::menu or Chrome::tools; -1 for an arrow
     int col = 0;
     int width = 0;
+    int scroll = 0;     // -1 / +1: the arrow showing that titles are hidden to the left / right
+    bool title() const { return !tool && scroll == 0; }
 };
 inline std::vector<ChromeSpan> menu_row_layout(const Chrome& chrome) {
+    constexpr int kCols = 80;
     std::vector<ChromeSpan> spans;
+    const int n = int(chrome.menu.size());
+    const auto width = [&](int i) { return int(chrome.menu[std::size_t(i)].label.size()) + 2; };
+    int total = 0;
+    for (int i = 0; i < n; ++i) total += width(i);
+    if (total > kCols) {
+        const int first = n == 0 ? 0 : std::clamp(chrome.first_title, 0, n - 1);
+        int col = 0;
+        if (first > 0) spans.push_back({false, -1, col++, 1, -1});
+        int i = first;
+        for (; i < n; ++i) {
+            // The last title may use the last column; others leave it to the right arrow.
+            if (col + width(i) > (i == n - 1 ? kCols : kCols - 1)) break;
+            spans.push_back({false, i, col, width(i), 0});
+            col += width(i);
+        }
+        if (i < n) spans.push_back({false, -1, kCols - 1, 1, 1});
+        return spans;
+    }
     int col = 0;
-    for (int i = 0; i < int(chrome.menu.size()); ++i) {
-        const int w = int(chrome.menu[std::size_t(i)].label.size()) + 2;
-        if (col + w > 80) return spans;
-        spans.push_back({false, i, col, w});
-        col += w;
+    for (int i = 0; i < n; ++i) {
+        spans.push_back({false, i, col, width(i), 0});
+        col += width(i);
     }
     col += 2;
     for (int i = 0; i < int(chrome.tools.size()); ++i) {
         const auto& t = chrome.tools[std::size_t(i)];
         const int w = t.separator ? 2 : int(t.label.size()) + 2;
-        if (col + w > 80) return spans;
-        if (!t.separator) spans.push_back({true, i, col, w});
+        if (col + w > kCols) return spans;
+        if (!t.separator) spans.push_back({true, i, col, w, 0});
         col += w + (t.separator ? 0 : 1);
     }
     return spans;

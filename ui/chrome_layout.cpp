@@ -1,11 +1,20 @@
 #include "ui/chrome_layout.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tarvo {
 namespace {
 
 constexpr std::uint8_t kVerticalLine = 0xB3;  // "│" in CP850
+constexpr std::uint8_t kArrowLeft = 0x11, kArrowRight = 0x10;  // "◄", "►"
+
+bool title_shows(const Chrome& chrome, int title) {
+    for (const ChromeSpan& span : menu_row_layout(chrome))
+        if (span.title() && span.index == title) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -13,6 +22,10 @@ ChromeRow menu_bar_cells(const Chrome& chrome) {
     ChromeRow row;
     row.fill(Cell{' ', ChromeColours::kBar});
     for (const ChromeSpan& span : menu_row_layout(chrome)) {
+        if (span.scroll != 0) {
+            row[std::size_t(span.col)] = Cell{span.scroll < 0 ? kArrowLeft : kArrowRight, ChromeColours::kBar};
+            continue;
+        }
         std::string text;
         int accelerator = -1;
         bool enabled = true;
@@ -57,8 +70,43 @@ ChromeRow status_bar_cells(const Chrome& chrome) {
 
 int menu_title_at(const Chrome& chrome, int col) {
     for (const ChromeSpan& span : menu_row_layout(chrome))
-        if (!span.tool && col >= span.col && col < span.col + span.width) return span.index;
+        if (span.title() && col >= span.col && col < span.col + span.width) return span.index;
     return -1;
+}
+
+int menu_arrow_at(const Chrome& chrome, int col) {
+    for (const ChromeSpan& span : menu_row_layout(chrome))
+        if (span.scroll != 0 && col == span.col) return span.scroll;
+    return 0;
+}
+
+int first_title_showing(const Chrome& chrome, int title) {
+    const int n = int(chrome.menu.size());
+    if (title < 0 || title >= n || title_shows(chrome, title)) return chrome.first_title;
+    Chrome c = chrome;
+    if (title < chrome.first_title) return title;
+    for (c.first_title = chrome.first_title + 1; c.first_title < title; ++c.first_title)
+        if (title_shows(c, title)) break;
+    return c.first_title;
+}
+
+int scrolled_first_title(const Chrome& chrome, int direction) {
+    const std::vector<ChromeSpan> spans = menu_row_layout(chrome);
+    if (direction > 0) {
+        int last = chrome.first_title;
+        for (const ChromeSpan& span : spans)
+            if (span.title()) last = span.index;
+        return std::min(last + 1, std::max(0, int(chrome.menu.size()) - 1));
+    }
+    const int before = chrome.first_title - 1;
+    if (before < 0) return 0;
+    Chrome c = chrome;
+    c.first_title = before;
+    while (c.first_title > 0) {
+        --c.first_title;
+        if (!title_shows(c, before)) return c.first_title + 1;
+    }
+    return 0;
 }
 
 }  // namespace tarvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/chrome_layout.h"
 #include "ui/keys.h"
 #include "ui/msgbox.h"
 #include "ui/ui.h"
@@ -71,7 +72,10 @@ int Desktop::route_key(int key) {
     if (ui_.modal_depth > 0) return 0;  // a modal box is up: the bar does not react
     for (const ChromeSpan& span : menu_row_layout(chrome())) {
         if (m.col < span.col || m.col >= span.col + span.width) continue;
-        if (!span.tool) {
+        if (span.scroll != 0) {
+            // An arrow of a bar too long for the row: the hidden titles on that side.
+            if (active_menu) active_menu->first_title = scrolled_first_title(chrome(), span.scroll);
+        } else if (!span.tool) {
             LMenuItem& title = *active_menu->items[std::size_t(span.index)];
             if (!title.is_submenu) {
                 if (title.enabled) post_event(title.nSequence);
@@ -92,6 +96,7 @@ Chrome Desktop::chrome() const {
     if (active_menu)
         for (const auto& item : active_menu->items) c.menu.push_back({item->label(), item->accelerator(), item->enabled});
     c.highlighted = highlighted_title;
+    if (active_menu) c.first_title = active_menu->first_title;
     if (active_toolbar)
         for (const LTBButton& b : active_toolbar->buttons)
             c.tools.push_back({b.cLabel, active_toolbar->lEnable && b.enabled, b.separator});

@@ -1,5 +1,7 @@
 #include "ui/headless.h"
 
+#include <functional>
+
 #include "core/cp850.h"
 #include "core/text.h"
 
@@ -50,10 +52,33 @@ HeadlessBackend& HeadlessBackend::script(const std::vector<ScriptItem>& items) {
     return *this;
 }
 
+namespace {
+
+void refuse_garbled(std::string_view where, std::string_view cp850, const std::function<std::string()>& context) {
+    const std::size_t at = find_utf8_sequence(cp850);
+    if (at == std::string_view::npos) return;
+    throw GarbledText("UTF-8 bytes shown as code page 850 in " + std::string(where) + ": \"" + cp850_to_utf8(cp850) +
+                      "\" (a text that missed cp())\n" + context());
+}
+
+}  // namespace
+
 void HeadlessBackend::present(const Screen& screen, const Chrome& chrome) {
     screen_ = screen;
     chrome_ = chrome;
     ++presents_;
+    const auto context = [this] { return dump(); };
+    for (int r = 0; r < Screen::kRows; ++r) refuse_garbled("a screen row", screen.bytes(r, 0, Screen::kCols), context);
+    for (const Chrome::MenuTitle& t : chrome.menu) refuse_garbled("a menu title", t.label, context);
+    for (const Chrome::Tool& t : chrome.tools) refuse_garbled("a tool button", t.label, context);
+    for (const Chrome::StatusPart& p : chrome.status) refuse_garbled("the status bar", p.text, context);
+}
+
+void HeadlessBackend::note_dialog(const DialogNote& note) {
+    dialogs_.push_back(note);
+    const auto context = [this] { return dump(); };
+    refuse_garbled("the title of a " + note.kind + " box", note.title, context);
+    refuse_garbled("a " + note.kind + " box", note.text, context);
 }
 
 std::optional<InputEvent> HeadlessBackend::poll(std::chrono::milliseconds timeout) {
@@ -98,15 +123,22 @@ std::vector<DialogNote> HeadlessBackend::dialogs(std::string_view kind) const {
 }
 
 std::string HeadlessBackend::dump() const {
-    std::string menu(80, ' ');
+    std::vector<std::string> cells(80, " ");  // UTF-8, one character each
     for (const ChromeSpan& span : menu_row_layout(chrome_)) {
+        if (span.scroll != 0) {
+            cells[std::size_t(span.col)] = span.scroll < 0 ? "\u25C4" : "\u25BA";  // ◄ ►
+            continue;
+        }
         const std::string label = span.tool ? "[" + chrome_.tools[std::size_t(span.index)].label + "]"
                                             : " " + chrome_.menu[std::size_t(span.index)].label + " ";
-        menu.replace(std::size_t(span.col), label.size(), label);
+        for (std::size_t k = 0; k < label.size() && span.col + int(k) < 80; ++k)
+            cells[std::size_t(span.col) + k] = cp850_to_utf8(label.substr(k, 1));
     }
+    std::string menu;
+    for (const std::string& c : cells) menu += c;
     std::string status;
     for (const auto& p : chrome_.status) status += p.width > 0 ? pad_right(p.text, std::size_t(p.width)) + "|" : p.text;
-    return cp850_to_utf8(trim_right(menu)) + "\n" + screen_.dump() + cp850_to_utf8(trim_right(status)) + "\n";
+    return trim_right(menu) + "\n" + screen_.dump() + cp850_to_utf8(trim_right(status)) + "\n";
 }
 
 }  // namespace tarvo

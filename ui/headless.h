@@ -1,6 +1,7 @@
 // The backend of the tests: input comes from a script (keys, typed text, pastes, mouse
 // clicks and "let N ms pass" steps that advance a fake clock), every screen shown is
-// kept, every message box and answer is recorded. When the script runs out while the
+// kept, every message box and answer is recorded; a text still in UTF-8 throws GarbledText.
+// When the script runs out while the
 // program waits for input, poll throws ScriptExhausted carrying the screen dump, so
 // that a test fails showing the screen it stopped on.
 #pragma once
@@ -19,6 +20,14 @@ namespace tarvo {
 class ScriptExhausted : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Thrown when the screen, the bars or a message box show the bytes of a UTF-8 text (a
+// source literal that missed its conversion to code page 850: "├║ltimo" for "último"),
+// so that a test fails where such a text shows.
+class GarbledText : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 // One step of an input script: a key code (int), UTF-8 text typed character by
@@ -74,7 +83,7 @@ public:
     std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
     void beep(int frequency_hz, int duration_ms) override;
     Clipboard& clipboard() override { return clipboard_; }
-    void note_dialog(const DialogNote& note) override { dialogs_.push_back(note); }
+    void note_dialog(const DialogNote& note) override;
 
     FakeClock& fake_clock() { return clock_; }
     const std::vector<DialogNote>& dialogs() const { return dialogs_; }

@@ -1,8 +1,9 @@
 // The menu bar of a window: a tree of items built with subMenu / menuItem / endMenu.
 // Each menuItem gets the next event number from 1001 on; choosing it posts that number,
 // and the key hook runs the item (depth first search). A prompt marks its accelerator
-// letter with "&" or "~". The bar's titles are drawn by the backend in the chrome; a
-// title opens a pull-down window on the screen (mouse click, F10 or Alt+letter through
+// letter with "&" or "~". The bar's titles are drawn by the backend in the chrome (a bar
+// wider than the row scrolls to the title opened, with arrows at its ends for the mouse);
+// a title opens a pull-down window on the screen (mouse click, F10 or Alt+letter through
 // the bindings of bind_menu_keys), navigated with the arrows, Enter, Esc and letters.
 #pragma once
 
@@ -51,6 +52,7 @@ public:
     bool lCallEvent = true;
     std::vector<std::unique_ptr<LMenuItem>> items;
     LDialog* window;
+    int first_title = 0;  // the first title on the bar when they do not all fit (it scrolls)
 
     // Attaches the menu to its window: it becomes the menu that receives events.
     void create();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/cp850.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "ui/colors.h"
 #include "ui/dialog.h"
 #include "ui/get.h"
 #include "ui/keys.h"
@@ -84,6 +86,46 @@ int pick_list(Ui& ui, const std::string& title, const std::vector<std::string>& 
         else if (key == keys::kHome || key == keys::kPgUp) current = key == keys::kHome ? 1 : std::max(1, current - height);
         else if (key == keys::kEnd || key == keys::kPgDn)
             current = key == keys::kEnd ? int(lines.size()) : std::min(int(lines.size()), current + height);
+    }
+    close_dialog(ui, dlg);
+    return chosen;
+}
+
+std::optional<int> choose_colour(Ui& ui, const std::string& title, int current) {
+    constexpr int kTop = 3, kLeft = 16, kCell = 3;  // the first sample's row and column; cells of 3
+    constexpr int kPreview = kTop + 17;
+    LDialog& dlg = LDLGSHOW(ui, kTop - 1, kLeft - 2, kPreview + 1, kLeft + 16 * kCell + 1, title);
+    int fg = current & 0x0F, bg = (current >> 4) & 0x0F;
+    const std::string marks = cp("»«");
+    std::optional<int> chosen;
+    for (;;) {
+        for (int b = 0; b < 16; ++b)
+            for (int f = 0; f < 16; ++f) {
+                const bool here = f == fg && b == bg;
+                const std::string cell = here ? marks.substr(0, 1) + "A" + marks.substr(1, 1) : " A ";
+                ui.screen.write(kTop + b, kLeft + f * kCell, cell, std::uint8_t(b << 4 | f));
+            }
+        const int attr = bg << 4 | fg;
+        ui.screen.write(kPreview, kLeft, pad_right(" Exemplo ", 10), std::uint8_t(attr));
+        ui.screen.write(kPreview, kLeft + 11, pad_right(ACHACOR(attr) + "  (" + std::to_string(attr) + ")", 20), 0x70);
+        const int key = ui.input.read_key(Input::kForever, Input::Mode::Raw);
+        if (key == keys::kEsc) break;
+        if (key == keys::kEnter) {
+            chosen = attr;
+            break;
+        }
+        if (key == keys::kLeft) fg = (fg + 15) % 16;
+        else if (key == keys::kRight) fg = (fg + 1) % 16;
+        else if (key == keys::kUp) bg = (bg + 15) % 16;
+        else if (key == keys::kDown) bg = (bg + 1) % 16;
+        else if (key == keys::kMouse) {
+            const InputEvent& m = ui.input.last_mouse();
+            const int row = m.row - 1 - kTop, col = m.col - kLeft;  // mouse rows count the menu row
+            if (row >= 0 && row < 16 && col >= 0 && col < 16 * kCell) {
+                chosen = row << 4 | col / kCell;
+                break;
+            }
+        }
     }
     close_dialog(ui, dlg);
     return chosen;

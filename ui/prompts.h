@@ -2,6 +2,7 @@
 // the lines of a list window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,11 @@ struct PickOptions {
 // A choice among the lines of a list window; 0 for Esc, else the 1-based line.
 int pick_list(Ui& ui, const std::string& title, const std::vector<std::string>& lines, int start = 1,
               const PickOptions& options = {});
+
+// A colour attribute chosen among samples of all 256: the 16 foregrounds across, the 16
+// backgrounds down, the current one marked and shown with its name ("W+/B") under the
+// samples. The arrows move (round the edges), Enter or a click on a sample chooses, Esc
+// leaves without a choice.
+std::optional<int> choose_colour(Ui& ui, const std::string& title, int current);
 
 }  // namespace tarvo

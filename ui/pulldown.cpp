@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "ui/chrome_layout.h"
 #include "ui/desktop.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
@@ -29,10 +30,13 @@ char item_letter(const LMenuItem& item) {
     return 0;
 }
 
-int title_at(Ui& ui, int col) {
-    for (const ChromeSpan& span : menu_row_layout(ui.chrome()))
-        if (!span.tool && col >= span.col && col < span.col + span.width) return span.index;
-    return -1;
+// A click on the menu row while a pull-down is open: a title switches to it, an arrow of a
+// scrolled bar to the title beside, anywhere else closes the menu.
+int clicked_on_bar(Ui& ui, int col) {
+    const Chrome chrome = ui.chrome();
+    if (const int arrow = menu_arrow_at(chrome, col)) return arrow < 0 ? kGoLeft : kGoRight;
+    const int t = menu_title_at(chrome, col);
+    return t >= 0 ? kTitleBase - t : kCloseAll;
 }
 
 int pulldown(Ui& ui, const std::vector<std::unique_ptr<LMenuItem>>& items, int top, int left, int level);
@@ -114,8 +118,7 @@ int pulldown(Ui& ui, const std::vector<std::unique_ptr<LMenuItem>>& items, int t
                 const InputEvent& m = ui.input.last_mouse();
                 const int r = m.row - 1;
                 if (m.row == 0) {
-                    const int t = title_at(ui, m.col);
-                    result = t >= 0 ? kTitleBase - t : kCloseAll;
+                    result = clicked_on_bar(ui, m.col);
                     decided = true;
                 } else if (r > top && r < bottom && m.col > left && m.col < right) {
                     for (int i = 0; i < n; ++i)
@@ -156,10 +159,8 @@ int bar_item(Ui& ui, const LMenuItem& item) {
             case keys::kRight: return kGoRight;
             case keys::kEsc: return kClosed;
             case keys::kF10: return kCloseAll;
-            case keys::kMouse: {
-                const int t = ui.input.last_mouse().row == 0 ? title_at(ui, ui.input.last_mouse().col) : -1;
-                return t >= 0 ? kTitleBase - t : kCloseAll;
-            }
+            case keys::kMouse:
+                return ui.input.last_mouse().row == 0 ? clicked_on_bar(ui, ui.input.last_mouse().col) : kCloseAll;
             default: break;
         }
     }
@@ -182,9 +183,10 @@ bool open_menu_bar(Ui& ui, int index) {
         }
         skipped = 0;
         desk.highlighted_title = title;
+        menu->first_title = first_title_showing(ui.chrome(), title);  // a bar too long scrolls to it
         int col = 0;
         for (const ChromeSpan& span : menu_row_layout(ui.chrome()))
-            if (!span.tool && span.index == title) col = span.col;
+            if (span.title() && span.index == title) col = span.col;
         const int r = item.is_submenu ? pulldown(ui, item.items, 0, col, 0) : bar_item(ui, item);
         if (r > 0) {
             chosen = r;

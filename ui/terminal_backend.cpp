@@ -110,9 +110,10 @@ std::string base64(std::string_view bytes) {
 
 std::string osc52(std::string_view utf8) { return "\x1b]52;c;" + base64(utf8) + "\x07"; }
 
-std::string small_terminal_notice(int rows, int cols) {
-    const std::string text = "Terminal pequeno demais: são necessárias 80 colunas e 27 linhas (agora: " +
-                             std::to_string(cols) + " colunas e " + std::to_string(rows) + " linhas).";
+std::string small_terminal_notice(int rows, int cols, bool keys_ignored) {
+    std::string text = "Terminal pequeno demais: são necessárias 80 colunas e 27 linhas (agora: " +
+                       std::to_string(cols) + " colunas e " + std::to_string(rows) + " linhas).";
+    if (keys_ignored) text += " As teclas são ignoradas até o terminal ser ampliado.";
     const auto width_of = [](std::string_view s) {
         return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     };
@@ -144,6 +145,23 @@ std::string small_terminal_notice(int rows, int cols) {
     }
     out += line;
     return out;
+}
+
+Origin screen_origin(int rows, int cols) {
+    return {std::max(0, (rows - (Screen::kRows + 2)) / 2), std::max(0, (cols - Screen::kCols) / 2)};
+}
+
+std::optional<InputEvent> event_for_program(const InputEvent& event, int rows, int cols) {
+    if (event.kind == InputEvent::Kind::Resize) return event;
+    if (rows < Screen::kRows + 2 || cols < Screen::kCols) return std::nullopt;
+    if (event.kind != InputEvent::Kind::Mouse) return event;
+    const Origin o = screen_origin(rows, cols);
+    InputEvent placed = event;
+    placed.row -= o.row;
+    placed.col -= o.col;
+    if (placed.row < 0 || placed.row >= Screen::kRows + 2 || placed.col < 0 || placed.col >= Screen::kCols)
+        return std::nullopt;
+    return placed;
 }
 
 }  // namespace terminal
@@ -355,6 +373,7 @@ struct TerminalBackend::Impl {
     bool notice_shown = false;
     int cursor_state = -1;  // curs_set value in force
     bool resize_to_report = false;  // a Resize event is owed to the program
+    bool keys_ignored = false;      // input was dropped while the terminal is too small
 
     Clock::time_point last_byte = Clock::now();
     Clock::time_point last_beep{};
@@ -554,7 +573,7 @@ std::pair<attr_t, short> TerminalBackend::Impl::style_for(std::uint8_t attr) {
 void TerminalBackend::Impl::draw_notice() {
     ::wattr_set(stdscr, A_NORMAL, 0, nullptr);
     ::werase(stdscr);
-    const std::string notice = terminal::small_terminal_notice(rows, cols);
+    const std::string notice = terminal::small_terminal_notice(rows, cols, keys_ignored);
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos <= notice.size()) {
@@ -579,6 +598,7 @@ void TerminalBackend::Impl::draw() {
         draw_notice();
         return;
     }
+    keys_ignored = false;
     if (notice_shown) {
         ::wclear(stdscr);
         notice_shown = false;
@@ -586,6 +606,7 @@ void TerminalBackend::Impl::draw() {
     }
     const ChromeRow menu = menu_bar_cells(chrome);
     const ChromeRow status = status_bar_cells(chrome);
+    const terminal::Origin at = terminal::screen_origin(rows, cols);
     for (int r = 0; r < kTotalRows; ++r) {
         for (int c = 0; c < kTotalCols; ++c) {
             const Cell cell = r == 0 ? menu[std::size_t(c)]
@@ -598,13 +619,13 @@ void TerminalBackend::Impl::draw() {
             const wchar_t glyph[2] = {wchar_t(terminal::display_glyph(cell.ch)), L'\0'};
             cchar_t cc{};
             ::setcchar(&cc, glyph, attrs, pair, nullptr);
-            ::mvwadd_wch(stdscr, r, c, &cc);
+            ::mvwadd_wch(stdscr, at.row + r, at.col + c, &cc);
         }
     }
     shown_valid = true;
     const int row = screen.cursor_row(), col = screen.cursor_col();
     if (screen.cursor_visible() && row >= 0 && row < Screen::kRows && col >= 0 && col < Screen::kCols) {
-        ::wmove(stdscr, row + 1, col);
+        ::wmove(stdscr, at.row + row + 1, at.col + col);
         set_cursor(1);
     } else {
         set_cursor(0);
@@ -666,8 +687,15 @@ std::optional<InputEvent> TerminalBackend::poll(std::chrono::milliseconds timeou
         }
         if (im.decoder.take_rejected() > 0) beep(0, 0);
         if (im.decoder.has_event()) {
-            InputEvent event = im.decoder.next();
-            if (event.kind == InputEvent::Kind::Paste) im.clipboard.remember(event.text);
+            const std::optional<InputEvent> event = terminal::event_for_program(im.decoder.next(), im.rows, im.cols);
+            if (!event) {
+                if (!im.big_enough() && !im.keys_ignored) {
+                    im.keys_ignored = true;  // the notice says so
+                    im.draw();
+                }
+                continue;
+            }
+            if (event->kind == InputEvent::Kind::Paste) im.clipboard.remember(event->text);
             return event;
         }
         const auto now = Impl::Clock::now();

@@ -1,5 +1,6 @@
 // The display backend on a real terminal: ncursesw draws the 25 x 80 screen with the
-// menu bar above and the status bar below (80 x 27 cells at least); input is read raw
+// menu bar above and the status bar below (80 x 27 cells at least, centred on a larger
+// terminal; a smaller one shows a notice and ignores what is typed); input is read raw
 // from the terminal and decoded by InputDecoder. The terminal is restored on every way
 // out of the program: destruction, exit(), an uncaught exception, termination signals
 // (then the signal's usual exit) and crashes (then the signal's default action).
@@ -42,8 +43,23 @@ std::string base64(std::string_view bytes);
 std::string osc52(std::string_view utf8);
 
 // The notice shown instead of the screen when the terminal is too small, as lines of
-// at most `cols` characters (UTF-8).
-std::string small_terminal_notice(int rows, int cols);
+// at most `cols` characters (UTF-8); once a key was typed blind it also says that keys
+// are ignored until then.
+std::string small_terminal_notice(int rows, int cols, bool keys_ignored = false);
+
+// Where the picture (menu row, the 25 x 80 screen, status row: 27 x 80) starts on a
+// terminal of rows x cols: centred on a larger terminal.
+struct Origin {
+    int row = 0, col = 0;
+    bool operator==(const Origin&) const = default;
+};
+Origin screen_origin(int rows, int cols);
+
+// An event read from a terminal of rows x cols as the program is to see it: mouse
+// coordinates counted from the picture's corner (a click beside it is dropped); while
+// the terminal is too small for the picture, keys, pastes and clicks are dropped (they
+// were typed blind, the notice was showing). Resizes always pass.
+std::optional<InputEvent> event_for_program(const InputEvent& event, int rows, int cols);
 
 }  // namespace terminal
 

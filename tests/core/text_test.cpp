@@ -49,6 +49,26 @@ TEST(Cp850, UnconvertibleCharacterIsReportedNotDropped) {
     EXPECT_EQ(cp("São João"), "S\xC6o Jo\xC6o");
 }
 
+TEST(Cp850, Utf8BytesLeftInACp850TextAreFound) {
+    struct Case {
+        const char* name;
+        std::string cp850;
+        std::size_t at;
+    };
+    const std::size_t none = std::string_view::npos;
+    const Case cases[] = {
+        {"an accented letter not converted", "o " + std::string("\xC3\xBAltimo"), 2},
+        {"a capital not converted", std::string("ATEN\xC3\x87\xC3\x83O"), 4},
+        {"a dash not converted", std::string("a \xE2\x80\x93 b"), 2},
+        {"a box line not converted", std::string("\xE2\x94\x80"), 0},
+        {"converted texts", cp("último ATENÇÃO à vista, pôr"), none},
+        {"frames and shades", cp("┌──┐│├─┤└──┘░▒▓█═╗"), none},
+        {"a lead byte at the end", std::string("a\xC3"), none},
+        {"ASCII", "Terminal 07", none},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_utf8_sequence(c.cp850), c.at) << c.name;
+}
+
 TEST(Text, UpperAndLowerFollowPortugueseAccents) {
     EXPECT_EQ(UPPER(cp("ação é ótima, maçã, pôr, ü, ñ, abc")), cp("AÇÃO É ÓTIMA, MAÇÃ, PÔR, Ü, Ñ, ABC"));
     EXPECT_EQ(LOWER(cp("JOÃO ÁGUA ÍNDIO")), cp("joão água índio"));

@@ -381,3 +381,41 @@ TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     // Saved with the declaration: the findings are in the data folder's list.
     EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
 }
+
+// The declaration's menu bar is longer than the 80 columns: it scrolls, so that every
+// title shows when the keyboard reaches it, and its arrows show the hidden titles to the
+// mouse.
+TEST_F(ScenarioTest, EveryTitleOfTheDeclarationMenuBarShowsWhenReached) {
+    const std::vector<std::string> titles = {
+        "Rend. P.Jur.(F1)",   "Rend. pFis (F2)", "isEnto(F3)",           "Dependente(F4)",
+        "Pagamentos(Alt F7)", "Bens e dívidas(F5)", "Identificação (F6)", "Cálculo(F7)",
+        "Ganhos de Capital(F8)", "Dec. Final/Dec. Saída", "Ajuda", "saiR(alt T)"};
+    backend.script({kClient, "s", kEsc});
+    // Alt+J opens the first title, Right walks to title k, Esc closes: the bar shows it.
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        backend.script({alt_letter('J')});
+        for (std::size_t r = 0; r < k; ++r) backend.script({kRight});
+        backend.script({kEsc, kSnap});
+    }
+    // The mouse: the left arrow back to the first titles, the right arrow to the next ones.
+    backend.script({Click{0, 0}, kSnap, Click{0, 79}, kSnap});
+    backend.script({kEsc, "s", kEsc});
+    run_client_selection(program, 11);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    ASSERT_EQ(snaps.size(), titles.size() + 2);
+    const auto menu_row = [&](std::size_t snap) { return snaps[snap].substr(0, snaps[snap].find('\n')); };
+    for (std::size_t k = 0; k < titles.size(); ++k)
+        EXPECT_NE(menu_row(k).find(" " + titles[k]), std::string::npos) << k << ": " << menu_row(k);
+    // Only part of the bar fits: the last title showed with the first ones hidden.
+    const std::string last = menu_row(titles.size() - 1);
+    EXPECT_EQ(last.find(titles[0]), std::string::npos) << last;
+    EXPECT_EQ(last.rfind("\u25C4", 0), 0u) << last;
+    // The left arrow: the titles before the first one shown fill the row, more to each side.
+    const std::string back = menu_row(titles.size());
+    EXPECT_EQ(back.rfind("\u25C4", 0), 0u) << back;
+    EXPECT_NE(back.find(" " + titles[6]), std::string::npos) << back;
+    EXPECT_EQ(back.find(titles[7]), std::string::npos) << back;
+    EXPECT_NE(back.find("\u25BA"), std::string::npos) << back;
+    // The right arrow: the titles after the last one shown.
+    EXPECT_EQ(menu_row(titles.size() + 1), last);
+}

@@ -100,6 +100,7 @@ TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarned
     backend.script({"11144477735", "n", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(saw("A declaração desse contribuinte está ou ficou aberta no terminal 07"));
+    EXPECT_TRUE(saw("salvar por\núltimo que\nprevalecera."));  // the box wraps the long line
 }
 
 TEST_F(SelectionTest, ClosingGoesToTheMainMenuWhenConfigured) {

@@ -109,20 +109,45 @@ TEST_F(ShellTest, NoBackupReminderFromJuly) {
     EXPECT_FALSE(saw("dias sem fazer o Backup completo"));
 }
 
-TEST_F(ShellTest, BackupReminderPostponedByNo) {
+// While the program's own backup is not built, the reminder says so instead of asking a
+// question whose "Sim" would do nothing, and comes back only after its interval.
+TEST_F(ShellTest, BackupReminderSaysBackupIsMissingAndComesBackAfterItsInterval) {
     backend.script({keys::kAltT, "s"});
     ASSERT_EQ(MAIN(program), 0);
     program.config.ULTBACK = Date::from_dmy(1, 3, 2021);
     ASSERT_TRUE(write_config(program, {"ULTBACK"}));
     program.access.close_all();
-    Program again(&ui, op);
-    backend.script({"n", keys::kAltT, "s"});
-    ASSERT_EQ(MAIN(again), 0);
+    const auto reminders = [&] {
+        int n = 0;
+        for (const std::string& t : dialog_texts())
+            if (t.find("dias sem fazer o Backup completo.") != std::string::npos) ++n;
+        return n;
+    };
+    const auto start = [&](std::initializer_list<ScriptItem> keys) {
+        Program again(&ui, op);
+        backend.script(keys);
+        EXPECT_EQ(MAIN(again), 0);
+        EXPECT_EQ(backend.pending(), 0u);
+    };
+    start({keys::kEnter, keys::kAltT, "s"});  // 9 days: the note, closed with Enter
+    ASSERT_EQ(reminders(), 1);
     EXPECT_TRUE(saw("   9 dias sem fazer o Backup completo."));
+    EXPECT_TRUE(saw("não está disponível nesta versão"));
+    for (const std::string& t : dialog_texts("yesno")) EXPECT_EQ(t.find("Backup"), std::string::npos) << t;
     store::Table t;
     ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
     ASSERT_TRUE(t.seek(Value(std::string("07"))));
     EXPECT_EQ(DTOC(t.get("ULTBACK").date()), "10/03/2021");
+    t.close();
+
+    start({keys::kAltT, "s"});  // the same day: no reminder
+    backend.fake_clock().set(Date::from_dmy(14, 3, 2021), 10 * 3600);
+    start({keys::kAltT, "s"});  // 4 days later: still none (every 5 days in March)
+    EXPECT_EQ(reminders(), 1);
+    backend.fake_clock().set(Date::from_dmy(15, 3, 2021), 10 * 3600);
+    start({keys::kEnter, keys::kAltT, "s"});
+    EXPECT_EQ(reminders(), 2);
+    EXPECT_TRUE(saw("   5 dias sem fazer o Backup completo."));
 }
 
 TEST_F(ShellTest, DispatcherSettings) {

@@ -77,6 +77,55 @@ TEST_F(UiTest, MenuNumbersAndDispatch) {
     EXPECT_EQ(ui.chrome().highlighted, -1);
 }
 
+// A bar whose titles pass the 80 columns scrolls: the keyboard reaches every title and
+// shows it, and a click on an arrow shows the titles hidden on its side.
+TEST_F(UiTest, ALongMenuBarScrollsToEveryTitle) {
+    std::vector<int> ran;
+    LMenu& menu = LMENU(ui);
+    for (int i = 0; i < 12; ++i) {
+        menu.subMenu("&" + std::string(1, char('A' + i)) + "-titulo");
+        menu.menuItem("Item " + std::to_string(i), [&ran, i] { ran.push_back(i); });
+        menu.endMenu();
+    }
+    menu.create();
+    bind_menu_keys(ui);
+    const auto menu_row = [&] { return backend.dump().substr(0, backend.dump().find('\n')); };
+    const auto run = [&](std::initializer_list<ScriptItem> keys) {
+        backend.script(keys);
+        EXPECT_EQ(LWINDOWMAIN(ui).activate(), keys::kEsc);
+        ui.input.present();
+    };
+    ui.input.present();
+    EXPECT_EQ(menu_row().find(" L-titulo"), std::string::npos);
+    EXPECT_NE(menu_row().find("\u25BA"), std::string::npos) << menu_row();  // ►: more to the right
+
+    // Alt+L opens the last title: the bar scrolls so that it shows.
+    run({keys::alt_letter('L'), keys::kEnter, keys::kEsc});
+    EXPECT_EQ(ran, (std::vector<int>{11}));
+    EXPECT_NE(menu_row().find(" L-titulo"), std::string::npos) << menu_row();
+    EXPECT_EQ(menu_row().rfind("\u25C4", 0), 0u) << menu_row();  // ◄: titles hidden to the left
+
+    // Right from the last title goes round to the first one, which shows again.
+    run({keys::alt_letter('L'), keys::kRight, keys::kEnter, keys::kEsc});
+    EXPECT_EQ(ran, (std::vector<int>{11, 0}));
+    EXPECT_EQ(menu_row().rfind(" A-titulo", 0), 0u) << menu_row();
+
+    // The mouse: the right arrow shows the next titles, a click on one opens it; the left
+    // arrow goes back.
+    run({Click{0, 79}, keys::kEsc});
+    EXPECT_EQ(ui.chrome().first_title, 7);
+    EXPECT_EQ(menu_row().find(" A-titulo"), std::string::npos) << menu_row();
+    int h_col = -1;
+    for (const ChromeSpan& s : menu_row_layout(ui.chrome()))
+        if (s.title() && s.index == 7) h_col = s.col + 2;
+    ASSERT_GT(h_col, 0) << menu_row();
+    run({Click{0, h_col}, keys::kEnter, keys::kEsc});
+    EXPECT_EQ(ran, (std::vector<int>{11, 0, 7}));
+    run({Click{0, 0}, keys::kEsc});
+    EXPECT_EQ(ui.chrome().first_title, 0);
+    EXPECT_EQ(menu_row().rfind(" A-titulo", 0), 0u) << menu_row();
+}
+
 TEST_F(UiTest, MenuErrorsAndItemWithoutAction) {
     Desktop& desk = *ui.desktop;
     backend.script({keys::kEnter, keys::kEnter, keys::kEnter});

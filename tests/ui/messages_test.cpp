@@ -5,6 +5,7 @@
 #include "ui/colors.h"
 #include "ui/messages.h"
 #include "ui/msgbox.h"
+#include "ui/statusbar.h"
 #include "ui/windows.h"
 
 using namespace tarvo;
@@ -222,4 +223,20 @@ TEST_F(UiTest, SmallHelpers) {
     AVISO(ui, "aviso");
     EXPECT_EQ(cells(24, 0, 5), "aviso");
     EXPECT_EQ(ui.screen.at(24, 0).attr, color_attr(ui.state.COR_CLI_HE));
+}
+
+// Texts shown by the tests' screen are checked: one still in UTF-8 (a literal without cp())
+// fails the test where it shows, on the screen, on the bars or in a message box.
+TEST_F(UiTest, ATextStillInUtf8FailsWhereItShows) {
+    ui.screen.write(3, 2, cp("último, ação"), 0x70);
+    EXPECT_NO_THROW(ui.input.present());
+    ui.screen.write(3, 2, "último", 0x70);
+    EXPECT_THROW(ui.input.present(), GarbledText);
+    ui.screen.write(3, 2, cp("último"), 0x70);
+    set_status_text(ui, "Gravação");
+    EXPECT_THROW(ui.input.present(), GarbledText);
+    set_status_text(ui, cp("Gravação"));
+    EXPECT_NO_THROW(ui.input.present());
+    backend.script({keys::kEnter});
+    EXPECT_THROW(AVISOSN(ui, "salvar por último", 0), GarbledText);
 }

@@ -112,6 +112,61 @@ TEST(TerminalNotice, SmallTerminalNoticeFitsTheWidth) {
         EXPECT_NE(joined.find("27"), std::string::npos);
     }
     EXPECT_EQ(terminal::small_terminal_notice(20, 79).substr(0, 25), "Terminal pequeno demais: ");
+    EXPECT_EQ(terminal::small_terminal_notice(20, 79).find("ignoradas"), std::string::npos);
+    EXPECT_NE(terminal::small_terminal_notice(20, 79, true).find("As teclas são ignoradas"), std::string::npos);
+}
+
+TEST(TerminalPlacement, ThePictureIsCentredOnALargerTerminal) {
+    struct Case {
+        int rows, cols;
+        terminal::Origin origin;
+    };
+    const Case cases[] = {
+        {27, 80, {0, 0}},   {31, 100, {2, 10}}, {28, 81, {0, 0}},
+        {50, 200, {11, 60}}, {20, 60, {0, 0}},  // too small: the notice shows, the corner stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal::screen_origin(c.rows, c.cols), c.origin) << c.rows << " x " << c.cols;
+}
+
+TEST(TerminalPlacement, EventsFollowThePictureAndAreDroppedWhileTooSmall) {
+    const auto key = [](int k) { return InputEvent{InputEvent::Kind::Key, k, {}, 0, 0, 0}; };
+    const auto click = [](int row, int col) { return InputEvent{InputEvent::Kind::Mouse, keys::kMouse, {}, row, col, 1}; };
+    const InputEvent paste{InputEvent::Kind::Paste, keys::kPaste, "abc", 0, 0, 0};
+    const InputEvent resize{InputEvent::Kind::Resize, keys::kResize, {}, 0, 0, 0};
+    struct Case {
+        const char* name;
+        InputEvent event;
+        int rows, cols;
+        bool passes;
+        int row = 0, col = 0;  // the click as the program sees it
+    };
+    const Case cases[] = {
+        {"a key on a terminal of the picture's size", key('a'), 27, 80, true},
+        {"a key typed while the terminal is too small", key('a'), 26, 80, false},
+        {"a paste while too narrow", paste, 27, 79, false},
+        {"a click while too small", click(0, 0), 20, 60, false},
+        {"a resize always", resize, 20, 60, true},
+        {"a click on the menu row, exact size", click(0, 4), 27, 80, true, 0, 4},
+        {"a click on the centred menu row", click(2, 14), 31, 100, true, 0, 4},
+        {"a click on the centred status row", click(28, 89), 31, 100, true, 26, 79},
+        {"a click left of the picture", click(5, 9), 31, 100, false},
+        {"a click right of the picture", click(5, 90), 31, 100, false},
+        {"a click above the picture", click(1, 20), 31, 100, false},
+        {"a click below the picture", click(29, 20), 31, 100, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<InputEvent> e = terminal::event_for_program(c.event, c.rows, c.cols);
+        ASSERT_EQ(e.has_value(), c.passes) << c.name;
+        if (!e) continue;
+        EXPECT_EQ(e->kind, c.event.kind) << c.name;
+        EXPECT_EQ(e->key, c.event.key) << c.name;
+        EXPECT_EQ(e->text, c.event.text) << c.name;
+        if (e->kind == InputEvent::Kind::Mouse) {
+            EXPECT_EQ(e->row, c.row) << c.name;
+            EXPECT_EQ(e->col, c.col) << c.name;
+        }
+    }
 }
 
 TEST(ChromeLayout, MenuBarTitlesToolsAcceleratorsAndHighlight) {
@@ -148,6 +203,94 @@ TEST(ChromeLayout, SevenTitlesOfSeventyEightCellsFillTheRow) {
     const auto spans = menu_row_layout(chrome);
     ASSERT_EQ(spans.size(), 7u);
     EXPECT_EQ(spans.back().col + spans.back().width, 80);
+}
+
+// Twelve titles of ten cells: 120 cells do not fit in 80, the row scrolls.
+Chrome long_menu_bar(int first) {
+    Chrome chrome;
+    for (int i = 0; i < 12; ++i) chrome.menu.push_back({"Titulo " + std::string(1, char('A' + i)), 0, true});
+    chrome.tools = {{"Sai", true, false}};
+    chrome.first_title = first;
+    return chrome;
+}
+
+TEST(ChromeLayout, ALongMenuBarScrollsWithArrowsAtItsEnds) {
+    struct Case {
+        int first;
+        int first_shown, last_shown;
+        bool left_arrow, right_arrow;
+    };
+    const Case cases[] = {
+        {0, 0, 6, false, true},   // the eighth title would take the right arrow's column
+        {3, 3, 9, true, true},
+        {5, 5, 11, true, false},  // the last title may end in column 79
+        {11, 11, 11, true, false},
+        {40, 11, 11, true, false},  // out of range: the last title
+    };
+    for (const Case& c : cases) {
+        const Chrome chrome = long_menu_bar(c.first);
+        std::vector<int> titles;
+        int left = 0, right = 0;
+        for (const ChromeSpan& span : menu_row_layout(chrome)) {
+            EXPECT_FALSE(span.tool) << "no tools on a scrolled row";
+            if (span.scroll < 0) left = span.col + 1;
+            if (span.scroll > 0) right = span.col + 1;
+            if (span.title()) {
+                EXPECT_EQ(span.col, (c.left_arrow ? 1 : 0) + 10 * (span.index - c.first_shown)) << c.first;
+                EXPECT_LE(span.col + span.width, right ? 79 : 80);
+                titles.push_back(span.index);
+            }
+        }
+        ASSERT_FALSE(titles.empty()) << c.first;
+        EXPECT_EQ(titles.front(), c.first_shown) << c.first;
+        EXPECT_EQ(titles.back(), c.last_shown) << c.first;
+        EXPECT_EQ(left == 1, c.left_arrow) << c.first;
+        EXPECT_EQ(right == 80, c.right_arrow) << c.first;
+        EXPECT_EQ(right != 0, c.right_arrow) << c.first;
+        const ChromeRow row = menu_bar_cells(chrome);
+        EXPECT_EQ(row[0].ch == 0x11, c.left_arrow) << c.first;    // ◄
+        EXPECT_EQ(row[79].ch == 0x10, c.right_arrow) << c.first;  // ►
+        EXPECT_EQ(menu_arrow_at(chrome, 0), c.left_arrow ? -1 : 0) << c.first;
+        EXPECT_EQ(menu_arrow_at(chrome, 79), c.right_arrow ? 1 : 0) << c.first;
+        EXPECT_EQ(menu_title_at(chrome, c.left_arrow ? 1 : 0), c.first_shown) << c.first;
+    }
+}
+
+TEST(ChromeLayout, ScrollingBringsATitleOnTheRowAndArrowsTurnPages) {
+    struct Showing {
+        int first, title, expected;
+    };
+    const Showing showing[] = {
+        {0, 2, 0},   // already shown
+        {0, 9, 3},   // the nearest first that shows it
+        {0, 11, 5},  //
+        {5, 2, 2},   // hidden to the left: it becomes the first
+        {5, 8, 5},
+    };
+    for (const Showing& c : showing)
+        EXPECT_EQ(first_title_showing(long_menu_bar(c.first), c.title), c.expected) << c.first << " " << c.title;
+    struct Page {
+        int first, direction, expected;
+    };
+    const Page pages[] = {
+        {0, 1, 7},    // the first hidden title comes first
+        {3, 1, 10},
+        {7, -1, 0},   // the titles before fill the row from the first one
+        {11, -1, 4},  // title 10 the last of the row
+        {0, -1, 0},
+    };
+    for (const Page& c : pages)
+        EXPECT_EQ(scrolled_first_title(long_menu_bar(c.first), c.direction), c.expected) << c.first << " " << c.direction;
+    // A bar that fits does not scroll and keeps its tools.
+    Chrome short_bar;
+    short_bar.menu = {{"Arquivo", 0, true}, {"Fim", 0, true}};
+    short_bar.tools = {{"Sai", true, false}};
+    short_bar.first_title = 1;
+    const auto spans = menu_row_layout(short_bar);
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ(spans[0].col, 0);
+    EXPECT_TRUE(spans[2].tool);
+    EXPECT_EQ(first_title_showing(short_bar, 0), 1);  // shown: nothing to change
 }
 
 TEST(ChromeLayout, StatusBarPartsAreCutAndSeparated) {
@@ -395,20 +538,55 @@ TEST(TerminalTmux, OwnPaletteOnA256ColourTerminal) {
     EXPECT_EQ(demo.exit_status(), 0);
 }
 
-TEST(TerminalTmux, SmallTerminalShowsNoticeUntilEnlarged) {
+// Keys typed while the notice shows are ignored (the notice then says so), not acted on
+// blind; once enlarged the screen comes back and keys work.
+TEST(TerminalTmux, SmallTerminalShowsNoticeAndIgnoresKeysUntilEnlarged) {
     if (tmux_missing()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
     TmuxDemo demo;
     ASSERT_TRUE(demo.start(60, 20)) << demo.screen();
     ASSERT_TRUE(eventually([&] { return demo.screen().find("Terminal pequeno demais") != std::string::npos; }))
         << demo.screen();
     EXPECT_EQ(demo.screen().find("Arquivo"), std::string::npos);
+    demo.keys("a b Enter x");  // typed blind: "x" would even end the demo
+    ASSERT_TRUE(eventually([&] { return demo.screen().find("ignoradas") != std::string::npos; })) << demo.screen();
     demo.tmux("resize-window -t t -x 80 -y 27");
     EXPECT_TRUE(eventually([&] { return demo.has_log_line("resize"); })) << demo.log();
     EXPECT_TRUE(eventually([&] {
         const std::string s = demo.screen();
         return s.find("Arquivo") != std::string::npos && s.find("pequeno") == std::string::npos;
     })) << demo.screen();
+    demo.keys("z");
+    ASSERT_TRUE(eventually([&] { return !demo.keys_logged().empty(); })) << demo.log();
+    EXPECT_EQ(demo.keys_logged(), std::vector<int>{'z'}) << demo.log();
     demo.keys("Escape");
+    expect_terminal_restored(demo);
+    EXPECT_EQ(demo.exit_status(), 0);
+}
+
+TEST(TerminalTmux, ALargerTerminalShowsThePictureCentredAndMapsClicks) {
+    if (tmux_missing()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    TmuxDemo demo;
+    ASSERT_TRUE(demo.start(100, 31)) << demo.screen();
+    ASSERT_TRUE(eventually([&] { return demo.screen().find("Esc sai") != std::string::npos; })) << demo.screen();
+    const std::vector<std::string> lines = split_lines(demo.screen());
+    ASSERT_GE(lines.size(), 29u);
+    // 2 rows above and 10 columns left of the 27 x 80 picture.
+    EXPECT_EQ(lines[0].find_first_not_of(' '), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].find_first_not_of(' '), std::string::npos) << lines[1];
+    EXPECT_EQ(column_of(lines[2], " Arquivo  Declaração  Utilitários"), 10) << lines[2];
+    EXPECT_EQ(column_of(lines[28], " Teste do terminal"), 10) << lines[28];
+    EXPECT_EQ(column_of(lines[8], "┌──"), 25) << lines[8];
+    EXPECT_EQ(column_of(lines[10], "Janela de demonstração"), 28) << lines[10];
+    EXPECT_EQ(demo.format("#{cursor_x},#{cursor_y}"), "35,12");
+    // Clicks: on "Arquivo" (terminal column 15, row 3), and one beside the picture.
+    demo.keys("-H 1b 5b 3c 30 3b 33 3b 32 4d");   // column 3, row 2: outside
+    demo.keys("-H 1b 5b 3c 30 3b 31 35 3b 33 4d");  // column 15, row 3
+    EXPECT_TRUE(eventually([&] { return demo.has_log_line("mouse 0 4 1"); })) << demo.log();
+    demo.keys("Escape");
+    ASSERT_TRUE(eventually([&] { return demo.has_log_line("bye"); })) << demo.log();
+    std::size_t clicks = 0;
+    for (const std::string& l : split_lines(demo.log())) clicks += l.rfind("mouse ", 0) == 0;
+    EXPECT_EQ(clicks, 1u) << demo.log();
     expect_terminal_restored(demo);
 }
 

@@ -381,3 +381,23 @@ TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     // Saved with the declaration: the findings are in the data folder's list.
     EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
 }
+
+// Two dependants, a payment for the first, the second deleted: the first keeps its number
+// and its payment.
+TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
+    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+         "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc,
+         alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter, kEsc,
+         kF4, kDown, kDel, "s", kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Confirma a Exclusão desse Dependente?"));
+    std::vector<std::pair<std::string, int>> people;
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMP0321"));
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!t.deleted()) people.emplace_back(trim(t.get("NOMEDEPEN").text()), int(t.get("NRODEPEN").number()));
+    EXPECT_EQ(people, (std::vector<std::pair<std::string, int>>{{"PRIMEIRO", 1}}));
+    auto payment = record(6, kClient);
+    EXPECT_EQ(trim(payment["I6_1"].text()), "ESCOLA ABC");
+    EXPECT_EQ(int(payment["I6_6"].number()), 1);
+    EXPECT_CENTS(payment["I6_4"].number(), 3000);
+}

@@ -82,6 +82,19 @@ TEST_F(UiTest, PictureEditTable) {
     }
 }
 
+// A date that does not exist is refused with a message; the cursor stays in the field with
+// what was typed, and a correction is taken.
+TEST_F(UiTest, AnImpossibleDateIsRefusedWithAMessage) {
+    Date d;
+    std::vector<Get> gets{Get(3, 5, d, "@D")};
+    backend.script({"31022020", keys::kEnter, keys::kHome, "28", keys::kEnter});
+    READ(ui, gets);
+    const auto errors = backend.dialogs("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(cp850_to_utf8(errors[0].text), "Data inválida");
+    EXPECT_EQ(d, Date::from_dmy(28, 2, 2020));
+}
+
 TEST_F(UiTest, ReadMovesBetweenFieldsAndEnds) {
     std::string a = "  ", b = "  ", c = "  ";
     std::vector<Get> gets{Get(1, 0, a), Get(2, 0, b), Get(3, 0, c)};

@@ -268,6 +268,7 @@ FormRead FormRun::read(int start) {
         ReadOptions o;
         o.exit_keys = exit_keys;
         o.start = std::clamp(start, 0, int(def.fields.size()) - 1);
+        o.confirm = !ui.state.auto_advance;
         reading_ = true;
         const ReadResult r = READ(ui, gets_, o);
         reading_ = false;

@@ -89,7 +89,7 @@ TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
          kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
          alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
          // The summary: three quotas.
-         kF7, kEnter, kEnter, kEnter, "3", kSnap, kAltW, kEsc,
+         kF7, kEnter, kEnter, kEnter, "3", kEnter, kSnap, kAltW, kEsc,
          // Leaving saves.
          kEsc, "s",
          // Opened again: the summary shows the same.
@@ -137,12 +137,13 @@ TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
                     // The estate form through the menu bar: Dec. Final/Dec. Saída, Espólio.
                     kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
                     // Final, 2020, no sobrepartilha, administrator, not meeiro, partition by deed.
-                    "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "N",
-                    "CARTORIO", kEnter, "11444777000161", "SAO PAULO", kEnter, "SP", kEnter, kEnter,
+                    "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter,
+                    "N", kEnter, "N", kEnter, "N", kEnter, "CARTORIO", kEnter, "11444777000161", kEnter, "SAO PAULO",
+                    kEnter, "SP", kEnter, kEnter, kEnter,
                     // No deed date: the message, and the form is read again.
                     kEnter, kEnter, kEnter, kSnap,
                     // The administrator's CPF as zeros cancels the final declaration.
-                    kEnter, kEnter, kEnter, "00000000000"});
+                    kEnter, kEnter, kEnter, "00000000000", kEnter});
     backend.script(enters);
     backend.script({"s", kSnap, kEsc, kEsc, "s", kEsc});
     run({});
@@ -165,7 +166,7 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
          // Form 11: the notices first, then the office data; PgDn goes to form 1.
          kF11, kEsc, kPgDn, kSnap, kEsc,
          // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
-         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc,
+         kF7, kSnap, "S", kEnter, kSnap, kPgDn, kSnap, kEsc,
          // F10 from the menu: the balance (command 72).
          kF10, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 5u);
@@ -182,7 +183,8 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
 // the state and the municipality.
 TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
     run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
-         "1", kEnter, kEnter, kEnter, kEnter, "N", kEnter, "52998224725", kEnter, "123", kEnter, "AVENUE X", kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, kEnter, "N", kEnter, kEnter, "52998224725", kEnter, kEnter, "123", kEnter,
+         "AVENUE X", kEnter,
          kEsc, kEsc, "s", kEsc});
     auto reg = record(9, kClient);
     EXPECT_EQ(trim(reg["EBRASIL"].text()), "N");
@@ -206,7 +208,7 @@ TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {
 TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
     run({kClient, "s", kEsc, kEsc, "s", kClient,
          // The spouse's values typed by hand.
-         alt_function_key(3), "22233344405", "N", "S", kEnter, "1000", kEnter, kEsc,
+         alt_function_key(3), "22233344405", kEnter, "N", kEnter, "S", kEnter, kEnter, "1000", kEnter, kEsc,
          // The spouse as a dependant (code 11).
          kF4, kRight, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
          alt_function_key(3), kEnter, kEsc, "s", kEsc});
@@ -221,10 +223,10 @@ TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
 TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
     run({kClient, "s", kEsc, kEsc, "s", kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
          // A final estate partitioned in court, decided on 10/06/2020.
-         "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "S", "123", kEnter, kEnter, kEnter,
-         "SP", "10062020", kEnter, kEsc,
+         "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter, "N", kEnter, "N",
+         kEnter, "S", kEnter, "123", kEnter, kEnter, kEnter, "SP", kEnter, "10062020", kEnter, kEnter, kEsc,
          // The summary in the complete layout; "S" in "Mudar para Simples" is refused.
-         kF7, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+         kF7, kSnap, "S", kEnter, kEnter, kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("A declaração final de espólio só pode ser uma completa"));
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_TRUE(shows(0, "RENDIME.TRIBUTÁVEIS")) << snaps[0];

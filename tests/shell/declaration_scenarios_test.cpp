@@ -66,6 +66,28 @@ protected:
         }
         return out;
     }
+    // A complete identification and a payment without the payee's name, which the check
+    // finds (the payment's finding comes first, by code).
+    void add_payment_to_check() {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
+        ASSERT_TRUE(t.seek(Value(std::string("11144477735"))));
+        ASSERT_TRUE(t.lock_record());
+        for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
+                 {"NOMECONTR", "FULANO DE TAL"}, {"ENDERECO", "RUA A"}, {"CEP", "01001000"}, {"MUNICIPIO", "SAO PAULO"},
+                 {"UF", "SP"}, {"CODMUNI", "7107"}, {"TITULO", "123456789012"}, {"RECIBOANT", "123456789012"},
+                 {"EBRASIL", "S"}, {"EXTERIOR", "N"}})
+            t.put(field, Value(value));
+        t.unlock();
+        store::Table p;
+        ASSERT_TRUE(open(p, "IMP0621", "CPF+str(I6_3,2)"));
+        ASSERT_TRUE(p.append_blank());
+        p.put("CPF", Value(std::string("11144477735")));
+        p.put("I6_2", Value(std::string("11.222.333/0001-81")));
+        p.put("I6_3", Value(21.0));
+        p.put("I6_4", Value(500.0));
+        p.unlock();
+    }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
@@ -354,27 +376,7 @@ TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
 // finding on its record.
 TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    {
-        // A complete identification, so that the payment's finding comes first (by code).
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
-        ASSERT_TRUE(t.seek(Value(std::string(kClient))));
-        ASSERT_TRUE(t.lock_record());
-        for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
-                 {"NOMECONTR", "FULANO DE TAL"}, {"ENDERECO", "RUA A"}, {"CEP", "01001000"}, {"MUNICIPIO", "SAO PAULO"},
-                 {"UF", "SP"}, {"CODMUNI", "7107"}, {"TITULO", "123456789012"}, {"RECIBOANT", "123456789012"},
-                 {"EBRASIL", "S"}, {"EXTERIOR", "N"}})
-            t.put(field, Value(value));
-        t.unlock();
-        store::Table p;
-        ASSERT_TRUE(open(p, "IMP0621", "CPF+str(I6_3,2)"));
-        ASSERT_TRUE(p.append_blank());
-        p.put("CPF", Value(std::string(kClient)));
-        p.put("I6_2", Value(std::string("11.222.333/0001-81")));
-        p.put("I6_3", Value(21.0));
-        p.put("I6_4", Value(500.0));
-        p.unlock();
-    }
+    ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
@@ -384,6 +386,15 @@ TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
 }
 
+// F11 inside a form of a client never checked: the check runs and its findings show, as
+// from the menu.
+TEST_F(ScenarioTest, F11InsideAFormChecksTheDeclaration) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
+    run({kClient, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
+}
 // Two dependants, a payment for the first, the second deleted: the first keeps its number
 // and its payment.
 TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {

@@ -348,6 +348,9 @@ bool SAL_DEC(DeclarationSession& s) {
     if (s.settings.TEMP_SAL >= 98) return false;
     const bool ok = SALVATUDO(s, 0);
     s.decl.SEM_SALV = clock().now();
+    // The operator's sign that the work is in the data folder (the save's own status line
+    // is gone by now).
+    if (ok) s.op().status(cp("Declaração salva às ") + TIME());
     return ok;
 }
 

@@ -414,3 +414,13 @@ TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
     EXPECT_EQ(int(payment["I6_6"].number()), 1);
     EXPECT_CENTS(payment["I6_4"].number(), 3000);
 }
+
+// Alt+W inside a form: the status line tells that the declaration was saved, and it was.
+TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
+    run({kClient, "s", kEsc, kF3, "60", kEnter, kAltW, kSnap, kEsc,
+         // Left without saving: what Alt+W saved stays.
+         kEsc, kRight, kRight, kEnter, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
+    EXPECT_CENTS(record(1, kClient)["I3_02"].number(), 60);
+}

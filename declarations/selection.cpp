@@ -198,6 +198,7 @@ bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name) {
             Declaration d(ctx.access);
             DeclarationSession s(d, ctx.settings, ctx.hooks);
             if (!DIRETO(s)) return;
+            ctx.recover_cpf = d.reg.CPF;
             lists.CPF = trim(d.reg.CPF);
             lists.NOMECONTR = trim(d.reg.NOMECONTR);
             take(true);
@@ -356,8 +357,12 @@ void DECLARA(SelectionContext& ctx) {
     complete_pending_saves(ctx.access);
     std::string cpf = ctx.CPF, name;
     for (;;) {
+        ctx.recover_cpf.clear();
         if (!GET_CODIGO(ctx, cpf, name)) break;
         ctx.CPF = cpf;
+        // F4 asked for this client's interrupted declaration (not another CPF typed since).
+        const bool recover = ctx.recover_cpf == cpf;
+        ctx.recover_cpf.clear();
         Table& reg = register_table(ctx);
         if (!reg.is_open()) break;
         reg.set_order(1);
@@ -390,7 +395,7 @@ void DECLARA(SelectionContext& ctx) {
             DeclarationSession s(d, ctx.settings, ctx.hooks);
             s.command = ctx.command;
             ctx.access.close(9);
-            if (INIC_VAR(s, 1, 1)) ctx.hooks.export_declaration(d);
+            if (may_replace_working_copies(s) && INIC_VAR(s, 1, 1)) ctx.hooks.export_declaration(d);
             ctx.access.FECHA_PROV();
             break;
         }
@@ -403,7 +408,9 @@ void DECLARA(SelectionContext& ctx) {
         d.reg.NOMECONTR = name;
         DeclarationSession s(d, ctx.settings, ctx.hooks);
         s.command = ctx.command;
-        if (found && !check_before_load(s, nusuat)) continue;
+        if (found && !check_before_load(s, nusuat, recover)) continue;
+        if (!found) d.LRECUPERA = recover;
+        if (!d.LRECUPERA && !may_replace_working_copies(s)) continue;
         ctx.access.close(9);
         if (!INIC_VAR(s, 1, found ? 1 : 0)) continue;
         if (ctx.command != 11) {

@@ -226,6 +226,7 @@ void FormRun::build_gets() {
             const FormField& field = def.fields[i];
             if (field.valid && !field.valid(*this, gets_[i])) return false;
             if (field.after) field.after(*this);
+            if (env.services.keep_values) env.services.keep_values();
             if (open_) {
                 paint_shows();
                 paint_fields(int(i));

@@ -66,6 +66,7 @@ DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& sessio
             if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
         };
     if (!env.services.run_list) env.services.run_list = edit_list;
+    if (!env.services.keep_values) env.services.keep_values = [this] { declarations::store_open_records(d); };
     if (!env.services.seconds_worked) env.services.seconds_worked = [this] { return declarations::VETEMPO(s, 0); };
 }
 
@@ -768,6 +769,7 @@ void DeclarationMenu::GIRO(int form) {
         }
         close_screen_window(env);
         if (title_row) ui.screen.restore(*title_row);
+        if (env.services.keep_values) env.services.keep_values();
         if (d.LSAI) break;
         // The automatic intermediate save, tested at each change of screen.
         if (declarations::auto_save_due(s)) declarations::SAL_DEC(s);

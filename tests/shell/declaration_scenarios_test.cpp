@@ -1,7 +1,11 @@
 // The declaration's screens driven from the client selection, headless: the forms, the
 // lists, the declaration menu's keys and guards, the summary, the save and the reopening.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -26,6 +30,8 @@ namespace {
 
 // A key nothing in the program uses: the test takes a picture of the screen on it.
 constexpr int kSnap = ctrl_function_key(12);
+// Another one: the terminal's process is killed when it reads it.
+constexpr int kCrash = ctrl_function_key(11);
 
 class ScenarioTest : public ShellTest {
 protected:
@@ -52,6 +58,82 @@ protected:
             FAIL() << "script ran out:\n" << e.what();
         }
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
+    // The client selection of command 11 run by a child process with the script, killed
+    // (SIGKILL) when it reads kCrash: the keys before it were handled, nothing after it runs,
+    // the files are as a crash of the terminal leaves them.
+    void crash_after(std::initializer_list<ScriptItem> items) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            ui.input.add_after_key_hook([&](int key) {
+                if (key != kCrash) return;
+                const char c = 'K';
+                (void)!write(ready[1], &c, 1);
+                for (;;) pause();
+            });
+            backend.script(items);
+            try {
+                run_client_selection(program, 11);
+            } catch (...) {
+            }
+            _exit(1);  // ended before the crash point: the pipe closes without a byte
+        }
+        close(ready[1]);
+        char c = 0;
+        const ssize_t got = read(ready[0], &c, 1);
+        close(ready[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(got, 1) << "the terminal ended before the crash point";
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // Another terminal (08) of the same folder, in its own process, runs the client
+    // selection of command 11 with the script to its end.
+    void on_terminal_08(std::initializer_list<ScriptItem> items) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 3;
+            try {
+                setenv("TERMINAL", "08", 1);
+                HeadlessBackend b{Date::from_dmy(10, 3, 2021), 11 * 3600};
+                Ui u{b};
+                ScreenOperator o{u};
+                Program other{&u, o};
+                b.script({kAltT, "s"});
+                if (MAIN(other) == 0) {
+                    other.ended = false;
+                    other.access.ABERTURA(50);
+                    b.script(items);
+                    run_client_selection(other, 11);
+                    code = b.pending() == 0 ? 0 : 2;
+                    other.access.close_all();
+                }
+            } catch (...) {
+            }
+            _exit(code);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal 08 did not follow its script";
+    }
+    // The records of the client in a table of the data folder, each as field -> value.
+    std::vector<std::map<std::string, Value>> records(int table, const std::string& cpf) {
+        std::vector<std::map<std::string, Value>> out;
+        store::Table t;
+        if (!open(t, "IMP" + STRZERO(table, 2) + "21")) return out;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
+            out.emplace_back();
+            for (std::size_t i = 0; i < t.field_count(); ++i) out.back()[UPPER(t.field(i).name)] = t.get(i);
+        }
+        return out;
     }
     // The record of the client in a table of the data folder (IMP + nn + 21).
     std::map<std::string, Value> record(int table, const std::string& cpf) {
@@ -423,4 +505,96 @@ TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
     EXPECT_CENTS(record(1, kClient)["I3_02"].number(), 60);
+}
+
+// A terminal killed with a typed income line; another terminal opened the client and closed
+// it. Back on the first terminal, F4 (or the CPF typed again, with the recovery accepted)
+// brings the typed line back.
+TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
+    struct Road {
+        const char* cpf;
+        bool by_f4;
+    };
+    for (const Road& road : {Road{"11144477735", true}, Road{"52998224725", false}}) {
+        SCOPED_TRACE(road.by_f4 ? "F4" : "the CPF again");
+        const std::string cpf = road.cpf;
+        run({cpf, "s", kEsc, kEsc, "s", kEsc});
+        ASSERT_NO_FATAL_FAILURE(crash_after({cpf, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, "s", kEsc, "s", kEsc}));
+        EXPECT_EQ(records(2, cpf).size(), 0u);
+        EXPECT_EQ(trim(record(9, cpf)["NUSUAT"].text()), "");
+        const std::size_t questions = dialog_texts("yesno").size();
+        if (road.by_f4) backend.script({kF4, kEsc, "s", kEsc});
+        else backend.script({cpf, "s", kEsc, "s", kEsc});
+        run({});
+        // F4 is the operator's own request; the CPF typed again is offered the recovery.
+        const auto asked = dialog_texts("yesno");
+        bool offered = false;
+        for (std::size_t i = questions; i < asked.size(); ++i)
+            offered = offered || asked[i].find("A declaração desse contribuinte não terminou corretamente.") == 0;
+        EXPECT_EQ(offered, !road.by_f4);
+        const auto income = records(2, cpf);
+        ASSERT_EQ(income.size(), 1u);
+        EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+        EXPECT_CENTS(income[0].at("I1_4").number(), 1000);
+    }
+}
+
+// The typical road up to a crash: a new client's name, birth date and voter number (a field
+// typed to its full length, then Enter), an income typed as "60.000,00", two dependants, a
+// payment for the first, the second deleted; then the terminal's process is killed. F4
+// brings the declaration back exactly as typed, and leaving saves it.
+TEST_F(ScenarioTest, TheTypicalRoadComesBackAfterACrash) {
+    ASSERT_NO_FATAL_FAILURE(crash_after(
+        {kClient, "s",
+         // Identification.
+         kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, "1234567890123", kEnter, kPgDn,
+         // Income from a legal entity: payer, income, social security, withheld tax.
+         "ACME LTDA", kEnter, "60.000,00", "6000", kEnter, "1000", kEnter, kEsc,
+         // Two dependants, a payment for the first, the second deleted.
+         kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight, "SEGUNDO", kEnter,
+         "21", "10052012", "52998224725", kEsc, alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter,
+         "11222333000181", kEnter, "3000", kEnter, kEsc, kF4, kDown, kDel, "s", kCrash}));
+    // Nothing of it was saved.
+    EXPECT_EQ(trim(record(9, kClient)["NOMECONTR"].text()), "");
+    EXPECT_TRUE(records(2, kClient).empty());
+
+    run({kF4, kEsc, "s", kEsc});
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["NOMECONTR"].text()), "FULANO DE TAL");
+    EXPECT_EQ(DTOC(reg["NASCIMENTO"].date()), "15/03/1980");
+    EXPECT_EQ(trim(reg["TITULO"].text()), "1234567890123");
+    EXPECT_EQ(trim(reg["NUSUAT"].text()), "");
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+    EXPECT_CENTS(income[0].at("I1_4").number(), 60000);
+    EXPECT_CENTS(income[0].at("I1_6").number(), 6000);
+    EXPECT_CENTS(income[0].at("I1_5").number(), 1000);
+    const auto people = records(3, kClient);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(trim(people[0].at("NOMEDEPEN").text()), "PRIMEIRO");
+    EXPECT_EQ(int(people[0].at("NRODEPEN").number()), 1);
+    EXPECT_EQ(DTOC(people[0].at("DATADEPEN").date()), "10/05/2010");
+    const auto payments = records(6, kClient);
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(trim(payments[0].at("I6_1").text()), "ESCOLA ABC");
+    EXPECT_EQ(int(payments[0].at("I6_3").number()), 1);
+    EXPECT_EQ(int(payments[0].at("I6_6").number()), 1);
+    EXPECT_CENTS(payments[0].at("I6_4").number(), 3000);
+    // The summary followed: the income is in the computation.
+    EXPECT_CENTS(record(1, kClient)["I13_01"].number(), 60000);
+}
+
+// After a crash, choosing another client asks before the typed work of the first is
+// discarded; declining keeps it for F4.
+TEST_F(ScenarioTest, AnotherClientAsksBeforeTheTypedWorkIsDiscarded) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    run({"52998224725", "s", "n", kEsc});
+    EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35"));
+    run({kF4, kEsc, "s", kEsc});
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
 }

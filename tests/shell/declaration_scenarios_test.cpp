@@ -598,3 +598,15 @@ TEST_F(ScenarioTest, AnotherClientAsksBeforeTheTypedWorkIsDiscarded) {
     ASSERT_EQ(income.size(), 1u);
     EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
 }
+
+// The client's pending warnings (F11 on the selection screen) after a crash leave the
+// interrupted declaration's personal notes alone: F4 brings them back.
+TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, alt_function_key(1), "LIGAR PARA O CLIENTE", kEnter, kCrash}));
+    run({kF11, kEnter, kF4, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Não existem pendências nesse CPF"));
+    const auto notes = records(11, kClient);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(trim(notes[0].at("NOTAS").text()), "LIGAR PARA O CLIENTE");
+}

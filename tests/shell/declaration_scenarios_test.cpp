@@ -454,29 +454,22 @@ TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
     EXPECT_CENTS(line["I1_401"].number(), 250);
 }
 
-// F11 runs the consistency check; Ctrl+Enter on one of its findings opens the screen of the
-// finding on its record.
+// F11 runs the consistency check, inside a form of a client never checked as from the menu;
+// Ctrl+Enter on one of its findings opens the screen of the finding on its record.
 TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     run({kClient, "s", kEsc, kEsc, "s", kEsc});
     ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
+    run({kClient, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
-    EXPECT_TRUE(shows(1, "Nome do beneficiário")) << snaps[1];
-    EXPECT_TRUE(shows(1, "11.222.333/0001-81")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Pagamento sem o nome do beneficiario")) << snaps[1];
+    EXPECT_TRUE(shows(2, "Nome do beneficiário")) << snaps[2];
+    EXPECT_TRUE(shows(2, "11.222.333/0001-81")) << snaps[2];
     // Saved with the declaration: the findings are in the data folder's list.
     EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
 }
 
-// F11 inside a form of a client never checked: the check runs and its findings show, as
-// from the menu.
-TEST_F(ScenarioTest, F11InsideAFormChecksTheDeclaration) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
-    run({kClient, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
-}
 // Two dependants, a payment for the first, the second deleted: the first keeps its number
 // and its payment.
 TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {

@@ -136,6 +136,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     store::Access& a = s.access();
     Operator& op = s.op();
     const std::string cpf = stored_cpf(d.reg.CPF);
+    // Another client's unsaved work in this terminal's copies goes only when the operator agrees.
+    if (!d.LRECUPERA && !may_replace_working_copies(s)) return false;
     d.reg.NOMEAG = s.settings.NOMEAG;
 
     // 1. The work clock, the values reset.

@@ -17,7 +17,8 @@ void LIMPVAR(Declaration& d, int existing);
 // a new client, 1: one in the register). From the data folder, each table opened alone and
 // the client's records found through its CPF index; with d.LRECUPERA from this terminal's
 // working copies instead. For command 11 the declaration is marked open on this terminal
-// (NUSUAT). False when the load was abandoned (nothing is left open).
+// (NUSUAT). A load from the data folder over another client's unsaved work asks first
+// (may_replace_working_copies). False when the load was abandoned (nothing is left open).
 bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
 
 // Whether this terminal's working copy of table 9 exists and holds the CPF.

@@ -403,7 +403,7 @@ void DECLARA(SelectionContext& ctx) {
             DeclarationSession s(d, ctx.settings, ctx.hooks);
             s.command = ctx.command;
             ctx.access.close(9);
-            if (may_replace_working_copies(s) && INIC_VAR(s, 1, 1)) ctx.hooks.export_declaration(d);
+            if (INIC_VAR(s, 1, 1)) ctx.hooks.export_declaration(d);
             ctx.access.FECHA_PROV();
             break;
         }
@@ -418,7 +418,6 @@ void DECLARA(SelectionContext& ctx) {
         s.command = ctx.command;
         if (found && !check_before_load(s, nusuat, recover)) continue;
         if (!found) d.LRECUPERA = recover;
-        if (!d.LRECUPERA && !may_replace_working_copies(s)) continue;
         ctx.access.close(9);
         if (!INIC_VAR(s, 1, found ? 1 : 0)) continue;
         if (ctx.command != 11) {

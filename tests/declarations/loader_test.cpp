@@ -244,8 +244,8 @@ TEST_F(LoaderTest, TheCopiesAreInterruptedWorkUntilTheDeclarationIsClosed) {
     }
 }
 
-// The typed name and a line of an open declaration are in its working copies at once; a
-// load of another client asks before it replaces them, and the same client does not.
+// The typed name and a line of an open declaration are in its working copies at once; after
+// a crash a load of another client asks before it replaces them, and the same client does not.
 TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
     add_client(1, "ANA");
     add_client(2, "BRUNO");
@@ -264,8 +264,10 @@ TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
 
     EXPECT_TRUE(may_replace_working_copies(term_->start(cpf_of(1))));
     EXPECT_TRUE(term_->op.events().empty());
+    // Declined: the other client is not loaded and the copies stay as they were.
     term_->op.answer("N");
-    EXPECT_FALSE(may_replace_working_copies(term_->start(cpf_of(2))));
+    EXPECT_FALSE(INIC_VAR(term_->start(cpf_of(2)), 1, 1));
+    EXPECT_EQ(interrupted_cpf(term_->access), cpf_of(1));
     EXPECT_TRUE(term_->op.saw(cp("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF ") +
                               "100.000.000-01 - ANA TYPED"));
     term_->op.answer("S");

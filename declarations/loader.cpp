@@ -5,10 +5,12 @@
 
 #include "core/clock.h"
 #include "core/cp850.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "declarations/data_tables.h"
 #include "declarations/journal.h"
 #include "declarations/record_image.h"
+#include "declarations/saver.h"
 #include "store/error.h"
 #include "store/file.h"
 #include "store/record_io.h"
@@ -134,6 +136,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     store::Access& a = s.access();
     Operator& op = s.op();
     const std::string cpf = stored_cpf(d.reg.CPF);
+    // Another client's unsaved work in this terminal's copies goes only when the operator agrees.
+    if (!d.LRECUPERA && !may_replace_working_copies(s)) return false;
     d.reg.NOMEAG = s.settings.NOMEAG;
 
     // 1. The work clock, the values reset.
@@ -197,8 +201,12 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                     else d.reg.USAPADRAO = "S";  // a new declaration starts in the simplified model
                     d.reg.CPF = cpf;
                     d.reg.NOMEAG = s.settings.NOMEAG;
-                    // The copy holds the register as loaded (a new client's too, for F4).
-                    images.assign(1, image_of(catalogue_layout(9), d.reg));
+                    // The copy holds the register as loaded (a new client's too, for F4), not
+                    // yet open on this terminal: only a declaration opened for editing is
+                    // offered back after a crash.
+                    store::Imp09Record copy = d.reg;
+                    copy.NUSUAT.clear();
+                    images.assign(1, image_of(catalogue_layout(9), copy));
                 }
                 if (!write_working_copy(a, n, joined(images))) return abandon();
                 op.status(std::string(std::size_t(std::min(53, 3 * ++copied)), cp("°")[0]));
@@ -241,6 +249,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         if (s.command == 11) {
             mark_open(s, cpf);
             d.open = true;
+            // The copy of the register now says so: after a crash these copies are offered.
+            store_open_records(d);
         }
         op.status("");
         return true;
@@ -250,19 +260,41 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     }
 }
 
-bool working_copy_holds(store::Access& access, const std::string& cpf) {
+namespace {
+
+// The register as this terminal's working copy of table 9 holds it; false when there is none.
+bool copied_register(store::Access& access, store::Imp09Record& r) {
+    if (access.is_open(store::WorkArea{9, store::Role::WorkingCopy})) return read_first(access.copy(9), r);
     const store::TableDef* def = store::find_table(9);
     const std::string path = store::find_file(store::Table::table_path(access.path_of(*def, store::Role::WorkingCopy)));
     if (path.empty()) return false;
-    if (access.is_open(store::WorkArea{9, store::Role::WorkingCopy})) {
-        store::Table& t = access.copy(9);
-        store::Imp09Record r;
-        return read_first(t, r) && stored_cpf(r.CPF) == stored_cpf(cpf);
-    }
     store::Table t;
     if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return false;
+    return read_first(t, r);
+}
+
+}  // namespace
+
+bool working_copy_holds(store::Access& access, const std::string& cpf) {
     store::Imp09Record r;
-    return read_first(t, r) && stored_cpf(r.CPF) == stored_cpf(cpf);
+    return copied_register(access, r) && stored_cpf(r.CPF) == stored_cpf(cpf);
+}
+
+std::string interrupted_cpf(store::Access& access, std::string* name) {
+    store::Imp09Record r;
+    if (!copied_register(access, r) || trim(r.NUSUAT) != access.settings.terminal || trim(r.CPF).empty()) return {};
+    if (name) *name = trim(r.NOMECONTR);
+    return stored_cpf(r.CPF);
+}
+
+bool may_replace_working_copies(DeclarationSession& s) {
+    std::string name;
+    const std::string other = interrupted_cpf(s.access(), &name);
+    if (other.empty() || other == stored_cpf(s.decl.reg.CPF)) return true;
+    return s.op().ask_yes_no(cp("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF ") +
+                                 transform(Value(other), "@R 999.999.999-99") + (name.empty() ? "" : " - " + name) +
+                                 cp("\nAbrir outro contribuinte as descarta (F4 as recupera). Continua?"),
+                             'N') == 'S';
 }
 
 bool offer_recovery(DeclarationSession& s) {
@@ -280,15 +312,17 @@ bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal) {
                              'N') == 'S';
 }
 
-bool check_before_load(DeclarationSession& s, const std::string& nusuat) {
+bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover) {
     s.decl.LRECUPERA = false;
     const std::string who = trim(nusuat);
-    if (who.empty()) return true;
-    if (who == s.terminal()) {
-        if (working_copy_holds(s.access(), s.decl.reg.CPF)) offer_recovery(s);
-        return true;
-    }
-    return warn_open_elsewhere(s, who);
+    const std::string cpf = stored_cpf(s.decl.reg.CPF);
+    // The copies of this terminal are offered whenever they hold the client's unsaved work,
+    // whatever other terminals did with the client since.
+    if (recover) s.decl.LRECUPERA = true;
+    else if (interrupted_cpf(s.access()) == cpf || (who == s.terminal() && working_copy_holds(s.access(), cpf)))
+        offer_recovery(s);
+    if (!who.empty() && who != s.terminal()) return warn_open_elsewhere(s, who);
+    return true;
 }
 
 bool DIRETO(DeclarationSession& s) {

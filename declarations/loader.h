@@ -17,7 +17,8 @@ void LIMPVAR(Declaration& d, int existing);
 // a new client, 1: one in the register). From the data folder, each table opened alone and
 // the client's records found through its CPF index; with d.LRECUPERA from this terminal's
 // working copies instead. For command 11 the declaration is marked open on this terminal
-// (NUSUAT). False when the load was abandoned (nothing is left open).
+// (NUSUAT). A load from the data folder over another client's unsaved work asks first
+// (may_replace_working_copies). False when the load was abandoned (nothing is left open).
 bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
 
 // Whether this terminal's working copy of table 9 exists and holds the CPF.
@@ -30,10 +31,20 @@ bool offer_recovery(DeclarationSession& s);
 // The open-elsewhere warning about terminal `terminal`; false when the operator declines.
 bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal);
 
-// Before loading a client found in the register whose NUSUAT is `nusuat`: offers recovery
-// when it is this terminal's and its working copies hold the client, warns when it is
-// another terminal's. False: the operator abandoned.
-bool check_before_load(DeclarationSession& s, const std::string& nusuat);
+// The CPF of the declaration whose unsaved work this terminal's working copies hold (their
+// copy of the register says it is open on this terminal), and its name; empty when none.
+std::string interrupted_cpf(store::Access& access, std::string* name = nullptr);
+
+// Before a load from the data folder replaces this terminal's working copies: when they hold
+// another client's unsaved work, the operator is asked. False: they are kept (no load).
+bool may_replace_working_copies(DeclarationSession& s);
+
+// Before loading a client found in the register whose NUSUAT is `nusuat`: with `recover`
+// (F4 chose the client) the load recovers; otherwise recovery is offered when this
+// terminal's working copies hold the client's unsaved work (or NUSUAT is this terminal and
+// the copies hold the client). Warns when NUSUAT is another terminal's. False: the
+// operator abandoned.
+bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover = false);
 
 // DIRETO (F4): the CPF of this terminal's interrupted declaration, from its working copy of
 // table 9, becomes the selection and the next load recovers (LRECUPERA). False with the

@@ -205,7 +205,39 @@ void release_client(DeclarationSession& s) {
     if (!was_open) t.close();
 }
 
+// What the register's fields can hold.
+void fit_register(store::Imp09Record& r) {
+    if (r.INDGAS > 999.99) r.INDGAS = 999;
+    if (r.INDGAS < -99.99) r.INDGAS = -99.99;
+    if (r.SALDO < -99999999.99) r.SALDO = -99999999.99;
+}
+
 }  // namespace
+
+bool store_open_records(Declaration& d) {
+    try {
+        if (d.list_open(9)) {
+            store::Imp09Record r = d.reg;
+            fit_register(r);
+            store_in_copy(d.list(9), r);
+        }
+        if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
+        if (d.has_rural() && d.list_open(15)) store_rural(d, stored_cpf(d.reg.CPF));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void mark_copies_closed(Declaration& d) {
+    if (!d.list_open(9)) return;
+    store::Table& t = d.list(9);
+    t.set_order(0);
+    t.go_top();
+    if (t.eof() || trim(t.get("NUSUAT").text()).empty()) return;
+    t.put("NUSUAT", Value(std::string()));
+    t.commit();
+}
 
 bool locked_status(const DeclarationSession& s) {
     return s.settings.STATRAVA != 0 && int(s.decl.reg.ESTATUS) == s.settings.STATRAVA;
@@ -274,10 +306,7 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         store_summaries(d);
         s.hooks.compute(d, 7);
         d.sync_shared_fields();
-        // What the register's fields can hold.
-        if (d.reg.INDGAS > 999.99) d.reg.INDGAS = 999;
-        if (d.reg.INDGAS < -99.99) d.reg.INDGAS = -99.99;
-        if (d.reg.SALDO < -99999999.99) d.reg.SALDO = -99999999.99;
+        fit_register(d.reg);
 
         // 4-5. The register and summary records; the working copies get them too, so that
         // a recovery after a crash starts from what was saved.
@@ -322,6 +351,7 @@ bool SALVATUDO(DeclarationSession& s, int final) {
             d.reg.HORAFIM = reg.HORAFIM;
             d.reg.ORDEM = 0;
             s.marked_open = false;
+            mark_copies_closed(d);
             send_to_official_program(s);
             a.FECHA_PROV();
         }
@@ -348,6 +378,9 @@ bool SAL_DEC(DeclarationSession& s) {
     if (s.settings.TEMP_SAL >= 98) return false;
     const bool ok = SALVATUDO(s, 0);
     s.decl.SEM_SALV = clock().now();
+    // The operator's sign that the work is in the data folder (the save's own status line
+    // is gone by now).
+    if (ok) s.op().status(cp("Declaração salva às ") + TIME());
     return ok;
 }
 
@@ -398,6 +431,7 @@ AfterClose close_declaration(DeclarationSession& s) {
         } catch (const std::exception& e) {
             s.op().error(e.what());
         }
+        mark_copies_closed(d);
         s.access().FECHA_PROV();
     } else if (!SALVATUDO(s, 1)) {
         d.LSAI = false;

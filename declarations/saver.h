@@ -7,6 +7,17 @@
 
 namespace tarvo::declarations {
 
+// The declaration's own records (the register, the summary and, with rural activity, the
+// rural results) into this terminal's working copies, as the lists' rows are, so that a
+// recovery after a crash brings them back too. Answers false when a value could not be
+// written (the save reports it).
+bool store_open_records(Declaration& d);
+
+// The working copies are no longer an open declaration's (it was saved and closed, or left
+// without saving): their copy of the register stops saying the declaration is open on this
+// terminal, and they are not offered for recovery.
+void mark_copies_closed(Declaration& d);
+
 // The status of the declaration is the locking status STATRAVA (0 locks nothing).
 bool locked_status(const DeclarationSession& s);
 

@@ -1,6 +1,7 @@
 #include "declarations/selection.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -198,6 +199,7 @@ bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name) {
             Declaration d(ctx.access);
             DeclarationSession s(d, ctx.settings, ctx.hooks);
             if (!DIRETO(s)) return;
+            ctx.recover_cpf = d.reg.CPF;
             lists.CPF = trim(d.reg.CPF);
             lists.NOMECONTR = trim(d.reg.NOMECONTR);
             take(true);
@@ -228,12 +230,19 @@ void MOS_PEND(SelectionContext& ctx, const std::string& cpf) {
         return;
     }
     Table& notes = ctx.access.area(11);
-    if (!ctx.access.open_working_copy(11)) {
+    // The list is built in a copy of its own, apart from this terminal's declaration copies:
+    // they may hold an interrupted declaration's notes, which F4 brings back.
+    store::Access scratch(op);
+    scratch.settings = ctx.access.settings;
+    scratch.settings.work_folder = store::join_path(ctx.access.settings.work_folder, "PENDENC");
+    std::error_code ec;
+    std::filesystem::create_directories(scratch.settings.work_folder, ec);
+    if (!scratch.open_working_copy(11)) {
         ctx.access.close(11);
         op.error("Terminal com esse nro aberto em outro local");
         return;
     }
-    Table& copy = ctx.access.copy(11);
+    Table& copy = scratch.copy(11);
     copy.zap();
     int count = 0;
     if (notes.seek(Value(cpf)))
@@ -251,9 +260,9 @@ void MOS_PEND(SelectionContext& ctx, const std::string& cpf) {
         list.title = cp("Pendências do CPF ") + transform(Value(cpf), "@R 999.999.999-99");
         list.columns = {browse_column(cp("Avisos e notas"), "OBSERV", "@S75", 75)};
         list.start_at_top = true;
-        HBROWSE(ctx.ui, ctx.access, copy, list);
+        HBROWSE(ctx.ui, scratch, copy, list);
     }
-    ctx.access.close({11, store::Role::WorkingCopy});
+    scratch.close_all();
 }
 
 void IMPCORRIG(SelectionContext& ctx) {
@@ -356,8 +365,12 @@ void DECLARA(SelectionContext& ctx) {
     complete_pending_saves(ctx.access);
     std::string cpf = ctx.CPF, name;
     for (;;) {
+        ctx.recover_cpf.clear();
         if (!GET_CODIGO(ctx, cpf, name)) break;
         ctx.CPF = cpf;
+        // F4 asked for this client's interrupted declaration (not another CPF typed since).
+        const bool recover = ctx.recover_cpf == cpf;
+        ctx.recover_cpf.clear();
         Table& reg = register_table(ctx);
         if (!reg.is_open()) break;
         reg.set_order(1);
@@ -403,7 +416,8 @@ void DECLARA(SelectionContext& ctx) {
         d.reg.NOMECONTR = name;
         DeclarationSession s(d, ctx.settings, ctx.hooks);
         s.command = ctx.command;
-        if (found && !check_before_load(s, nusuat)) continue;
+        if (found && !check_before_load(s, nusuat, recover)) continue;
+        if (!found) d.LRECUPERA = recover;
         ctx.access.close(9);
         if (!INIC_VAR(s, 1, found ? 1 : 0)) continue;
         if (ctx.command != 11) {

@@ -24,6 +24,7 @@ struct SelectionContext {
     int command = 11;       // OPCAO_1: what happens after a client is chosen
     std::string CPF;        // the last CPF chosen (ult_cpf)
     std::string NOMECONTR;
+    std::string recover_cpf;  // F4 chose this CPF: its load takes this terminal's working copies
 
     // The terminal's folder list, and making one of them the current data folder.
     std::function<std::vector<std::string>()> folders;

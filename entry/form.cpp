@@ -226,6 +226,7 @@ void FormRun::build_gets() {
             const FormField& field = def.fields[i];
             if (field.valid && !field.valid(*this, gets_[i])) return false;
             if (field.after) field.after(*this);
+            if (env.services.keep_values) env.services.keep_values();
             if (open_) {
                 paint_shows();
                 paint_fields(int(i));
@@ -268,6 +269,7 @@ FormRead FormRun::read(int start) {
         ReadOptions o;
         o.exit_keys = exit_keys;
         o.start = std::clamp(start, 0, int(def.fields.size()) - 1);
+        o.confirm = !ui.state.auto_advance;
         reading_ = true;
         const ReadResult r = READ(ui, gets_, o);
         reading_ = false;

@@ -76,6 +76,7 @@ public:
         }
         ReadOptions o;
         o.start = start;
+        o.confirm = !ui_.state.auto_advance;
         for (;;) {
             const ReadResult r = READ(ui_, gets, o);
             if (r.escaped || r.last_key == 0) break;

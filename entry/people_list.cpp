@@ -131,10 +131,17 @@ bool remove_person(ListEditor& ed) {
     else
         question = cp("Confirma a Exclusão desse ") + word + "?";
     if (ed.op().ask_yes_no(question) != 'S') return false;
+    // A number another person also holds (lists typed before the numbers were unique)
+    // does not tell whose the payments are: they stay.
+    const std::uint32_t gone = row->recno();
+    bool shared = false;
+    tax::for_each_record(d, 3, [&](store::Table& t) {
+        shared = shared || (t.recno() != gone && number > 0 && int(t.get("NRODEPEN").number()) == number);
+    });
     if (related.any()) delete_related(d, cpf);
     ed.delete_row();
     const std::map<int, int> moved = renumber_people(d);
-    follow_people(d, code < kHeir ? number : 0, moved);
+    follow_people(d, code < kHeir && !shared ? number : 0, moved);
     ed.redraw();
     return true;
 }
@@ -321,9 +328,11 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
     def.defaults = [default_code](ListEditor& ed, store::Table& t) {
         if (default_code) t.put("CODIDEPEN", Value(double(default_code)));
         // The next person's number, so that payments can refer to the person at once.
+        // The scan walks this same table: the new record is told by its number, taken first.
+        const std::uint32_t added = t.recno();
         int highest = 0;
         tax::for_each_record(ed.d, 3, [&](store::Table& r) {
-            if (r.recno() != t.recno()) highest = std::max(highest, int(r.get("NRODEPEN").number()));
+            if (r.recno() != added) highest = std::max(highest, int(r.get("NRODEPEN").number()));
         });
         t.put("NRODEPEN", Value(double(highest + 1)));
     };

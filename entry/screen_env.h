@@ -45,6 +45,10 @@ struct ScreenServices {
     // EDITA(list, mode): runs item list `list` of the open declaration to its end.
     std::function<ListReturn(ScreenEnv&, int list, int mode)> run_list;
     std::function<void()> save;                   // SAL_DEC: the intermediate save (Alt+W)
+    // The declaration's own values (register and summary records) into this terminal's
+    // working copies: after every accepted value of a form or a list and at each change of
+    // screen, so that a recovery after a crash finds them as it finds the lists' rows.
+    std::function<void()> keep_values;
     std::function<void(int mode)> confere;        // CONFERE(mode): the consistency check
     std::function<int()> seconds_worked;          // VETEMPO: seconds worked on the declaration
     std::function<std::vector<std::string>()> folders;  // the data folders of the folder list

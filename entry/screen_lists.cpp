@@ -35,6 +35,17 @@ ListReturn edit_list(ScreenEnv& env, int list, int mode) {
         le.jump = {};
         return ListReturn{true, 0};
     }
+    if (env.services.keep_values) {
+        // The declaration's values a cell changes (totals, monthly totals) follow each cell.
+        const auto keep = env.services.keep_values;
+        for (ListColumn& c : def->columns) {
+            auto after = c.after;
+            c.after = [after, keep](ListEditor& ed, const Value& v) {
+                if (after) after(ed, v);
+                keep();
+            };
+        }
+    }
     if (env.list_changed) {
         // The screen's own totals follow every changed value.
         const auto repaint = env.list_changed;

@@ -66,6 +66,7 @@ DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& sessio
             if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
         };
     if (!env.services.run_list) env.services.run_list = edit_list;
+    if (!env.services.keep_values) env.services.keep_values = [this] { declarations::store_open_records(d); };
     if (!env.services.seconds_worked) env.services.seconds_worked = [this] { return declarations::VETEMPO(s, 0); };
 }
 
@@ -558,10 +559,7 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
             else GIRO(5);
             break;
         case 61: GIRO(6); break;
-        case 62:
-            if (env.services.confere) env.services.confere(3);
-            GIRO(11);
-            break;
+        case 62: GIRO(11); break;
         case 63: {
             const ListReturn r = env.services.run_list ? env.services.run_list(env, 11, 2) : ListReturn{false};
             if (!r.available) op.error(cp("As notas pessoais ainda não estão disponíveis nesta versão."));
@@ -755,6 +753,9 @@ void DeclarationMenu::GIRO(int form) {
             title_row = ui.screen.save(0, 0, 0, Screen::kCols - 1);
             ui.screen.write(0, 0, pad_right(kIndexLine, Screen::kCols), std::uint8_t(ui.state.COR_TEL2));
         }
+        // The warnings screen shows the findings of a check run now, however it was reached
+        // (the menu, F11, Alt+F1, Tab); not when a finding's own place is being opened.
+        if (tela == 11 && d.OPCIR_1 == 62 && !env.jump.LTEMERR && env.services.confere) env.services.confere(3);
         if (tela >= 6) MOSTEL(env, tela);
         else MTELA(env, tela);
         declarations::VETEMPO(s, 0);
@@ -768,6 +769,7 @@ void DeclarationMenu::GIRO(int form) {
         }
         close_screen_window(env);
         if (title_row) ui.screen.restore(*title_row);
+        if (env.services.keep_values) env.services.keep_values();
         if (d.LSAI) break;
         // The automatic intermediate save, tested at each change of screen.
         if (declarations::auto_save_due(s)) declarations::SAL_DEC(s);

@@ -102,6 +102,7 @@ std::string INICIOSIS(Program& p) {
     sources.network_folder = is_network_filesystem(filesystem_type(cwd));
     sources.env_equip = env("EQUIP");
     p.NUSU = decide_terminal(sources, [&](const std::string& prefill) { return ask_terminal(p, prefill); });
+    if (p.ui) p.ui->state.auto_advance = UPPER(trim(env("TARVO_AVANCA").value_or(""))) == "S";
 
     const std::string dir_var = std::string("DIR") + std::to_string(year::NANOATUAL);
     p.DIRDEF = env(dir_var.c_str()).value_or("");

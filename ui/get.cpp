@@ -230,6 +230,9 @@ void Get::delete_at(int pos) {
 
 void Get::type_char(unsigned char c, bool insert_mode) {
     if (type_ == ValueType::Number && (c == '.' || c == ',')) {
+        // "@E": the point separates thousands and is passed over; the comma starts the
+        // decimals. Otherwise either one starts them.
+        if (pic_.european && c == '.') return;
         if (dec_pos_ >= 0) to_decimal_point();
         return;
     }

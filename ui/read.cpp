@@ -5,7 +5,7 @@
 #include "core/cp850.h"
 #include "ui/colors.h"
 #include "ui/keys.h"
-#include "ui/messages.h"
+#include "ui/msgbox.h"
 #include "ui/ui.h"
 
 namespace tarvo {
@@ -88,7 +88,8 @@ private:
     bool accept(Get& g) {
         const auto v = g.buffer_value();
         if (!v) {
-            BEEP_ERRO(ui_);
+            // Only a date can have no value: one that does not exist (31/02).
+            AVISOSN(ui_, cp("Data inválida"), 8);
             return false;
         }
         const bool changed = g.changed();

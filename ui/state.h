@@ -37,6 +37,11 @@ struct UiState {
     // Insert mode of the entry fields (Ins toggles it).
     bool insert_mode = false;
 
+    // A field of a declaration's form typed to its full length goes on to the next field by
+    // itself; otherwise (the default) it waits for Enter, so that the operator's next Enter
+    // cannot pass over the following field. Set per terminal by TARVO_AVANCA=S.
+    bool auto_advance = false;
+
     // Alt+A in a pick menu opens the calculator, when the program provides one.
     std::function<void()> calculator;
 };

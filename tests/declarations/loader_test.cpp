@@ -212,6 +212,77 @@ TEST_F(LoaderTest, AfterACrashTheSameTerminalRecoversAndAnotherIsWarned) {
     EXPECT_TRUE(term_->decl.LRECUPERA);
 }
 
+// The working copies are offered back only while they hold an open declaration's unsaved
+// work: from its load for editing until it is saved and closed or left without saving.
+TEST_F(LoaderTest, TheCopiesAreInterruptedWorkUntilTheDeclarationIsClosed) {
+    add_client(1, "ANA");
+    struct Case {
+        const char* name;
+        int command;
+        Leave leave;  // Stay: the declaration is not left
+        bool interrupted;
+    };
+    const std::vector<Case> cases = {
+        {"open for editing", 11, Leave::Stay, true},
+        {"saved and closed", 11, Leave::Save, false},
+        {"left without saving", 11, Leave::WithoutSaving, false},
+        {"loaded for the check", 13, Leave::Stay, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeclarationSession& s = term_->start(cpf_of(1));
+        s.command = c.command;
+        ASSERT_TRUE(INIC_VAR(s, 1, 1));
+        if (c.leave != Leave::Stay) {
+            term_->op.answer("S");
+            EXPECT_EQ(SAI_DA_DEC(s, c.leave == Leave::Save ? 111 : 112), c.leave);
+            close_declaration(s);
+        }
+        EXPECT_EQ(interrupted_cpf(term_->access), c.interrupted ? cpf_of(1) : "");
+        term_->access.FECHA_PROV();  // the copies as the program's end leaves them
+        EXPECT_EQ(interrupted_cpf(term_->access), c.interrupted ? cpf_of(1) : "");
+    }
+}
+
+// The typed name and a line of an open declaration are in its working copies at once; after
+// a crash a load of another client asks before it replaces them, and the same client does not.
+TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
+    add_client(1, "ANA");
+    add_client(2, "BRUNO");
+    {
+        Declaration& d = term_->decl;
+        ASSERT_TRUE(INIC_VAR(term_->start(cpf_of(1)), 1, 1));
+        d.set("NOMECONTR", Value("ANA TYPED"));
+        ASSERT_TRUE(store_open_records(d));
+        append(d.list(3), {{"CPF", Value(cpf_of(1))}, {"NOMEDEPEN", Value("NAO SALVO")}});
+        term_.reset();  // the program ends without leaving the declaration
+    }
+    term_ = std::make_unique<Terminal>(root_, "07");
+    std::string name;
+    EXPECT_EQ(interrupted_cpf(term_->access, &name), cpf_of(1));
+    EXPECT_EQ(name, "ANA TYPED");
+
+    EXPECT_TRUE(may_replace_working_copies(term_->start(cpf_of(1))));
+    EXPECT_TRUE(term_->op.events().empty());
+    // Declined: the other client is not loaded and the copies stay as they were.
+    term_->op.answer("N");
+    EXPECT_FALSE(INIC_VAR(term_->start(cpf_of(2)), 1, 1));
+    EXPECT_EQ(interrupted_cpf(term_->access), cpf_of(1));
+    EXPECT_TRUE(term_->op.saw(cp("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF ") +
+                              "100.000.000-01 - ANA TYPED"));
+    term_->op.answer("S");
+    EXPECT_TRUE(may_replace_working_copies(term_->start(cpf_of(2))));
+
+    // Recovered: the typed name and the line.
+    DeclarationSession& s = term_->start(cpf_of(1));
+    ASSERT_TRUE(check_before_load(s, "07", true));
+    ASSERT_TRUE(INIC_VAR(s, 1, 1));
+    EXPECT_EQ(trim(term_->decl.reg.NOMECONTR), "ANA TYPED");
+    term_->decl.list(3).set_order(0);
+    EXPECT_EQ(column(term_->decl.list(3), "NOMEDEPEN"),
+              (std::vector<std::string>{"DEPENDENTE 1", "DEPENDENTE 2", "NAO SALVO"}));
+}
+
 TEST_F(LoaderTest, SummariesCountMonthsAndMarkRecordsWithoutAPositiveMonth) {
     store::Access& a = term_->access;
     Declaration& d = term_->decl;

@@ -411,6 +411,43 @@ TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
     EXPECT_CENTS(d.tax.N_DEPEN, 1);
 }
 
+// Each person typed in the list gets the next free number, whatever list (dependants or
+// alimony recipients) adds it; deleting the second then takes only its own payments.
+TEST_F(ListTest, PeopleTypedInTheListsGetTheirOwnNumbers) {
+    d.OPCIR_1 = 41;
+    edita(3, {kRight, "UM", kEnter, kDown, "21", kEsc});
+    d.OPCIR_1 = 42;
+    edita(3, {kRight, "TRES", kEnter, kEsc});
+    const std::vector<std::uint32_t> people = records(3);
+    ASSERT_EQ(people.size(), 3u);
+    std::vector<int> numbers;
+    for (std::uint32_t r : people) numbers.push_back(int(number(3, r, "NRODEPEN")));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+
+    add(6, {{"I6_1", "ESCOLA"}, {"I6_3", 1}, {"I6_4", 1000.0}, {"I6_6", 1}});
+    d.OPCIR_1 = 41;
+    op.answer("S");
+    edita(3, {kDown, kDel, kEsc});
+    ASSERT_EQ(records(6).size(), 1u);
+    EXPECT_EQ(number(6, records(6)[0], "I6_6"), 1);
+    EXPECT_EQ(number(3, people[2], "NRODEPEN"), 2);
+}
+
+// Two people stored with one number (as lists typed earlier could hold them): deleting one
+// cannot tell whose the payments are, so they stay, on the person who keeps the number.
+TEST_F(ListTest, DeletingOneOfTwoPeopleWithOneNumberKeepsThePayments) {
+    add(3, {{"NOMEDEPEN", "UM"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
+    add(3, {{"NOMEDEPEN", "DOIS"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
+    add(6, {{"I6_1", "ESCOLA"}, {"I6_3", 1}, {"I6_4", 1000.0}, {"I6_6", 1}});
+    d.OPCIR_1 = 41;
+    op.answer("S");
+    edita(3, {kDown, kDel, kEsc});
+    ASSERT_EQ(records(3).size(), 1u);
+    EXPECT_EQ(text(3, records(3)[0], "NOMEDEPEN"), "UM");
+    ASSERT_EQ(records(6).size(), 1u);
+    EXPECT_EQ(number(6, records(6)[0], "I6_6"), 1);
+}
+
 TEST_F(ListTest, LivingCostsComeFromTheAssets) {
     add(4, {{"I7_0", 10}, {"I7_2", "APARTAMENTO NA RUA DAS FLORES 100"}, {"I7_5", 11}, {"I7_4", 120000.0}});
     add(4, {{"I7_0", 20}, {"I7_2", "CONTA CORRENTE"}, {"I7_5", 61}, {"I7_4", 5000.0}});

@@ -8,11 +8,16 @@
 #include "core/operator.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "entry/form.h"
 #include "entry/forms.h"
+#include "entry/screen_env.h"
 #include "entry/screens.h"
 #include "store/access.h"
 #include "store/declaration.h"
 #include "ui/get.h"
+#include "ui/headless.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
 
 using namespace tarvo;
 
@@ -152,4 +157,37 @@ TEST_F(FormCatalogue, EstateBlocksFollowTheCase) {
     const auto plain = names(estate_form({false, 'N', 'N', 'N', 'S', 'S'}));
     EXPECT_TRUE(plain.count("CPFINVENT"));
     EXPECT_FALSE(plain.count("DECJUDI"));
+}
+
+// A field typed to its full length waits for Enter unless the terminal asks for the
+// automatic advance: the operator's Enter after it never passes over the next field.
+TEST_F(FormCatalogue, AFullFieldWaitsForEnterUnlessTheTerminalAdvances) {
+    struct Case {
+        const char* name;
+        bool auto_advance;
+        std::vector<ScriptItem> keys;
+        const char* first;
+        const char* second;
+    };
+    const std::vector<Case> cases = {
+        {"full field, then Enter, goes on to the next", false, {"SP", keys::kEnter, "X", keys::kEnter}, "SP", "X  "},
+        {"more typed in a full field stays in it", false, {"SPQ", keys::kEnter, "X", keys::kEnter}, "SQ", "X  "},
+        {"the automatic advance", true, {"SP", "X", keys::kEnter}, "SP", "X  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessBackend backend;
+        Ui ui{backend};
+        ui.state.auto_advance = c.auto_advance;
+        ScreenEnv env(ui, d);
+        FormDef def;
+        def.locals = {{"UF", Value(std::string(2, ' '))}, {"CIDADE", Value(std::string(3, ' '))}};
+        def.fields = {FormField("UF", 0, 0, "@!"), FormField("CIDADE", 1, 0, "@!")};
+        FormRun run(env, def);
+        backend.script(c.keys);
+        run.read();
+        EXPECT_EQ(run.get("UF").text(), c.first);
+        EXPECT_EQ(run.get("CIDADE").text(), c.second);
+        EXPECT_EQ(backend.pending(), 0u);
+    }
 }

@@ -1,7 +1,11 @@
 // The declaration's screens driven from the client selection, headless: the forms, the
 // lists, the declaration menu's keys and guards, the summary, the save and the reopening.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -26,6 +30,8 @@ namespace {
 
 // A key nothing in the program uses: the test takes a picture of the screen on it.
 constexpr int kSnap = ctrl_function_key(12);
+// Another one: the terminal's process is killed when it reads it.
+constexpr int kCrash = ctrl_function_key(11);
 
 class ScenarioTest : public ShellTest {
 protected:
@@ -53,6 +59,82 @@ protected:
         }
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
     }
+    // The client selection of command 11 run by a child process with the script, killed
+    // (SIGKILL) when it reads kCrash: the keys before it were handled, nothing after it runs,
+    // the files are as a crash of the terminal leaves them.
+    void crash_after(std::initializer_list<ScriptItem> items) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            ui.input.add_after_key_hook([&](int key) {
+                if (key != kCrash) return;
+                const char c = 'K';
+                (void)!write(ready[1], &c, 1);
+                for (;;) pause();
+            });
+            backend.script(items);
+            try {
+                run_client_selection(program, 11);
+            } catch (...) {
+            }
+            _exit(1);  // ended before the crash point: the pipe closes without a byte
+        }
+        close(ready[1]);
+        char c = 0;
+        const ssize_t got = read(ready[0], &c, 1);
+        close(ready[0]);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_EQ(got, 1) << "the terminal ended before the crash point";
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    // Another terminal (08) of the same folder, in its own process, runs the client
+    // selection of command 11 with the script to its end.
+    void on_terminal_08(std::initializer_list<ScriptItem> items) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int code = 3;
+            try {
+                setenv("TERMINAL", "08", 1);
+                HeadlessBackend b{Date::from_dmy(10, 3, 2021), 11 * 3600};
+                Ui u{b};
+                ScreenOperator o{u};
+                Program other{&u, o};
+                b.script({kAltT, "s"});
+                if (MAIN(other) == 0) {
+                    other.ended = false;
+                    other.access.ABERTURA(50);
+                    b.script(items);
+                    run_client_selection(other, 11);
+                    code = b.pending() == 0 ? 0 : 2;
+                    other.access.close_all();
+                }
+            } catch (...) {
+            }
+            _exit(code);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal 08 did not follow its script";
+    }
+    // The records of the client in a table of the data folder, each as field -> value.
+    std::vector<std::map<std::string, Value>> records(int table, const std::string& cpf) {
+        std::vector<std::map<std::string, Value>> out;
+        store::Table t;
+        if (!open(t, "IMP" + STRZERO(table, 2) + "21")) return out;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
+            out.emplace_back();
+            for (std::size_t i = 0; i < t.field_count(); ++i) out.back()[UPPER(t.field(i).name)] = t.get(i);
+        }
+        return out;
+    }
     // The record of the client in a table of the data folder (IMP + nn + 21).
     std::map<std::string, Value> record(int table, const std::string& cpf) {
         std::map<std::string, Value> out;
@@ -65,6 +147,28 @@ protected:
             break;
         }
         return out;
+    }
+    // A complete identification and a payment without the payee's name, which the check
+    // finds (the payment's finding comes first, by code).
+    void add_payment_to_check() {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
+        ASSERT_TRUE(t.seek(Value(std::string("11144477735"))));
+        ASSERT_TRUE(t.lock_record());
+        for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
+                 {"NOMECONTR", "FULANO DE TAL"}, {"ENDERECO", "RUA A"}, {"CEP", "01001000"}, {"MUNICIPIO", "SAO PAULO"},
+                 {"UF", "SP"}, {"CODMUNI", "7107"}, {"TITULO", "123456789012"}, {"RECIBOANT", "123456789012"},
+                 {"EBRASIL", "S"}, {"EXTERIOR", "N"}})
+            t.put(field, Value(value));
+        t.unlock();
+        store::Table p;
+        ASSERT_TRUE(open(p, "IMP0621", "CPF+str(I6_3,2)"));
+        ASSERT_TRUE(p.append_blank());
+        p.put("CPF", Value(std::string("11144477735")));
+        p.put("I6_2", Value(std::string("11.222.333/0001-81")));
+        p.put("I6_3", Value(21.0));
+        p.put("I6_4", Value(500.0));
+        p.unlock();
     }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
@@ -89,7 +193,7 @@ TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
          kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
          alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
          // The summary: three quotas.
-         kF7, kEnter, kEnter, kEnter, "3", kSnap, kAltW, kEsc,
+         kF7, kEnter, kEnter, kEnter, "3", kEnter, kSnap, kAltW, kEsc,
          // Leaving saves.
          kEsc, "s",
          // Opened again: the summary shows the same.
@@ -137,12 +241,13 @@ TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
                     // The estate form through the menu bar: Dec. Final/Dec. Saída, Espólio.
                     kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
                     // Final, 2020, no sobrepartilha, administrator, not meeiro, partition by deed.
-                    "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "N",
-                    "CARTORIO", kEnter, "11444777000161", "SAO PAULO", kEnter, "SP", kEnter, kEnter,
+                    "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter,
+                    "N", kEnter, "N", kEnter, "N", kEnter, "CARTORIO", kEnter, "11444777000161", kEnter, "SAO PAULO",
+                    kEnter, "SP", kEnter, kEnter, kEnter,
                     // No deed date: the message, and the form is read again.
                     kEnter, kEnter, kEnter, kSnap,
                     // The administrator's CPF as zeros cancels the final declaration.
-                    kEnter, kEnter, kEnter, "00000000000"});
+                    kEnter, kEnter, kEnter, "00000000000", kEnter});
     backend.script(enters);
     backend.script({"s", kSnap, kEsc, kEsc, "s", kEsc});
     run({});
@@ -165,7 +270,7 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
          // Form 11: the notices first, then the office data; PgDn goes to form 1.
          kF11, kEsc, kPgDn, kSnap, kEsc,
          // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
-         kF7, kSnap, "S", kSnap, kPgDn, kSnap, kEsc,
+         kF7, kSnap, "S", kEnter, kSnap, kPgDn, kSnap, kEsc,
          // F10 from the menu: the balance (command 72).
          kF10, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 5u);
@@ -182,7 +287,8 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
 // the state and the municipality.
 TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
     run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
-         "1", kEnter, kEnter, kEnter, kEnter, "N", kEnter, "52998224725", kEnter, "123", kEnter, "AVENUE X", kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, kEnter, "N", kEnter, kEnter, "52998224725", kEnter, kEnter, "123", kEnter,
+         "AVENUE X", kEnter,
          kEsc, kEsc, "s", kEsc});
     auto reg = record(9, kClient);
     EXPECT_EQ(trim(reg["EBRASIL"].text()), "N");
@@ -206,7 +312,7 @@ TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {
 TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
     run({kClient, "s", kEsc, kEsc, "s", kClient,
          // The spouse's values typed by hand.
-         alt_function_key(3), "22233344405", "N", "S", kEnter, "1000", kEnter, kEsc,
+         alt_function_key(3), "22233344405", kEnter, "N", kEnter, "S", kEnter, kEnter, "1000", kEnter, kEsc,
          // The spouse as a dependant (code 11).
          kF4, kRight, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
          alt_function_key(3), kEnter, kEsc, "s", kEsc});
@@ -221,10 +327,10 @@ TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
 TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
     run({kClient, "s", kEsc, kEsc, "s", kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
          // A final estate partitioned in court, decided on 10/06/2020.
-         "S", "2020", "N", "52998224725", "INVENTARIANTE", kEnter, "N", "N", "S", "123", kEnter, kEnter, kEnter,
-         "SP", "10062020", kEnter, kEsc,
+         "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter, "N", kEnter, "N",
+         kEnter, "S", kEnter, "123", kEnter, kEnter, kEnter, "SP", kEnter, "10062020", kEnter, kEnter, kEsc,
          // The summary in the complete layout; "S" in "Mudar para Simples" is refused.
-         kF7, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+         kF7, kSnap, "S", kEnter, kEnter, kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("A declaração final de espólio só pode ser uma completa"));
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_TRUE(shows(0, "RENDIME.TRIBUTÁVEIS")) << snaps[0];
@@ -348,36 +454,18 @@ TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
     EXPECT_CENTS(line["I1_401"].number(), 250);
 }
 
-// F11 runs the consistency check; Ctrl+Enter on one of its findings opens the screen of the
-// finding on its record.
+// F11 runs the consistency check, inside a form of a client never checked as from the menu;
+// Ctrl+Enter on one of its findings opens the screen of the finding on its record.
 TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
     run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    {
-        // A complete identification, so that the payment's finding comes first (by code).
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
-        ASSERT_TRUE(t.seek(Value(std::string(kClient))));
-        ASSERT_TRUE(t.lock_record());
-        for (const auto& [field, value] : std::vector<std::pair<const char*, std::string>>{
-                 {"NOMECONTR", "FULANO DE TAL"}, {"ENDERECO", "RUA A"}, {"CEP", "01001000"}, {"MUNICIPIO", "SAO PAULO"},
-                 {"UF", "SP"}, {"CODMUNI", "7107"}, {"TITULO", "123456789012"}, {"RECIBOANT", "123456789012"},
-                 {"EBRASIL", "S"}, {"EXTERIOR", "N"}})
-            t.put(field, Value(value));
-        t.unlock();
-        store::Table p;
-        ASSERT_TRUE(open(p, "IMP0621", "CPF+str(I6_3,2)"));
-        ASSERT_TRUE(p.append_blank());
-        p.put("CPF", Value(std::string(kClient)));
-        p.put("I6_2", Value(std::string("11.222.333/0001-81")));
-        p.put("I6_3", Value(21.0));
-        p.put("I6_4", Value(500.0));
-        p.unlock();
-    }
+    ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
+    run({kClient, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 2u);
+    ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
-    EXPECT_TRUE(shows(1, "Nome do beneficiário")) << snaps[1];
-    EXPECT_TRUE(shows(1, "11.222.333/0001-81")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Pagamento sem o nome do beneficiario")) << snaps[1];
+    EXPECT_TRUE(shows(2, "Nome do beneficiário")) << snaps[2];
+    EXPECT_TRUE(shows(2, "11.222.333/0001-81")) << snaps[2];
     // Saved with the declaration: the findings are in the data folder's list.
     EXPECT_NE(trim(record(11, kClient)["OBSERV"].text()), "");
 }
@@ -418,4 +506,138 @@ TEST_F(ScenarioTest, EveryTitleOfTheDeclarationMenuBarShowsWhenReached) {
     EXPECT_NE(back.find("\u25BA"), std::string::npos) << back;
     // The right arrow: the titles after the last one shown.
     EXPECT_EQ(menu_row(titles.size() + 1), last);
+}
+
+// Two dependants, a payment for the first, the second deleted: the first keeps its number
+// and its payment.
+TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
+    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+         "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc,
+         alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter, kEsc,
+         kF4, kDown, kDel, "s", kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Confirma a Exclusão desse Dependente?"));
+    std::vector<std::pair<std::string, int>> people;
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMP0321"));
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!t.deleted()) people.emplace_back(trim(t.get("NOMEDEPEN").text()), int(t.get("NRODEPEN").number()));
+    EXPECT_EQ(people, (std::vector<std::pair<std::string, int>>{{"PRIMEIRO", 1}}));
+    auto payment = record(6, kClient);
+    EXPECT_EQ(trim(payment["I6_1"].text()), "ESCOLA ABC");
+    EXPECT_EQ(int(payment["I6_6"].number()), 1);
+    EXPECT_CENTS(payment["I6_4"].number(), 3000);
+}
+
+// Alt+W inside a form: the status line tells that the declaration was saved, and it was.
+TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
+    run({kClient, "s", kEsc, kF3, "60", kEnter, kAltW, kSnap, kEsc,
+         // Left without saving: what Alt+W saved stays.
+         kEsc, kRight, kRight, kEnter, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
+    EXPECT_CENTS(record(1, kClient)["I3_02"].number(), 60);
+}
+
+// A terminal killed with a typed income line; another terminal opened the client and closed
+// it. Back on the first terminal, F4 (or the CPF typed again, with the recovery accepted)
+// brings the typed line back.
+TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
+    struct Road {
+        const char* cpf;
+        bool by_f4;
+    };
+    for (const Road& road : {Road{"11144477735", true}, Road{"52998224725", false}}) {
+        SCOPED_TRACE(road.by_f4 ? "F4" : "the CPF again");
+        const std::string cpf = road.cpf;
+        run({cpf, "s", kEsc, kEsc, "s", kEsc});
+        ASSERT_NO_FATAL_FAILURE(crash_after({cpf, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, "s", kEsc, "s", kEsc}));
+        EXPECT_EQ(records(2, cpf).size(), 0u);
+        EXPECT_EQ(trim(record(9, cpf)["NUSUAT"].text()), "");
+        const std::size_t questions = dialog_texts("yesno").size();
+        if (road.by_f4) backend.script({kF4, kEsc, "s", kEsc});
+        else backend.script({cpf, "s", kEsc, "s", kEsc});
+        run({});
+        // F4 is the operator's own request; the CPF typed again is offered the recovery.
+        const auto asked = dialog_texts("yesno");
+        bool offered = false;
+        for (std::size_t i = questions; i < asked.size(); ++i)
+            offered = offered || asked[i].find("A declaração desse contribuinte não terminou corretamente.") == 0;
+        EXPECT_EQ(offered, !road.by_f4);
+        const auto income = records(2, cpf);
+        ASSERT_EQ(income.size(), 1u);
+        EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+        EXPECT_CENTS(income[0].at("I1_4").number(), 1000);
+    }
+}
+
+// The typical road up to a crash: a new client's name, birth date and voter number (a field
+// typed to its full length, then Enter), an income typed as "60.000,00", two dependants, a
+// payment for the first, the second deleted; then the terminal's process is killed. F4
+// brings the declaration back exactly as typed, and leaving saves it.
+TEST_F(ScenarioTest, TheTypicalRoadComesBackAfterACrash) {
+    ASSERT_NO_FATAL_FAILURE(crash_after(
+        {kClient, "s",
+         // Identification.
+         kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, "1234567890123", kEnter, kPgDn,
+         // Income from a legal entity: payer, income, social security, withheld tax.
+         "ACME LTDA", kEnter, "60.000,00", "6000", kEnter, "1000", kEnter, kEsc,
+         // Two dependants, a payment for the first, the second deleted.
+         kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight, "SEGUNDO", kEnter,
+         "21", "10052012", "52998224725", kEsc, alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter,
+         "11222333000181", kEnter, "3000", kEnter, kEsc, kF4, kDown, kDel, "s", kCrash}));
+    // Nothing of it was saved.
+    EXPECT_EQ(trim(record(9, kClient)["NOMECONTR"].text()), "");
+    EXPECT_TRUE(records(2, kClient).empty());
+
+    run({kF4, kEsc, "s", kEsc});
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["NOMECONTR"].text()), "FULANO DE TAL");
+    EXPECT_EQ(DTOC(reg["NASCIMENTO"].date()), "15/03/1980");
+    EXPECT_EQ(trim(reg["TITULO"].text()), "1234567890123");
+    EXPECT_EQ(trim(reg["NUSUAT"].text()), "");
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+    EXPECT_CENTS(income[0].at("I1_4").number(), 60000);
+    EXPECT_CENTS(income[0].at("I1_6").number(), 6000);
+    EXPECT_CENTS(income[0].at("I1_5").number(), 1000);
+    const auto people = records(3, kClient);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(trim(people[0].at("NOMEDEPEN").text()), "PRIMEIRO");
+    EXPECT_EQ(int(people[0].at("NRODEPEN").number()), 1);
+    EXPECT_EQ(DTOC(people[0].at("DATADEPEN").date()), "10/05/2010");
+    const auto payments = records(6, kClient);
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(trim(payments[0].at("I6_1").text()), "ESCOLA ABC");
+    EXPECT_EQ(int(payments[0].at("I6_3").number()), 1);
+    EXPECT_EQ(int(payments[0].at("I6_6").number()), 1);
+    EXPECT_CENTS(payments[0].at("I6_4").number(), 3000);
+    // The summary followed: the income is in the computation.
+    EXPECT_CENTS(record(1, kClient)["I13_01"].number(), 60000);
+}
+
+// After a crash, choosing another client asks before the typed work of the first is
+// discarded; declining keeps it for F4.
+TEST_F(ScenarioTest, AnotherClientAsksBeforeTheTypedWorkIsDiscarded) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    run({"52998224725", "s", "n", kEsc});
+    EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35"));
+    run({kF4, kEsc, "s", kEsc});
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+}
+
+// The client's pending warnings (F11 on the selection screen) after a crash leave the
+// interrupted declaration's personal notes alone: F4 brings them back.
+TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, alt_function_key(1), "LIGAR PARA O CLIENTE", kEnter, kCrash}));
+    run({kF11, kEnter, kF4, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Não existem pendências nesse CPF"));
+    const auto notes = records(11, kClient);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(trim(notes[0].at("NOTAS").text()), "LIGAR PARA O CLIENTE");
 }

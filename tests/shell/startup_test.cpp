@@ -79,6 +79,21 @@ TEST_F(ShellTest, SecondCopyOnTheSameTerminalEnds) {
     EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "O programa TARVO2021 no terminal 07 está em uso");
 }
 
+// The terminal's environment chooses whether a full field moves on by itself.
+TEST_F(ShellTest, TheAutomaticAdvanceIsTheTerminalsChoice) {
+    const std::vector<std::pair<const char*, bool>> cases = {{nullptr, false}, {"S", true}, {"s", true}, {"N", false}};
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value ? value : "unset");
+        if (value) setenv("TARVO_AVANCA", value, 1);
+        else unsetenv("TARVO_AVANCA");
+        ui.state.auto_advance = !expected;
+        start_program();
+        EXPECT_EQ(ui.state.auto_advance, expected);
+        program.access.close_all();
+    }
+    unsetenv("TARVO_AVANCA");
+}
+
 TEST_F(ShellTest, QuotaDatesMoveOnceAndAnEditedDateStays) {
     program.access.settings.install_folder = folder.string();
     ASSERT_TRUE(read_parameters(program));

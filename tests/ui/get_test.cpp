@@ -33,8 +33,14 @@ TEST_F(UiTest, PictureEditTable) {
          {"123", keys::kRight, keys::kLeft, "4", keys::kEnter}, Value("1234       "), nullptr},
         {"@E money with comma", Value(0.0), "@E 999,999,999.99", {"1234,56"}, Value(1234.56),
          "      1.234,56"},
-        {"@E point also jumps to decimals", Value(0.0), "@E 999,999,999.99", {"12.5", keys::kEnter}, Value(12.5),
-         "         12,50"},
+        {"@E point separates thousands", Value(0.0), "@E 999,999,999.99", {"60.000,00"},
+         Value(60000.0), "     60.000,00"},
+        {"@E points anywhere are passed over", Value(0.0), "@Ez 999,999,999.99", {"1.234.5,6", keys::kEnter},
+         Value(12345.6), "     12.345,60"},
+        {"@E point after the comma", Value(0.0), "@E 999,999.99", {"12,3.4"}, Value(12.34),
+         "     12,34"},
+        {"point starts the decimals without @E", Value(0.0), "999,999.99", {"12.5", keys::kEnter}, Value(12.5),
+         "     12.50"},
         {"@E integer typed", Value(0.0), "@E 999,999,999.99", {"1234567", keys::kEnter}, Value(1234567.0),
          "  1.234.567,00"},
         {"@E negative", Value(0.0), "@E 999,999.99", {"-5,5", keys::kEnter}, Value(-5.5), "     -5,50"},
@@ -74,6 +80,19 @@ TEST_F(UiTest, PictureEditTable) {
             EXPECT_EQ(cp850_to_utf8(cells(3, 5, int(utf8_to_cp850(c.shown).text.size()))), c.shown) << c.name;
         }
     }
+}
+
+// A date that does not exist is refused with a message; the cursor stays in the field with
+// what was typed, and a correction is taken.
+TEST_F(UiTest, AnImpossibleDateIsRefusedWithAMessage) {
+    Date d;
+    std::vector<Get> gets{Get(3, 5, d, "@D")};
+    backend.script({"31022020", keys::kEnter, keys::kHome, "28", keys::kEnter});
+    READ(ui, gets);
+    const auto errors = backend.dialogs("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(cp850_to_utf8(errors[0].text), "Data inválida");
+    EXPECT_EQ(d, Date::from_dmy(28, 2, 2020));
 }
 
 TEST_F(UiTest, ReadMovesBetweenFieldsAndEnds) {

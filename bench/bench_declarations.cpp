@@ -19,7 +19,7 @@
 #include "declarations/record_image.h"
 #include "declarations/saver.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 
 using namespace tarvo;
 using namespace tarvo::declarations;

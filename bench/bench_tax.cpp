@@ -11,7 +11,7 @@
 #include "core/clock.h"
 #include "core/operator.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
 

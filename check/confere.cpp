@@ -7,7 +7,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/list_scan.h"
 

@@ -2,7 +2,7 @@
 
 #include "check/confere.h"
 #include "entry/list_engine.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 
 namespace tarvo::check {
 

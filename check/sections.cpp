@@ -12,7 +12,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/income_tax.h"
 #include "tax/list_scan.h"
 #include "tax/payment_limits.h"

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/operator.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 
 namespace tarvo::declarations {
 

@@ -12,7 +12,7 @@
 #include "entry/list_engine.h"
 #include "entry/list_rules.h"
 #include "entry/monthly_grid.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/carne_leao.h"
 #include "ui/keys.h"

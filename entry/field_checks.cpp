@@ -9,7 +9,7 @@
 #include "entry/pick_list.h"
 #include "entry/screen_env.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "ui/ui.h"
 

@@ -8,7 +8,7 @@
 #include "entry/screen_env.h"
 #include "store/access.h"
 #include "store/catalogue.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "ui/colors.h"
 #include "ui/keys.h"
 #include "ui/statusbar.h"

@@ -11,7 +11,7 @@
 #include "entry/field_checks.h"
 #include "entry/forms.h"
 #include "entry/screen_env.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/balance.h"

@@ -11,7 +11,7 @@
 #include "entry/ids.h"
 #include "entry/screen_env.h"
 #include "store/catalogue.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/file.h"
 #include "store/table.h"
 #include "tax/annual.h"

@@ -12,7 +12,7 @@
 #include "entry/forms.h"
 #include "entry/ids.h"
 #include "entry/screen_env.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/instalments.h"
 #include "ui/keys.h"

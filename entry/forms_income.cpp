@@ -10,7 +10,7 @@
 #include "entry/forms.h"
 #include "entry/screen_env.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"

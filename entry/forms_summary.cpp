@@ -10,7 +10,7 @@
 #include "entry/field_checks.h"
 #include "entry/forms.h"
 #include "entry/screen_env.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/instalments.h"
 #include "tax/simulator.h"

@@ -9,7 +9,7 @@
 #include "entry/lookups.h"
 #include "entry/list_rules.h"
 #include "entry/monthly_grid.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"

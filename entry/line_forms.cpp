@@ -10,7 +10,7 @@
 #include "entry/ids.h"
 #include "entry/list_rules.h"
 #include "entry/lookups.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"

@@ -9,7 +9,7 @@
 #include "entry/cell_edit.h"
 #include "entry/declaration_lists.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "ui/colors.h"
 #include "ui/keys.h"

@@ -10,7 +10,7 @@
 #include "entry/calculator.h"
 #include "entry/list_engine.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "ui/keys.h"
 #include "ui/messages.h"

@@ -3,7 +3,7 @@
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "entry/ids.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 

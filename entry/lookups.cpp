@@ -7,7 +7,7 @@
 #include "entry/list_engine.h"
 #include "entry/pick_list.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/list_scan.h"
 #include "ui/msgbox.h"

@@ -5,7 +5,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/memory_grid.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"

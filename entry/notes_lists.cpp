@@ -6,7 +6,7 @@
 #include "entry/declaration_lists.h"
 #include "entry/list_rules.h"
 #include "entry/lookups.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/balance.h"
 #include "tax/list_scan.h"

@@ -7,7 +7,7 @@
 #include "entry/list_rules.h"
 #include "entry/lookups.h"
 #include "entry/monthly_grid.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/list_scan.h"

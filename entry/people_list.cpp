@@ -9,7 +9,7 @@
 #include "entry/ids.h"
 #include "entry/list_rules.h"
 #include "entry/lookups.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/list_scan.h"

@@ -4,7 +4,7 @@
 #include "core/operator.h"
 #include "entry/forms.h"
 #include "entry/screen_env.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "ui/keys.h"
 #include "ui/statusbar.h"

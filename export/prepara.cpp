@@ -6,7 +6,7 @@
 #include "core/text.h"
 #include "export/export.h"
 #include "export/register.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 
 namespace tarvo::exporter {
 namespace {

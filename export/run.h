@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "export/export.h"
 #include "export/xml_out.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/records.h"
 
 namespace tarvo::exporter {

@@ -8,7 +8,7 @@
 
 #include "core/value.h"
 #include "reports/pages.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 
 namespace tarvo::reports::detail {

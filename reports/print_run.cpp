@@ -16,7 +16,7 @@
 #include "reports/print_service.h"
 #include "reports/viewer.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "ui/prompts.h"
 #include "ui/statusbar.h"
 #include "ui/ui.h"

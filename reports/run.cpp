@@ -11,7 +11,7 @@
 #include "entry/pick_list.h"
 #include "reports/print_run.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
 #include "ui/keys.h"

@@ -17,7 +17,7 @@
 #include "entry/monthly_grid.h"
 #include "entry/screens.h"
 #include "shell/settings_io.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"

@@ -8,7 +8,7 @@
 #include "shell/environment.h"
 #include "shell/program.h"
 #include "shell/startup.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 
 namespace tarvo {

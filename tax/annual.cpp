@@ -6,7 +6,7 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/picture.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/balance.h"
 #include "tax/carne_leao.h"
 #include "tax/instalments.h"

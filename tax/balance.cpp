@@ -4,7 +4,7 @@
 
 #include "core/cp850.h"
 #include "core/numbers.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
 #include "tax/list_scan.h"

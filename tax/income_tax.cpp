@@ -2,7 +2,7 @@
 
 #include "core/cp850.h"
 #include "core/numbers.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"
 

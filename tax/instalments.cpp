@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/cp850.h"
 #include "core/numbers.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"

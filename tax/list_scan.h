@@ -11,7 +11,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/table.h"
 
 namespace tarvo::tax {

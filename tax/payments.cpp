@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/numbers.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"
 

@@ -7,7 +7,7 @@
 #include "core/numbers.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"
 

@@ -5,7 +5,7 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/picture.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/income_tax.h"
 #include "tax/year_tables.h"

@@ -16,7 +16,7 @@
 #include "core/operator.h"
 #include "data/embedded.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/shipped.h"
 #include "tests/support/terminal_folders.h"
 

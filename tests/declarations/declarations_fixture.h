@@ -20,7 +20,7 @@
 #include "declarations/data_tables.h"
 #include "declarations/session.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/record_io.h"
 #include "tests/store/store_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "entry/screen_env.h"
 #include "entry/screens.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "ui/get.h"
 #include "ui/headless.h"
 #include "ui/keys.h"

@@ -18,7 +18,7 @@
 #include "data/embedded.h"
 #include "entry/list_engine.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "ui/headless.h"

@@ -21,7 +21,7 @@
 #include "export/export.h"
 #include "store/access.h"
 #include "store/catalogue.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "store/shipped.h"
 #include "store/table.h"
 

@@ -14,7 +14,7 @@
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "store/access.h"
-#include "store/declaration.h"
+#include "model/declaration.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::tax::test {

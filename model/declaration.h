@@ -12,7 +12,7 @@
 #include "core/value.h"
 #include "store/access.h"
 #include "store/records.h"
-#include "store/tax_values.h"
+#include "model/tax_values.h"
 
 namespace tarvo {
 

@@ -1,4 +1,4 @@
-#include "store/declaration.h"
+#include "model/declaration.h"
 
 #include "core/text.h"
 

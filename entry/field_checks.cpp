@@ -7,7 +7,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/pick_list.h"
-#include "entry/screen_env.h"
+#include "entry/form.h"
 #include "store/access.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -70,7 +70,7 @@ namespace {
 // Opens a reference table in its area for the time of a look-up.
 class Reference {
 public:
-    Reference(ScreenEnv& env, int table, const std::string& alt_file) : access_(env.d.access), number_(table) {
+    Reference(FormEnv& env, int table, const std::string& alt_file) : access_(env.d.access), number_(table) {
         was_open_ = access_.is_open({table, store::Role::Table});
         if (!was_open_) access_.ABERTURA(table, false, alt_file);
     }
@@ -90,7 +90,7 @@ private:
 
 }  // namespace
 
-int pick_text(ScreenEnv& env, const std::string& title, const std::vector<std::string>& rows, int start) {
+int pick_text(FormEnv& env, const std::string& title, const std::vector<std::string>& rows, int start) {
     RowsSource source({"TEXTO"});
     for (const std::string& r : rows) source.add_row({Value(r)});
     std::size_t width = title.size();
@@ -108,7 +108,7 @@ int pick_text(ScreenEnv& env, const std::string& title, const std::vector<std::s
     return r.taken ? int(r.position) : -1;
 }
 
-bool find_reference(ScreenEnv& env, int table, const std::function<bool(const store::Table&)>& match,
+bool find_reference(FormEnv& env, int table, const std::function<bool(const store::Table&)>& match,
                     const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
     Reference ref(env, table, alt_file);
     store::Table* t = ref.table();
@@ -121,7 +121,7 @@ bool find_reference(ScreenEnv& env, int table, const std::function<bool(const st
     return false;
 }
 
-bool pick_reference(ScreenEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
+bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
                     const std::function<bool(const store::Table&)>& filter,
                     const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
     Reference ref(env, table, alt_file);
@@ -152,7 +152,7 @@ bool pick_reference(ScreenEnv& env, int table, const std::string& title, std::ve
     return taken;
 }
 
-bool VEESTADO(ScreenEnv& env, std::string& uf, std::string& name, std::string& code) {
+bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code) {
     uf = UPPER(trim(uf));
     if (!VESIGLA(uf) || uf == "EX") {
         // The list of the states: the one picked replaces the typed one.
@@ -179,7 +179,7 @@ bool VEESTADO(ScreenEnv& env, std::string& uf, std::string& name, std::string& c
     return true;
 }
 
-bool VEEST(ScreenEnv& env, int kind, const std::string& uf_in, std::string& city, std::string& cnpj) {
+bool VEEST(FormEnv& env, int kind, const std::string& uf_in, std::string& city, std::string& cnpj) {
     const std::string uf = UPPER(trim(uf_in));
     const std::string file = kind == 2 ? "IDOCIDAD" : "ECACIDAD";
     const std::string wanted = UPPER(trim(city));
@@ -201,7 +201,7 @@ bool VEEST(ScreenEnv& env, int kind, const std::string& uf_in, std::string& city
     return taken && !trim(cnpj).empty();
 }
 
-bool VE_PAIS(ScreenEnv& env, int mode, std::string& code, std::string& country, std::string* emb, std::string* office) {
+bool VE_PAIS(FormEnv& env, int mode, std::string& code, std::string& country, std::string* emb, std::string* office) {
     code = trim(code);
     if (code.empty()) {
         country.clear();
@@ -237,7 +237,7 @@ bool VE_PAIS(ScreenEnv& env, int mode, std::string& code, std::string& country, 
     return true;
 }
 
-bool VELOGRA(ScreenEnv& env, std::string& type) {
+bool VELOGRA(FormEnv& env, std::string& type) {
     const std::string wanted = UPPER(trim(type));
     if (wanted.empty()) return true;
     const auto take = [&](const store::Table& t) { type = field_text(t, "nomelogra"); };
@@ -247,7 +247,7 @@ bool VELOGRA(ScreenEnv& env, std::string& type) {
     return true;
 }
 
-bool lookup_code(ScreenEnv& env, const CodeTable& c, std::string& code, std::string& text) {
+bool lookup_code(FormEnv& env, const CodeTable& c, std::string& code, std::string& text) {
     const std::string wanted_code = trim(code);
     const std::string wanted_text = UPPER(trim(text));
     const auto take = [&](const store::Table& t) {

@@ -14,7 +14,7 @@
 namespace tarvo {
 
 class Operator;
-struct ScreenEnv;
+struct FormEnv;
 struct BrowseColumn;
 
 namespace store {
@@ -38,36 +38,36 @@ const std::vector<std::string>& state_codes();
 
 // A reference table as a picking list: true when a row was taken (the caller reads it in
 // `take`). `filter` limits the rows. The table is opened for the look-up and closed after.
-bool pick_reference(ScreenEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
+bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
                     const std::function<bool(const store::Table&)>& filter,
                     const std::function<void(const store::Table&)>& take, const std::string& alt_file = {});
 // A list of texts to pick from: the index of the one taken, -1 after Esc.
-int pick_text(ScreenEnv& env, const std::string& title, const std::vector<std::string>& rows, int start = 0);
+int pick_text(FormEnv& env, const std::string& title, const std::vector<std::string>& rows, int start = 0);
 // The first row of a reference table meeting `match`, read by `take`; false when none.
-bool find_reference(ScreenEnv& env, int table, const std::function<bool(const store::Table&)>& match,
+bool find_reference(FormEnv& env, int table, const std::function<bool(const store::Table&)>& match,
                     const std::function<void(const store::Table&)>& take, const std::string& alt_file = {});
 
 // VEESTADO: the municipality `name` of state `uf` (names compared upper case, accents
 // kept). Found: the name as the table writes it and its code. An invalid state opens the
 // list of the states (the state picked replaces it); a name not found opens the state's
 // municipalities. True unless the state stays invalid.
-bool VEESTADO(ScreenEnv& env, std::string& uf, std::string& name, std::string& code);
+bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code);
 
 // VEEST: the fund of a direct donation (kind 1 children's funds, 2 the elderly's): with an
 // empty city the state's fund, else the municipality's; its CNPJ into `cnpj`. A miss opens
 // the funds of that state. False when no fund was found or picked.
-bool VEEST(ScreenEnv& env, int kind, const std::string& uf, std::string& city, std::string& cnpj);
+bool VEEST(FormEnv& env, int kind, const std::string& uf, std::string& city, std::string& cnpj);
 
 // VE_PAIS: a country code of the country table (mode 1 also the consular office `emb`, of
 // the office table); an empty code is accepted and clears the names. A code not found
 // opens the list. The names found go to `country` and `office` ("city - country -
 // representation").
-bool VE_PAIS(ScreenEnv& env, int mode, std::string& code, std::string& country, std::string* emb = nullptr,
+bool VE_PAIS(FormEnv& env, int mode, std::string& code, std::string& country, std::string* emb = nullptr,
              std::string* office = nullptr);
 
 // VELOGRA: a street type of the street-type table (found ignoring case; the table's
 // spelling is taken); a miss opens the list.
-bool VELOGRA(ScreenEnv& env, std::string& type);
+bool VELOGRA(FormEnv& env, std::string& type);
 
 // A code of a reference table with its description: looked up by code, or, with an empty
 // code, by the description (prefix, ignoring case); a miss opens the list. True when found
@@ -79,6 +79,6 @@ struct CodeTable {
     std::vector<BrowseColumn> columns;
     std::function<bool(const store::Table&)> filter;  // rows that may be taken
 };
-bool lookup_code(ScreenEnv& env, const CodeTable& t, std::string& code, std::string& text);
+bool lookup_code(FormEnv& env, const CodeTable& t, std::string& code, std::string& text);
 
 }  // namespace tarvo

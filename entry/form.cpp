@@ -5,7 +5,7 @@
 #include "core/operator.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "entry/screen_env.h"
+#include "entry/services.h"
 #include "store/access.h"
 #include "store/catalogue.h"
 #include "model/declaration.h"
@@ -19,12 +19,7 @@ namespace tarvo {
 
 // ---------------------------------------------------------------- the screen keys
 
-Operator& ScreenEnv::op() { return d.access.op(); }
-
-void ScreenEnv::ended_with(int key) {
-    ULTTECLA = key;
-    if (is_hot_key(key)) TECLAMUDA = true;
-}
+Operator& FormEnv::op() { return d.access.op(); }
 
 const std::vector<int>& screen_keys() {
     static const std::vector<int> k = [] {
@@ -64,7 +59,7 @@ int declaration_text_width(std::string_view name) {
 
 void form_hint(Ui& ui, std::string_view text) { set_status_text(ui, text); }
 
-FormRun::FormRun(ScreenEnv& e, FormDef def_in) : env(e), ui(e.ui), d(e.d), def(std::move(def_in)), locals(def.locals) {}
+FormRun::FormRun(FormEnv& e, FormDef def_in) : env(e), ui(e.ui), d(e.d), def(std::move(def_in)), locals(def.locals) {}
 
 FormRun::~FormRun() { close(); }
 
@@ -226,7 +221,7 @@ void FormRun::build_gets() {
             const FormField& field = def.fields[i];
             if (field.valid && !field.valid(*this, gets_[i])) return false;
             if (field.after) field.after(*this);
-            if (env.services.keep_values) env.services.keep_values();
+            env.services.keep_values();
             if (open_) {
                 paint_shows();
                 paint_fields(int(i));

@@ -20,9 +20,31 @@ namespace tarvo {
 
 struct Ui;
 class Declaration;
+class EntryServices;
 class Operator;
-struct ScreenEnv;
 class FormRun;
+
+// What a form works with: the toolkit, the open declaration and the services of the parts
+// above it. The declaration's screens run their forms on an environment of their own
+// that extends this one.
+struct FormEnv {
+    FormEnv(Ui& ui, Declaration& d, EntryServices& services) : ui(ui), d(d), services(services) {}
+    virtual ~FormEnv() = default;
+    FormEnv(const FormEnv&) = delete;
+    FormEnv& operator=(const FormEnv&) = delete;
+    Ui& ui;
+    Declaration& d;
+    EntryServices& services;
+    Operator& op();
+};
+
+// The keys that leave a screen for another (the screen hot keys): Tab, Shift+Tab, PgDn,
+// PgUp, F1 ... F12, Alt+F1, Alt+F2, Alt+F3, Alt+F7, Alt+X, Alt+Z, and Alt+T (leave the
+// declaration saving). They end a form's read.
+const std::vector<int>& screen_keys();
+bool is_screen_key(int key);
+// The keys among them that choose a screen (all but Tab, Shift+Tab, PgDn, PgUp, Alt+T).
+bool is_hot_key(int key);
 
 // A text of the layout. Colour 1 the window's first colour, 2 its second (highlighted
 // labels), 3 its third.
@@ -94,12 +116,12 @@ struct FormRead {
 
 class FormRun {
 public:
-    FormRun(ScreenEnv& env, FormDef def);
+    FormRun(FormEnv& env, FormDef def);
     ~FormRun();
     FormRun(const FormRun&) = delete;
     FormRun& operator=(const FormRun&) = delete;
 
-    ScreenEnv& env;
+    FormEnv& env;
     Ui& ui;
     Declaration& d;
     FormDef def;

@@ -7,7 +7,6 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/cell_edit.h"
-#include "entry/declaration_lists.h"
 #include "store/access.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -49,11 +48,7 @@ Value blank_of(const store::FieldDef* f) {
 }
 
 std::map<int, ListFactory>& registry() {
-    static std::map<int, ListFactory> lists = [] {
-        std::map<int, ListFactory> m;
-        add_declaration_lists(m);
-        return m;
-    }();
+    static std::map<int, ListFactory> lists;
     return lists;
 }
 
@@ -187,7 +182,7 @@ BrowseAction ListEditor::handle_key(int key) {
         case keys::kAltK: desktop_calculator(); break;
         case keys::kAltW: {
             const BrowseSource::Position at = current_position();
-            if (env.save) env.save();
+            env.services.save();
             // A save closes and reopens the working copies: the list's filter goes back on.
             store::Table& t = table();
             if (def.filter && t.is_open()) t.set_filter(def.filter);

@@ -21,6 +21,7 @@
 
 #include "core/value.h"
 #include "entry/browse.h"
+#include "entry/services.h"
 #include "store/field.h"
 #include "ui/screen.h"
 
@@ -164,15 +165,15 @@ struct NoticeJump {
 
 // What every list works with while a declaration is open.
 struct ListEnv {
-    ListEnv(Ui& ui, Declaration& d) : ui(ui), d(d) {}
+    ListEnv(Ui& ui, Declaration& d, EntryServices& services = EntryServices::none())
+        : ui(ui), d(d), services(services) {}
     Ui& ui;
     Declaration& d;
+    EntryServices& services;  // Alt+W (the intermediate save), Alt+K, the values kept after a cell
 
     Value CLIPTEX;  // the internal clipboard: a text or a number; an empty text is empty
     NoticeJump jump;
     std::string person_cpf;    // the person new records are for (I1_8) when a list works for one
-    std::function<void()> save;                // Alt+W: the intermediate save (SAL_DEC)
-    std::function<bool()> desktop_calculator;  // Alt+K: starts the desktop's calculator; false when none
 };
 
 // ---------------------------------------------------------------- the editor

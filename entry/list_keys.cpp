@@ -234,7 +234,7 @@ void ListEditor::calculator() {
 }
 
 void ListEditor::desktop_calculator() {
-    const bool started = env.desktop_calculator ? env.desktop_calculator() : start_desktop_calculator();
+    const bool started = env.services.desktop_calculator();
     if (!started) CALCULADORA(env.ui, false);
     draw();
 }

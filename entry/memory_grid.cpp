@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "entry/calculator.h"
 #include "entry/cell_edit.h"
+#include "entry/services.h"
 #include "ui/keys.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
@@ -129,7 +130,7 @@ BrowseAction GridView::handle_key(int key) {
             return BrowseAction::Continue;
         }
         case keys::kAltK: {
-            const bool started = grid.desktop_calculator ? grid.desktop_calculator() : start_desktop_calculator();
+            const bool started = (grid.services ? *grid.services : EntryServices::none()).desktop_calculator();
             if (!started) CALCULADORA(ui_, false);
             draw();
             return BrowseAction::Continue;

@@ -18,6 +18,7 @@ namespace tarvo {
 
 struct Ui;
 class GridView;
+class EntryServices;
 
 struct GridColumn {
     std::string heading;  // code page 850
@@ -49,7 +50,7 @@ public:
     // Keys that close the grid besides Esc and Tab (the screen hot keys).
     std::function<bool(int key)> closes;
     Value* clipboard = nullptr;                 // the internal clipboard of Alt+M and Alt+C
-    std::function<bool()> desktop_calculator;  // Alt+K; none: the desktop's program or the pop-up
+    EntryServices* services = nullptr;          // Alt+K's calculator outside the program (none: the defaults)
     bool enter_moves_down = true;               // after an edit Enter goes to the row below
     int start_column = 0;                       // the column the cursor starts on
 

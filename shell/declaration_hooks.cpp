@@ -54,8 +54,7 @@ void run_client_selection(Program& p, int command) {
         DeclarationMenuSettings m;
         m.old_layout = trim(p.config.OPCIRPF) == "N";
         m.CCONFERE = p.CCONFERE;
-        m.services.folders = [&p] { return folder_list(p); };
-        m.services.confere = [&s](int mode) { check::CONFERE(s.decl, mode); };
+        m.program = &p;
         DeclarationMenu menu(*p.ui, s, std::move(m));
         menu.run();
         p.CCONFERE = menu.env.CCONFERE;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "declarations/session.h"
-#include "entry/screen_env.h"
+#include "screens/screen_env.h"
 
 namespace tarvo {
 

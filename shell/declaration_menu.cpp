@@ -8,14 +8,15 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "check/confere.h"
 #include "declarations/saver.h"
 #include "declarations/work_clock.h"
 #include "entry/calculator.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
-#include "entry/forms.h"
-#include "entry/monthly_grid.h"
-#include "entry/screens.h"
+#include "screens/forms.h"
+#include "screens/monthly_grid.h"
+#include "screens/screens.h"
 #include "shell/settings_io.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -57,18 +58,29 @@ const char* kIndexLine = "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVa
 }  // namespace
 
 DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& session, DeclarationMenuSettings settings)
-    : ui(u), s(session), d(session.decl), env(u, session.decl), old_layout(settings.old_layout) {
-    env.services = std::move(settings.services);
+    : ui(u), s(session), d(session.decl), env(u, session.decl, *this), old_layout(settings.old_layout),
+      program_(settings.program) {
     env.CCONFERE = settings.CCONFERE;
     env.old_layout = old_layout;
-    if (!env.services.save)
-        env.services.save = [this] {
-            if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
-        };
-    if (!env.services.run_list) env.services.run_list = edit_list;
-    if (!env.services.keep_values) env.services.keep_values = [this] { declarations::store_open_records(d); };
-    if (!env.services.seconds_worked) env.services.seconds_worked = [this] { return declarations::VETEMPO(s, 0); };
 }
+
+ListReturn DeclarationMenu::run_list(ScreenEnv& e, int list, int mode) { return edit_list(e, list, mode); }
+
+void DeclarationMenu::save() {
+    if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
+}
+
+void DeclarationMenu::keep_values() { declarations::store_open_records(d); }
+
+int DeclarationMenu::seconds_worked() { return declarations::VETEMPO(s, 0); }
+
+bool DeclarationMenu::confere(int mode) {
+    if (!program_) return false;
+    check::CONFERE(d, mode);
+    return true;
+}
+
+std::vector<std::string> DeclarationMenu::folders() { return program_ ? folder_list(*program_) : std::vector<std::string>{}; }
 
 DeclarationMenu::~DeclarationMenu() {
     LIMPA_SET();
@@ -336,7 +348,7 @@ void DeclarationMenu::CHAMA_SET() {
         if (!d.SEMHORA) stop_clock(clock().now().seconds);
         form_hint(ui, cp("Relógio da declaração parado."));
     });
-    bind(keys::kAltK, [this] { desktop_calculator(); });
+    bind(keys::kAltK, [this] { start_calculator(); });
     // Alt+S: the calculator; its result goes into the numeric field being edited.
     bind(keys::kAltS, [this] {
         Get* g = ui.active_get;
@@ -486,9 +498,8 @@ bool DeclarationMenu::donation_guard(int command) {
 }
 
 // Alt+K and command 120: the desktop's calculator program, else the built-in one.
-void DeclarationMenu::desktop_calculator() {
-    if (env.services.desktop_calculator) env.services.desktop_calculator();
-    else if (!start_desktop_calculator()) CALCULADORA(ui, false);
+void DeclarationMenu::start_calculator() {
+    if (!env.services.desktop_calculator()) CALCULADORA(ui, false);
 }
 
 void DeclarationMenu::help(const char* name) {
@@ -561,7 +572,7 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
         case 61: GIRO(6); break;
         case 62: GIRO(11); break;
         case 63: {
-            const ListReturn r = env.services.run_list ? env.services.run_list(env, 11, 2) : ListReturn{false};
+            const ListReturn r = env.services.run_list(env, 11, 2);
             if (!r.available) op.error(cp("As notas pessoais ainda não estão disponíveis nesta versão."));
             break;
         }
@@ -602,7 +613,7 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
             }
             op.error(cp("Essa opção ainda não está disponível nesta versão."));
             break;
-        case 120: desktop_calculator(); break;
+        case 120: start_calculator(); break;
         case 121: help("GERAL"); break;
         case 122: help("FUNCOES"); break;
         case 123: about(); break;
@@ -755,7 +766,7 @@ void DeclarationMenu::GIRO(int form) {
         }
         // The warnings screen shows the findings of a check run now, however it was reached
         // (the menu, F11, Alt+F1, Tab); not when a finding's own place is being opened.
-        if (tela == 11 && d.OPCIR_1 == 62 && !env.jump.LTEMERR && env.services.confere) env.services.confere(3);
+        if (tela == 11 && d.OPCIR_1 == 62 && !env.jump.LTEMERR) env.services.confere(3);
         if (tela >= 6) MOSTEL(env, tela);
         else MTELA(env, tela);
         declarations::VETEMPO(s, 0);
@@ -769,7 +780,7 @@ void DeclarationMenu::GIRO(int form) {
         }
         close_screen_window(env);
         if (title_row) ui.screen.restore(*title_row);
-        if (env.services.keep_values) env.services.keep_values();
+        env.services.keep_values();
         if (d.LSAI) break;
         // The automatic intermediate save, tested at each change of screen.
         if (declarations::auto_save_due(s)) declarations::SAL_DEC(s);

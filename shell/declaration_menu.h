@@ -9,21 +9,24 @@
 #include <vector>
 
 #include "declarations/session.h"
-#include "entry/screen_env.h"
+#include "screens/screen_env.h"
 
 namespace tarvo {
 
 struct Ui;
+struct Program;
 
 struct DeclarationMenuSettings {
     bool old_layout = false;     // OPCIRPF "N"
     std::string CCONFERE = "A";  // the consistency check mode
-    // The services of the screens (lists, consistency check ...); the menu adds the save
-    // and the work clock itself.
-    ScreenServices services;
+    // The program the menu runs in: the consistency check and the terminal's folder list
+    // for the screens (none: neither is available, as for the menu alone in a test).
+    Program* program = nullptr;
 };
 
-class DeclarationMenu {
+// The menu is the services object of its screens (the item lists, the save, the values
+// kept after each field, the work clock, and the program's check and folder list).
+class DeclarationMenu : private ScreenServices {
 public:
     DeclarationMenu(Ui& ui, declarations::DeclarationSession& s, DeclarationMenuSettings settings);
     ~DeclarationMenu();
@@ -66,11 +69,21 @@ private:
     bool donation_guard(int command);
     bool rural_guard();
     void help(const char* name);
-    void desktop_calculator();
+    void start_calculator();
     void about();
     // The work clock: stops after TEMP_DES idle minutes or Alt+H, goes on at the next key.
     void clock_key();
     void stop_clock(int at_second);
+
+    // The screens' services.
+    ListReturn run_list(ScreenEnv& env, int list, int mode) override;
+    void save() override;
+    void keep_values() override;
+    int seconds_worked() override;
+    bool confere(int mode) override;
+    std::vector<std::string> folders() override;
+
+    Program* program_ = nullptr;
 
     // What the menu bar was built for.
     struct MenuShape {

@@ -1,4 +1,4 @@
-#include "entry/lookups.h"
+#include "screens/lookups.h"
 
 #include "core/cp850.h"
 #include "core/operator.h"

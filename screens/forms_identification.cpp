@@ -9,9 +9,9 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
+#include "screens/forms.h"
 #include "entry/ids.h"
-#include "entry/screen_env.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/instalments.h"
@@ -388,7 +388,7 @@ FormDef identification_form(bool send_mobile, bool caixa) {
     FormField cep{"CEP", 9, 5, "@r 99999-999"};
     cep.when = [](FormRun& r) { return !abroad(r.d); };
     cep.valid = [](FormRun& r, Get&) {
-        if (!r.text("CEP").empty() && r.env.services.busca_cep) r.env.services.busca_cep(r.env, r.text("CEP"));
+        if (!r.text("CEP").empty()) screen_env(r).services.busca_cep(screen_env(r), r.text("CEP"));
         return true;
     };
     fl.push_back(cep);
@@ -495,7 +495,7 @@ int run_identification(ScreenEnv& env) {
         r.EBRASIL = "S";
         r.EXTERIOR = "N";
     }
-    if (r.DENTREGA.empty() && trim(r.RECIBOATU).empty() && env.services.busca_rec) env.services.busca_rec(env);
+    if (r.DENTREGA.empty() && trim(r.RECIBOATU).empty()) env.services.busca_rec(env);
     FormRun f(env, identification_form(d.sum.NOVREG, trim(r.BANCO) == "104"));
     f.builder = build_identification;
     f.locals["NOMEBANCO"] = Value(bank_name(env, r.BANCO));
@@ -513,7 +513,7 @@ int run_identification(ScreenEnv& env) {
     birthday_note(f, r.NASCIMENTO);
     const int key = form_loop(f, [](FormRun& run, const FormRead&) {
         // Enter on the last field: the first pass of a new client goes on to the income.
-        return !run.env.PVEZ;
+        return !screen_env(run).PVEZ;
     });
     if (key == keys::kEsc && d.has_rural() && trim(env.CATVATUAL).empty()) env.CATVATUAL = "S";
     return key;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "core/text.h"
 #include "data/embedded.h"
 #include "entry/list_engine.h"
+#include "screens/declaration_lists.h"
 #include "store/access.h"
 #include "model/declaration.h"
 #include "store/shipped.h"
@@ -36,9 +38,18 @@ inline constexpr const char* kDependantA = "22233344405";
 inline constexpr const char* kDependantB = "33344455560";
 inline constexpr const char* kDependantC = "52998224725";
 
+// The lists' services above them: Alt+W runs `on_save`.
+struct ListServices : EntryServices {
+    std::function<void()> on_save;
+    void save() override {
+        if (on_save) on_save();
+    }
+};
+
 class ListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        register_declaration_lists();
         root = ::tarvo::test::make_terminal_folders(access.settings, "lists");
         std::vector<store::CsvSource> codes;
         for (const EmbeddedFile& f : embedded_data_files())
@@ -110,7 +121,8 @@ protected:
     ScriptedOperator op;
     store::Access access{op};
     Declaration d{access};
-    ListEnv env{ui, d};
+    ListServices services;
+    ListEnv env{ui, d, services};
     std::string snapshot;
 };
 

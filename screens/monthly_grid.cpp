@@ -1,4 +1,4 @@
-#include "entry/monthly_grid.h"
+#include "screens/monthly_grid.h"
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -42,7 +42,7 @@ MonthlyGridSetup setup_for(ListEditor& ed, const std::array<double, 12>& stored,
     s.op = &ed.op();
     s.clipboard = &ed.env.CLIPTEX;
     s.closes = [&ed](int key) { return ed.leaves(key); };
-    s.desktop_calculator = ed.env.desktop_calculator;
+    s.services = &ed.env.services;
     return s;
 }
 
@@ -91,7 +91,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
     grid.title = "Valores Mensais - Alt B busca valor - Alt L Libera a Coluna Dolar";
     grid.clipboard = setup.clipboard;
     grid.closes = setup.closes;
-    grid.desktop_calculator = setup.desktop_calculator;
+    grid.services = setup.services;
     const int limit = std::clamp(setup.limit, 1, 12);
     bool changed = false, free_dollar = false;
     for (int m = 1; m <= 12; ++m) {

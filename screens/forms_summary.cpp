@@ -8,8 +8,8 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
-#include "entry/screen_env.h"
+#include "screens/forms.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/instalments.h"
@@ -356,7 +356,7 @@ FormDef summary_form(bool simplified_layout) {
             return false;
         }
         run.set("cCalcinv", Value(std::string(" ")));
-        run_simulator(run.env);
+        run_simulator(screen_env(run));
         return true;
     };
     f.fields = {model, i31, exter, i33, quotas, simulate};

@@ -1,11 +1,11 @@
 // The list engine driven by scripted keys: the new row, inserting and deleting lines, the
 // internal and system clipboards, the calculator, the keys that leave, and a check of
 // every list description of the declaration.
-#include "tests/entry/list_fixture.h"
+#include "tests/screens/list_fixture.h"
 
 #include "core/cp850.h"
 #include "core/picture.h"
-#include "entry/declaration_lists.h"
+#include "screens/declaration_lists.h"
 
 namespace tarvo::test {
 namespace {

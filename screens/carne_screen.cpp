@@ -9,10 +9,10 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/memory_grid.h"
-#include "entry/carne_lists.h"
+#include "screens/carne_lists.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
-#include "entry/screen_env.h"
+#include "screens/forms.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
@@ -217,11 +217,7 @@ public:
             if (view.col() < 5 && view.move(keys::kEnd)) view.draw();
             return GridKey::Continue;
         };
-        if (env.services.desktop_calculator)
-            grid_.desktop_calculator = [&env] {
-                env.services.desktop_calculator();
-                return true;
-            };
+        grid_.services = &env.services;
         for (int m = 1; m <= 13; ++m) grid_.at(m - 1, 0) = Value(month_label(m));
     }
 
@@ -327,7 +323,7 @@ private:
         const int list = c >= 4 ? 24 : mode == 3 ? 18 : 17;
         d.tax.LEAO_CPF = person_.cpf;
         const int mode_of_list = carne_list_mode(env_.LEAO_KIND, m);
-        const ListReturn r = env_.services.run_list ? env_.services.run_list(env_, list, mode_of_list) : ListReturn{false};
+        const ListReturn r = env_.services.run_list(env_, list, mode_of_list);
         if (!r.available) {
             env_.op().error(cp("Os lançamentos dessa coluna ainda não estão disponíveis nesta versão."));
             return;

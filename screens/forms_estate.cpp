@@ -7,9 +7,9 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
+#include "screens/forms.h"
 #include "entry/ids.h"
-#include "entry/screen_env.h"
+#include "screens/screen_env.h"
 #include "store/catalogue.h"
 #include "model/declaration.h"
 #include "store/file.h"
@@ -62,8 +62,7 @@ bool INFO_CONJU(FormRun& f) {
     std::vector<std::string> folders;
     if (filled(d.reg.DIRCONJU)) folders.push_back(trim(d.reg.DIRCONJU));
     folders.push_back(d.access.settings.data_folder);
-    if (f.env.services.folders)
-        for (const std::string& x : f.env.services.folders()) folders.push_back(x);
+    for (const std::string& x : screen_env(f).services.folders()) folders.push_back(x);
     store::Table t;
     std::string found_in;
     for (const std::string& folder : folders) {

@@ -7,8 +7,8 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
-#include "entry/screen_env.h"
+#include "screens/forms.h"
+#include "screens/screen_env.h"
 #include "store/access.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -42,10 +42,10 @@ int form_loop(FormRun& f, const std::function<bool(FormRun&, const FormRead&)>& 
             continue;
         }
         int start = 0;
-        if (f.env.jump.LTEMERR) {
+        if (ScreenJump& jump = screen_env(f).jump; jump.LTEMERR) {
             // A notice or a finding named the field to start on.
-            start = std::clamp(f.env.jump.NQCOL - 1, 0, int(f.def.fields.size()) - 1);
-            f.env.jump = {};
+            start = std::clamp(jump.NQCOL - 1, 0, int(f.def.fields.size()) - 1);
+            jump = {};
         }
         const FormRead r = f.read(start);
         if (f.d.LSAI) return r.key ? r.key : keys::kEsc;
@@ -97,7 +97,7 @@ constexpr int kExemptValueCol = 65;
 
 // MOS_CAL: the exempt capital gains, typed and computed.
 bool MOS_CAL(FormRun& outer) {
-    ScreenEnv& env = outer.env;
+    ScreenEnv& env = screen_env(outer);
     FormRun pop(env, capital_gain_form());
     pop.screen_keys = false;
     pop.open();
@@ -238,7 +238,7 @@ int run_exclusive(ScreenEnv& env) {
         const int key = env.ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (d.LSAI) return keys::kEsc;
         if (key == keys::kAltW && !env.ui.input.last_key_bound()) {
-            if (env.services.save) env.services.save();
+            env.services.save();
             continue;
         }
         if (key == keys::kEsc || is_screen_key(key)) return key;

@@ -1,4 +1,4 @@
-#include "entry/hints.h"
+#include "screens/hints.h"
 
 #include "core/cp850.h"
 #include "core/text.h"

@@ -3,9 +3,9 @@
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "core/picture.h"
-#include "entry/declaration_lists.h"
-#include "entry/list_rules.h"
-#include "entry/lookups.h"
+#include "screens/declaration_lists.h"
+#include "screens/list_rules.h"
+#include "screens/lookups.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/balance.h"
@@ -177,16 +177,6 @@ std::optional<ListDef> living_costs_list(ListEnv& env) {
     };
     def.on_open = living_totals;
     return def;
-}
-
-void add_declaration_lists(std::map<int, ListFactory>& lists) {
-    lists[1] = [](ListEnv& env, int) { return income_list(env, 1); };
-    lists[2] = [](ListEnv& env, int) { return income_list(env, 2); };
-    lists[3] = [](ListEnv& env, int) { return people_list(env, env.d.OPCIR_1); };
-    lists[4] = [](ListEnv& env, int) { return payment_list(env); };
-    lists[11] = [](ListEnv& env, int mode) { return notes_list(env, mode); };
-    lists[15] = [](ListEnv& env, int) { return living_costs_list(env); };
-    lists[20] = [](ListEnv& env, int) { return rra_list(env, env.d.OPCIR_1 == 14); };
 }
 
 }  // namespace tarvo

@@ -5,7 +5,6 @@
 // capital-gain and variable-income lists add their descriptions the same way.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +29,10 @@ std::optional<ListDef> notes_list(ListEnv& env, int mode);
 // List 15 (filled from the assets when empty).
 std::optional<ListDef> living_costs_list(ListEnv& env);
 
-// Registers the lists above under their numbers (EDITA: lists 3 and 20 read the
-// declaration's OPCIR_1).
-void add_declaration_lists(std::map<int, ListFactory>& lists);
+// Registers the lists above, and the Carnê-Leão lines, with the list engine under their
+// numbers (once; EDITA: lists 3 and 20 read the declaration's OPCIR_1). Whoever opens the
+// declaration's lists by number calls it first.
+void register_declaration_lists();
 
 // Alt+= : the whole income line as a form (lists 1, 2) and the accumulated-income form (20).
 ListKey income_line_form(ListEditor& ed);

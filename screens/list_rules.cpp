@@ -1,4 +1,4 @@
-#include "entry/list_rules.h"
+#include "screens/list_rules.h"
 
 #include "core/numbers.h"
 #include "core/operator.h"

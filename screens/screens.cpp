@@ -1,9 +1,9 @@
-#include "entry/screens.h"
+#include "screens/screens.h"
 
 #include "core/cp850.h"
 #include "core/operator.h"
-#include "entry/forms.h"
-#include "entry/screen_env.h"
+#include "screens/forms.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
 #include "ui/keys.h"
@@ -24,7 +24,7 @@ int not_available(ScreenEnv& env) {
 // A list screen: the list through the list service. Answers the key that ended it.
 int list_screen(ScreenEnv& env, int list, int mode = 0) {
     env.OPC = list;
-    const ListReturn r = env.services.run_list ? env.services.run_list(env, list, mode) : ListReturn{false};
+    const ListReturn r = env.services.run_list(env, list, mode);
     env.OPC = 0;
     if (!r.available) return not_available(env);
     if (r.leave) env.d.LSAI = true;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "entry/form.h"
+#include "entry/services.h"
+
 namespace tarvo {
 
-struct Ui;
-class Declaration;
-class Operator;
 struct ListEnv;
 
 // How an item list ended (the list engine's exit, as the screens read it).
@@ -39,33 +39,35 @@ struct ScreenJump {
 
 struct ScreenEnv;
 
-// Services of the parts above the screens. An empty service is "not available in this
-// build": the screens say so, or skip it where it is only a help.
-struct ScreenServices {
-    // EDITA(list, mode): runs item list `list` of the open declaration to its end.
-    std::function<ListReturn(ScreenEnv&, int list, int mode)> run_list;
-    std::function<void()> save;                   // SAL_DEC: the intermediate save (Alt+W)
-    // The declaration's own values (register and summary records) into this terminal's
-    // working copies: after every accepted value of a form or a list and at each change of
-    // screen, so that a recovery after a crash finds them as it finds the lists' rows.
-    std::function<void()> keep_values;
-    std::function<void(int mode)> confere;        // CONFERE(mode): the consistency check
-    std::function<int()> seconds_worked;          // VETEMPO: seconds worked on the declaration
-    std::function<std::vector<std::string>()> folders;  // the data folders of the folder list
-    std::function<void(int what)> access_site;    // ACESSOSITE: 1 the tax service, 2 social security
+// Services of the parts above the screens (the item lists' runner, the consistency check,
+// the work clock ...), passed down as one object as the operator is. Each default is "not
+// available in this build": the screens say so, or skip it where it is only a help.
+class ScreenServices : public EntryServices {
+public:
+    // EDITA(list, mode): runs item list `list` of the open declaration to its end. The
+    // default runs none (ListReturn::available false).
+    virtual ListReturn run_list(ScreenEnv& env, int list, int mode);
+    virtual bool confere(int /*mode*/) { return false; }  // CONFERE(mode): the consistency check; false: none here
+    virtual int seconds_worked() { return 0; }            // VETEMPO: seconds worked on the declaration
+    virtual std::vector<std::string> folders() { return {}; }  // the data folders of the folder list
+    // ACESSOSITE: 1 the tax service, 2 social security; false: none here.
+    virtual bool access_site(int /*what*/) { return false; }
     // BUSCA_CEP: fills street, district, state and municipality from a postal code.
-    std::function<bool(ScreenEnv&, const std::string& cep)> busca_cep;
+    virtual bool busca_cep(ScreenEnv&, const std::string& /*cep*/) { return false; }
     // BUSCAREC: the receipt of a transmitted declaration into RECIBOATU / DENTREGA.
-    std::function<void(ScreenEnv&)> busca_rec;
-    std::function<void()> desktop_calculator;     // Alt+K
+    virtual void busca_rec(ScreenEnv&) {}
+
+    // The defaults alone (screens run without a declaration menu: tests, pop-ups).
+    static ScreenServices& none();
 };
 
-struct ScreenEnv {
-    ScreenEnv(Ui& ui, Declaration& d) : ui(ui), d(d) {}
-    Ui& ui;
-    Declaration& d;
-    ScreenServices services;
-    Operator& op();
+// The forms of the declaration's screens run on this environment (screen_env() gives it
+// back from a form's run).
+struct ScreenEnv : FormEnv {
+    ScreenEnv(Ui& ui, Declaration& d, ScreenServices& services = ScreenServices::none())
+        : FormEnv(ui, d, services), services(services) {}
+    // The same object as FormEnv::services, with the screens' own services.
+    ScreenServices& services;
 
     // Settings the screens read.
     std::string CCONFERE = "A";  // consistency check on the balance screen: "A" automatic
@@ -100,16 +102,11 @@ struct ScreenEnv {
     void ended_with(int key);
 };
 
+// The screens' environment of a form run on one.
+ScreenEnv& screen_env(FormRun& f);
+
 // EDITA for the screens: item list `list` (mode `mode`) on the list engine, with the
 // declaration's Alt+T (leave saving) and the pending jump; the default list service.
 ListReturn edit_list(ScreenEnv& env, int list, int mode);
-
-// The keys that leave a screen for another (the screen hot keys): Tab, Shift+Tab, PgDn,
-// PgUp, F1 ... F12, Alt+F1, Alt+F2, Alt+F3, Alt+F7, Alt+X, Alt+Z, and Alt+T (leave the
-// declaration saving).
-const std::vector<int>& screen_keys();
-bool is_screen_key(int key);
-// The keys among them that choose a screen (all but Tab, Shift+Tab, PgDn, PgUp, Alt+T).
-bool is_hot_key(int key);
 
 }  // namespace tarvo

@@ -1,13 +1,13 @@
 // The declaration's lists driven by scripted keys: income lines and their totals,
 // dependants and what goes with them, payments, accumulated income, the monthly grid and
 // the notices.
-#include "tests/entry/list_fixture.h"
+#include "tests/screens/list_fixture.h"
 
 #include <map>
 
 #include "core/cp850.h"
-#include "entry/declaration_lists.h"
-#include "entry/monthly_grid.h"
+#include "screens/declaration_lists.h"
+#include "screens/monthly_grid.h"
 
 namespace tarvo::test {
 namespace {
@@ -18,7 +18,7 @@ constexpr int kAltL = alt_letter('L');
 
 TEST_F(ListTest, ATypedIncomeChangesTheTotalsAtOnce) {
     double seen = -1;
-    env.save = [&] { seen = d.sum.I13_01; };
+    services.on_save = [&] { seen = d.sum.I13_01; };
     edita(1, {"ACME LTDA", kEnter, "5000", kEnter, "300", kEnter, "450", kEnter, kAltW, kEsc});
     EXPECT_CENTS(seen, 5000);
     EXPECT_CENTS(d.sum.I13_27, 450);

@@ -15,6 +15,7 @@ namespace tarvo {
 struct Ui;
 class Declaration;
 class Operator;
+class EntryServices;
 
 // The employer's part of the domestic employee's contribution (payment code 50).
 inline constexpr double PATRONAL = 0.314286;
@@ -32,7 +33,7 @@ struct MonthlyGridSetup {
     Operator* op = nullptr;           // messages (none: an error box)
     Value* clipboard = nullptr;
     std::function<bool(int key)> closes;  // screen hot keys that close the grid
-    std::function<bool()> desktop_calculator;
+    EntryServices* services = nullptr;    // Alt+K (none: the defaults)
 };
 
 struct MonthlyGridResult {

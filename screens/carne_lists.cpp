@@ -1,4 +1,4 @@
-#include "entry/carne_lists.h"
+#include "screens/carne_lists.h"
 
 #include <optional>
 
@@ -7,11 +7,11 @@
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "core/text.h"
-#include "entry/hints.h"
+#include "screens/hints.h"
 #include "entry/ids.h"
 #include "entry/list_engine.h"
-#include "entry/list_rules.h"
-#include "entry/monthly_grid.h"
+#include "screens/list_rules.h"
+#include "screens/monthly_grid.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/carne_leao.h"

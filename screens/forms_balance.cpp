@@ -9,8 +9,8 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
-#include "entry/forms.h"
-#include "entry/screen_env.h"
+#include "screens/forms.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
@@ -219,7 +219,7 @@ FormDef balance_form() {
     f.shows.push_back({17, 31, "SALDO", "@E 999,999,999.99", 0, {}, 3});
     f.texts.push_back({17, 50, "Tempo gasto:"});
     f.shows.push_back({17, 63, "tempo", "", 9, [](FormRun& r) {
-                           const int s = r.env.services.seconds_worked ? r.env.services.seconds_worked() : 0;
+                           const int s = screen_env(r).services.seconds_worked();
                            const auto two = [](int v) { return std::string(1, char('0' + v / 10)) + char('0' + v % 10); };
                            return Value(two(std::min(99, s / 3600)) + ":" + two(s / 60 % 60) + ":" + two(s % 60));
                        }});
@@ -265,12 +265,12 @@ FormDef balance_form() {
         Operator& op = r.op();
         if (c == ' ' || c == 'N') return true;
         if (c == 'S') {
-            if (r.env.services.confere) r.env.services.confere(2);
-            else op.message(cp("A conferência da declaração não está disponível nesta versão."));
+            if (!screen_env(r).services.confere(2))
+                op.message(cp("A conferência da declaração não está disponível nesta versão."));
             return true;
         }
         if (c == 'A') {
-            r.env.CCONFERE = "A";
+            screen_env(r).CCONFERE = "A";
             op.message(cp("A declaração passa ser conferida automaticamente ao passar nessa tela"));
             return true;
         }
@@ -289,7 +289,7 @@ int run_balance(ScreenEnv& env) {
     tax::FI10_1(d);
     tax::FDE_TUDO(d);
     tax::CALC(d, 7, 0);
-    if (env.CCONFERE == "A" && env.services.confere) env.services.confere(3);
+    if (env.CCONFERE == "A") env.services.confere(3);
     FormRun f(env, balance_form());
     for (int n = 1; n <= 9; ++n) f.keep_keys.push_back(keys::alt_function_key(n));
     f.open(10);
@@ -304,7 +304,7 @@ int run_balance(ScreenEnv& env) {
     ui.input.push_key(keys::kCtrlEnter, [&](int) {
         if (!ui.active_get || UPPER(ui.active_get->name) != "DESPNAO") return;
         // POEDESP: the monthly living costs, then their yearly total.
-        const ListReturn r = env.services.run_list ? env.services.run_list(env, 15, 0) : ListReturn{false};
+        const ListReturn r = env.services.run_list(env, 15, 0);
         if (!r.available) {
             env.op().error(cp("A lista de despesas mensais não está disponível nesta versão."));
             return;
@@ -356,7 +356,6 @@ bool VE_STAT(FormRun& f) {
 // The notices, then the personal notes. Answers the key that ended them (0 when the lists
 // are not part of this build).
 int notices_then_notes(ScreenEnv& env) {
-    if (!env.services.run_list) return 0;
     env.d.OPCIR_1 = 62;
     ListReturn r = env.services.run_list(env, 11, 0);
     if (!r.available) return 0;
@@ -412,19 +411,18 @@ int run_office(ScreenEnv& env) {
     f.paint_values();
     form_hint(ui, cp("Ctrl enter na SENHA acessa o e-Ecac. Ctrl Enter Nro do Benefício acessa o INSS"));
     // The notices first.
-    if (env.services.run_list) {
-        env.d.OPCIR_1 = 62;
-        const ListReturn r = env.services.run_list(env, 11, 0);
-        if (r.available && (r.leave || env.next_screen || is_hot_key(r.key) || r.key == keys::kAltT)) return r.key;
-        env.d.OPCIR_1 = 62;
-    }
+    env.d.OPCIR_1 = 62;
+    const ListReturn notices = env.services.run_list(env, 11, 0);
+    if (notices.available && (notices.leave || env.next_screen || is_hot_key(notices.key) || notices.key == keys::kAltT))
+        return notices.key;
+    env.d.OPCIR_1 = 62;
     ui.input.push_key(keys::kCtrlEnter, [&](int) {
         if (!ui.active_get) return;
         const std::string name = UPPER(ui.active_get->name);
         const int what = name == "SENACESSO" || name == "CODACESSO" ? 1 : name == "NROBEN1" || name == "NROBEN2" ? 2 : 0;
         if (what == 0) return;
-        if (env.services.access_site) env.services.access_site(what);
-        else env.op().message(cp("O acesso aos serviços da Receita e do INSS não está disponível nesta versão."));
+        if (!env.services.access_site(what))
+            env.op().message(cp("O acesso aos serviços da Receita e do INSS não está disponível nesta versão."));
     });
     int key = 0;
     try {

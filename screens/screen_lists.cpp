@@ -1,31 +1,38 @@
 // The item lists as the declaration's screens open them: the list engine's EDITA with the
 // state the lists keep while the declaration is open, the declaration's Alt+T and the
 // place a notice or a finding asked for.
-#include "entry/carne_lists.h"
-#include "entry/declaration_lists.h"
+#include "screens/carne_lists.h"
+#include "screens/declaration_lists.h"
 #include "entry/list_engine.h"
-#include "entry/screen_env.h"
+#include "screens/screen_env.h"
+#include "model/declaration.h"
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
 
 namespace tarvo {
 
+void register_declaration_lists() {
+    static const bool registered = [] {
+        register_list(1, [](ListEnv& env, int) { return income_list(env, 1); });
+        register_list(2, [](ListEnv& env, int) { return income_list(env, 2); });
+        register_list(3, [](ListEnv& env, int) { return people_list(env, env.d.OPCIR_1); });
+        register_list(4, [](ListEnv& env, int) { return payment_list(env); });
+        register_list(11, [](ListEnv& env, int mode) { return notes_list(env, mode); });
+        register_list(15, [](ListEnv& env, int) { return living_costs_list(env); });
+        register_list(20, [](ListEnv& env, int) { return rra_list(env, env.d.OPCIR_1 == 14); });
+        add_carne_lists();
+        return true;
+    }();
+    (void)registered;
+}
+
 ListReturn edit_list(ScreenEnv& env, int list, int mode) {
-    add_carne_lists();
+    register_declaration_lists();
     const ListFactory factory = find_list(list);
     if (!factory) return ListReturn{false};
-    if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d);
+    if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d, env.services);
     ListEnv& le = *env.lists;
-    le.save = env.services.save;
-    if (env.services.desktop_calculator) {
-        le.desktop_calculator = [&env] {
-            env.services.desktop_calculator();
-            return true;
-        };
-    } else {
-        le.desktop_calculator = {};
-    }
     if (env.jump.LTEMERR) {
         le.jump = {true, env.jump.NPOSIATU, env.jump.NQCOL};
         env.jump = {};
@@ -35,16 +42,13 @@ ListReturn edit_list(ScreenEnv& env, int list, int mode) {
         le.jump = {};
         return ListReturn{true, 0};
     }
-    if (env.services.keep_values) {
-        // The declaration's values a cell changes (totals, monthly totals) follow each cell.
-        const auto keep = env.services.keep_values;
-        for (ListColumn& c : def->columns) {
-            auto after = c.after;
-            c.after = [after, keep](ListEditor& ed, const Value& v) {
-                if (after) after(ed, v);
-                keep();
-            };
-        }
+    // The declaration's values a cell changes (totals, monthly totals) follow each cell.
+    for (ListColumn& c : def->columns) {
+        auto after = c.after;
+        c.after = [after, &services = env.services](ListEditor& ed, const Value& v) {
+            if (after) after(ed, v);
+            services.keep_values();
+        };
     }
     if (env.list_changed) {
         // The screen's own totals follow every changed value.

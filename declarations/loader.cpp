@@ -147,8 +147,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     s.session_start = now;
     s.session_seconds = 0;
     s.marked_open = s.never_saved_new = false;
-    d.LSAI = false;
-    d.CIGNORE.clear();
+    s.screen.LSAI = false;
+    s.screen.CIGNORE.clear();
     d.created = existing == 0;
     LIMPVAR(d, existing);
     s.hooks.clear_monthly_grid(d);
@@ -242,8 +242,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         s.hooks.after_load(d);
         a.ABERTURA(53);
         a.ABERTURA(52);
-        s.hooks.compute(d, 1);
-        s.hooks.compute(d, 2);
+        s.hooks.compute(s, 1);
+        s.hooks.compute(s, 2);
 
         // 7. Open on this terminal.
         if (s.command == 11) {

@@ -304,7 +304,7 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         s.hooks.before_save(d);
         op.status(is_final ? "Salvando Dados..." : cp("Salvando as informaçoes"));
         store_summaries(d);
-        s.hooks.compute(d, 7);
+        s.hooks.compute(s, 7);
         d.sync_shared_fields();
         fit_register(d.reg);
 
@@ -417,15 +417,15 @@ Leave SAI_DA_DEC(DeclarationSession& s, int command) {
         if (a == 'I' && op.ask_yes_no("Confirme a sair sem salvar!", 'N') == 'S') leave = Leave::WithoutSaving;
     }
     if (leave != Leave::Stay) {
-        s.decl.LSAI = true;
-        s.decl.CIGNORE = leave == Leave::WithoutSaving ? "I" : "";
+        s.screen.LSAI = true;
+        s.screen.CIGNORE = leave == Leave::WithoutSaving ? "I" : "";
     }
     return leave;
 }
 
 AfterClose close_declaration(DeclarationSession& s) {
     Declaration& d = s.decl;
-    if (d.CIGNORE == "I") {
+    if (s.screen.CIGNORE == "I") {
         try {
             release_client(s);
         } catch (const std::exception& e) {
@@ -434,7 +434,7 @@ AfterClose close_declaration(DeclarationSession& s) {
         mark_copies_closed(d);
         s.access().FECHA_PROV();
     } else if (!SALVATUDO(s, 1)) {
-        d.LSAI = false;
+        s.screen.LSAI = false;
         return AfterClose::StillOpen;
     }
     d.open = false;

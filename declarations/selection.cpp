@@ -326,12 +326,11 @@ namespace {
 
 // Until the declaration menu exists: the declaration's window, Alt+W saves, Esc leaves.
 void plain_declaration_window(DeclarationSession& s, Ui& ui) {
-    Declaration& d = s.decl;
-    while (!d.LSAI) {
+    while (!s.screen.LSAI) {
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (key == keys::kAltW && s.settings.TEMP_SAL < 99) SAL_DEC(s);
         if (key == keys::kEsc || key == keys::kAltT) {
-            if (SAI_DA_DEC(s, 17) != Leave::Stay) d.LSAI = true;
+            if (SAI_DA_DEC(s, 17) != Leave::Stay) s.screen.LSAI = true;
         }
     }
 }
@@ -346,7 +345,7 @@ AfterClose run_open_declaration(SelectionContext& ctx, DeclarationSession& s) {
     d.open = true;
     AfterClose after = AfterClose::StillOpen;
     while (after == AfterClose::StillOpen) {
-        d.LSAI = false;
+        s.screen.LSAI = false;
         if (ctx.declaration_menu) ctx.declaration_menu(s);
         else plain_declaration_window(s, ui);
         after = close_declaration(s);

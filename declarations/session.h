@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/operator.h"
 #include "model/declaration.h"
+#include "screens/screen_state.h"
 
 namespace tarvo::declarations {
 
@@ -24,14 +25,16 @@ struct DeclarationSettings {
     int OPCFIM = 0;      // after closing: 1 main menu, 0 client selection (CONFIG)
 };
 
+struct DeclarationSession;
+
 // Calls into parts of the program that come with later steps. Every default does nothing
 // (and the sending refuses), so that loading and saving work on their own; the shell
 // installs an implementation that forwards to the real routines.
 struct DeclarationHooks {
     virtual ~DeclarationHooks() = default;
     // CALC(kind, 0): 1 and 2 the complete and simplified models after loading, 7 before
-    // saving.
-    virtual void compute(Declaration&, int /*kind*/) {}
+    // saving (the session's screen state tells the computation which screen is current).
+    virtual void compute(DeclarationSession&, int /*kind*/) {}
     // The monthly grid of individual income: cleared when a load starts, filled from the
     // working copy of table 12 once the copies are open.
     virtual void clear_monthly_grid(Declaration&) {}
@@ -57,6 +60,8 @@ struct DeclarationSession {
     DeclarationSettings settings;
     DeclarationHooks& hooks;
     int command = 11;  // OPCAO_1: the main-menu command that opened the declaration
+
+    ScreenState screen;  // what the declaration's screens share with the menu and this session
 
     store::Access& access() { return decl.access; }
     Operator& op() { return decl.access.op(); }

@@ -174,6 +174,7 @@ struct ListEnv {
     Value CLIPTEX;  // the internal clipboard: a text or a number; an empty text is empty
     NoticeJump jump;
     std::string person_cpf;    // the person new records are for (I1_8) when a list works for one
+    int OPCIR_1 = 0;           // the menu command the lists are opened under (some choose a variant by it)
 };
 
 // ---------------------------------------------------------------- the editor
@@ -274,7 +275,7 @@ void register_list(int number, ListFactory factory);
 // The description of list `number` (nothing for an unknown number).
 ListFactory find_list(int number);
 
-// EDITA: configures list `list` (its variant by `mode` and the declaration's OPCIR_1) and
+// EDITA: configures list `list` (its variant by `mode` and the environment's OPCIR_1) and
 // runs it to the end. A list that refuses to open answers an exit with key 0.
 ListExit EDITA(ListEnv& env, int list, int mode = 0);
 // MOSTRA: opens the list's window, runs CL5BROWSE, closes the window and commits the tables.

@@ -51,15 +51,11 @@ public:
 
     // Run variables of the open declaration.
     bool open = false;         // LESTOUNADECL for this declaration
-    bool LSAI = false;         // leave the declaration
-    std::string CIGNORE;       // "I": leave without saving
     bool LRECUPERA = false;    // load from the working copies (recovery after a crash)
     bool created = false;      // the client was created by this selection
     int INI_DECLA = 0;         // second of the day when the work clock started
     DateTime SEM_SALV;         // time of the last save
     bool SEMHORA = false;      // the work clock is stopped (idle)
-    int TELA = 0;              // current form
-    int OPCIR_1 = 0;           // current declaration-menu command
 };
 
 }  // namespace tarvo

@@ -64,10 +64,8 @@ struct TaxValues {
     // Payment categories that are not deductions (balance detail), in display order.
     std::array<double, 8> CATEGORIA{};
 
-    // Flags and hints for the screens.
-    bool JA_CALC = false;      // the payment aggregation is up to date
-    bool LTROCOU = false;      // the summary is being redrawn after a model switch
-    std::string AVISO_MODELO;  // bottom-line hint of the model comparison ("" none)
+    // Flags of the computation.
+    bool JA_CALC = false;          // the payment aggregation is up to date
     bool MELHOR_COMPLETO = false;  // simplified model chosen but the complete one pays less
 
     // The numeric values by name (for forms, exports and reports).

@@ -28,7 +28,7 @@ namespace {
 // The declaration's computations while a client is built for printing.
 class PrintHooks : public declarations::DeclarationHooks {
 public:
-    void compute(Declaration& d, int kind) override { tax::CALC(d, kind, 0); }
+    void compute(declarations::DeclarationSession& s, int kind) override { tax::CALC(s.decl, kind, 0); }
 };
 
 store::Table& register_table(PrintRun& r) {

@@ -191,7 +191,7 @@ public:
             store_cell(row + 1, col, g.at(row, col).number());
             return true;
         };
-        grid_.closes = [this](int key) { return is_screen_key(key) || env_.d.LSAI; };
+        grid_.closes = [this](int key) { return is_screen_key(key) || env_.state.LSAI; };
         grid_.keys[keys::kAltA] = [this](GridView&) {
             Declaration& d = env_.d;
             d.sum.CAL_AUTO = tax::leao_mode(d) % 4 + 1;
@@ -249,7 +249,7 @@ public:
         int key = 0;
         for (;;) {
             key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-            if (env_.ui.input.last_key_bound() && !env_.d.LSAI) {
+            if (env_.ui.input.last_key_bound() && !env_.state.LSAI) {
                 view.refresh_all();
                 continue;
             }
@@ -258,7 +258,7 @@ public:
         view.close();
         if (redraw_layout) return 0;
         if (leave_key_) return leave_key_;
-        return env_.d.LSAI ? keys::kEsc : view.last_key;
+        return env_.state.LSAI ? keys::kEsc : view.last_key;
     }
 
     // FDE_LEAO(1) for the person and the grid read again.
@@ -348,7 +348,7 @@ private:
 int RENDPF(ScreenEnv& env, int /*screen*/) {
     Declaration& d = env.d;
     Person person;
-    if (d.OPCIR_1 == 22) {
+    if (env.state.OPCIR_1 == 22) {
         const std::vector<Person> deps = dependants(d);
         if (deps.empty()) {
             env.op().error(cp("Sem dependentes para usar essa opção"));
@@ -388,9 +388,9 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
         form_hint(env.ui, cp("Alt A ou mouse no Número() Muda o modo de preenchimento - Alt N ou mouse no * Muda o pagamento para ") +
                               (d.sum.SO_REC ? cp("LEÃO DEVIDO") : cp("LEÃO PAGO  ")));
         key = grid.loop();
-        if (grid.redraw_layout && !d.LSAI) continue;
+        if (grid.redraw_layout && !env.state.LSAI) continue;
         // The default type of the titular's income in modes 2 and 4.
-        if ((mode == 2 || mode == 4) && !person.dependant() && !d.LSAI && !is_hot_key(key) && key != keys::kAltT) {
+        if ((mode == 2 || mode == 4) && !person.dependant() && !env.state.LSAI && !is_hot_key(key) && key != keys::kAltT) {
             f.paint_values();
             f.screen_keys = false;
             f.read();

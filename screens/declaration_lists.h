@@ -30,7 +30,7 @@ std::optional<ListDef> notes_list(ListEnv& env, int mode);
 std::optional<ListDef> living_costs_list(ListEnv& env);
 
 // Registers the lists above, and the Carnê-Leão lines, with the list engine under their
-// numbers (once; EDITA: lists 3 and 20 read the declaration's OPCIR_1). Whoever opens the
+// numbers (once; EDITA: lists 3 and 20 read the list environment's OPCIR_1). Whoever opens the
 // declaration's lists by number calls it first.
 void register_declaration_lists();
 

@@ -356,12 +356,12 @@ bool VE_STAT(FormRun& f) {
 // The notices, then the personal notes. Answers the key that ended them (0 when the lists
 // are not part of this build).
 int notices_then_notes(ScreenEnv& env) {
-    env.d.OPCIR_1 = 62;
+    env.state.OPCIR_1 = 62;
     ListReturn r = env.services.run_list(env, 11, 0);
     if (!r.available) return 0;
     if (r.leave || env.next_screen || r.key == keys::kEsc || (is_screen_key(r.key) && !r.to_notes && r.key != keys::kTab))
         return r.key;
-    env.d.OPCIR_1 = 63;
+    env.state.OPCIR_1 = 63;
     r = env.services.run_list(env, 11, 2);
     return r.available ? r.key : 0;
 }
@@ -411,11 +411,11 @@ int run_office(ScreenEnv& env) {
     f.paint_values();
     form_hint(ui, cp("Ctrl enter na SENHA acessa o e-Ecac. Ctrl Enter Nro do Benefício acessa o INSS"));
     // The notices first.
-    env.d.OPCIR_1 = 62;
+    env.state.OPCIR_1 = 62;
     const ListReturn notices = env.services.run_list(env, 11, 0);
     if (notices.available && (notices.leave || env.next_screen || is_hot_key(notices.key) || notices.key == keys::kAltT))
         return notices.key;
-    env.d.OPCIR_1 = 62;
+    env.state.OPCIR_1 = 62;
     ui.input.push_key(keys::kCtrlEnter, [&](int) {
         if (!ui.active_get) return;
         const std::string name = UPPER(ui.active_get->name);
@@ -434,7 +434,7 @@ int run_office(ScreenEnv& env) {
     ui.input.pop_key(keys::kCtrlEnter);
     // Esc, a hot key, PgDn, PgUp and Shift+Tab leave the screen; Enter and Tab go on to the
     // notices and then the personal notes.
-    if (env.d.LSAI || key == keys::kEsc || is_hot_key(key) || key == keys::kAltT || key == keys::kPgDn ||
+    if (env.state.LSAI || key == keys::kEsc || is_hot_key(key) || key == keys::kAltT || key == keys::kPgDn ||
         key == keys::kPgUp || key == keys::kShiftTab)
         return key;
     const int after = notices_then_notes(env);

@@ -38,7 +38,7 @@ int form_loop(FormRun& f, const std::function<bool(FormRun&, const FormRead&)>& 
     for (;;) {
         if (f.def.fields.empty()) {
             const int key = f.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-            if (key == keys::kEsc || is_screen_key(key) || f.d.LSAI) return key;
+            if (key == keys::kEsc || is_screen_key(key) || screen_env(f).state.LSAI) return key;
             continue;
         }
         int start = 0;
@@ -48,7 +48,7 @@ int form_loop(FormRun& f, const std::function<bool(FormRun&, const FormRead&)>& 
             jump = {};
         }
         const FormRead r = f.read(start);
-        if (f.d.LSAI) return r.key ? r.key : keys::kEsc;
+        if (screen_env(f).state.LSAI) return r.key ? r.key : keys::kEsc;
         if (r.escaped) return keys::kEsc;
         if (r.hot) return r.key;
         if (again && !again(f, r)) return r.key;
@@ -236,7 +236,7 @@ int run_exclusive(ScreenEnv& env) {
     f.open(3);
     for (;;) {
         const int key = env.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-        if (d.LSAI) return keys::kEsc;
+        if (env.state.LSAI) return keys::kEsc;
         if (key == keys::kAltW && !env.ui.input.last_key_bound()) {
             env.services.save();
             continue;
@@ -332,7 +332,7 @@ int run_donation(ScreenEnv& env, int fund) {
         f.open();
         const FormRead r = f.read();
         f.close();
-        if (d.LSAI) return keys::kEsc;
+        if (env.state.LSAI) return keys::kEsc;
         if (r.escaped) return keys::kEsc;
         if (r.key == keys::kTab || r.key == keys::kShiftTab || r.hot) return r.key;
         const double value = f.number("VALDOA");

@@ -32,11 +32,14 @@ bool final_or_departure(const Declaration& d) {
 bool foreign_income(const Declaration& d) { return to_cents(d.sum.I13_49 + d.sum.I13_50) > 0; }
 
 // What the summary runs on entry and after each of its fields.
-void recompute(Declaration& d) {
-    tax::CALC(d, 1, 0);
-    tax::CALC(d, 2, 0);
-    tax::CALC(d, 7, 1);
+void recompute(ScreenEnv& env) {
+    calc_on_screen(env.state, env.d, 1, 0);
+    calc_on_screen(env.state, env.d, 2, 0);
+    calc_on_screen(env.state, env.d, 7, 1);
 }
+
+// After a value of the complete summary.
+void after_value(FormRun& run) { calc_on_screen(screen_env(run).state, run.d, 7, 1); }
 
 Value sum_of(FormRun& f, const char* a, const char* b) { return Value(f.number(a) + f.number(b)); }
 
@@ -57,7 +60,7 @@ void refuse_simplified(Operator& op, const Declaration& d) {
 // Switches the model from a field of the summary: the layout is drawn again in the other one.
 void switch_model(FormRun& f, const char* model) {
     f.d.reg.USAPADRAO = model;
-    f.d.tax.LTROCOU = true;
+    screen_env(f).state.LTROCOU = true;
     f.request_rebuild();
 }
 
@@ -68,8 +71,9 @@ void summary_hint(Ui& ui, bool simple) {
 
 FormDef build_summary(FormRun& f) {
     Declaration& d = f.d;
-    d.tax.LTROCOU = false;
-    recompute(d);
+    ScreenEnv& env = screen_env(f);
+    env.state.LTROCOU = false;
+    recompute(env);
     summary_hint(f.ui, tax::simplified(d));
     return summary_form(tax::simplified(d));
 }
@@ -82,7 +86,7 @@ void run_simulator(ScreenEnv& env) {
     pop.open();
     for (;;) {
         const FormRead r = pop.read();
-        if (r.escaped || env.d.LSAI) break;
+        if (r.escaped || env.state.LSAI) break;
     }
     pop.close();
 }
@@ -205,7 +209,7 @@ FormDef summary_form(bool simplified_layout) {
                            }});
 
         // The fields.
-        const auto after = [](FormRun& run) { recompute(run.d); };
+        const auto after = [](FormRun& run) { recompute(screen_env(run)); };
         FormField model{"NUsaComp", 11, kSideCol + 7, "@!"};
         model.valid = [](FormRun& run, Get&) {
             const char c = run.flag("NUsaComp");
@@ -229,7 +233,7 @@ FormDef summary_form(bool simplified_layout) {
         FormField quotas{"QTD_QUOTA", 23, 24, "@Z 9"};
         quotas.when = [](FormRun& run) { return tax::VE_QUOT(run.d); };
         quotas.valid = [](FormRun& run, Get&) {
-            tax::CSIMPLES(run.d, 1, 1);
+            screen_env(run).state.AVISO_MODELO = tax::CSIMPLES(run.d, 1, 1);
             return true;
         };
         quotas.after = after;
@@ -269,7 +273,7 @@ FormDef summary_form(bool simplified_layout) {
                           {35, "TOTAL IMPOSTO PAGO"},     {36, "(a pagar)"},             {37, "Em"},
                           {38, "(a restituir)"}};
     const auto name_of = [](int n) { return std::string("I13_") + (n < 10 ? "0" : "") + std::to_string(n); };
-    const auto after = [](FormRun& run) { tax::CALC(run.d, 7, 1); };
+    const auto after = after_value;
     std::vector<FormField> fields;
     FormField i31, i33, quotas;
     int row = 1;
@@ -309,7 +313,7 @@ FormDef summary_form(bool simplified_layout) {
     f.shows.push_back({21, 17, "rate", "", 7, [](FormRun& run) { return Value(rate_text(tax::balance_label(run.d, false))); }});
     f.shows.push_back({21, 26, "balance label", "", 20, [](FormRun& run) { return Value(tax::balance_label(run.d, false).label); }, 3});
     f.shows.push_back({21, 47, "balance", kMoney, 0, balance_value, 3});
-    f.shows.push_back({22, 0, "AVISO_MODELO", "", 58, [](FormRun& run) { return Value(run.d.tax.AVISO_MODELO); }, 3});
+    f.shows.push_back({22, 0, "AVISO_MODELO", "", 58, [](FormRun& run) { return Value(screen_env(run).state.AVISO_MODELO); }, 3});
     f.shows.push_back({22, 61, "cash warning", "", 18, [](FormRun& run) {
                            return Value(tax::cash_problem(run.d) ? std::string("PROBLEMA NO CAIXA!") : std::string());
                        }, 3});
@@ -365,14 +369,14 @@ FormDef summary_form(bool simplified_layout) {
 
 int run_summary(ScreenEnv& env) {
     Declaration& d = env.d;
-    d.TELA = 7;
+    env.state.TELA = 7;
     // A final estate or a departure declaration is always complete.
     if (final_or_departure(d) && answer_letter(d.reg.USAPADRAO) != 'N') {
         if (answer_letter(d.reg.USAPADRAO) == 'S') refuse_simplified(env.op(), d);
         d.reg.USAPADRAO = "N";
     }
-    d.tax.LTROCOU = false;
-    recompute(d);
+    env.state.LTROCOU = false;
+    recompute(env);
     if (!foreign_income(d)) d.sum.I13_32 = 0;
     const bool simple = tax::simplified(d);
     FormRun f(env, summary_form(simple));
@@ -380,11 +384,11 @@ int run_summary(ScreenEnv& env) {
     f.open(7);
     summary_hint(env.ui, simple);
     const int key = form_loop(f, [](FormRun& run, const FormRead&) {
-        recompute(run.d);
+        recompute(screen_env(run));
         run.rebuild(summary_form(tax::simplified(run.d)));
         return true;
     });
-    d.tax.LTROCOU = false;
+    env.state.LTROCOU = false;
     return key;
 }
 

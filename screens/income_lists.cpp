@@ -138,7 +138,7 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     const char kind = dependants ? 'D' : 'J';
     ListDef def;
     def.OPC = list;
-    def.OPCIR_1 = d.OPCIR_1;
+    def.OPCIR_1 = env.OPCIR_1;
     def.table = 2;
     def.filter = [kind](const store::Table& t) { return kind_of(t) == kind; };
     def.window = {1, 0, 16, 78, 0, ""};

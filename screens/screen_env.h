@@ -12,6 +12,7 @@
 
 #include "entry/form.h"
 #include "entry/services.h"
+#include "screens/screen_state.h"
 
 namespace tarvo {
 
@@ -64,17 +65,18 @@ public:
 // The forms of the declaration's screens run on this environment (screen_env() gives it
 // back from a form's run).
 struct ScreenEnv : FormEnv {
-    ScreenEnv(Ui& ui, Declaration& d, ScreenServices& services = ScreenServices::none())
-        : FormEnv(ui, d, services), services(services) {}
+    ScreenEnv(Ui& ui, Declaration& d, ScreenState& state, ScreenServices& services = ScreenServices::none())
+        : FormEnv(ui, d, services), services(services), state(state) {}
     // The same object as FormEnv::services, with the screens' own services.
     ScreenServices& services;
+    // What the screens share with the menu and the session (TELA, OPCIR_1, LSAI ...).
+    ScreenState& state;
 
     // Settings the screens read.
     std::string CCONFERE = "A";  // consistency check on the balance screen: "A" automatic
     bool old_layout = false;     // OPCIRPF "N"
 
-    // State shared with the declaration menu (TELA, OPCIR_1 and LSAI are the
-    // declaration's own: d.TELA, d.OPCIR_1, d.LSAI).
+    // State the screens share with the declaration menu alone.
     int NT = 0;               // the screen being drawn
     bool TECLAMUDA = false;   // a hot key chose another screen
     int ULTTECLA = 0;         // the key that ended the screen

@@ -16,11 +16,11 @@ void register_declaration_lists() {
     static const bool registered = [] {
         register_list(1, [](ListEnv& env, int) { return income_list(env, 1); });
         register_list(2, [](ListEnv& env, int) { return income_list(env, 2); });
-        register_list(3, [](ListEnv& env, int) { return people_list(env, env.d.OPCIR_1); });
+        register_list(3, [](ListEnv& env, int) { return people_list(env, env.OPCIR_1); });
         register_list(4, [](ListEnv& env, int) { return payment_list(env); });
         register_list(11, [](ListEnv& env, int mode) { return notes_list(env, mode); });
         register_list(15, [](ListEnv& env, int) { return living_costs_list(env); });
-        register_list(20, [](ListEnv& env, int) { return rra_list(env, env.d.OPCIR_1 == 14); });
+        register_list(20, [](ListEnv& env, int) { return rra_list(env, env.OPCIR_1 == 14); });
         add_carne_lists();
         return true;
     }();
@@ -33,6 +33,7 @@ ListReturn edit_list(ScreenEnv& env, int list, int mode) {
     if (!factory) return ListReturn{false};
     if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d, env.services);
     ListEnv& le = *env.lists;
+    le.OPCIR_1 = env.state.OPCIR_1;
     if (env.jump.LTEMERR) {
         le.jump = {true, env.jump.NPOSIATU, env.jump.NQCOL};
         env.jump = {};

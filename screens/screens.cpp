@@ -27,7 +27,7 @@ int list_screen(ScreenEnv& env, int list, int mode = 0) {
     const ListReturn r = env.services.run_list(env, list, mode);
     env.OPC = 0;
     if (!r.available) return not_available(env);
-    if (r.leave) env.d.LSAI = true;
+    if (r.leave) env.state.LSAI = true;
     return r.key;
 }
 
@@ -42,7 +42,7 @@ void paint_income_footer(ScreenEnv& env) {
 // totals footer.
 int RENDPJ(ScreenEnv& env) {
     Declaration& d = env.d;
-    const int sub = d.OPCIR_1;
+    const int sub = env.state.OPCIR_1;
     const int list = sub == 13 ? 2 : sub == 12 || sub == 14 ? 20 : 1;
     env.list_changed = [&env] { paint_income_footer(env); };
     int key = 0;
@@ -60,7 +60,7 @@ int RENDPJ(ScreenEnv& env) {
 
 int screen4(ScreenEnv& env) {
     Declaration& d = env.d;
-    switch (d.OPCIR_1) {
+    switch (env.state.OPCIR_1) {
         case 44: return run_donation(env, 1);
         case 46: return run_donation(env, 2);
         case 43: {
@@ -81,13 +81,13 @@ int screen4(ScreenEnv& env) {
 
 int screen5(ScreenEnv& env) {
     Declaration& d = env.d;
-    switch (d.OPCIR_1) {
+    switch (env.state.OPCIR_1) {
         case 56: return run_spouse(env);
         case 57: return run_estate(env);
         case 58: return run_departure(env);
         default: {
             int key = list_screen(env, 5);
-            if (key != keys::kEsc && !is_hot_key(key) && !d.LSAI) key = list_screen(env, 6);
+            if (key != keys::kEsc && !is_hot_key(key) && !env.state.LSAI) key = list_screen(env, 6);
             tax::CALC(d, 7, 0);
             return key;
         }
@@ -166,8 +166,7 @@ void close_screen_window(ScreenEnv& env) {
 }
 
 void GTELA(ScreenEnv& env, int screen) {
-    Declaration& d = env.d;
-    d.TELA = screen;
+    env.state.TELA = screen;
     env.NT = screen;
     env.TECLAMUDA = false;
     env.ULTTECLA = 0;
@@ -175,7 +174,7 @@ void GTELA(ScreenEnv& env, int screen) {
     switch (screen) {
         case 1: key = RENDPJ(env); break;
         case 2: key = RENDPF(env, screen); break;
-        case 3: key = d.OPCIR_1 == 32 ? run_exclusive(env) : run_exempt(env); break;
+        case 3: key = env.state.OPCIR_1 == 32 ? run_exclusive(env) : run_exempt(env); break;
         case 4: key = screen4(env); break;
         case 5: key = screen5(env); break;
         case 6: key = run_identification(env); break;

@@ -17,7 +17,7 @@
 
 namespace tarvo {
 
-void ProgramHooks::compute(Declaration& d, int kind) { tax::CALC(d, kind, 0); }
+void ProgramHooks::compute(declarations::DeclarationSession& s, int kind) { calc_on_screen(s.screen, s.decl, kind, 0); }
 
 // The batch recomputation saves without sending: only a terminal's closing sends.
 bool ProgramHooks::send_guard(Declaration&) { return p_.ui != nullptr && AVISOSRF(p_); }

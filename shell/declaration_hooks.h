@@ -13,7 +13,7 @@ struct Program;
 class ProgramHooks : public declarations::DeclarationHooks {
 public:
     explicit ProgramHooks(Program& p) : p_(p) {}
-    void compute(Declaration& d, int kind) override;
+    void compute(declarations::DeclarationSession& s, int kind) override;
     // Sending at the end of a final save: AVISOSRF, then the export (PREPARA).
     bool send_guard(Declaration& d) override;
     bool export_declaration(Declaration& d) override;

@@ -58,7 +58,7 @@ const char* kIndexLine = "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVa
 }  // namespace
 
 DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& session, DeclarationMenuSettings settings)
-    : ui(u), s(session), d(session.decl), env(u, session.decl, *this), old_layout(settings.old_layout),
+    : ui(u), s(session), d(session.decl), env(u, session.decl, session.screen, *this), old_layout(settings.old_layout),
       program_(settings.program) {
     env.CCONFERE = settings.CCONFERE;
     env.old_layout = old_layout;
@@ -333,7 +333,7 @@ void DeclarationMenu::CHAMA_SET() {
         } else {
             declarations::SAI_DA_DEC(s, 17);
         }
-        if (d.LSAI) {
+        if (s.screen.LSAI) {
             ui.input.kill_read();
             if (giro_depth > 0) ui.input.push_front(keys::kEsc);
         }
@@ -468,7 +468,7 @@ bool DeclarationMenu::spouse_guard(int command) {
 // The direct donations (44, 46): false when the form does not open.
 bool DeclarationMenu::donation_guard(int command) {
     const int fund = command == 46 ? 2 : 1;
-    tax::CALC(d, 7, 0);
+    calc_on_screen(s.screen, d, 7, 0);
     const double available = tax::LIMDOA(d, fund);
     const std::string title = cp("Doação Direta");
     const char model = letter(d.reg.USAPADRAO);
@@ -517,9 +517,9 @@ void DeclarationMenu::about() {
 }
 
 void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
-    if (d.LSAI) return;
+    if (s.screen.LSAI) return;
     QTD_DEP = tax::NRODP(d);
-    d.OPCIR_1 = command;
+    s.screen.OPCIR_1 = command;
     env.TECLAMUDA = true;
     Operator& op = s.op();
     switch (command) {
@@ -620,7 +620,7 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
         default: break;
     }
     // The bar follows the declaration: dependants' and rural entries come and go.
-    if (!d.LSAI) {
+    if (!s.screen.LSAI) {
         const MenuShape now{tax::NRODP(d) > 0, d.has_rural(), letter(d.reg.RUX_EXTER) == 'S', int(d.rural.TIPO_LANCA)};
         if (now != menu_shape_) {
             remove_menu();
@@ -632,12 +632,12 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
 // ---------------------------------------------------------------- the form loop
 
 void DeclarationMenu::choose_next(int form, int key) {
-    const int sub = d.OPCIR_1;
+    const int sub = s.screen.OPCIR_1;
     const bool rural = d.has_rural();
     const bool abroad_only = env.CATVATUAL == "N";
     const auto go = [&](int f, int command) {
-        d.TELA = f;
-        d.OPCIR_1 = command;
+        s.screen.TELA = f;
+        s.screen.OPCIR_1 = command;
     };
     const auto first_pass = [&] {
         if (env.PVEZ && form == 6) {
@@ -654,8 +654,8 @@ void DeclarationMenu::choose_next(int form, int key) {
         return true;
     };
     switch (key) {
-        case keys::kEsc: d.TELA = 0; return;
-        case keys::kAltT: d.TELA = 0; return;
+        case keys::kEsc: s.screen.TELA = 0; return;
+        case keys::kAltT: s.screen.TELA = 0; return;
         case keys::kF1: go(1, 11); return;
         case keys::kF10: go(10, 72); return;
         case keys::kF11: go(11, 62); return;
@@ -724,7 +724,7 @@ void DeclarationMenu::choose_next(int form, int key) {
     }
     if (key == keys::kEnter) {
         if (first_pass() || form3()) return;
-        d.TELA = 0;
+        s.screen.TELA = 0;
         return;
     }
     // Any other end.
@@ -733,12 +733,12 @@ void DeclarationMenu::choose_next(int form, int key) {
         int next = form + 1;
         if (next == 12 && !rural) next = 10;
         if (next > TELAMAX && next < 22) {
-            d.TELA = 0;
+            s.screen.TELA = 0;
             return;
         }
         return go(next, command_of(next));
     }
-    d.TELA = 0;
+    s.screen.TELA = 0;
 }
 
 void DeclarationMenu::GIRO(int form) {
@@ -747,18 +747,18 @@ void DeclarationMenu::GIRO(int form) {
         int& depth;
         ~Depth() { --depth; }
     } depth{giro_depth};
-    d.TELA = form;
+    s.screen.TELA = form;
     TELAMAX = d.has_rural() ? 17 : 11;
-    while (d.TELA != 0 && !d.LSAI) {
-        if (d.TELA > TELAMAX) {
-            if (d.TELA == 12 && !d.has_rural()) {
+    while (s.screen.TELA != 0 && !s.screen.LSAI) {
+        if (s.screen.TELA > TELAMAX) {
+            if (s.screen.TELA == 12 && !d.has_rural()) {
                 rural_guard();
                 break;
             }
-            if (d.TELA == 18) d.TELA = 12;
-            else if (d.TELA <= 21) break;
+            if (s.screen.TELA == 18) s.screen.TELA = 12;
+            else if (s.screen.TELA <= 21) break;
         }
-        const int tela = d.TELA;
+        const int tela = s.screen.TELA;
         std::optional<Screen::Region> title_row;
         if (old_layout) {
             title_row = ui.screen.save(0, 0, 0, Screen::kCols - 1);
@@ -766,7 +766,7 @@ void DeclarationMenu::GIRO(int form) {
         }
         // The warnings screen shows the findings of a check run now, however it was reached
         // (the menu, F11, Alt+F1, Tab); not when a finding's own place is being opened.
-        if (tela == 11 && d.OPCIR_1 == 62 && !env.jump.LTEMERR) env.services.confere(3);
+        if (tela == 11 && s.screen.OPCIR_1 == 62 && !env.jump.LTEMERR) env.services.confere(3);
         if (tela >= 6) MOSTEL(env, tela);
         else MTELA(env, tela);
         declarations::VETEMPO(s, 0);
@@ -781,7 +781,7 @@ void DeclarationMenu::GIRO(int form) {
         close_screen_window(env);
         if (title_row) ui.screen.restore(*title_row);
         env.services.keep_values();
-        if (d.LSAI) break;
+        if (s.screen.LSAI) break;
         // The automatic intermediate save, tested at each change of screen.
         if (declarations::auto_save_due(s)) declarations::SAL_DEC(s);
         if (env.ULTTECLA == keys::kAltT) {
@@ -790,8 +790,8 @@ void DeclarationMenu::GIRO(int form) {
         }
         if (env.next_screen) {
             // A notice named the screen to go to.
-            d.TELA = env.next_screen;
-            d.OPCIR_1 = env.next_option ? env.next_option : command_of(env.next_screen);
+            s.screen.TELA = env.next_screen;
+            s.screen.OPCIR_1 = env.next_option ? env.next_option : command_of(env.next_screen);
             env.next_screen = env.next_option = 0;
             continue;
         }
@@ -799,11 +799,11 @@ void DeclarationMenu::GIRO(int form) {
     }
     env.PVEZ = false;
     env.jump = {};
-    if (!d.LSAI) d.TELA = 0;
+    if (!s.screen.LSAI) s.screen.TELA = 0;
 }
 
 void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub_option) {
-    if (d.LSAI || screen <= 0) return;
+    if (s.screen.LSAI || screen <= 0) return;
     env.jump = {true, record, column};
     const int command = sub_option ? sub_option : command_of(screen);
     if (screen == 22 || screen == 23) {
@@ -811,7 +811,7 @@ void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub
         env.ZOOM_DIV = !env.ZOOM_BEM;
     }
     QTD_DEP = tax::NRODP(d);
-    d.OPCIR_1 = command;
+    s.screen.OPCIR_1 = command;
     GIRO(screen);
 }
 
@@ -822,7 +822,7 @@ void DeclarationMenu::run() {
     TELAMAX = d.has_rural() ? 17 : 11;
     build_menu();
     CHAMA_SET();
-    if (!d.LSAI && d.created) {
+    if (!s.screen.LSAI && d.created) {
         // A new client: the identification first, then on to the income.
         d.created = false;
         env.PVEZ = true;
@@ -830,10 +830,10 @@ void DeclarationMenu::run() {
     } else if (old_layout) {
         open_menu_bar(ui, 0);
     }
-    while (!d.LSAI) {
+    while (!s.screen.LSAI) {
         form_hint(ui, old_layout ? std::string(kIndexLine) : cp("Escolha no menu a tela da declaração. ESC ou Alt T termina."));
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
-        if (d.LSAI) break;
+        if (s.screen.LSAI) break;
         if (ui.input.last_key_bound() || key == keys::kEvent || key == 0) continue;
         int command = 0;
         if (key == keys::kEsc) {

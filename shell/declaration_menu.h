@@ -52,8 +52,8 @@ public:
     void open_screen_at(int screen, int record, int column, int sub_option = 0);
     void CHAMA_SET();
     void LIMPA_SET();
-    // The next screen after screen `form` (sub-option in d.OPCIR_1) ended with `key`: sets
-    // d.TELA (0: back to the menu) and d.OPCIR_1.
+    // The next screen after screen `form` (sub-option in OPCIR_1) ended with `key`: sets
+    // TELA (0: back to the menu) and OPCIR_1 of the session's screen state.
     void choose_next(int form, int key);
 
     int TELAMAX = 11;

@@ -94,7 +94,8 @@ double fi13_13(Declaration& d, const PaymentView& pv) {
 
 double discount_of(double income) { return std::min(income * DESCONTO_PADRAO, NDESCPRAD); }
 
-double fi13_20(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv) {
+// Item 20 and the model comparison; its hint (AVISO_MODELO) goes to `hint`.
+double fi13_20(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv, std::string& hint) {
     auto& s = d.sum;
     auto& x = d.tax;
     s.DESPADRAO = std::min(DESPREZA(s.I13_08 * DESCONTO_PADRAO, 14, 2), NDESCPRAD);
@@ -103,14 +104,14 @@ double fi13_20(Declaration& d, int mode, const TaxTable& table, const PaymentVie
     const double complete_tax = table.tax(s.I13_08 - s.I13_19);
     x.NCOMPL = complete_tax - limit_incentives(pv.incentives, complete_tax, true).deduction - s.I13_24;
     x.NSIMPL = table.tax(s.I13_08 - s.DESPADRAO);
-    x.AVISO_MODELO.clear();
+    hint.clear();
     x.MELHOR_COMPLETO = false;
     if (!simplified(d)) {
         x.DESCON = s.I13_19;
         if (to_cents(x.NSIMPL) < to_cents(x.NCOMPL)) {
-            if (flag(s.DecFinal) == 'S') x.AVISO_MODELO = cp("Na declaração Final somente uma quota e completa");
-            else if (flag(s.DecSaida) == 'S') x.AVISO_MODELO = cp("Na declaração de Saida so uma quota e completa");
-            else if (mode != 0) x.AVISO_MODELO = cp("ATENÇÃO! É mais vantajoso usar o formulário simples");
+            if (flag(s.DecFinal) == 'S') hint = cp("Na declaração Final somente uma quota e completa");
+            else if (flag(s.DecSaida) == 'S') hint = cp("Na declaração de Saida so uma quota e completa");
+            else if (mode != 0) hint = cp("ATENÇÃO! É mais vantajoso usar o formulário simples");
         }
     } else {
         x.DESCON = s.DESPADRAO;
@@ -184,7 +185,8 @@ double fi13_32(Declaration& d, int mode, const TaxTable& table, const PaymentVie
     return s.I13_32;
 }
 
-void full_computation(Declaration& d, int mode) {
+// The full annual computation; answers the model comparison's hint.
+std::string full_computation(Declaration& d, int mode, bool summary) {
     auto& s = d.sum;
     // A final estate or departure declaration is always complete.
     if (flag(s.DecFinal) == 'S' || flag(s.DecSaida) == 'S') d.reg.USAPADRAO = "N";
@@ -194,6 +196,7 @@ void full_computation(Declaration& d, int mode) {
     if (int(s.QTD_QUOTA) == 1) VEJA_UMA_QUOTA(d, d.reg.DEBITAUT);
     const TaxTable table = table_of(d, true);
     const PaymentView pv = read_payments(d);
+    std::string hint;
 
     // Items 11, 12 and 13 feed the model comparison in both models.
     FI13_08(d);
@@ -203,7 +206,7 @@ void full_computation(Declaration& d, int mode) {
     if (simplified(d)) {
         s.DESPADRAO = discount_of(s.I13_08);
         fi13_32(d, 0, table, pv);
-        fi13_20(d, mode, table, pv);
+        fi13_20(d, mode, table, pv, hint);
         s.I13_21 = table.tax(s.I13_20);
         s.I13_22 = 0;
         s.I13_23 = s.I13_21;
@@ -211,13 +214,13 @@ void full_computation(Declaration& d, int mode) {
         s.I13_26 = s.I13_23 + s.I13_25;
     } else {
         FI13_19(d);
-        fi13_20(d, mode, table, pv);
+        fi13_20(d, mode, table, pv, hint);
         s.I13_21 = table.tax(s.I13_20);
         fi13_22(d, s.I13_22, pv);
         FI13_23(d);
         FI13_24(d);
         FI13_26(d);
-        fi13_32(d, d.TELA == 7 ? 1 : 0, table, pv);
+        fi13_32(d, summary ? 1 : 0, table, pv);
     }
     FI13_35(d);
     FI13_3526(d);
@@ -225,6 +228,7 @@ void full_computation(Declaration& d, int mode) {
     VE_SALDO(d);
     if (!simplified(d) && mode == 1) s.DESPADRAO = 0;
     FQTD_QUOTA(d, 0);
+    return hint;
 }
 
 }  // namespace
@@ -246,8 +250,9 @@ void share_summary(Declaration& d) {
     r.I13_45 = s.I13_45;
 }
 
-bool CALC(Declaration& d, int kind, int mode) {
-    if (d.tax.LTROCOU) return true;
+CalcResult CALC(Declaration& d, int kind, int mode, const CalcScreen& screen) {
+    CalcResult result;
+    if (screen.redrawing) return result;
     switch (kind) {
         case 1: leao_titular(d, mode); break;
         case 2: leao_dependants(d, mode); break;
@@ -261,11 +266,11 @@ bool CALC(Declaration& d, int kind, int mode) {
             break;
         }
         case 6: d.sum.I13_09 = item09(d); break;
-        case 7: full_computation(d, mode); break;
+        case 7: result.AVISO_MODELO = full_computation(d, mode, screen.summary); break;
         default: break;
     }
     share_summary(d);
-    return true;
+    return result;
 }
 
 void FI1_T(Declaration& d, int /*mode*/) {
@@ -562,7 +567,10 @@ double FI13_19(Declaration& d) {
     return s.I13_19;
 }
 
-double FI13_20(Declaration& d, int mode) { return fi13_20(d, mode, table_of(d, false), read_payments(d)); }
+double FI13_20(Declaration& d, int mode) {
+    std::string hint;
+    return fi13_20(d, mode, table_of(d, false), read_payments(d), hint);
+}
 
 double FI13_22(Declaration& d, double previous) { return fi13_22(d, previous, read_payments(d)); }
 
@@ -599,7 +607,7 @@ double FI13_3526(Declaration& d, int /*mode*/) {
     return balance;
 }
 
-void CSIMPLES(Declaration& d, int /*step*/, int mode) {
+std::string CSIMPLES(Declaration& d, int /*step*/, int mode) {
     auto& s = d.sum;
     const TaxTable table = table_of(d, true);
     FI13_08(d);
@@ -612,8 +620,10 @@ void CSIMPLES(Declaration& d, int /*step*/, int mode) {
     FI13_35(d);
     FI13_3526(d);
     FPARCELA(d, mode);
-    fi13_20(d, 2, table, read_payments(d));
+    std::string hint;
+    fi13_20(d, 2, table, read_payments(d), hint);
     share_summary(d);
+    return hint;
 }
 
 BalanceLabel balance_label(const Declaration& d, bool simplified_screen) {

@@ -21,11 +21,24 @@ class Declaration;
 
 namespace tarvo::tax {
 
+// What the caller tells CALC of the screen it computes for (the computation never reads
+// the screens' state).
+struct CalcScreen {
+    bool summary = false;    // the summary screen is current: a tax credit from abroad cut to its limit is told
+    bool redrawing = false;  // the summary is being drawn again after a model switch: nothing is computed
+};
+
+// What CALC produces for the screens besides the declaration's values.
+struct CalcResult {
+    // The full computation's model comparison: the hint of the summary's bottom line
+    // (AVISO_MODELO; "" none). Empty for the other kinds.
+    std::string AVISO_MODELO;
+};
+
 // CALC(kind, mode): the single entry point after any change. kind 1 the titular's monthly
 // Carnê-Leão, 2 the dependants', 3 the exempt and exclusive totals, 4 the payment list,
 // 5 the exempt capital-gain parts (I3_04), 6 item 09, 7 the full annual computation.
-// Does nothing while the summary is redrawn after a model switch (d.tax.LTROCOU).
-bool CALC(Declaration& d, int kind, int mode = 0);
+CalcResult CALC(Declaration& d, int kind, int mode = 0, const CalcScreen& screen = {});
 
 // Aggregation of the income-source list (modes other than 2).
 void FI1_T(Declaration& d, int mode = 0);
@@ -64,7 +77,8 @@ double FI13_35(Declaration& d, int mode = 0);
 double FI13_3526(Declaration& d, int mode = 0);  // answers IMPPGRE
 
 // The simplified summary's quick pass (discount, base, tax, paid, balance, instalments).
-void CSIMPLES(Declaration& d, int step = 1, int mode = 0);
+// Answers the model comparison's hint (AVISO_MODELO).
+std::string CSIMPLES(Declaration& d, int step = 1, int mode = 0);
 
 // The simplified model is the declaration's model (USAPADRAO "S"; a final estate or a
 // departure declaration is always complete).

@@ -133,7 +133,7 @@ TEST_F(LoaderTest, NewClientIsRegisteredWhileOpenAndGoneWhenLeftUnsaved) {
 
     term_->op.answer("S");
     EXPECT_EQ(SAI_DA_DEC(s, 112), Leave::WithoutSaving);
-    EXPECT_EQ(d.CIGNORE, "I");
+    EXPECT_EQ(s.screen.CIGNORE, "I");
     EXPECT_EQ(close_declaration(s), AfterClose::Selection);
     EXPECT_EQ(register_of(cpf_of(9)).CPF, "");
     EXPECT_FALSE(d.list_open(3));

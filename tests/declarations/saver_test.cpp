@@ -39,10 +39,10 @@ TEST_F(SaverTest, TheLockingStatusRefusesSavesAndLeavesWithoutSaving) {
     EXPECT_EQ(SAI_DA_DEC(s, 17), Leave::Stay);
     EXPECT_TRUE(term_->op.saw(cp("Não é permitido salvar qualquer modificação!      \n"
                                  "Deseja mesmo alterar? Mude o Status tela 11")));
-    EXPECT_FALSE(term_->decl.LSAI);
+    EXPECT_FALSE(term_->session.screen.LSAI);
     term_->op.answer("N");
     EXPECT_EQ(SAI_DA_DEC(s, 111), Leave::WithoutSaving);
-    EXPECT_TRUE(term_->decl.LSAI);
+    EXPECT_TRUE(term_->session.screen.LSAI);
     clock_.advance(90s);
     EXPECT_EQ(close_declaration(s), AfterClose::Selection);
     const store::Imp09Record r = register_of(cpf_of(1));
@@ -68,11 +68,11 @@ TEST_F(SaverTest, TheLeaveQuestionOfEachCommand) {
     };
     for (const Case& c : cases) {
         for (const std::string& a : c.answers) term_->op.answer(a);
-        term_->decl.LSAI = false;
-        term_->decl.CIGNORE.clear();
+        term_->session.screen.LSAI = false;
+        term_->session.screen.CIGNORE.clear();
         EXPECT_EQ(SAI_DA_DEC(s, c.command), c.leave) << c.command << " " << c.answers.size();
-        EXPECT_EQ(term_->decl.LSAI, c.leave != Leave::Stay);
-        EXPECT_EQ(term_->decl.CIGNORE, c.leave == Leave::WithoutSaving ? "I" : "");
+        EXPECT_EQ(term_->session.screen.LSAI, c.leave != Leave::Stay);
+        EXPECT_EQ(term_->session.screen.CIGNORE, c.leave == Leave::WithoutSaving ? "I" : "");
         EXPECT_EQ(term_->op.unused_answers(), 0u);
     }
     EXPECT_TRUE(term_->op.saw(cp("Termina a Declaração?\nSim....... Salva tudo e sai.       \n"

@@ -99,7 +99,7 @@ TEST_F(ListTest, DeletingADependantKeepsEveryPaymentOnItsPerson) {
             add(3, {{"NOMEDEPEN", p.name}, {"CPFDEPEN", p.cpf}, {"NRODEPEN", p.number}, {"CODIDEPEN", 21}});
         add(6, {{"I6_1", "TITULAR"}, {"I6_3", 10}, {"I6_4", 100.0}, {"I6_6", 0}});
         for (const Person& p : people) add(6, {{"I6_1", p.name}, {"I6_3", 10}, {"I6_4", 100.0}, {"I6_6", p.number}});
-        d.OPCIR_1 = 41;
+        env.OPCIR_1 = 41;
         op.answer("S");
         edita(3, {kDown, kDel, kEsc});
         EXPECT_TRUE(op.saw(cp("Confirma a Exclusão desse Dependente?")));
@@ -131,7 +131,7 @@ TEST_F(ListTest, TheRelatedDataQuestionNamesWhatGoesWithTheDependant) {
     add(7, {{"CPF_DEPE", kDependantA}, {"RVAR_NRO", 1}, {"TIPO_BEM", 4}});
     add(4, {{"I7_0", 10}, {"CPFDEP", kDependantA}});
     add(4, {{"I7_0", 20}, {"CPFDEP", kDependantB}});
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     const std::string question = cp(
         "Esse dependente tem Rend. P.Juridica, Rend. P.Fisica, Rend. Isentos, Ganho Capital, Rend. Variavel Bens "
         "declarados\nque também serão retirados. Exclui mesmo assim? ");
@@ -194,7 +194,7 @@ TEST_F(ListTest, TheRelatedDataQuestionNamesEachPartAlone) {
             add(c.table, c.of_a);
             add(c.table, c.of_b);
         }
-        d.OPCIR_1 = 41;
+        env.OPCIR_1 = 41;
         op.answer("S");
         edita(3, {kDel, kEsc});
         const std::string expected =
@@ -212,7 +212,7 @@ TEST_F(ListTest, TheRelatedDataQuestionNamesEachPartAlone) {
 TEST_F(ListTest, ADependantWithoutCpfTakesThePlainConfirmation) {
     add(3, {{"NOMEDEPEN", "SEM CPF"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
     add(2, {{"I1_1", "D"}, {"I1_11", "N"}, {"I1_4", 500.0}});
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     op.answer("S");
     edita(3, {kDel, kEsc});
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::YesNo).back(), cp("Confirma a Exclusão desse Dependente?"));
@@ -257,7 +257,7 @@ TEST_F(ListTest, APaymentNamesItsPersonByNumber) {
 TEST_F(ListTest, AccumulatedIncomeCells) {
     const std::uint32_t r =
         add(2, {{"I1_1", "A"}, {"I1_11", "S"}, {"I1_2", "INSS"}, {"TIPOCR", "N"}, {"I1_21", 12.0}});
-    d.OPCIR_1 = 12;
+    env.OPCIR_1 = 12;
     // The month cell of a line without a month; the computed tax is not typed; the income.
     edita(20, cat({times(kRight, 8), {kEnter, kEsc}, times(kRight, 3), {kEnter}, times(kLeft, 10), {"60000", kEnter, kEsc}}));
     EXPECT_TRUE(op.saw(cp("Deve ser informado o mês do recebimento!")));
@@ -380,7 +380,7 @@ TEST_F(ListTest, TheLineFormEditsTheWholeIncomeLine) {
 
 TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
     add(3, {{"NOMEDEPEN", "FILHO"}, {"CPFDEPEN", kDependantA}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
-    d.OPCIR_1 = 45;
+    env.OPCIR_1 = 45;
     const ListExit refused = edita(3, {});
     EXPECT_EQ(refused.ULTTECLA, 0);
     EXPECT_TRUE(op.saw(cp("Preenchimento de Herdeiros só em declaracao Final")));
@@ -395,7 +395,7 @@ TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
 }
 
 TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     // The code's two digits and the date's eight fill their cells and end the edits.
     edita(3, {kRight, "JOAO", kEnter, "22", "01012010", kEsc});
     ASSERT_EQ(records(3).size(), 1u);
@@ -414,9 +414,9 @@ TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
 // Each person typed in the list gets the next free number, whatever list (dependants or
 // alimony recipients) adds it; deleting the second then takes only its own payments.
 TEST_F(ListTest, PeopleTypedInTheListsGetTheirOwnNumbers) {
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     edita(3, {kRight, "UM", kEnter, kDown, "21", kEsc});
-    d.OPCIR_1 = 42;
+    env.OPCIR_1 = 42;
     edita(3, {kRight, "TRES", kEnter, kEsc});
     const std::vector<std::uint32_t> people = records(3);
     ASSERT_EQ(people.size(), 3u);
@@ -425,7 +425,7 @@ TEST_F(ListTest, PeopleTypedInTheListsGetTheirOwnNumbers) {
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
 
     add(6, {{"I6_1", "ESCOLA"}, {"I6_3", 1}, {"I6_4", 1000.0}, {"I6_6", 1}});
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     op.answer("S");
     edita(3, {kDown, kDel, kEsc});
     ASSERT_EQ(records(6).size(), 1u);
@@ -439,7 +439,7 @@ TEST_F(ListTest, DeletingOneOfTwoPeopleWithOneNumberKeepsThePayments) {
     add(3, {{"NOMEDEPEN", "UM"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
     add(3, {{"NOMEDEPEN", "DOIS"}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
     add(6, {{"I6_1", "ESCOLA"}, {"I6_3", 1}, {"I6_4", 1000.0}, {"I6_6", 1}});
-    d.OPCIR_1 = 41;
+    env.OPCIR_1 = 41;
     op.answer("S");
     edita(3, {kDown, kDel, kEsc});
     ASSERT_EQ(records(3).size(), 1u);

@@ -179,7 +179,7 @@ TEST_F(FormCatalogue, AFullFieldWaitsForEnterUnlessTheTerminalAdvances) {
         HeadlessBackend backend;
         Ui ui{backend};
         ui.state.auto_advance = c.auto_advance;
-        ScreenEnv env(ui, d);
+        FormEnv env(ui, d, EntryServices::none());
         FormDef def;
         def.locals = {{"UF", Value(std::string(2, ' '))}, {"CIDADE", Value(std::string(3, ' '))}};
         def.fields = {FormField("UF", 0, 0, "@!"), FormField("CIDADE", 1, 0, "@!")};

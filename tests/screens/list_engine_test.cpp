@@ -22,7 +22,7 @@ TEST_F(ListTest, AnEmptyListStartsOnTheNewRowAndLeavingStoresNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
-        d.OPCIR_1 = 41;
+        env.OPCIR_1 = 41;
         const ListExit x = edita(c.list, c.keys);
         EXPECT_EQ(x.ULTTECLA, kEsc);
         EXPECT_FALSE(x.TECLAMUDA);

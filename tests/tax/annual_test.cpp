@@ -16,12 +16,14 @@ using Kind = ScriptedOperator::Kind;
 
 class AnnualTest : public TaxTest {
 protected:
-    void compute() {
-        CALC(d, 1, 0);
-        CALC(d, 2, 0);
+    // The full computation as after a change (told which screen is current); answers
+    // the model comparison's hint.
+    std::string compute(const CalcScreen& screen = {}) {
+        CALC(d, 1, 0, screen);
+        CALC(d, 2, 0, screen);
         d.tax.JA_CALC = false;
-        CALC(d, 4, 0);
-        CALC(d, 7, 0);
+        CALC(d, 4, 0, screen);
+        return CALC(d, 7, 0, screen).AVISO_MODELO;
     }
 };
 
@@ -191,14 +193,14 @@ TEST_F(AnnualTest, ForeignTaxCreditLimitedToTheTaxOfTheForeignIncome) {
     income(60000);
     // 10000 received from abroad in January (monthly Carnê-Leão, individual lines).
     add(2, {{"I1_1", "E"}, {"I1_11", "S"}, {"I1_401", 10000.0}});
-    d.TELA = 7;  // the summary screen is open: the warning is shown
+    const CalcScreen summary{.summary = true};  // the summary screen is open: the warning is shown
     struct Case { double paid, credit; bool warned; };
     const Case cases[] = {{3000, 2750.00, true}, {2000, 2000.00, false}, {2750, 2750.00, false}};
     for (const auto& c : cases) {
         d.sum.IR_EXTER = c.paid;
         d.sum.I13_32 = 0;
         const std::size_t before = op.texts(Kind::Message).size();
-        compute();
+        compute(summary);
         EXPECT_CENTS(d.sum.I13_49, 10000);
         // 70000 pays 8817.68, 60000 pays 6067.68.
         EXPECT_CENTS(d.sum.I13_32, c.credit) << c.paid;
@@ -208,7 +210,7 @@ TEST_F(AnnualTest, ForeignTaxCreditLimitedToTheTaxOfTheForeignIncome) {
     // The simplified model: 70000 - 14000 pays 4967.68; 60000 - 12000 pays 3166.49.
     d.reg.USAPADRAO = "S";
     d.sum.IR_EXTER = 5000;
-    compute();
+    compute(summary);
     EXPECT_CENTS(d.sum.I13_32, 1801.19);
 }
 
@@ -237,11 +239,10 @@ TEST_F(AnnualTest, ForeignTaxCreditOnTheSameBasisWithAndWithoutTheForeignIncome)
 
 TEST_F(AnnualTest, ModelComparisonHints) {
     income(40000);
-    compute();  // complete model with no deductions: the simplified one is cheaper
+    const std::string hint = compute();  // complete model with no deductions: the simplified one is cheaper
     EXPECT_LT(d.tax.NSIMPL, d.tax.NCOMPL);
-    EXPECT_TRUE(d.tax.AVISO_MODELO.empty());  // silent computation
-    CALC(d, 7, 1);
-    EXPECT_EQ(d.tax.AVISO_MODELO, cp("ATENÇÃO! É mais vantajoso usar o formulário simples"));
+    EXPECT_TRUE(hint.empty());  // silent computation
+    EXPECT_EQ(CALC(d, 7, 1).AVISO_MODELO, cp("ATENÇÃO! É mais vantajoso usar o formulário simples"));
     EXPECT_CENTS(d.sum.DESPADRAO, 0);  // the complete summary shows no discount
 
     d.reg.USAPADRAO = "S";
@@ -450,11 +451,10 @@ TEST_F(AnnualTest, ScenarioBothModelsBalanceAndPatrimony) {
 
 TEST_F(AnnualTest, CalcIsIdleWhileTheSummaryIsRedrawn) {
     income(60000);
-    d.tax.LTROCOU = true;
-    CALC(d, 1, 0);
-    CALC(d, 7, 0);
+    const CalcScreen redrawing{.summary = true, .redrawing = true};
+    CALC(d, 1, 0, redrawing);
+    CALC(d, 7, 0, redrawing);
     EXPECT_CENTS(d.sum.I13_01, 0);
-    d.tax.LTROCOU = false;
     CALC(d, 1, 0);
     EXPECT_CENTS(d.sum.I13_01, 60000);
 }

@@ -16,6 +16,7 @@
 #include "entry/ids.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
+#include "shell/folder_switch.h"
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "shell/settings_io.h"

@@ -2,11 +2,12 @@
 
 #include "check/confere.h"
 #include "check/findings_screen.h"
+#include "core/text.h"
 #include "declarations/journal.h"
 #include "declarations/selection.h"
-#include "core/text.h"
 #include "shell/declaration_menu.h"
 #include "shell/dispatcher.h"
+#include "shell/folder_switch.h"
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "shell/settings_io.h"

@@ -64,4 +64,10 @@ int pick_list(Program& p, const std::string& title, const std::vector<std::strin
     return tarvo::pick_list(*p.ui, title, lines, start);
 }
 
+void clear_screen(Program& p) {
+    if (!p.ui) return;
+    p.ui->screen.clear(0x07);
+    p.ui->input.present();
+}
+
 }  // namespace tarvo

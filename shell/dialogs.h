@@ -18,6 +18,8 @@ char ask_yes_no_cancel(Program& p, const std::vector<std::string>& lines, const 
 void error_box(Program& p, const std::vector<std::string>& lines, const std::string& title = {});
 void info_box(Program& p, const std::vector<std::string>& lines, const std::string& title = {});
 void status_note(Program& p, const std::string& text);
+// The terminal cleared (nothing without a screen).
+void clear_screen(Program& p);
 
 // The fields in a small titled dialog (ui/prompts.h); false on Esc or without a screen.
 bool entry_dialog(Program& p, const std::string& title, std::vector<EntryField> fields);

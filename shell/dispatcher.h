@@ -1,13 +1,10 @@
-// The main menu and the command dispatcher.
+// The command dispatcher of the main menu.
 #pragma once
 
 namespace tarvo {
 
 struct Program;
 
-// Builds the main menu bar (mode 0; mode 1: an empty bar) and runs the main loop until
-// Esc or the end of the program.
-void MENUCOMMAND(Program& p, int mode);
 // Runs command `command` with its choices.
 void MENUSELECT(Program& p, int command, int choice, int sub_choice);
 inline void run_command(Program& p, int command, int choice, int sub_choice) { MENUSELECT(p, command, choice, sub_choice); }

@@ -171,4 +171,6 @@ std::string with_trailing_slash(std::string path) {
     return path;
 }
 
+std::string folder_key(const std::string& folder) { return strip_trailing_slash(trim(folder)); }
+
 }  // namespace tarvo

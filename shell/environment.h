@@ -43,6 +43,8 @@ bool create_folders(const std::string& path);
 // Without a trailing "/" (except for "/").
 std::string strip_trailing_slash(std::string path);
 std::string with_trailing_slash(std::string path);
+// A folder as the folder list and the configuration keep it: trimmed, without a trailing "/".
+std::string folder_key(const std::string& folder);
 
 }  // namespace tarvo
 

@@ -4,11 +4,12 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/list_engine.h"
+#include "model/declaration.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/folder_switch.h"
 #include "shell/program.h"
 #include "shell/startup.h"
-#include "model/declaration.h"
 #include "store/table.h"
 
 namespace tarvo {

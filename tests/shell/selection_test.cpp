@@ -8,6 +8,7 @@
 #include "reports/print_service.h"
 #include "shell/declaration_hooks.h"
 #include "shell/dispatcher.h"
+#include "shell/folder_switch.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/record_io.h"

@@ -1,0 +1,12 @@
+// The terminal's colours (its record of table 56) and the main background drawn in them.
+#pragma once
+
+namespace tarvo {
+
+struct Program;
+
+void CRIACOR(Program& p);          // the terminal's colours, its record created when missing
+void GRAVACOR(Program& p);         // writes the colours back
+void draw_background(Program& p);  // the main background under every window, in the colours
+
+}  // namespace tarvo

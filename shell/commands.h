@@ -1,0 +1,41 @@
+// The main menu's commands, by group: the program's settings, the office tables, the
+// print selection and runs. MENUSELECT (dispatcher.cpp) runs them by number.
+#pragma once
+
+namespace tarvo {
+
+struct Program;
+
+// The status note of a command not available in this version.
+inline constexpr const char* kNotYet = "Comando ainda não disponível nesta versão";
+
+// Settings (settings_commands.cpp).
+void folders_command(Program& p);                     // 15: the folder list
+void upgrade_all_folders(Program& p);                 // 19: every folder brought to the current layout
+void work_folder_command(Program& p);                 // 21: the work folder of the auxiliary files
+void colour_command(Program& p, int choice);          // 23: the colour of one part of the screen
+void fees_command(Program& p);                        // 25: what to charge
+void saving_mode(Program& p, int choice);             // 26: the automatic save
+void update_check_command(Program& p);                // 35: the version check at the start
+void screen_adjustments(Program& p, int choice);      // 36: the menu layout, where a closed declaration goes
+void contact_flag(Program& p, int choice);            // 38: send mobile and e-mail, for every client
+void postal_code_option(Program& p);                  // 40/1: the postal-code search of this session
+void lines_per_sheet(Program& p);                     // 54: lines per printed sheet
+void sending_options(Program& p, int command, int choice);  // 64, 65, 66: sending at a declaration's end
+void filing_program_folder_command(Program& p);       // 67: the filing program's folder
+void drive_letter(Program& p);                        // 72, 75: the drive of the compressed backup
+void processor_command(Program& p);                   // 77: the compressor's processor
+
+// Tables (table_commands.cpp).
+void selic_register(Program& p);                      // 28/1: a month's SELIC rate
+void selic_last_12(Program& p);                       // 28/2: the last twelve rates
+void reindex_command(Program& p);                     // 29: the indexes of every folder rebuilt
+void remove_cent_placeholders(Program& p);            // 37: one-centavo placeholders of the income lines
+void auxiliary_tables(Program& p, int choice);        // 39: the auxiliary tables' maintenance
+void fill_city_codes(Program& p);                     // 40/2: municipality codes of the assets
+
+// Printing (print_commands.cpp).
+void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
+void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file
+
+}  // namespace tarvo

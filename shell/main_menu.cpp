@@ -1,0 +1,66 @@
+#include "shell/main_menu.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shell/dispatcher.h"
+#include "shell/menu_tree.h"
+#include "shell/program.h"
+#include "shell/settings_io.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/menu.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+namespace {
+
+MenuLabels menu_labels(const Program& p) {
+    MenuLabels l;
+    l.TEMP_SAL = int(p.define.TEMP_SAL);
+    l.XDRIVE = p.config.XDRIVE.empty() ? "C" : p.config.XDRIVE;
+    l.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
+    l.ALISTIMP = ALISTIMP();
+    l.NOMEPAGR = NOMEPAGR();
+    l.ITEM6A = p.print.ITEM6A;
+    l.ITEM6B = p.print.ITEM6B;
+    l.ITEM6C = p.print.ITEM6C;
+    l.ITEM7 = p.print.ITEM7;
+    return l;
+}
+
+void add_nodes(Program& p, LMenu& menu, const std::vector<MenuNode>& nodes) {
+    for (const MenuNode& n : nodes) {
+        if (n.is_submenu()) {
+            menu.subMenu(n.label);
+            add_nodes(p, menu, n.children);
+            menu.endMenu();
+        } else if (n.heading) {
+            menu.menuItem(n.label, LMenuItem::Action{}, false);
+        } else {
+            const int c = n.command, ch = n.choice, sub = n.sub_choice;
+            menu.menuItem(n.label, std::function<void()>([&p, c, ch, sub] { MENUSELECT(p, c, ch, sub); }),
+                          command_available(c, ch));
+        }
+        if (n.separator_after) menu.separator();
+    }
+}
+
+}  // namespace
+
+void MENUCOMMAND(Program& p, int mode) {
+    if (!p.ui) return;
+    Ui& ui = *p.ui;
+    LMenu& menu = LMENU(ui);
+    if (mode == 0) add_nodes(p, menu, main_menu_tree(menu_labels(p)));
+    menu.create();
+    bind_menu_keys(ui);
+    for (;;) {
+        const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
+        if (p.ended) return;
+        if (key == keys::kEsc && !ui.input.last_key_bound()) return;
+    }
+}
+
+}  // namespace tarvo

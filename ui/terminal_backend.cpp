@@ -23,6 +23,10 @@
 #include "core/cp850.h"
 #include "ui/chrome_layout.h"
 #include "ui/keys.h"
+#include "ui/terminal_clipboard.h"
+#include "ui/terminal_layout.h"
+#include "ui/terminal_signals.h"
+#include "ui/terminal_styles.h"
 
 // ncurses is confined to this file. No macros: several curses names (clear, timeout,
 // erase ...) would otherwise clash with ordinary C++ names.
@@ -32,288 +36,15 @@
 
 namespace tarvo {
 
-// ---------------------------------------------------------------------------------
-// Pure pieces.
-
-namespace terminal {
-
-char32_t display_glyph(std::uint8_t b) {
-    // The classic PC glyphs of the control bytes.
-    static constexpr char32_t kLow[32] = {
-        U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-        U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-        U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-        U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-    };
-    if (b < 0x20) return kLow[b];
-    if (b == 0x7F) return U'\u2302';  // ⌂
-    const char32_t ch = cp850_to_unicode(b);
-    if (ch == U'\u00AD') return U'-';  // a soft hyphen is invisible on most terminals
-    return ch;
-}
-
-namespace {
-// PC colour index -> curses colour number (curses orders red before blue).
-constexpr int kCursesOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-// PC colour index -> xterm 256-colour number close to the program's palette: red is
-// pure red, light grey a warm white, blue a steel blue; their bright variants of red
-// and blue are the same colours.
-constexpr int kOwnPalette[16] = {16, 25, 34, 37, 196, 127, 130, 255,
-                                 240, 25, 83, 87, 196, 207, 227, 231};
-}  // namespace
-
-CellStyle cell_style(std::uint8_t attr, int colours, bool own_palette) {
-    const int fg = attr & 0x0F, bg = attr >> 4;
-    CellStyle s;
-    if (colours >= 256 && own_palette) {
-        s.fg = kOwnPalette[fg];
-        s.bg = kOwnPalette[bg];
-    } else if (colours >= 16) {
-        s.fg = kCursesOrder[fg & 7] + (fg & 8);
-        s.bg = kCursesOrder[bg & 7] + (bg & 8);
-    } else if (colours >= 8) {
-        s.fg = kCursesOrder[fg & 7];
-        s.bg = kCursesOrder[bg & 7];  // a bright background cannot be shown: its dark one
-        s.bold = fg & 8;
-    } else {
-        // Monochrome: light grey or bright backgrounds shown reversed.
-        s.bold = fg & 8;
-        s.reverse = bg == 7 || bg >= 8;
-    }
-    return s;
-}
-
-std::string base64(std::string_view bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = unsigned(static_cast<unsigned char>(bytes[i])) << 16 |
-                           unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-        out += kDigits[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) v |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-std::string osc52(std::string_view utf8) { return "\x1b]52;c;" + base64(utf8) + "\x07"; }
-
-std::string small_terminal_notice(int rows, int cols, bool keys_ignored) {
-    std::string text = "Terminal pequeno demais: são necessárias 80 colunas e 27 linhas (agora: " +
-                       std::to_string(cols) + " colunas e " + std::to_string(rows) + " linhas).";
-    if (keys_ignored) text += " As teclas são ignoradas até o terminal ser ampliado.";
-    const auto width_of = [](std::string_view s) {
-        return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
-    };
-    // Word wrap on character counts; a word longer than the width is cut.
-    std::string out, line;
-    std::size_t pos = 0;
-    const long width = std::max(cols, 1);
-    while (pos < text.size()) {
-        std::size_t end = text.find(' ', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && width_of(line) + 1 + width_of(word) > width) {
-            out += line + "\n";
-            line.clear();
-        }
-        if (!line.empty()) line += ' ';
-        line += word;
-        while (width_of(line) > width) {
-            // Cut at `width` characters.
-            std::size_t cut = 0;
-            for (long n = 0; n < width; ++n) {
-                ++cut;
-                while (cut < line.size() && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) ++cut;
-            }
-            out += line.substr(0, cut) + "\n";
-            line.erase(0, cut);
-        }
-    }
-    out += line;
-    return out;
-}
-
-Origin screen_origin(int rows, int cols) {
-    return {std::max(0, (rows - (Screen::kRows + 2)) / 2), std::max(0, (cols - Screen::kCols) / 2)};
-}
-
-std::optional<InputEvent> event_for_program(const InputEvent& event, int rows, int cols) {
-    if (event.kind == InputEvent::Kind::Resize) return event;
-    if (rows < Screen::kRows + 2 || cols < Screen::kCols) return std::nullopt;
-    if (event.kind != InputEvent::Kind::Mouse) return event;
-    const Origin o = screen_origin(rows, cols);
-    InputEvent placed = event;
-    placed.row -= o.row;
-    placed.col -= o.col;
-    if (placed.row < 0 || placed.row >= Screen::kRows + 2 || placed.col < 0 || placed.col >= Screen::kCols)
-        return std::nullopt;
-    return placed;
-}
-
-}  // namespace terminal
-
-// ---------------------------------------------------------------------------------
-// Process-wide state the signal handlers use. Everything a handler touches is plain
-// data prepared beforehand; handlers only write(2), tcsetattr(3) and re-raise.
-
 namespace {
 
 constexpr int kIn = STDIN_FILENO, kOut = STDOUT_FILENO;
 constexpr int kTotalRows = Screen::kRows + 2, kTotalCols = Screen::kCols;
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+using terminal::Hold;
+using terminal::write_all;
 
-// 0 the terminal is not ours, 1 it is, 2 handed back while the program is stopped.
-volatile std::sig_atomic_t g_mode = 0;
-volatile std::sig_atomic_t g_resized = 0, g_continued = 0;
-char g_restore[512];
-std::size_t g_restore_len = 0;
-termios g_original{};
-int g_wake = -1;  // write end of the self-pipe that wakes poll()
-struct sigaction g_previous[NSIG];
-bool g_installed[NSIG] = {};
-std::terminate_handler g_previous_terminate = nullptr;
-TerminalBackend::Impl* g_active = nullptr;
-alignas(16) char g_alt_stack[64 * 1024];
-
-void write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-}
-
-// Async-signal-safe: modes off, alternate screen left, shell's terminal settings back.
-void hand_back_terminal() {
-    write_all(kOut, g_restore, g_restore_len);
-    ::tcsetattr(kIn, TCSADRAIN, &g_original);
-}
-
-void wake_poll() {
-    if (g_wake >= 0) {
-        const char c = 1;
-        [[maybe_unused]] const ssize_t n = ::write(g_wake, &c, 1);
-    }
-}
-
-void on_fatal_signal(int sig) {
-    const int saved_errno = errno;
-    if (g_mode != 0) {
-        hand_back_terminal();
-        g_mode = 0;
-    }
-    // Go on as the program would have without us: the previous action (the default
-    // one: exit status 128 + signal, or a core dump) takes the signal on return.
-    ::sigaction(sig, &g_previous[sig], nullptr);
-    ::raise(sig);
-    errno = saved_errno;
-}
-
-void on_stop_signal(int sig) {
-    const int saved_errno = errno;
-    if (g_mode == 1) {
-        hand_back_terminal();
-        g_mode = 2;
-    }
-    struct sigaction stop {}, ours{};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(sig, &stop, &ours);
-    ::raise(sig);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the process stops here until SIGCONT
-    ::sigaction(sig, &ours, nullptr);
-    errno = saved_errno;
-}
-
-void on_continue_signal(int) {
-    const int saved_errno = errno;
-    g_continued = 1;
-    wake_poll();
-    errno = saved_errno;
-}
-
-void on_resize_signal(int) {
-    const int saved_errno = errno;
-    g_resized = 1;
-    wake_poll();
-    errno = saved_errno;
-}
-
-[[noreturn]] void on_terminate() {
-    if (g_mode != 0) {
-        hand_back_terminal();
-        g_mode = 0;
-    }
-    if (g_previous_terminate) g_previous_terminate();
-    std::abort();
-}
-
-void install(int sig, void (*handler)(int), int flags) {
-    struct sigaction previous {};
-    if (::sigaction(sig, nullptr, &previous) != 0) return;
-    // A signal the program was started ignoring (nohup, background jobs) stays ignored.
-    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
-    struct sigaction ours {};
-    ours.sa_handler = handler;
-    sigemptyset(&ours.sa_mask);
-    ours.sa_flags = flags;
-    g_previous[sig] = previous;
-    if (::sigaction(sig, &ours, nullptr) == 0) g_installed[sig] = true;
-}
-
-void install_handlers() {
-    // Crashes may come from a stack overflow: give the handler a stack of its own
-    // unless someone (a sanitizer) already did.
-    stack_t current{};
-    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-        stack_t alt{};
-        alt.ss_sp = g_alt_stack;
-        alt.ss_size = sizeof g_alt_stack;
-        ::sigaltstack(&alt, nullptr);
-    }
-    for (int sig : kFatalSignals) {
-        const bool crash = std::find(std::begin(kCrashSignals), std::end(kCrashSignals), sig) != std::end(kCrashSignals);
-        install(sig, on_fatal_signal, crash ? SA_ONSTACK : 0);
-    }
-    install(SIGTSTP, on_stop_signal, SA_RESTART);
-    install(SIGCONT, on_continue_signal, SA_RESTART);
-    install(SIGWINCH, on_resize_signal, SA_RESTART);
-    g_previous_terminate = std::set_terminate(on_terminate);
-}
-
-void uninstall_handlers() {
-    std::set_terminate(g_previous_terminate);
-    g_previous_terminate = nullptr;
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (!g_installed[sig]) continue;
-        ::sigaction(sig, &g_previous[sig], nullptr);
-        g_installed[sig] = false;
-    }
-}
+TerminalBackend::Impl* g_active = nullptr;  // the one backend holding the terminal
 
 // A terminfo string capability, empty when the terminal lacks it.
 std::string capability(const char* name) {
@@ -381,7 +112,7 @@ struct TerminalBackend::Impl {
     void open();
     void restore();
     void write_raw(std::string_view bytes) {
-        if (active && g_mode == 1) write_all(kOut, bytes.data(), bytes.size());
+        if (active && terminal::hold() == Hold::Ours) write_all(kOut, bytes.data(), bytes.size());
     }
     void handle_signals();
     void read_size();
@@ -414,25 +145,24 @@ void TerminalBackend::Impl::open() {
     if (!::isatty(kIn) || !::isatty(kOut))
         throw std::runtime_error("TARVO precisa de um terminal: a entrada e a saída padrão não são um terminal.");
     if (g_active) throw std::logic_error("TerminalBackend: the terminal is already in use");
-    if (::tcgetattr(kIn, &g_original) != 0) throw std::runtime_error("Não foi possível ler o modo do terminal.");
+    if (::tcgetattr(kIn, &terminal::original_mode()) != 0) throw std::runtime_error("Não foi possível ler o modo do terminal.");
     ensure_utf8_locale();
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe2 failed");
     wake_read = fds[0];
     wake_write = fds[1];
-    g_wake = wake_write;
-    g_resized = 0;
-    g_continued = 0;
+    terminal::set_wake_fd(wake_write);
+    terminal::clear_flags();
     // Our handlers go in first, so that curses does not install its own.
-    install_handlers();
+    terminal::install_handlers();
 
     term = ::newterm(nullptr, stdout, stdin);
     if (term == nullptr) {
-        uninstall_handlers();
+        terminal::uninstall_handlers();
         ::close(wake_read);
         ::close(wake_write);
-        g_wake = -1;
+        terminal::set_wake_fd(-1);
         const char* type = std::getenv("TERM");
         throw std::runtime_error(std::string("Tipo de terminal desconhecido: TERM=") + (type ? type : ""));
     }
@@ -480,10 +210,9 @@ void TerminalBackend::Impl::open() {
     const std::string exit_ca = capability("rmcup");
     std::string restore = modes_off + capability("sgr0") + capability("cnorm");
     restore += exit_ca.empty() ? std::string("\r\n") : exit_ca;
-    g_restore_len = std::min(restore.size(), sizeof g_restore);
-    std::memcpy(g_restore, restore.data(), g_restore_len);
+    terminal::set_restore_sequence(restore);
     resume = capability("smcup") + modes_on;
-    g_mode = 1;
+    terminal::set_hold(Hold::Ours);
 
     static bool at_exit_registered = false;
     if (!at_exit_registered) at_exit_registered = std::atexit(restore_at_exit) == 0;
@@ -498,14 +227,14 @@ void TerminalBackend::Impl::open() {
 void TerminalBackend::Impl::restore() {
     if (!active) return;
     active = false;
-    if (g_mode == 1) write_all(kOut, modes_off.data(), modes_off.size());
-    g_mode = 0;
+    if (terminal::hold() == Hold::Ours) write_all(kOut, modes_off.data(), modes_off.size());
+    terminal::set_hold(Hold::NotOurs);
     ::endwin();
-    ::tcsetattr(kIn, TCSADRAIN, &g_original);
-    uninstall_handlers();
+    ::tcsetattr(kIn, TCSADRAIN, &terminal::original_mode());
+    terminal::uninstall_handlers();
     ::delscreen(term);
     term = nullptr;
-    g_wake = -1;
+    terminal::set_wake_fd(-1);
     ::close(wake_read);
     ::close(wake_write);
     g_active = nullptr;
@@ -527,19 +256,18 @@ void TerminalBackend::Impl::read_size() {
 
 // Resizes and returns from a stop are noticed here, in the program's own flow.
 void TerminalBackend::Impl::handle_signals() {
-    if (g_continued) {
-        g_continued = 0;
+    bool resized = false;
+    if (terminal::take_continued()) {
         // Back from a stop (or the shell touched the terminal): take it again.
         ::reset_prog_mode();
-        if (g_mode == 2) {
-            g_mode = 1;
+        if (terminal::hold() == Hold::HandedBack) {
+            terminal::set_hold(Hold::Ours);
             write_all(kOut, resume.data(), resume.size());
         }
         cursor_state = -1;
-        g_resized = 1;
+        resized = true;
     }
-    if (g_resized) {
-        g_resized = 0;
+    if (terminal::take_resized() || resized) {
         read_size();
         draw();
         resize_to_report = true;
@@ -593,7 +321,7 @@ void TerminalBackend::Impl::draw_notice() {
 }
 
 void TerminalBackend::Impl::draw() {
-    if (!active || g_mode != 1) return;
+    if (!active || terminal::hold() != Hold::Ours) return;
     if (!big_enough()) {
         draw_notice();
         return;
@@ -666,7 +394,7 @@ void TerminalBackend::present(const Screen& screen, const Chrome& chrome) {
 
 void TerminalBackend::beep(int, int) {
     Impl& im = *impl_;
-    if (!im.active || g_mode != 1) return;
+    if (!im.active || terminal::hold() != Hold::Ours) return;
     const auto now = Impl::Clock::now();
     if (now - im.last_beep < im.options.beep_interval) return;
     im.last_beep = now;

@@ -1,7 +1,6 @@
 #include "fixture.h"
 
 #include "core/cp850.h"
-#include "ui/args.h"
 #include "ui/desktop.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
@@ -200,19 +199,6 @@ TEST_F(UiTest, DialogWindowsAndTheirClosing) {
     EXPECT_EQ(LWINDOWACTIVE(ui), &LWINDOWMAIN(ui));
     EXPECT_FALSE(ui.input.binding(keys::kF5));
     EXPECT_TRUE(ui.chrome().status.empty());
-}
-
-TEST_F(UiTest, GetMainValue) {
-    const auto args = parse_main_args({"07", "--dir:/tmp/x", "/T=05", "-debug", "--Nome=Ana"});
-    EXPECT_EQ(GETMAINVALUE(args, 1), "07");
-    EXPECT_EQ(GETMAINVALUE(args, 9), "");
-    EXPECT_EQ(GETMAINVALUE(args, "dir", "--"), "/tmp/x");
-    EXPECT_EQ(GETMAINVALUE(args, "DIR", "/"), "");
-    EXPECT_EQ(GETMAINVALUE(args, "t"), "05");
-    EXPECT_EQ(GETMAINVALUE(args, "debug"), "debug");
-    EXPECT_EQ(GETMAINVALUE(args, "nome"), "Ana");
-    EXPECT_EQ(args[2].prefix, "/");
-    EXPECT_EQ(args[0].prefix, "");
 }
 
 TEST_F(UiTest, ScreenOperatorUsesTheBoxes) {

@@ -20,6 +20,9 @@
 #include "core/cp850.h"
 #include "ui/chrome_layout.h"
 #include "ui/keys.h"
+#include "ui/terminal_clipboard.h"
+#include "ui/terminal_layout.h"
+#include "ui/terminal_styles.h"
 
 namespace tarvo {
 namespace {

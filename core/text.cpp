@@ -120,13 +120,6 @@ std::string pad_center(std::string_view s, std::size_t width, char fill) {
     return std::string(left, fill) + std::string(s) + std::string(width - s.size() - left, fill);
 }
 
-std::string replicate(std::string_view s, std::size_t count) {
-    std::string out;
-    out.reserve(s.size() * count);
-    for (std::size_t i = 0; i < count; ++i) out.append(s);
-    return out;
-}
-
 std::string substr(std::string_view s, std::size_t start, std::size_t count) {
     if (start == 0) start = 1;
     if (start > s.size()) return {};

@@ -21,7 +21,6 @@ std::string trim(std::string_view s);         // ALLTRIM
 std::string pad_right(std::string_view s, std::size_t width, char fill = ' ');  // PADR (cuts)
 std::string pad_left(std::string_view s, std::size_t width, char fill = ' ');   // PADL (cuts)
 std::string pad_center(std::string_view s, std::size_t width, char fill = ' '); // PADC
-std::string replicate(std::string_view s, std::size_t count);
 // SUBSTR with xBase 1-based start; out-of-range gives an empty string.
 std::string substr(std::string_view s, std::size_t start, std::size_t count = std::string::npos);
 bool is_blank(std::string_view s);  // EMPTY() of a text

@@ -13,7 +13,6 @@
 #include "declarations/loader.h"
 #include "declarations/saver.h"
 #include "entry/ids.h"
-#include "entry/id_valid.h"
 #include "entry/pick_list.h"
 #include "tax/late_charges.h"
 #include "tax/year_tables.h"

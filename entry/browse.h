@@ -237,8 +237,6 @@ public:
     };
     Cell current_cell() const;                             // the screen cells of the current column on the current row
     const std::string& prefix() const { return prefix_; }  // the jump prefix being typed
-    int data_rows() const { return data_rows_; }
-    int first_scroll_column() const { return left_col_; }
 
     // ---- drawing
     // Reads the page again around the current row (after data changed) and draws it.

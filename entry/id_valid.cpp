@@ -29,32 +29,12 @@ FieldCheck valid_cpf(Operator& op, bool obligatory, int mode, std::string* NOMEC
     return [&op, obligatory, mode, NOMECONTR](Get& g) { return VAL_CPF(op, text_of(g), obligatory, mode, NOMECONTR); };
 }
 
-FieldCheck valid_cgc(Operator& op, bool obligatory) {
-    return [&op, obligatory](Get& g) { return VAL_CGC(op, text_of(g), obligatory); };
-}
-
-FieldCheck valid_cpfcgc(Operator& op, bool obligatory) {
-    return [&op, obligatory](Get& g) { return CPFCGC(op, text_of(g), obligatory); };
-}
-
 FieldCheck valid_cpfcgc1(Operator& op, bool obligatory) {
     return rewriting([&op, obligatory](std::string& value) { return CPFCGC1(op, value, obligatory); });
 }
 
-FieldCheck valid_nit(Operator& op) {
-    return [&op](Get& g) { return VAL_NIT(op, text_of(g)); };
-}
-
-FieldCheck valid_nirf(Operator& op) {
-    return [&op](Get& g) { return VENIRF(op, text_of(g)); };
-}
-
 FieldCheck valid_renavam(Operator& op) {
     return rewriting([&op](std::string& value) { return VERENAVAM(op, value); });
-}
-
-FieldCheck valid_folder(Operator& op) {
-    return [&op](Get& g) { return ESPCIF(op, text_of(g)); };
 }
 
 }  // namespace tarvo

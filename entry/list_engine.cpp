@@ -270,7 +270,6 @@ int ListEditor::DOGET(int first_key) {
     if (def.columns.empty() || (empty() && !on_new_row())) return 0;
     const ListColumn& c = column();
     LASTECLA = first_key ? first_key : keys::kEnter;
-    extra_pass_ = 0;
     stay_ = false;
     appended_ = false;
     key_moved_ = false;
@@ -351,8 +350,6 @@ void ListEditor::EXITKEY(int key) {
     if (key != keys::kEnter && (key < 32 || key > 255)) return;
     const int n = int(def.columns.size());
     const int last = (def.ULT_POS > 0 ? std::min(def.ULT_POS, n) : n) - 1;
-    int steps = 1 + extra_pass_;
-    extra_pass_ = 0;
     for (int guard = 0; guard < 2 * n + 2; ++guard) {
         if (current_column() >= last) {
             set_current_column(0);
@@ -360,7 +357,6 @@ void ListEditor::EXITKEY(int key) {
         } else {
             set_current_column(current_column() + 1);
         }
-        if (--steps > 0) continue;
         const ListColumn& c = column();
         if (c.pass) {
             sync_table();

@@ -218,9 +218,7 @@ public:
     bool F_TROCA(const Value& value);
     bool F_TROCA(std::string_view field, const Value& value);
 
-    // For cell rules: the Enter walk passes over the next n columns after this edit; the
-    // cursor stays in the cell after this edit.
-    void pass_over(int n) { extra_pass_ = n; }
+    // For cell rules: the cursor stays in the cell after this edit.
     void stay() { stay_ = true; }
     // After data changed: the current row / every row read again.
     void redraw_current();
@@ -245,7 +243,6 @@ public:
 
 private:
     bool leave_with(int key);
-    void apply_freeze();
     void clear_note();
     int field_decimals(std::string_view field);
     // The keys of the engine (list_keys.cpp).
@@ -260,7 +257,6 @@ private:
     void desktop_calculator();
     void monthly_values();
 
-    int extra_pass_ = 0;
     bool stay_ = false;
     bool appended_ = false;  // the current edit appended the record
     bool key_moved_ = false; // the current edit changed the record's key in the active order

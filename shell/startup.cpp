@@ -248,11 +248,6 @@ bool ROTSAIDA(Program& p, int command) {
     return true;
 }
 
-void FIMSISTEMA(Program& p) {
-    p.config.NOMEAG = p.NOMEAG;
-    write_config(p, {"NOMEAG"});
-}
-
 int MAIN(Program& p) {
     if (!start_program(p)) {
         p.access.close_all();

@@ -18,6 +18,5 @@ bool CONFIGURA(Program& p);            // the terminal's configuration record
 bool CRIA_SEQ(Program& p);             // the terminal's printer record
 bool read_parameters(Program& p);      // the installation parameters, quota dates moved once
 bool ROTSAIDA(Program& p, int command);  // true: the program ends
-void FIMSISTEMA(Program& p);
 
 }  // namespace tarvo

@@ -67,7 +67,6 @@ double FI13_11(Declaration& d);
 double FI13_12(Declaration& d);
 double FI13_13(Declaration& d);
 double FI13_19(Declaration& d);
-double FI13_20(Declaration& d, int mode = 0);
 double FI13_22(Declaration& d, double previous);
 double FI13_23(Declaration& d);
 double FI13_24(Declaration& d);

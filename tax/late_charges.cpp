@@ -18,8 +18,6 @@ double LateCharges::total(double principal) const {
     return ROUND(ROUND(principal, 2) + fine(principal) + interest(principal), 2);
 }
 
-std::string year_month(Date d) { return d.empty() ? std::string() : DTOS(d).substr(0, 6); }
-
 LateCharges late_charges(Date due, Date paid, const SelicRates& rates) {
     LateCharges c;
     if (due.empty() || paid.empty() || paid <= due) return c;

@@ -35,8 +35,6 @@ struct LateCharges {
 
 LateCharges late_charges(Date due, Date paid, const SelicRates& rates);
 
-// "YYYYMM" of a date.
-std::string year_month(Date d);
 
 // The rates of table 51 (UFIRM: ANOMES, TJM); `latest` gets the last month found. An
 // installation without the table gives no rates.

@@ -203,11 +203,6 @@ double FI13_19(Declaration& d) {
     return s.I13_19;
 }
 
-double FI13_20(Declaration& d, int mode) {
-    std::string hint;
-    return fi13_20(d, mode, table_of(d, false), read_payments(d), hint);
-}
-
 double FI13_22(Declaration& d, double previous) { return fi13_22(d, previous, read_payments(d)); }
 
 double FI13_23(Declaration& d) {

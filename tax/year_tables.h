@@ -61,6 +61,5 @@ inline constexpr double TAB_DOLAR[12] = {4.0943, 4.1616, 4.3157, 4.7355, 5.2573,
 // automatic debit (core/year.h).
 using year::DDIADEBA;
 using year::DDIAENTRA;
-inline Date FIM_ANO_BASE() { return Date::from_dmy(31, 12, year::NANOANTER); }
 
 }  // namespace tarvo::tax

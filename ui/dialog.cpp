@@ -69,7 +69,6 @@ void LDialog::close() {
         else ui_.input.pop_key(it->first);
     }
     aSetKey.clear();
-    killTimer();
     if (saved_) ui_.screen.restore(*saved_);
     saved_.reset();
     lClosed = true;
@@ -81,16 +80,6 @@ void LDialog::setKey(int key, Input::KeyAction action) {
     if (previous) ui_.input.set_key(key, std::move(action));
     else ui_.input.push_key(key, std::move(action));
     aSetKey.emplace_back(key, std::move(previous));
-}
-
-void LDialog::setTimer(std::chrono::milliseconds interval, std::function<void()> action) {
-    killTimer();
-    nTimer = ui_.input.add_timer(interval, std::move(action));
-}
-
-void LDialog::killTimer() {
-    if (nTimer >= 0) ui_.input.remove_timer(nTimer);
-    nTimer = -1;
 }
 
 ReadResult LDialog::readmodal(std::vector<Get>& gets, ReadOptions options) {
@@ -113,12 +102,6 @@ void LDialog::cTitle(std::string_view title) {
 LDialog& LWINDOWMAIN(Ui& ui) { return ui.desktop->main(); }
 LDialog* LWINDOWLAST(Ui& ui) { return ui.desktop->windows.back().get(); }
 LDialog* LWINDOWACTIVE(Ui& ui) { return ui.desktop->active_window(); }
-
-std::vector<LDialog*> LWINDOWLIST(Ui& ui) {
-    std::vector<LDialog*> out;
-    for (auto& w : ui.desktop->windows) out.push_back(w.get());
-    return out;
-}
 
 LDialog& LDIALOG(Ui& ui, int top, int left, int bottom, int right) {
     auto& w = ui.desktop->windows.emplace_back(std::make_unique<LDialog>(ui, top, left, bottom, right));
@@ -146,10 +129,6 @@ void LDLGCLOSE(Ui& ui) {
         return;
     }
     close_dialog(ui, *active);
-}
-
-void LDLGEND(Ui& ui) {
-    if (LDialog* active = ui.desktop->active_window()) active->end();
 }
 
 }  // namespace tarvo

@@ -46,7 +46,7 @@ public:
          lBorder = false, lShow = false, lClosed = false, lExitEsc = true, lGetUpperCase = false;
     int nWnd = -1;  // 0 for the main window
     int nTop, nLeft, nBottom, nRight;
-    int nStyle = -1, nTimer = -1, nLastButton = 0, nExit = 0, nEnd = 0;
+    int nStyle = -1, nLastButton = 0, nExit = 0, nEnd = 0;
     LMenu* oMenu = nullptr;
     LStatusBar* oStatusBar = nullptr;
     LToolBar* oToolBar = nullptr;
@@ -63,19 +63,11 @@ public:
     void close();
     // SET KEY for the window's lifetime: the previous action comes back on close.
     void setKey(int key, Input::KeyAction action);
-    void setTimer(std::chrono::milliseconds interval, std::function<void()> action);
-    void killTimer();
     // Reads fields modally in the window's entry colours.
     ReadResult readmodal(std::vector<Get>& gets, ReadOptions options = {});
     ReadResult readmodal() { return readmodal(aGetList); }
-    void getClear() { aGetList.clear(); }
-    void getClearAll() { aGetList.clear(); }
-    void delGetList() { aGetList.clear(); }
     const std::string& cTitle() const { return title_; }
     void cTitle(std::string_view title);
-    void setColor(std::string_view color) { cColor = std::string(color); }
-    // Row and column count of the inside.
-    std::pair<int, int> maxRowCol() const { return {nBottom - nTop - 1, nRight - nLeft - 1}; }
     bool is_main() const { return nWnd == 0; }
     Ui& ui() { return ui_; }
 
@@ -96,7 +88,6 @@ public:
 LDialog& LWINDOWMAIN(Ui& ui);
 LDialog* LWINDOWLAST(Ui& ui);
 LDialog* LWINDOWACTIVE(Ui& ui);
-std::vector<LDialog*> LWINDOWLIST(Ui& ui);
 // A new window, appended to the window list (not yet shown).
 LDialog& LDIALOG(Ui& ui, int top = 0, int left = 0, int bottom = Screen::kRows - 1, int right = Screen::kCols - 1);
 // Creates, shows and returns a dialog window.
@@ -106,7 +97,5 @@ LDialog& LDLGSHOW(Ui& ui, int top, int left, int bottom, int right, std::string_
 void LDLGCLOSE(Ui& ui);
 // Closes and removes a given dialog window.
 void close_dialog(Ui& ui, LDialog& dialog);
-// Ends the event loop of the active window.
-void LDLGEND(Ui& ui);
 
 }  // namespace tarvo

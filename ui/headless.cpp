@@ -66,7 +66,6 @@ void refuse_garbled(std::string_view where, std::string_view cp850, const std::f
 void HeadlessBackend::present(const Screen& screen, const Chrome& chrome) {
     screen_ = screen;
     chrome_ = chrome;
-    ++presents_;
     const auto context = [this] { return dump(); };
     for (int r = 0; r < Screen::kRows; ++r) refuse_garbled("a screen row", screen.bytes(r, 0, Screen::kCols), context);
     for (const Chrome::MenuTitle& t : chrome.menu) refuse_garbled("a menu title", t.label, context);

@@ -90,8 +90,6 @@ public:
     // Notes of one kind ("yesno", "error", "mens" ...).
     std::vector<DialogNote> dialogs(std::string_view kind) const;
     int beeps() const { return beeps_; }
-    int presents() const { return presents_; }
-    const Screen& last_screen() const { return screen_; }
     const Chrome& last_chrome() const { return chrome_; }
     // The last screen shown as UTF-8 text, the menu row above and the status row below.
     std::string dump() const;
@@ -110,7 +108,6 @@ private:
     Screen screen_;
     Chrome chrome_;
     int beeps_ = 0;
-    int presents_ = 0;
     std::int64_t idle_ms_ = 0;  // time waited in a row with an empty script
 };
 

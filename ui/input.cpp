@@ -160,7 +160,6 @@ void Input::push_front(const std::vector<int>& keys) {
 
 void Input::push_back(int key) { queue_.push_back(key_event(key)); }
 
-void Input::clear_typeahead() { queue_.clear(); }
 
 Input::KeyAction Input::set_key(int key, KeyAction action) {
     auto& stack = bindings_[key];

@@ -36,7 +36,6 @@ public:
     // waiting). 0 when none came. Paste events give keys::kPaste (the text is kept for
     // pasted_text()), mouse clicks keys::kMouse (see last_mouse()).
     int read_key(std::chrono::milliseconds timeout = kForever, Mode mode = Mode::Normal);
-    int wait_key(Mode mode = Mode::Normal) { return read_key(kForever, mode); }
     // INKEY(seconds): 0 waits for ever (as the classic INKEY(0)).
     int inkey(double seconds, Mode mode = Mode::Plain);
     // NEXTKEY: the key that is waiting, without taking it; 0 when none.
@@ -49,7 +48,6 @@ public:
     void push_front(int key);
     void push_front(const std::vector<int>& keys);
     void push_back(int key);
-    void clear_typeahead();
 
     // SET KEY. Each key has a stack of bindings; the top one runs when the key is read
     // (not while it is already running). set_key replaces the top and returns the

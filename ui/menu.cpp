@@ -114,12 +114,5 @@ LMenu& LMENU(Ui& ui, LDialog* window) {
 }
 
 LMenu* LMENUACTIVE(Ui& ui) { return ui.desktop->active_menu; }
-LMenu* LMENULAST(Ui& ui) { return ui.desktop->menus.empty() ? nullptr : ui.desktop->menus.back().get(); }
-
-std::vector<LMenu*> LMENULIST(Ui& ui) {
-    std::vector<LMenu*> out;
-    for (auto& m : ui.desktop->menus) out.push_back(m.get());
-    return out;
-}
 
 }  // namespace tarvo

@@ -75,8 +75,6 @@ private:
 // A new menu bar for a window (default: the last window), made its oMenu.
 LMenu& LMENU(Ui& ui, LDialog* window = nullptr);
 LMenu* LMENUACTIVE(Ui& ui);
-LMenu* LMENULAST(Ui& ui);
-std::vector<LMenu*> LMENULIST(Ui& ui);
 
 // Opens the active menu bar at title `index` (0-based) from the keyboard; choosing an
 // item posts its event. False when there is no menu or no such title.

@@ -223,9 +223,6 @@ int ESC_OPCAO(Ui& ui, int n, int last, int column, int width, int row_offset, in
             case keys::kEnd: pos = last; break;
             case keys::kDown: pos = std::min(last, pos + 1); break;
             case keys::kUp: pos = std::max(1, pos - 1); break;
-            case keys::kAltA:
-                if (s.calculator) s.calculator();
-                break;
             case keys::kMouse: {
                 const InputEvent& m = ui.input.last_mouse();
                 const int line = m.row - 1 - w->top - row_offset + 1;

@@ -42,8 +42,6 @@ struct UiState {
     // cannot pass over the following field. Set per terminal by TARVO_AVANCA=S.
     bool auto_advance = false;
 
-    // Alt+A in a pick menu opens the calculator, when the program provides one.
-    std::function<void()> calculator;
 };
 
 }  // namespace tarvo

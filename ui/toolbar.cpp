@@ -67,16 +67,10 @@ bool LToolBar::event(int id) {
     return true;
 }
 
-void LToolBar::destroy() {
-    if (ui_.desktop->active_toolbar == this) ui_.desktop->active_toolbar = nullptr;
-    if (oParent && oParent->oToolBar == this) oParent->oToolBar = nullptr;
-}
-
 LToolBar& LTOOLBAR(Ui& ui, LDialog* window) {
     return *ui.desktop->toolbars.emplace_back(std::make_unique<LToolBar>(ui, window));
 }
 
 LToolBar* LTBACTIVE(Ui& ui) { return ui.desktop->active_toolbar; }
-LToolBar* LTBLAST(Ui& ui) { return ui.desktop->toolbars.empty() ? nullptr : ui.desktop->toolbars.back().get(); }
 
 }  // namespace tarvo

@@ -57,8 +57,6 @@ public:
     // when nothing ran.
     bool event(int id);
     LTBButton* find(int id);
-    // Detaches the tool bar from its window.
-    void destroy();
 
 private:
     Ui& ui_;
@@ -66,6 +64,5 @@ private:
 
 LToolBar& LTOOLBAR(Ui& ui, LDialog* window = nullptr);
 LToolBar* LTBACTIVE(Ui& ui);
-LToolBar* LTBLAST(Ui& ui);
 
 }  // namespace tarvo

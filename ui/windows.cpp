@@ -34,9 +34,7 @@ void move_window(Ui& ui, int n, int drow, int dcol) {
 
 }  // namespace
 
-std::string WindowDef::color1() const { return ACHACOR(attr1); }
 std::string WindowDef::color2() const { return ACHACOR(attr2); }
-std::string WindowDef::color3() const { return ACHACOR(attr3); }
 
 void WindowDef::region(int& t, int& l, int& b, int& r) const {
     t = top, l = left, b = bottom, r = right;

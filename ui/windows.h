@@ -24,9 +24,7 @@ struct WindowDef {
     std::string text;  // last text written, colour codes removed
     bool flag = false;
 
-    std::string color1() const;  // ACHACOR of the attributes
-    std::string color2() const;
-    std::string color3() const;
+    std::string color2() const;  // ACHACOR of the second attribute
     // The screen rectangle a window covers when open (saved on ABREJAN).
     void region(int& t, int& l, int& b, int& r) const;
 };

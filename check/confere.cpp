@@ -138,7 +138,7 @@ CheckResult CONFERE(Declaration& d, int mode) {
         return result;
     }
     op.status(progress_heading());
-    const Findings f = collect_findings(d, catalogue, [&](std::string_view text) { op.status(text); });
+    const Findings f = collect_findings(d, catalogue, &op);
     result.counts = f.counts();
     result.findings = f.list();
     op.status(progress_result(result.counts));

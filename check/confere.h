@@ -9,7 +9,6 @@
 // scratch on every run; the personal notes of the same table (CODERR 0) stay untouched.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 
 namespace tarvo {
 class Declaration;
+class Operator;
 }
 namespace tarvo::store {
 class Access;
@@ -80,9 +80,9 @@ private:
 };
 
 // Walks the six sections over the open declaration (its records and working copies) and
-// answers the findings, in section order. `progress` receives the progress line texts.
-Findings collect_findings(Declaration& d, const Catalogue& catalogue,
-                          const std::function<void(std::string_view)>& progress = {});
+// answers the findings, in section order. `progress` shows the progress line of each
+// section on its status line (none: nothing shown).
+Findings collect_findings(Declaration& d, const Catalogue& catalogue, Operator* progress = nullptr);
 
 // CONFER_BEM: the assets list (part of section 4).
 void CONFER_BEM(Declaration& d, Findings& f);

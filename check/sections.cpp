@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/cp850.h"
 #include "core/numbers.h"
+#include "core/operator.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
@@ -725,11 +726,10 @@ std::string asset_mark(const store::Table& t) {
 
 void CONFER_BEM(Declaration& d, Findings& f) { assets_check(d, f); }
 
-Findings collect_findings(Declaration& d, const Catalogue& catalogue,
-                          const std::function<void(std::string_view)>& progress) {
+Findings collect_findings(Declaration& d, const Catalogue& catalogue, Operator* progress) {
     Findings f(catalogue);
     auto step = [&](const char* name) {
-        if (progress) progress(cp("Conferindo !! ") + cp(name) + cp("  Erro     Perigo     Atenção"));
+        if (progress) progress->status(cp("Conferindo !! ") + cp(name) + cp("  Erro     Perigo     Atenção"));
     };
     step("Cálculos da Pag. 4  ");
     section_computation(d, f);

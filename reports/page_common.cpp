@@ -111,7 +111,7 @@ void FOLHA(PageContext& c, int page) {
                                     "Imprimindo o demostrativo do ganho em R.Variável.",
                                     nullptr,
                                     "Imprimindo as avisos/notas pessoais."};
-    if (page >= 5 && page <= 9 && kStatus[page] && c.status) c.status(c.status_user, cp(kStatus[page]));
+    if (page >= 5 && page <= 9 && kStatus[page] && c.status) c.status->status(cp(kStatus[page]));
     c.LIMPBAL = !((c.QUEIMP == 1 || c.QUEIMP == 2) && (c.QUEPAG == 2 || c.QUEPAG == 3 || c.QUEPAG == 10));
     switch (page) {
         case 1: PAGINA1(c); break;

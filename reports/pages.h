@@ -19,6 +19,13 @@ class Access;
 
 namespace tarvo::reports {
 
+// The status line of the run the pages are printed in (what is being printed).
+class PageStatus {
+public:
+    virtual ~PageStatus() = default;
+    virtual void status(std::string_view text) = 0;
+};
+
 // What the pages need besides the declaration: the print file, the line they are on, the
 // run's options and the separator lines.
 struct PageContext {
@@ -45,9 +52,7 @@ struct PageContext {
     std::string terminal = "00";
     Date today;
     std::string now;       // "hh:mm:ss"
-    // The status line (what is printed); may be empty.
-    void (*status)(void* user, std::string_view text) = nullptr;
-    void* status_user = nullptr;
+    PageStatus* status = nullptr;  // the status line (what is printed); may be none
 
     // Running subtotals of the asset and debt lists (for the continued headings).
     double subtotal[3] = {0, 0, 0};

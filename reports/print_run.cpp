@@ -321,7 +321,7 @@ void CONFIMP(PrintRun& r, int mode) {
     if (!was_open) a.close(57);
     if (chosen != r.settings.NOMEIMP) {
         r.settings.NOMEIMP = chosen;
-        if (r.printer_changed) r.printer_changed(chosen);
+        if (r.services) r.services->printer_changed(chosen);
     }
 }
 

@@ -25,6 +25,19 @@ namespace tarvo::reports {
 
 class PrintService;
 
+// What a print run asks of the program above it, passed down as an interface object (as
+// the operator is): the terminal's folder list with the switch of the data folder (the
+// run over every folder), and the news that the printer choice changed the output.
+class PrintRunServices {
+public:
+    virtual ~PrintRunServices() = default;
+    virtual std::vector<std::string> folders() = 0;
+    // Makes `folder` the data folder; false when it cannot.
+    virtual bool change_folder(const std::string& folder) = 0;
+    // The printer choice made `name` the output.
+    virtual void printer_changed(const std::string& /*name*/) {}
+};
+
 // The program's values a run reads (filled by the shell from its settings).
 struct PrintSettings {
     std::string terminal = "00";  // NUSU
@@ -44,7 +57,8 @@ struct MonthChoice {
     std::string IMPR_RESU = "N";   // print the summary of all months
 };
 
-class PrintRun {
+// The run is the status line of the pages it prints.
+class PrintRun final : public PageStatus {
 public:
     // `access` is the program's: its data folder is the current one and the client
     // register is read in its area 9. Without `ui` every question takes its safe answer
@@ -60,14 +74,12 @@ public:
     Ui* ui;
     PrintService* service = nullptr;  // null: the machine's printers (print_service())
 
-    // The terminal's folder list (the run over every folder) and how a folder becomes the
-    // data folder (false when it cannot); without one the data folder is switched plainly.
-    std::function<std::vector<std::string>()> folders;
-    std::function<bool(const std::string& folder)> change_folder;
-    // Called with the new output name when the printer choice changed it.
-    std::function<void(const std::string& name)> printer_changed;
+    // The program's services; without them the run over every folder covers the data
+    // folder alone, switched plainly.
+    PrintRunServices* services = nullptr;
 
     Operator& op();
+    void status(std::string_view text) override;
 
     // Run state.
     std::string ARQ_IMP = " ";  // the print file of the run; " " none open yet

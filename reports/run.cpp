@@ -45,7 +45,6 @@ void status(PrintRun& r, const std::string& text) {
     }
 }
 
-void page_status(void* user, std::string_view text) { status(*static_cast<PrintRun*>(user), std::string(text)); }
 
 // The page range of the report (PRIF..ULTF); false for the reports printed elsewhere.
 bool page_range(PrintRun& r) {
@@ -232,8 +231,7 @@ bool IMPRESSAO(PrintRun& r) {
     c.terminal = r.settings.terminal;
     c.today = today();
     c.now = TIME();
-    c.status = page_status;
-    c.status_user = &r;
+    c.status = &r;
     c.CAN_IMP = r.CAN_IMP;
     c.QLIN = r.file.row();
     const auto skipped = [&r](int page) {
@@ -358,14 +356,14 @@ void FAZIMP(PrintRun& r) {
             break;
         case 4: {
             const std::string start = r.access.settings.data_folder;
-            const std::vector<std::string> list = r.folders ? r.folders() : std::vector<std::string>{start};
+            const std::vector<std::string> list = r.services ? r.services->folders() : std::vector<std::string>{start};
             for (const std::string& folder : list) {
                 if (r.CAN_IMP || r.stopped) break;
                 if (!fs::is_directory(folder)) continue;
                 reset_print_copies(r);
                 r.access.close(9);
-                if (r.change_folder ? !r.change_folder(folder) : false) continue;
-                if (!r.change_folder) r.access.settings.data_folder = folder;
+                if (r.services ? !r.services->change_folder(folder) : false) continue;
+                if (!r.services) r.access.settings.data_folder = folder;
                 store::Table& t = register_table(r);
                 if (!t.is_open()) continue;
                 t.set_order(r.order);
@@ -373,8 +371,8 @@ void FAZIMP(PrintRun& r) {
             }
             reset_print_copies(r);
             r.access.close(9);
-            if (r.change_folder) r.change_folder(start);
-            else r.access.settings.data_folder = start;
+            if (!r.services) r.access.settings.data_folder = start;
+            else if (!r.services->change_folder(start)) r.op().error(cp("Não foi possível voltar à pasta ") + start);
             register_table(r);
             break;
         }
@@ -425,8 +423,10 @@ void SELECIONA(PrintRun& r) {
                 declarations::DeclarationHooks hooks;
                 declarations::SelectionContext ctx(ui, r.access, hooks);
                 ctx.command = 51;
-                ctx.folders = r.folders;
-                ctx.change_folder = r.change_folder;
+                if (r.services) {
+                    ctx.folders = [&r] { return r.services->folders(); };
+                    ctx.change_folder = [&r](const std::string& folder) { return r.services->change_folder(folder); };
+                }
                 set_status_text(ui, "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)");
                 std::string cpf = r.ULT_CPF, name;
                 if (!declarations::GET_CODIGO(ctx, cpf, name)) break;
@@ -475,5 +475,8 @@ void SELECIONA(PrintRun& r) {
     r.CAN_IMP = false;
     if (r.ui) set_status_text(*r.ui, "");
 }
+
+// The pages' status line is the run's.
+void PrintRun::status(std::string_view text) { reports::status(*this, std::string(text)); }
 
 }  // namespace tarvo::reports

@@ -20,8 +20,38 @@
 namespace tarvo {
 namespace {
 
-// A print run with the program's settings.
-std::unique_ptr<reports::PrintRun> print_run(Program& p) {
+// What a print run reaches of the program: the folder list and its switch, the printer's
+// name in the menu.
+class ProgramPrintServices final : public reports::PrintRunServices {
+public:
+    explicit ProgramPrintServices(Program& p) : p_(p) {}
+    std::vector<std::string> folders() override { return folder_list(p_); }
+    bool change_folder(const std::string& folder) override {
+        p_.access.ABERTURA(50);
+        return TROCASIM(p_, 1, folder);
+    }
+    void printer_changed(const std::string& name) override {
+        // The menu item that shows the printer's name follows the choice.
+        if (p_.ui)
+            if (LMenu* menu = LMENUACTIVE(*p_.ui)) {
+                std::function<void(std::vector<std::unique_ptr<LMenuItem>>&)> walk =
+                    [&](std::vector<std::unique_ptr<LMenuItem>>& items) {
+                        for (auto& item : items) {
+                            if (!item->is_submenu && item->cPrompt == p_.NOMEIMP) item->cPrompt = name;
+                            walk(item->items);
+                        }
+                    };
+                walk(menu->items);
+            }
+        p_.NOMEIMP = name;
+    }
+
+private:
+    Program& p_;
+};
+
+// The program's settings of a print run.
+reports::PrintSettings print_settings(const Program& p) {
     reports::PrintSettings s;
     s.terminal = p.NUSU;
     s.work_folder = p.access.settings.work_folder;
@@ -29,29 +59,7 @@ std::unique_ptr<reports::PrintRun> print_run(Program& p) {
     s.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
     s.NROLINHAS = p.NROLINHAS;
     s.NOMEAG = p.NOMEAG;
-    auto run = std::make_unique<reports::PrintRun>(p.access, p.print, s, p.ui);
-    run->ULT_CPF = trim(p.config.ult_cpf);
-    run->folders = [&p] { return folder_list(p); };
-    run->change_folder = [&p](const std::string& folder) {
-        p.access.ABERTURA(50);
-        return TROCASIM(p, 1, folder);
-    };
-    run->printer_changed = [&p](const std::string& name) {
-        // The menu item that shows the printer's name follows the choice.
-        if (p.ui)
-            if (LMenu* menu = LMENUACTIVE(*p.ui)) {
-                std::function<void(std::vector<std::unique_ptr<LMenuItem>>&)> walk =
-                    [&](std::vector<std::unique_ptr<LMenuItem>>& items) {
-                        for (auto& item : items) {
-                            if (!item->is_submenu && item->cPrompt == p.NOMEIMP) item->cPrompt = name;
-                            walk(item->items);
-                        }
-                    };
-                walk(menu->items);
-            }
-        p.NOMEIMP = name;
-    };
-    return run;
+    return s;
 }
 
 }  // namespace
@@ -77,23 +85,26 @@ void print_selection(Program& p, int command, int choice) {
 }
 
 void print_command(Program& p, int command) {
-    auto run = print_run(p);
+    ProgramPrintServices services(p);
+    reports::PrintRun run(p.access, p.print, print_settings(p), p.ui);
+    run.ULT_CPF = trim(p.config.ult_cpf);
+    run.services = &services;
     if (command == 45) {
-        reports::CONFIMP(*run, 1);
+        reports::CONFIMP(run, 1);
     } else if (command == 51) {
-        reports::SELECIONA(*run);
-        if (!run->ULT_CPF.empty() && run->ULT_CPF != trim(p.config.ult_cpf)) {
-            p.config.ult_cpf = run->ULT_CPF;
+        reports::SELECIONA(run);
+        if (!run.ULT_CPF.empty() && run.ULT_CPF != trim(p.config.ult_cpf)) {
+            p.config.ult_cpf = run.ULT_CPF;
             write_config(p, {"ult_cpf"});
         }
     } else if (command == 52) {
-        if (store::find_file(run->run_file()).empty()) {
+        if (store::find_file(run.run_file()).empty()) {
             error_box(p, {"Gere antes o arquivo a ser impresso! "});
             return;
         }
         p.access.ABERTURA(9);
-        run->CPF = trim(p.CPF);
-        reports::IMP_TXT(*run, 2);
+        run.CPF = trim(p.CPF);
+        reports::IMP_TXT(run, 2);
     }
 }
 

@@ -52,9 +52,20 @@ TEST_F(RunTest, AllFoldersRunWritesOnePrintFileWithEachClientsPages) {
     sel.QUECON = 4;
     sel.MOSIMP = sel.MOSTEL = "N";
     PrintRun run(access, sel, settings());
-    run.folders = [&] {
-        return std::vector<std::string>{(root / "dados").string(), (root / "falta").string(), (root / "dados2").string()};
-    };
+    // The folder list of the terminal; a folder becomes the data folder plainly.
+    struct Folders : PrintRunServices {
+        Folders(store::Access& a, const fs::path& r) : access(a), root(r) {}
+        store::Access& access;
+        fs::path root;
+        std::vector<std::string> folders() override {
+            return {(root / "dados").string(), (root / "falta").string(), (root / "dados2").string()};
+        }
+        bool change_folder(const std::string& folder) override {
+            access.settings.data_folder = folder;
+            return true;
+        }
+    } folders(access, root);
+    run.services = &folders;
     op.answer("1");  // in CPF order
     SELECIONA(run);
     const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");

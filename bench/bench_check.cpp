@@ -5,39 +5,35 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "check/confere.h"
 #include "core/clock.h"
 #include "core/operator.h"
 #include "data/embedded.h"
-#include "store/access.h"
-#include "model/declaration.h"
 #include "store/shipped.h"
+#include "tests/support/open_declaration.h"
 
 using namespace tarvo;
 
 namespace {
 
-struct OpenDeclaration {
+struct CheckDeclaration : test::OpenDeclaration<BatchOperator> {
     std::filesystem::path dir;
     FakeClock clock{Date::from_dmy(1, 3, 2021)};
-    BatchOperator op;
-    store::Access access{op};
-    Declaration d{access};
 
-    explicit OpenDeclaration(int lines) {
+    explicit CheckDeclaration(int lines) {
         char tmpl[] = "/tmp/tarvo_bench_check_XXXXXX";
         dir = ::mkdtemp(tmpl);
-        access.settings.install_folder = access.settings.data_folder = access.settings.work_folder = dir.string();
-        access.settings.terminal = "01";
+        test::set_terminal_folders(access.settings, dir, "01", true);
         set_clock(&clock);
         std::vector<store::CsvSource> sources;
         for (const EmbeddedFile& f : embedded_data_files())
             if (std::string(f.name) == "LISERRO.csv") sources.push_back({std::string(f.name), f.content});
-        store::install_shipped_tables(dir.string(), sources);
-        for (int n : {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 16}) access.open_working_copy(n);
-        d.reg.CPF = d.sum.CPF = "11144477735";
+        if (!store::install_shipped_tables(dir.string(), sources).errors.empty()) throw std::runtime_error("LISERRO");
+        if (const int n = open_lists({2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 16})) throw std::runtime_error("working copy " + std::to_string(n));
+        client("11144477735");
         d.reg.USAPADRAO = "N";
         d.sum.I13_21 = 5000;
         const char* deps[] = {"22233344405", "33344455560", "44455566610"};
@@ -52,22 +48,15 @@ struct OpenDeclaration {
         for (int i = 0; i < 10; ++i) add(4, {{"I7_0", i + 1}, {"I7_1", i + 1}, {"I7_5", 62}, {"I7_4", 1000.0}});
         add(11, {{"CODERR", 0}, {"NOTAS", "NOTA PESSOAL"}});
     }
-    ~OpenDeclaration() {
+    ~CheckDeclaration() {
         access.close_all();
         set_clock(nullptr);
         std::filesystem::remove_all(dir);
     }
-    void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
-        store::Table& t = d.list(n);
-        t.append_blank();
-        t.put("CPF", Value(d.reg.CPF));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-    }
 };
 
 void BM_Confere(benchmark::State& state) {
-    OpenDeclaration od(int(state.range(0)));
+    CheckDeclaration od(int(state.range(0)));
     for (auto _ : state) {
         const check::CheckResult r = check::CONFERE(od.d, 3);
         benchmark::DoNotOptimize(r.counts.errors);

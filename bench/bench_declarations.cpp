@@ -19,6 +19,7 @@
 #include "declarations/record_image.h"
 #include "declarations/saver.h"
 #include "store/access.h"
+#include "tests/support/declaration_terminal.h"
 #include "model/declaration.h"
 
 using namespace tarvo;
@@ -142,26 +143,9 @@ Folder& folder(int clients) {
     return *f;
 }
 
-struct Terminal {
-    explicit Terminal(const Folder& f) : access(op) {
-        access.settings.data_folder = f.root + "/data";
-        access.settings.install_folder = f.root + "/inst";
-        access.settings.work_folder = f.root + "/work";
-        access.settings.terminal = "01";
-        settings.NOMEAG = "BENCH";
-    }
-    bool load(const std::string& cpf) {
-        decl.reg = {};
-        decl.reg.CPF = cpf;
-        decl.LRECUPERA = false;
-        return INIC_VAR(session, 1, 1);
-    }
-    QuietOperator op;
-    store::Access access;
-    Declaration decl{access};
-    DeclarationSettings settings;
-    DeclarationHooks hooks;
-    DeclarationSession session{decl, settings, hooks};
+struct Terminal : test::DeclarationTerminal<QuietOperator> {
+    explicit Terminal(const Folder& f) : DeclarationTerminal(f.root, "01", "BENCH") {}
+    bool load(const std::string& cpf) { return INIC_VAR(start(cpf), 1, 1); }
 };
 
 // A change in every list the client has and in the register.

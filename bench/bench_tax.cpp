@@ -6,14 +6,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/clock.h"
 #include "core/operator.h"
-#include "store/access.h"
-#include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tests/support/open_declaration.h"
 
 using namespace tarvo;
 
@@ -21,21 +21,17 @@ namespace {
 
 // An open declaration in a scratch work folder, with `lines` income lines and `payments`
 // payments besides a few dependants, assets and debts.
-struct OpenDeclaration {
+struct TaxDeclaration : test::OpenDeclaration<BatchOperator> {
     std::filesystem::path dir;
     FakeClock clock{Date::from_dmy(1, 3, 2021)};
-    BatchOperator op;
-    store::Access access{op};
-    Declaration d{access};
 
-    OpenDeclaration(int lines, int payments) {
+    TaxDeclaration(int lines, int payments) {
         char tmpl[] = "/tmp/tarvo_bench_tax_XXXXXX";
         dir = ::mkdtemp(tmpl);
-        access.settings.install_folder = access.settings.data_folder = access.settings.work_folder = dir.string();
-        access.settings.terminal = "01";
+        test::set_terminal_folders(access.settings, dir, "01", true);
         set_clock(&clock);
-        for (int n : {2, 3, 4, 5, 6, 10, 12}) access.open_working_copy(n);
-        d.reg.CPF = d.sum.CPF = "11144477735";
+        if (const int n = open_lists({2, 3, 4, 5, 6, 10, 12})) throw std::runtime_error("working copy " + std::to_string(n));
+        client("11144477735");
         d.reg.USAPADRAO = "N";
         d.sum.CAL_AUTO = 1;
         d.tax.SELIC_LOADED = true;
@@ -59,22 +55,15 @@ struct OpenDeclaration {
         for (int i = 0; i < 3; ++i) add(5, {{"I8_0", i + 1}, {"I8_3", 5000.0}, {"I8_4", 4000.0}, {"I8_7", 1500.0}});
         tax::BALANCO(d);
     }
-    ~OpenDeclaration() {
+    ~TaxDeclaration() {
         access.close_all();
         set_clock(nullptr);
         std::filesystem::remove_all(dir);
     }
-    void add(int n, std::initializer_list<std::pair<const char*, Value>> fields) {
-        store::Table& t = d.list(n);
-        t.append_blank();
-        t.put("CPF", Value(d.reg.CPF));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-    }
 };
 
 void BM_Calc7(benchmark::State& state) {
-    OpenDeclaration od(int(state.range(0)), int(state.range(1)));
+    TaxDeclaration od(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         tax::CALC(od.d, 7, 0);
         benchmark::DoNotOptimize(od.d.sum.I13_36);
@@ -84,7 +73,7 @@ void BM_Calc7(benchmark::State& state) {
 BENCHMARK(BM_Calc7)->Args({12, 25})->Args({1000, 1000})->Unit(benchmark::kMicrosecond);
 
 void BM_Balanco(benchmark::State& state) {
-    OpenDeclaration od(int(state.range(0)), int(state.range(1)));
+    TaxDeclaration od(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
         tax::BALANCO(od.d);
         benchmark::DoNotOptimize(od.d.reg.SALDO);

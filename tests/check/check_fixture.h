@@ -15,9 +15,8 @@
 #include "core/clock.h"
 #include "core/operator.h"
 #include "data/embedded.h"
-#include "store/access.h"
-#include "model/declaration.h"
 #include "store/shipped.h"
+#include "tests/support/open_declaration.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::check::test {
@@ -28,7 +27,7 @@ inline constexpr const char* kTitular = "11144477735";
 inline constexpr const char* kSpouse = "22233344405";
 inline constexpr int kLists[] = {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 16};
 
-class CheckTest : public ::testing::Test {
+class CheckTest : public ::testing::Test, public ::tarvo::test::OpenDeclaration<ScriptedOperator> {
 public:
     void SetUp() override {
         root = ::tarvo::test::make_terminal_folders(access.settings, "check");
@@ -58,7 +57,7 @@ public:
         }();
         for (const auto& e : std::filesystem::directory_iterator(copies))
             std::filesystem::copy_file(e.path(), root / "trab" / e.path().filename());
-        for (int n : kLists) ASSERT_TRUE(access.open_working_copy(n)) << n;
+        for (int n : kLists) ASSERT_EQ(open_lists({n}), 0);
         make_clean();
     }
     void TearDown() override {
@@ -78,7 +77,7 @@ public:
     void make_clean() {
         auto& r = d.reg;
         auto& s = d.sum;
-        r.CPF = s.CPF = kTitular;
+        client(kTitular);
         r.NOMECONTR = "FULANO DE TAL";
         r.ENDERECO = "RUA DAS FLORES";
         r.CEP = "01001000";
@@ -99,23 +98,8 @@ public:
         s.DESPNAO = 500;
     }
 
-    // Appends a record to working copy n with the client's CPF, the fields and then the
-    // fields of `more` (a test's changes to a clean row).
-    std::uint32_t add(int n, Fields fields, Fields more = {}) {
-        store::Table& t = d.list(n);
-        EXPECT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kTitular)));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        for (const auto& [name, value] : more) t.put(name, value);
-        t.commit();
-        return t.recno();
-    }
-
     std::filesystem::path root;
     FakeClock clock{Date::from_dmy(1, 3, 2021), 9 * 3600};
-    ScriptedOperator op;
-    store::Access access{op};
-    Declaration d{access};
 };
 
 }  // namespace tarvo::check::test

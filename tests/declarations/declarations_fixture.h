@@ -23,6 +23,7 @@
 #include "model/declaration.h"
 #include "store/record_io.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/declaration_terminal.h"
 
 namespace tarvo::declarations::test {
 
@@ -40,29 +41,9 @@ inline std::vector<int> declaration_tables() {
 inline std::string cpf_of(int k) { return STRZERO(10000000000.0 + k, 11); }
 
 // One terminal working on the folders of a test.
-struct Terminal {
-    Terminal(const std::string& root, const std::string& number) : access(op) {
-        access.settings.data_folder = root + "/data";
-        access.settings.install_folder = root + "/inst";
-        access.settings.work_folder = root + "/work";
-        access.settings.terminal = number;
-        settings.NOMEAG = "OPERADOR " + number;
-    }
-    ScriptedOperator op;
-    store::Access access;
-    Declaration decl{access};
-    DeclarationSettings settings;
-    DeclarationHooks hooks;
-    DeclarationSession session{decl, settings, hooks};
-
-    // A fresh session for the next declaration (as the selection screen starts one).
-    DeclarationSession& start(const std::string& cpf) {
-        decl.reg = {};
-        decl.reg.CPF = cpf;
-        decl.LRECUPERA = false;
-        session.settings = settings;
-        return session;
-    }
+struct Terminal : ::tarvo::test::DeclarationTerminal<ScriptedOperator> {
+    Terminal(const std::string& root, const std::string& number)
+        : DeclarationTerminal(root, number, "OPERADOR " + number) {}
 };
 
 class DeclarationsTest : public ::testing::Test {

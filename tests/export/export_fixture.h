@@ -19,11 +19,10 @@
 #include "core/cp850.h"
 #include "core/operator.h"
 #include "export/export.h"
-#include "store/access.h"
 #include "store/catalogue.h"
-#include "model/declaration.h"
 #include "store/shipped.h"
 #include "store/table.h"
+#include "tests/support/open_declaration.h"
 
 namespace tarvo::exporter::test {
 
@@ -55,24 +54,21 @@ inline std::string golden(const std::string& name) {
     return out;
 }
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public ::testing::Test, protected ::tarvo::test::OpenDeclaration<ScriptedOperator> {
 protected:
     void SetUp() override {
         std::string tmpl = (fs::path(::testing::TempDir()) / "tarvo_export_XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
-        for (const char* f : {"inst", "dados", "trab", "irpf", "tools"}) fs::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
+        for (const char* f : {"irpf", "tools"}) fs::create_directories(root / f);
+        ::tarvo::test::set_terminal_folders(access.settings, root);
         set_clock(&clock);
-        for (int n : {2, 3, 4, 5, 6, 7, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
+        ASSERT_EQ(open_lists({2, 3, 4, 5, 6, 7, 12}), 0);
         const store::TableDef* muni = store::find_table(64);
         ASSERT_EQ(store::build_table_from_csv(*muni, "NROMUNI,NOMEMUNI,UNIFED,CODCID\n7107,São Paulo,SP,3550308\n",
                                               access.path_of(*muni)),
                   "");
-        d.reg.CPF = d.sum.CPF = kTitular;
+        client(kTitular);
         settings.LOCIRPF = (root / "irpf").string() + "/";
         settings.LOCTRAB = (root / "trab").string() + "/";
         settings.NUSU = "03";
@@ -95,15 +91,6 @@ protected:
         write_file(p, "#!/bin/sh\n" + body);
         ::chmod(p.c_str(), 0755);
         return p.string();
-    }
-
-    // Appends a record to working copy n with the client's CPF and the given fields.
-    void add(int n, Fields fields) {
-        store::Table& t = d.list(n);
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kTitular)));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
     }
 
     // The client's record in the data folder's register (for the register updates).
@@ -135,9 +122,6 @@ protected:
 
     fs::path root;
     FakeClock clock{Date::from_dmy(1, 3, 2021), 9 * 3600};
-    ScriptedOperator op;
-    store::Access access{op};
-    Declaration d{access};
     ExportSettings settings;
     ExportSession session;
 };

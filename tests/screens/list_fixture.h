@@ -19,19 +19,17 @@
 #include "data/embedded.h"
 #include "entry/list_engine.h"
 #include "screens/declaration_lists.h"
-#include "store/access.h"
-#include "model/declaration.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
+#include "tests/support/open_declaration.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::test {
 
 using Fields = std::initializer_list<std::pair<const char*, Value>>;
-using FieldList = std::vector<std::pair<const char*, Value>>;
 
 inline constexpr const char* kTitular = "11144477735";
 inline constexpr const char* kDependantA = "22233344405";
@@ -46,7 +44,7 @@ struct ListServices : EntryServices {
     }
 };
 
-class ListTest : public ::testing::Test {
+class ListTest : public ::testing::Test, protected OpenDeclaration<ScriptedOperator> {
 protected:
     void SetUp() override {
         register_declaration_lists();
@@ -56,8 +54,8 @@ protected:
             if (f.name == "CODEPEN.csv" || f.name == "DESPESA.csv" || f.name == "CODBENS.csv" || f.name == "BANCOS.csv")
                 codes.push_back({std::string(f.name), f.content});
         ASSERT_TRUE(store::install_shipped_tables(access.settings.install_folder, codes).errors.empty());
-        for (int n : {2, 3, 4, 6, 7, 8, 10, 11, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
-        d.reg.CPF = d.sum.CPF = kTitular;
+        ASSERT_EQ(open_lists({2, 3, 4, 6, 7, 8, 10, 11, 12}), 0);
+        client(kTitular);
         d.reg.USAPADRAO = "N";
         d.sum.CAL_AUTO = 1;
         d.sum.INDALERTA = 10;
@@ -67,21 +65,6 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    // Appends a record to working copy n with the client's CPF and the given fields.
-    std::uint32_t add(int n, Fields fields) { return add(n, FieldList(fields)); }
-    std::uint32_t add(int n, const FieldList& fields) {
-        store::Table& t = d.list(n);
-        EXPECT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kTitular)));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-        return t.recno();
-    }
-    Value field(int n, std::uint32_t recno, const char* name) {
-        store::Table& t = d.list(n);
-        t.go_to(recno);
-        return t.get(name);
-    }
     double number(int n, std::uint32_t recno, const char* name) { return field(n, recno, name).number(); }
     std::string text(int n, std::uint32_t recno, const char* name) { return trim(field(n, recno, name).text()); }
     // Records of working copy n that are not deleted, in record order.
@@ -118,9 +101,6 @@ protected:
     std::filesystem::path root;
     HeadlessBackend backend;
     Ui ui{backend};
-    ScriptedOperator op;
-    store::Access access{op};
-    Declaration d{access};
     ListServices services;
     ListEnv env{ui, d, services};
     std::string snapshot;

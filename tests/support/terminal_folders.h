@@ -10,6 +10,7 @@
 #include <string>
 
 #include "store/access.h"
+#include "tests/support/folders.h"
 
 namespace tarvo::test {
 
@@ -19,11 +20,7 @@ inline std::filesystem::path make_terminal_folders(store::AccessSettings& settin
     const std::filesystem::path root =
         std::filesystem::path(::testing::TempDir()) / (prefix + "_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(root);
-    for (const char* f : {"inst", "dados", "trab"}) std::filesystem::create_directories(root / f);
-    settings.install_folder = (root / "inst").string();
-    settings.data_folder = (root / "dados").string();
-    settings.work_folder = (root / "trab").string();
-    settings.terminal = "03";
+    set_terminal_folders(settings, root);
     return root;
 }
 

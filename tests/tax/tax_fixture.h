@@ -13,8 +13,7 @@
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/operator.h"
-#include "store/access.h"
-#include "model/declaration.h"
+#include "tests/support/open_declaration.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::tax::test {
@@ -25,13 +24,13 @@ inline constexpr const char* kTitular = "11144477735";
 inline constexpr const char* kDependant1 = "22233344405";
 inline constexpr const char* kDependant2 = "33344455560";
 
-class TaxTest : public ::testing::Test {
+class TaxTest : public ::testing::Test, protected ::tarvo::test::OpenDeclaration<ScriptedOperator> {
 protected:
     void SetUp() override {
         root = ::tarvo::test::make_terminal_folders(access.settings, "tax");
         set_clock(&clock);
-        for (int n : {2, 3, 4, 5, 6, 10, 12}) ASSERT_TRUE(access.open_working_copy(n)) << n;
-        d.reg.CPF = d.sum.CPF = kTitular;
+        ASSERT_EQ(open_lists({2, 3, 4, 5, 6, 10, 12}), 0);
+        client(kTitular);
         d.reg.USAPADRAO = "N";
         d.sum.CAL_AUTO = 1;
         d.sum.INDALERTA = 10;
@@ -47,31 +46,11 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    // Appends a record to working copy n with the client's CPF and the given fields.
-    std::uint32_t add(int n, Fields fields) {
-        store::Table& t = d.list(n);
-        EXPECT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kTitular)));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-        return t.recno();
-    }
-    double field(int n, std::uint32_t recno, const char* name) {
-        store::Table& t = d.list(n);
-        t.go_to(recno);
-        return t.get(name).number();
-    }
-    std::string text(int n, std::uint32_t recno, const char* name) {
-        store::Table& t = d.list(n);
-        t.go_to(recno);
-        return t.get(name).text();
-    }
+    double field(int n, std::uint32_t recno, const char* name) { return OpenDeclaration::field(n, recno, name).number(); }
+    std::string text(int n, std::uint32_t recno, const char* name) { return OpenDeclaration::field(n, recno, name).text(); }
     // A legal-entity income of the titular ("J") or of a dependant ("D").
     std::uint32_t income(double amount, Fields more = {}) {
-        const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_4", amount}});
-        for (const auto& [name, value] : more) d.list(2).put(name, value);
-        d.list(2).commit();
-        return r;
+        return add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_4", amount}}, more);
     }
     std::uint32_t payment(int code, double amount, double nondeductible = 0, int person = 0) {
         return add(6, {{"I6_3", code}, {"I6_4", amount}, {"I6_5", nondeductible}, {"I6_6", person}});
@@ -82,9 +61,6 @@ protected:
 
     std::filesystem::path root;
     FakeClock clock{Date::from_dmy(1, 3, 2021), 9 * 3600};
-    ScriptedOperator op;
-    store::Access access{op};
-    Declaration d{access};
 };
 
 // Money compared in cents.

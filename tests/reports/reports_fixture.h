@@ -18,6 +18,7 @@
 #include "reports/print_run.h"
 #include "store/access.h"
 #include "store/table.h"
+#include "tests/support/terminal_folders.h"
 
 namespace tarvo::reports::test {
 
@@ -27,14 +28,8 @@ using Fields = std::vector<std::pair<std::string, Value>>;
 class ReportsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) /
-               ("rpt_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        for (const char* f : {"inst", "dados", "dados2", "trab"}) fs::create_directories(root / f);
-        access.settings.install_folder = (root / "inst").string();
-        access.settings.data_folder = (root / "dados").string();
-        access.settings.work_folder = (root / "trab").string();
-        access.settings.terminal = "03";
+        root = ::tarvo::test::make_terminal_folders(access.settings, "rpt");
+        fs::create_directories(root / "dados2");
         set_clock(&clock);
     }
     void TearDown() override {

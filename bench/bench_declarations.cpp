@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "core/clock.h"
@@ -71,7 +72,7 @@ void build_table(store::Access& a, int n, int clients, int per_client, Make make
             R r;
             r.CPF = cpf_of(k);
             make(r, k, i);
-            t.append_record(image_of(layout, r));
+            if (!t.append_record(image_of(layout, r))) throw std::runtime_error("append refused");
         }
     }
     for (const store::IndexFile& ix : a.indexes_of(*def, store::Role::Table, path))
@@ -128,7 +129,7 @@ struct Folder {
         });
         // The other tables of a folder and the installation's lists, as a first open makes them.
         for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 52, 53, 73}) {
-            a.ABERTURA(n, true);
+            if (!a.ABERTURA(n, true)) throw std::runtime_error("table " + std::to_string(n) + " not opened");
             a.close(n);
         }
         ::sync();  // nothing of the build left for the timed part to write

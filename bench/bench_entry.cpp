@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "core/numbers.h"
@@ -36,14 +37,14 @@ struct Fixture {
                                     {"ESTATUS", FieldType::Numeric, 2, 0},
                                     {"IMPPGRE", FieldType::Numeric, 12, 2},
                                     {"EMAIL", FieldType::Character, 90, 0}});
-        table.open(path, store::OpenMode::Exclusive);
+        if (table.open(path, store::OpenMode::Exclusive) != store::OpenStatus::Ok) throw std::runtime_error("open failed");
         table.create_index(dir + "/IMP0921", "CPF");
         table.create_index(dir + "/IMP0921B", "UPPER(NOMECONTR)");
         std::mt19937 rng(7);
         static const char* first[] = {"MARIA", "JOSE", "ANA", "JOAO", "PEDRO", "ANTONIO", "FRANCISCA", "CARLOS"};
         static const char* last[] = {"SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "PEREIRA", "LIMA", "COSTA", "FERREIRA"};
         for (int i = 0; i < kRecords; ++i) {
-            table.append_blank();
+            if (!table.append_blank()) throw std::runtime_error("append refused");
             table.put("CPF", Value(STRZERO(double((std::uint64_t(i) * 7919) % 99999999999ULL), 11)));
             table.put("NOMECONTR",
                       Value(std::string(first[rng() % 8]) + " " + last[rng() % 8] + " " + std::to_string(i)));

@@ -37,7 +37,7 @@ std::string name_of_client(std::mt19937& rng) {
 
 void fill(Table& t, int from, int to, std::mt19937& rng) {
     for (int i = from; i < to; ++i) {
-        t.append_blank();
+        if (!t.append_blank()) throw StoreError("append refused");
         t.put(std::size_t(0), Value(cpf_of(std::uint64_t(i))));
         t.put(std::size_t(1), Value(name_of_client(rng)));
         t.put(std::size_t(2), Value(double(rng() % 20)));
@@ -57,7 +57,7 @@ struct Fixture {
         table = dir + "/IMP0921";
         Table::create(table, layout());
         Table t;
-        t.open(table, OpenMode::Exclusive);
+        if (t.open(table, OpenMode::Exclusive) != OpenStatus::Ok) throw StoreError("open");
         std::mt19937 rng(1);
         fill(t, 0, kRecords, rng);
         t.create_index(table, "CPF");

@@ -40,7 +40,7 @@ struct Catalogue {
 
 // Reads table 54 of the installation folder. False, with the reason in `why` (code page
 // 850), when the table is missing, unreadable or empty: the check refuses to run then.
-bool load_catalogue(store::Access& access, Catalogue& catalogue, std::string& why);
+[[nodiscard]] bool load_catalogue(store::Access& access, Catalogue& catalogue, std::string& why);
 
 // Severities: 1 "Erro" (the authority's program refuses the declaration), 2 "Perigo"
 // (accepted but likely wrong), 3 "Atenção" (possible typing error); 0 informative.
@@ -115,6 +115,6 @@ struct CheckResult {
 //      finding, "Declaração OK e pronta para transferir").
 //   2  from the declaration: the working copy of table 11, then the summary message.
 //   3  silent: the working copy; only the progress line.
-CheckResult CONFERE(Declaration& d, int mode);
+[[nodiscard]] CheckResult CONFERE(Declaration& d, int mode);
 
 }  // namespace tarvo::check

@@ -14,7 +14,7 @@ namespace tarvo {
 char32_t cp850_to_unicode(std::uint8_t byte);
 
 // The CP850 byte of a Unicode character, or nothing when CP850 lacks it.
-std::optional<std::uint8_t> unicode_to_cp850(char32_t ch);
+[[nodiscard]] std::optional<std::uint8_t> unicode_to_cp850(char32_t ch);
 
 std::string cp850_to_utf8(std::string_view cp850);
 

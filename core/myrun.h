@@ -28,7 +28,7 @@ RunResult run_program(const RunOptions& options);
 
 // MYRUN: true when the program started (and, when waited for, ended within the time
 // limit); false when it cannot start or was stopped at the limit.
-bool MYRUN(const std::vector<std::string>& argv, bool wait = true,
+[[nodiscard]] bool MYRUN(const std::vector<std::string>& argv, bool wait = true,
            std::chrono::milliseconds timeout = std::chrono::milliseconds{0});
 
 // Reaps programs started without waiting that have ended since.

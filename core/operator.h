@@ -29,7 +29,7 @@ public:
     virtual bool escape_pressed() { return false; }
     // Another terminal holds what is needed: asked between tries ("... Aguarde ?"), true to
     // keep waiting. A yes/no question whose safe answer is "N".
-    virtual bool wait_for_other(std::string_view question) { return ask_yes_no(question, 'N') == 'S'; }
+    [[nodiscard]] virtual bool wait_for_other(std::string_view question) { return ask_yes_no(question, 'N') == 'S'; }
 };
 
 // Records every call; answers questions from a script. A question with the script
@@ -95,7 +95,7 @@ public:
     char ask_yes_no_cancel(std::string_view text, char safe = 'I') override;
     int choose(std::string_view text, const std::vector<std::string>& buttons, int safe = 0) override;
     bool escape_pressed() override;                            // true once the waiting time is spent
-    bool wait_for_other(std::string_view question) override;  // yes until then
+    [[nodiscard]] bool wait_for_other(std::string_view question) override;  // yes until then
     int errors() const { return errors_; }
     // Whether the current client gave up a wait for another terminal.
     bool gave_up_waiting() const { return gave_up_; }

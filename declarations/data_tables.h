@@ -17,7 +17,7 @@ enum class OpenResult { Opened, GaveUp, Failed };
 // Opens table `number` of the data folder in its area (created when missing, indexes
 // rebuilt when missing or untrusted), controlling order 1. While another user holds it,
 // `keep_waiting` is called between tries: false gives up.
-OpenResult open_data_table(store::Access& access, int number, bool exclusive,
+[[nodiscard]] OpenResult open_data_table(store::Access& access, int number, bool exclusive,
                            const std::function<bool()>& keep_waiting);
 
 // keep_waiting for the saves: "Aguardando outro Terminal carregar dados..." on the status

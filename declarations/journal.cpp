@@ -204,7 +204,10 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     }
     t.commit();
     store::crash_point(save_point::kTableDeleted);
-    for (const std::string& image : images) t.append_record(image);
+    // Opened exclusively, so an append cannot meet another lock; should it fail all the same,
+    // the journal stays and is applied again.
+    for (const std::string& image : images)
+        if (!t.append_record(image)) throw store::StoreError("journal: cannot append to " + t.alias());
     t.commit();
     store::crash_point(save_point::kTableAppended);
     const std::uint32_t deleted = t.deleted_hint();

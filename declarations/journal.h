@@ -49,14 +49,14 @@ struct Journal {
 
 std::string encode_journal(const Journal& j);
 // False when the bytes are not a whole journal (wrong mark or version, cut short, checksum).
-bool decode_journal(std::string_view bytes, Journal& out);
+[[nodiscard]] bool decode_journal(std::string_view bytes, Journal& out);
 
 // The journal folder of a data folder and the names in it.
 std::string journal_folder(const std::string& data_folder);
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal);
 
 // The lock that serialises the saves and loads of one client. Released when destroyed.
-class ClientLock {
+class [[nodiscard]] ClientLock {
 public:
     ClientLock() = default;
     ~ClientLock() { release(); }
@@ -100,7 +100,7 @@ void write_journal(const std::string& data_folder, const Journal& j);
 // waiting with "Aguardando outro Terminal carregar dados..." until it opens or Esc
 // (GaveUp: the journal stays for a later retry). Tables 1-21 are left closed, except
 // table 9 when it was open before (reopened shared in its area).
-ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path);
+[[nodiscard]] ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path);
 
 // Completes the unfinished journals of the client (the caller holds its lock) in the
 // order they were written; removes half-written ones and sets damaged ones aside (".BAD",

@@ -240,8 +240,9 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             }
         }
         s.hooks.after_load(d);
-        a.ABERTURA(53);
-        a.ABERTURA(52);
+        // The payees and payers for the look-ups; a table that fails was named by ABREARQ.
+        (void)a.ABERTURA(53);
+        (void)a.ABERTURA(52);
         s.hooks.compute(s, 1);
         s.hooks.compute(s, 2);
 
@@ -250,7 +251,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             mark_open(s, cpf);
             d.open = true;
             // The copy of the register now says so: after a crash these copies are offered.
-            store_open_records(d);
+            (void)store_open_records(d);  // a failure was shown; the declaration is open in memory
         }
         op.status("");
         return true;

@@ -19,7 +19,7 @@ void LIMPVAR(Declaration& d, int existing);
 // working copies instead. For command 11 the declaration is marked open on this terminal
 // (NUSUAT). A load from the data folder over another client's unsaved work asks first
 // (may_replace_working_copies). False when the load was abandoned (nothing is left open).
-bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
+[[nodiscard]] bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
 
 // Whether this terminal's working copy of table 9 exists and holds the CPF.
 bool working_copy_holds(store::Access& access, const std::string& cpf);
@@ -29,7 +29,7 @@ bool working_copy_holds(store::Access& access, const std::string& cpf);
 bool offer_recovery(DeclarationSession& s);
 
 // The open-elsewhere warning about terminal `terminal`; false when the operator declines.
-bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal);
+[[nodiscard]] bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal);
 
 // The CPF of the declaration whose unsaved work this terminal's working copies hold (their
 // copy of the register says it is open on this terminal), and its name; empty when none.
@@ -37,22 +37,22 @@ std::string interrupted_cpf(store::Access& access, std::string* name = nullptr);
 
 // Before a load from the data folder replaces this terminal's working copies: when they hold
 // another client's unsaved work, the operator is asked. False: they are kept (no load).
-bool may_replace_working_copies(DeclarationSession& s);
+[[nodiscard]] bool may_replace_working_copies(DeclarationSession& s);
 
 // Before loading a client found in the register whose NUSUAT is `nusuat`: with `recover`
 // (F4 chose the client) the load recovers; otherwise recovery is offered when this
 // terminal's working copies hold the client's unsaved work (or NUSUAT is this terminal and
 // the copies hold the client). Warns when NUSUAT is another terminal's. False: the
 // operator abandoned.
-bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover = false);
+[[nodiscard]] bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover = false);
 
 // DIRETO (F4): the CPF of this terminal's interrupted declaration, from its working copy of
 // table 9, becomes the selection and the next load recovers (LRECUPERA). False with the
 // error "Impossível recuperar o último CPF." when there is none.
-bool DIRETO(DeclarationSession& s);
+[[nodiscard]] bool DIRETO(DeclarationSession& s);
 
 // Writes the working copy of table `number` anew with `records` (images of the catalogue
 // layout) and opens it with its index. Not synced: a working copy is scratch until saved.
-bool write_working_copy(store::Access& access, int number, const std::string& records);
+[[nodiscard]] bool write_working_copy(store::Access& access, int number, const std::string& records);
 
 }  // namespace tarvo::declarations

@@ -53,13 +53,19 @@ void renumber(store::Table& t, const char* field) {
     t.commit();
 }
 
+// A new blank record, current; a refused append stops the save (never writing over the
+// record that was current instead).
+void append_or_throw(store::Table& t) {
+    if (!t.append_blank()) throw store::StoreError("cannot append to " + t.alias());
+}
+
 // Writes a typed record into the first live record of an open working copy (appended
 // when it has none).
 template <class R>
 void store_in_copy(store::Table& t, const R& r) {
     t.set_order(0);
     t.go_top();
-    if (t.eof()) t.append_blank();
+    if (t.eof()) append_or_throw(t);
     store::write_record(t, r);
     t.commit();
 }
@@ -94,11 +100,11 @@ void store_rural(Declaration& d, const std::string& cpf) {
     }
     t.commit();
     if (!have_brazil && !blank_rural(brazil)) {
-        t.append_blank();
+        append_or_throw(t);
         store::write_record(t, brazil);
     }
     if (!have_abroad && !blank_rural(abroad)) {
-        t.append_blank();
+        append_or_throw(t);
         store::write_record(t, abroad);
     }
     t.commit();
@@ -224,7 +230,8 @@ bool store_open_records(Declaration& d) {
         if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
         if (d.has_rural() && d.list_open(15)) store_rural(d, stored_cpf(d.reg.CPF));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        d.access.op().error(cp("Cópias de trabalho não atualizadas: ") + e.what());
         return false;
     }
 }

@@ -11,7 +11,7 @@ namespace tarvo::declarations {
 // rural results) into this terminal's working copies, as the lists' rows are, so that a
 // recovery after a crash brings them back too. Answers false when a value could not be
 // written (the save reports it).
-bool store_open_records(Declaration& d);
+[[nodiscard]] bool store_open_records(Declaration& d);
 
 // The working copies are no longer an open declaration's (it was saved and closed, or left
 // without saving): their copy of the register stops saying the declaration is open on this
@@ -25,10 +25,10 @@ bool locked_status(const DeclarationSession& s);
 // summary record and lists written back to the data folder through the journal. Final
 // also clears NUSUAT, stamps DATAFIM/HORAFIM/ORDEM, logs the work period, sends to the
 // official program when configured and closes the working copies. True when saved.
-bool SALVATUDO(DeclarationSession& s, int final);
+[[nodiscard]] bool SALVATUDO(DeclarationSession& s, int final);
 
 // SAL_DEC(): the intermediate save (Alt+W, automatic); refused with the locking status.
-bool SAL_DEC(DeclarationSession& s);
+[[nodiscard]] bool SAL_DEC(DeclarationSession& s);
 
 // Whether the form loop should save now: TEMP_SAL is 1-97 and at least that many
 // minutes passed since the last save (SEM_SALV).

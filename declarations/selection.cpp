@@ -54,7 +54,8 @@ void close_declaration_tables(store::Access& access) {
 }
 
 Table& register_table(SelectionContext& ctx) {
-    if (!ctx.access.is_open({9, store::Role::Table})) ctx.access.ABERTURA(9);
+    // A register that does not open was named by ABREARQ; the area then reads as empty.
+    if (!ctx.access.is_open({9, store::Role::Table})) (void)ctx.access.ABERTURA(9);
     return ctx.access.area(9);
 }
 
@@ -327,7 +328,7 @@ namespace {
 void plain_declaration_window(DeclarationSession& s, Ui& ui) {
     while (!s.screen.LSAI) {
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
-        if (key == keys::kAltW && s.settings.TEMP_SAL < 99) SAL_DEC(s);
+        if (key == keys::kAltW && s.settings.TEMP_SAL < 99) (void)SAL_DEC(s);  // its failures are shown
         if (key == keys::kEsc || key == keys::kAltT) {
             if (SAI_DA_DEC(s, 17) != Leave::Stay) s.screen.LSAI = true;
         }

@@ -43,12 +43,12 @@ struct SelectionContext {
 void DECLARA(SelectionContext& ctx);
 
 // GET_CODIGO: the CPF (or name) entry; false on Esc. `cpf` holds 11 digits after it.
-bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name);
+[[nodiscard]] bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name);
 // BNOME2: a name typed without a CPF: the exact client or the short list on the nearest.
-bool BNOME2(SelectionContext& ctx, std::string& name, std::string& cpf);
+[[nodiscard]] bool BNOME2(SelectionContext& ctx, std::string& name, std::string& cpf);
 // BUSCA_OUTRO: looks for the CPF (or the name) in the other folders of the list; the
 // folder where it is becomes the current one.
-bool BUSCA_OUTRO(SelectionContext& ctx, std::string& value, bool by_name, std::string* name = nullptr);
+[[nodiscard]] bool BUSCA_OUTRO(SelectionContext& ctx, std::string& value, bool by_name, std::string* name = nullptr);
 // MOS_PEND: the client's pending warnings.
 void MOS_PEND(SelectionContext& ctx, const std::string& cpf);
 // IMPCORRIG: refunds and taxes corrected by the SELIC rate, for every client of the folder.

@@ -19,7 +19,7 @@ std::optional<double> CALCULADORA(Ui& ui, bool transfer = true);
 
 // Starts a calculator program of the desktop (without waiting); false when there is no
 // graphical desktop or no calculator program is installed.
-bool start_desktop_calculator();
+[[nodiscard]] bool start_desktop_calculator();
 
 // A calculator result put into a cell holding `current`: a number cell takes the result;
 // a text cell gets it appended after a blank, formatted "@EZ 9999,999,999.99" and cut to

@@ -72,7 +72,8 @@ class Reference {
 public:
     Reference(FormEnv& env, int table, const std::string& alt_file) : access_(env.d.access), number_(table) {
         was_open_ = access_.is_open({table, store::Role::Table});
-        if (!was_open_) access_.ABERTURA(table, false, alt_file);
+        // A table that does not open was named by ABREARQ; table() then answers nullptr.
+        if (!was_open_) (void)access_.ABERTURA(table, false, alt_file);
     }
     ~Reference() {
         if (!was_open_) access_.close(number_);

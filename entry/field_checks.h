@@ -22,18 +22,18 @@ class Table;
 }
 
 // VE_LETRSN: empty, "S" or "N" ("Digite S de sim ou N de não").
-bool VE_LETRSN(Operator& op, std::string_view value);
+[[nodiscard]] bool VE_LETRSN(Operator& op, std::string_view value);
 // SNAO: "S" or "N" ("Digite S de sim ou N de Não").
-bool SNAO(Operator& op, std::string_view value);
+[[nodiscard]] bool SNAO(Operator& op, std::string_view value);
 // ESIMOUNAO: "S" or "N"; otherwise MENSSIMNAO(text).
-bool ESIMOUNAO(Operator& op, std::string_view value, std::string_view text);
+[[nodiscard]] bool ESIMOUNAO(Operator& op, std::string_view value, std::string_view text);
 // MENSSIMNAO: "Informe com 'S'(Sim) ou 'N'(Não) " + text; always false.
-bool MENSSIMNAO(Operator& op, std::string_view text);
+[[nodiscard]] bool MENSSIMNAO(Operator& op, std::string_view text);
 // The answer's first letter upper case (' ' when empty).
 char answer_letter(std::string_view value);
 
 // VESIGLA: one of the 27 states or "EX"; no message.
-bool VESIGLA(std::string_view uf);
+[[nodiscard]] bool VESIGLA(std::string_view uf);
 const std::vector<std::string>& state_codes();
 
 // A reference table as a picking list: true when a row was taken (the caller reads it in
@@ -51,12 +51,12 @@ bool find_reference(FormEnv& env, int table, const std::function<bool(const stor
 // kept). Found: the name as the table writes it and its code. An invalid state opens the
 // list of the states (the state picked replaces it); a name not found opens the state's
 // municipalities. True unless the state stays invalid.
-bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code);
+[[nodiscard]] bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code);
 
 // VEEST: the fund of a direct donation (kind 1 children's funds, 2 the elderly's): with an
 // empty city the state's fund, else the municipality's; its CNPJ into `cnpj`. A miss opens
 // the funds of that state. False when no fund was found or picked.
-bool VEEST(FormEnv& env, int kind, const std::string& uf, std::string& city, std::string& cnpj);
+[[nodiscard]] bool VEEST(FormEnv& env, int kind, const std::string& uf, std::string& city, std::string& cnpj);
 
 // VE_PAIS: a country code of the country table (mode 1 also the consular office `emb`, of
 // the office table); an empty code is accepted and clears the names. A code not found
@@ -79,6 +79,6 @@ struct CodeTable {
     std::vector<BrowseColumn> columns;
     std::function<bool(const store::Table&)> filter;  // rows that may be taken
 };
-bool lookup_code(FormEnv& env, const CodeTable& t, std::string& code, std::string& text);
+[[nodiscard]] bool lookup_code(FormEnv& env, const CodeTable& t, std::string& code, std::string& text);
 
 }  // namespace tarvo

@@ -25,34 +25,34 @@ class Table;
 // to redraw; mode 2 a CAEPF (12 base digits and 2 check digits). An empty value is
 // refused (silently) when obligatory and accepted otherwise. A value typed with its
 // punctuation ("111.444.777-35") is read by its digits.
-bool VAL_CPF(Operator& op, std::string_view text, bool obligatory, int mode = 0, std::string* NOMECONTR = nullptr);
+[[nodiscard]] bool VAL_CPF(Operator& op, std::string_view text, bool obligatory, int mode = 0, std::string* NOMECONTR = nullptr);
 
 // VAL_CGC: a CNPJ (12 base digits and 2 check digits), read as VAL_CPF reads a CPF.
-bool VAL_CGC(Operator& op, std::string_view text, bool obligatory);
+[[nodiscard]] bool VAL_CGC(Operator& op, std::string_view text, bool obligatory);
 
 // CPFCGC: a CPF or a CNPJ told apart by its punctuation (put in first when typed without
 // it); a punctuated NIT ("999.99999.99-9") is accepted as it is.
-bool CPFCGC(Operator& op, std::string_view text, bool obligatory);
+[[nodiscard]] bool CPFCGC(Operator& op, std::string_view text, bool obligatory);
 
 // CPFCGC1: punctuates the named text field of the table's current record in place
 // (POEPONTO mode 0) and checks it with CPFCGC. The caller holds the record (exclusive
 // table or record lock).
-bool CPFCGC1(Operator& op, store::Table& table, std::string_view field, bool obligatory);
+[[nodiscard]] bool CPFCGC1(Operator& op, store::Table& table, std::string_view field, bool obligatory);
 // The same on a value held by the caller: `text` gets the punctuated form (cut or padded
 // to its former width when it had one).
-bool CPFCGC1(Operator& op, std::string& text, bool obligatory);
+[[nodiscard]] bool CPFCGC1(Operator& op, std::string& text, bool obligatory);
 
 // VAL_NIT: a NIT/PIS (10 base digits and 1 check digit), with or without punctuation. An
 // empty value is accepted. Every mode checks the same way.
-bool VAL_NIT(Operator& op, std::string_view text, int mode = 2);
+[[nodiscard]] bool VAL_NIT(Operator& op, std::string_view text, int mode = 2);
 
 // VENIRF: a NIRF (7 base digits and a check character computed by MODULO_11). An empty
 // value is accepted.
-bool VENIRF(Operator& op, std::string_view nirf);
+[[nodiscard]] bool VENIRF(Operator& op, std::string_view nirf);
 
 // VERENAVAM: reads the value as a number, writes it back as 11 digits with leading zeros
 // and checks its last digit. An empty value is accepted and left as it is.
-bool VERENAVAM(Operator& op, std::string& renavam);
+[[nodiscard]] bool VERENAVAM(Operator& op, std::string& renavam);
 
 // Check digits as digit characters, from the base digits (non-digits count as 0).
 std::string cpf_check_digits(std::string_view base9);     // "35" for "111444777"
@@ -81,6 +81,6 @@ std::string POEPONTO(std::string_view text, int mode = 0, int I6_3 = 0);
 
 // ESPCIF: a hint on a typed folder ("Informe a pasta solicitada!" when empty, a note
 // when it is not a full path); the entry is accepted in every case.
-bool ESPCIF(Operator& op, std::string_view folder);
+[[nodiscard]] bool ESPCIF(Operator& op, std::string_view folder);
 
 }  // namespace tarvo

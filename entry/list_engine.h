@@ -212,11 +212,11 @@ public:
     void EXITKEY(int key);
     // ADIC_REG: appends a record with the declaration's CPF and the list's defaults; it
     // becomes the current row.
-    bool ADIC_REG();
+    [[nodiscard]] bool ADIC_REG();
     // F_TROCA: writes a value into the current column's field (or the named field) of the
     // current record at once, under its lock. False (with a message) when it does not fit.
-    bool F_TROCA(const Value& value);
-    bool F_TROCA(std::string_view field, const Value& value);
+    [[nodiscard]] bool F_TROCA(const Value& value);
+    [[nodiscard]] bool F_TROCA(std::string_view field, const Value& value);
 
     // For cell rules: the cursor stays in the cell after this edit.
     void stay() { stay_ = true; }

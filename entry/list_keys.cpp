@@ -92,7 +92,7 @@ void ListEditor::insert_line() {
         if (!ADIC_REG()) return;
         const std::uint32_t added = t.recno();
         const double number = line + 1;
-        F_TROCA(def.line_field, Value(number));
+        if (!F_TROCA(def.line_field, Value(number))) return;  // the lock failure was shown
         for (std::size_t i = 0; i < following.size(); ++i) {
             t.go_to(following[i].second);
             if (d.access.REC_LOCK(t)) {
@@ -212,7 +212,7 @@ void ListEditor::paste_lines() {
         if (target != 0) {
             source().go_to(target);
             refresh_all();
-            F_TROCA(field, Value(piece));
+            if (!F_TROCA(field, Value(piece))) return redraw();
         } else {
             add_row(piece);
         }

@@ -15,7 +15,7 @@ public:
     virtual void save() {}
     // Alt+K: starts a calculator outside the program; false when none started (the engine
     // then opens its own). The default starts the desktop's calculator program.
-    virtual bool desktop_calculator();
+    [[nodiscard]] virtual bool desktop_calculator();
 
     // The defaults alone: for engines run outside an open declaration's screens.
     static EntryServices& none();

@@ -60,23 +60,23 @@ std::string declaration_file(const ExportSettings& s, const std::string& cpf, co
 
 // PREPARA: exports the open declaration (its summary values computed). True when it was
 // written, copied and stamped. Messages and questions go through the declaration's operator.
-bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session);
+[[nodiscard]] bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session);
 // The same with a session of its own (the declaration menu's send).
-bool PREPARA(Declaration& d, const ExportSettings& s);
+[[nodiscard]] bool PREPARA(Declaration& d, const ExportSettings& s);
 
 // GERAR: writes the work file; false (after a message) when it cannot be written or a value
 // does not fit its format.
-bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session);
+[[nodiscard]] bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session);
 
 // DISQUETE: copies the work file to LOCIRPF + CPF + "/" + CPF + "-0000000000.xml" and stamps
 // it. The earlier export of the CPF stays as it was until the new file is stamped; on any
 // failure it is put back and a folder made by this call is removed. Messages as it goes.
-bool DISQUETE(Operator& op, const ExportSettings& s, const std::string& cpf);
+[[nodiscard]] bool DISQUETE(Operator& op, const ExportSettings& s, const std::string& cpf);
 
 // RECUP_INDICE: rebuilds LOCIRPF + "iddeclaracoes.xml" from the declaration folders and stamps
 // it. ask 1: asks first and reports the counts; 0: silent. A folder whose declaration has no
 // control file is left as it is and only counted.
-bool RECUP_INDICE(Operator& op, const ExportSettings& s, int ask);
+[[nodiscard]] bool RECUP_INDICE(Operator& op, const ExportSettings& s, int ask);
 
 // VEJAERRO: the message for an operating-system file error (the classic codes: 2 file not
 // found, 3 path not found, 4 too many open files, 5 access denied, others by number);

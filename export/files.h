@@ -21,9 +21,9 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    bool create(const std::string& path);  // false: error() holds the errno
-    bool write(std::string_view bytes);    // false on a short write
-    bool commit();                         // synced, renamed, the folder synced
+    [[nodiscard]] bool create(const std::string& path);  // false: error() holds the errno
+    [[nodiscard]] bool write(std::string_view bytes);    // false on a short write
+    [[nodiscard]] bool commit();                         // synced, renamed, the folder synced
     int error() const { return error_; }
 
 private:
@@ -33,10 +33,10 @@ private:
 };
 
 // ABRE_DISCO: creates the file `path` will become; on failure the VEJAERRO message.
-bool ABRE_DISCO(Operator& op, NewFile& file, const std::string& path);
+[[nodiscard]] bool ABRE_DISCO(Operator& op, NewFile& file, const std::string& path);
 
 // Copies a whole file into `file` in blocks; false (with its message) on a failure.
-bool copy_into(Operator& op, const std::string& from, NewFile& file);
+[[nodiscard]] bool copy_into(Operator& op, const std::string& from, NewFile& file);
 
 // The outcome of the hashing tool on one file.
 struct StampOutcome {
@@ -47,13 +47,13 @@ struct StampOutcome {
 
 // Runs the hashing tool on `xml` and waits (with the time limit); stamped when `conf` exists
 // afterwards. A tool that ends without the control file is run once more.
-StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const std::string& conf);
+[[nodiscard]] StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const std::string& conf);
 
 // Writes a new `xml` (by `fill`) and stamps it. The earlier pair (xml and conf) is set aside
 // first and comes back when the new file cannot be written or stamped; it is removed only
 // after the new pair is complete. Messages of write errors are shown here; a failed stamp
 // is answered in `outcome` for the caller's message.
-bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& xml, const std::string& conf,
+[[nodiscard]] bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& xml, const std::string& conf,
                        const std::function<bool(NewFile&)>& fill, StampOutcome& outcome);
 
 bool file_exists(const std::string& path);

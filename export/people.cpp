@@ -51,7 +51,9 @@ std::string checked_area_code(ExportRun& r) {
     const double value = VAL(trim(r.d.reg.DDDTEL));
     if (value == 0) return trim(r.d.reg.DDDTEL);
     if (value >= 10 && value < 100) return STRZERO(value, 2);
-    update_client_register(r, [](store::Table& t) { t.put("DDDTEL", Value(std::string())); });
+    // The export goes on with the field empty either way; a register that cannot be written
+    // keeps its value and the warning says to check it.
+    (void)update_client_register(r, [](store::Table& t) { t.put("DDDTEL", Value(std::string())); });
     r.d.reg.DDDTEL.clear();
     r.op.error(cp("Confira o número do DDD"));
     return {};

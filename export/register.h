@@ -16,7 +16,7 @@ struct ExportRun;
 
 // Applies `change` to the client's record of table 9 (locked with up to 5 tries); false
 // when the record is missing or stays locked by another terminal.
-bool update_client_register(Declaration& d, const std::function<void(store::Table&)>& change);
-bool update_client_register(ExportRun& r, const std::function<void(store::Table&)>& change);
+[[nodiscard]] bool update_client_register(Declaration& d, const std::function<void(store::Table&)>& change);
+[[nodiscard]] bool update_client_register(ExportRun& r, const std::function<void(store::Table&)>& change);
 
 }  // namespace tarvo::exporter

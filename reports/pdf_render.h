@@ -14,7 +14,7 @@ inline constexpr int kPdfLinesPerSheet = 68;
 
 // Writes the PDF of `print_bytes` to `pdf_path` (replacing it). False with `error` set
 // when it cannot be written. `title` goes into the document's information.
-bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const std::string& title,
+[[nodiscard]] bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const std::string& title,
                 std::string* error = nullptr);
 
 }  // namespace tarvo::reports

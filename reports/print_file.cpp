@@ -6,7 +6,7 @@
 namespace tarvo::reports {
 
 bool PrintFile::create(const std::string& path) {
-    close();
+    (void)close();  // a file left open is given up: its run has ended or failed
     path_ = path;
     error_.clear();
     failed_ = false;
@@ -20,7 +20,7 @@ bool PrintFile::create(const std::string& path) {
 }
 
 void PrintFile::to_memory(std::string* sink) {
-    close();
+    (void)close();  // a file left open is given up: its run has ended or failed
     sink_ = sink;
     path_.clear();
     failed_ = false;

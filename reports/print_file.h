@@ -19,17 +19,17 @@ inline constexpr char kFormFeed = '\x0C';
 class PrintFile {
 public:
     PrintFile() = default;
-    ~PrintFile() { close(); }
+    ~PrintFile() { (void)close(); }  // the runs close their files themselves and check
     PrintFile(const PrintFile&) = delete;
     PrintFile& operator=(const PrintFile&) = delete;
 
     // Creates the file anew (never appended to) and resets the position. False when it
     // cannot be created; the reason is in error().
-    bool create(const std::string& path);
+    [[nodiscard]] bool create(const std::string& path);
     // Writes into a string instead of a file (the tests' sink).
     void to_memory(std::string* sink);
     // Flushes and closes; false when some write failed.
-    bool close();
+    [[nodiscard]] bool close();
     bool is_open() const { return file_ != nullptr || sink_ != nullptr; }
     // Some write since create() failed (the file does not hold what was written).
     bool failed() const { return failed_; }

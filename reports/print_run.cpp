@@ -106,7 +106,7 @@ bool print_write_failed(PrintRun& r) {
     if (!r.file.failed()) return false;
     const std::string path = r.file.path();
     const std::string why = r.file.error();
-    r.file.close();
+    (void)r.file.close();  // it failed already: the error below says so
     write_error(r, path, why);
     r.stopped = true;
     return true;
@@ -128,7 +128,7 @@ bool PAREIMP(PrintRun& r) {
     if (r.op().escape_pressed()) {
         if (r.ui) r.ui->screen.hide_cursor();
         if (r.op().ask_yes_no(cp("Abandona a impressão ?"), 'N') == 'S') {
-            r.file.close();
+            (void)r.file.close();  // abandoned: what it holds is not printed
             r.CAN_IMP = true;
         } else {
             r.CAN_IMP = false;

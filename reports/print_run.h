@@ -33,7 +33,7 @@ public:
     virtual ~PrintRunServices() = default;
     virtual std::vector<std::string> folders() = 0;
     // Makes `folder` the data folder; false when it cannot.
-    virtual bool change_folder(const std::string& folder) = 0;
+    [[nodiscard]] virtual bool change_folder(const std::string& folder) = 0;
     // The printer choice made `name` the output.
     virtual void printer_changed(const std::string& /*name*/) {}
 };
@@ -117,12 +117,12 @@ private:
 // PREP_IMP: creates the print file anew (PROV-DOS.TXT when a copy per client is kept,
 // else NAO-DOS.TXT) and directs the pages to it. False, with an error box, when it cannot
 // be created.
-bool PREP_IMP(PrintRun& r);
+[[nodiscard]] bool PREP_IMP(PrintRun& r);
 // PAREIMP: Esc waiting lets the operator abandon the run ("Abandona a impressão ?").
-bool PAREIMP(PrintRun& r);
+[[nodiscard]] bool PAREIMP(PrintRun& r);
 // Whether a write to the print file failed (a full disk ...): then the file is closed, the
 // operator told, and the run stops without routing anything.
-bool print_write_failed(PrintRun& r);
+[[nodiscard]] bool print_write_failed(PrintRun& r);
 // IMP_NOMES: with a copy per client, the client's pages join the run's file and are
 // kept as CPF + first and last name + ".TXT"; the next client starts a fresh file.
 void IMP_NOMES(PrintRun& r);
@@ -133,16 +133,16 @@ std::string copy_file_name(const std::string& cpf, const std::string& name);
 std::string document_name(const PrintRun& r, int kind);
 // IMP_TXT: routes the run's print file to the chosen output under `document`; nothing when
 // the print file could not be written whole.
-bool IMP_TXT(PrintRun& r, const std::string& document);
-inline bool IMP_TXT(PrintRun& r, int kind) { return IMP_TXT(r, document_name(r, kind)); }
+[[nodiscard]] bool IMP_TXT(PrintRun& r, const std::string& document);
+[[nodiscard]] inline bool IMP_TXT(PrintRun& r, int kind) { return IMP_TXT(r, document_name(r, kind)); }
 // READSTREAM: false when the file cannot be opened or is empty; a file that ends with an
 // eject has it turned into a blank in place (no empty sheet at the end).
-bool READSTREAM(const std::string& path);
+[[nodiscard]] bool READSTREAM(const std::string& path);
 // The outputs: a raw job to a text printer queue ("NAO DOS"), the viewer ("Sem
 // Impressora"), and a printer that takes the rendered PDF.
-bool CHAMA_NDOS(PrintRun& r, const std::string& path, const std::string& document);
+[[nodiscard]] bool CHAMA_NDOS(PrintRun& r, const std::string& path, const std::string& document);
 void CHAMA_NOTEPAD(PrintRun& r, const std::string& path);
-bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, const std::string& document);
+[[nodiscard]] bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, const std::string& document);
 // CONFIMP(mode): the printer choice (1 from the menu, 2 from the routing), kept in the
 // terminal's record of table 57. ESC_IMP: the list itself; answers the name chosen.
 void CONFIMP(PrintRun& r, int mode);
@@ -150,26 +150,26 @@ std::string ESC_IMP(PrintRun& r);
 
 // ESCOLHE_MES: all months, one month or a range of months (MonthChoice); false on Esc,
 // with the previous choice kept. Without a screen the preset choice stands.
-bool ESCOLHE_MES(PrintRun& r);
+[[nodiscard]] bool ESCOLHE_MES(PrintRun& r);
 // ESCOLHE_COMO(kind): the month choice, then whether each month starts a page, whether the
 // balance brought forward is printed and (kind 2) whether the summary of all months is.
-bool ESCOLHE_COMO(PrintRun& r, int kind);
+[[nodiscard]] bool ESCOLHE_COMO(PrintRun& r, int kind);
 
 // Client groups: the files "name.grp" of the installation folder, one quoted CPF a line.
 std::vector<std::string> read_group(const std::string& path);
-bool write_group(const std::string& path, const std::vector<std::string>& cpfs);
+[[nodiscard]] bool write_group(const std::string& path, const std::vector<std::string>& cpfs);
 // BUSGRUPO(mode): creates (1) or loads (2) a group; loading marks its clients (IMPRE).
-bool BUSGRUPO(PrintRun& r, int mode);
+[[nodiscard]] bool BUSGRUPO(PrintRun& r, int mode);
 
 // SELECIONA: the print run of menu command 51 for the selected clients and report.
 void SELECIONA(PrintRun& r);
 // FAZIMP: the body of a run (options, the clients, the routing).
 void FAZIMP(PrintRun& r);
 // IMPRESSAO: the chosen report for the client on the register's current record.
-bool IMPRESSAO(PrintRun& r);
+[[nodiscard]] bool IMPRESSAO(PrintRun& r);
 // INIVAR: builds the current client's declaration for printing from the data folder:
 // working copies of its own (apart from the terminal's declaration copies), under the
 // client's lock, the declaration not marked open. False when it could not be built.
-bool INIVAR(PrintRun& r, int first, int last);
+[[nodiscard]] bool INIVAR(PrintRun& r, int first, int last);
 
 }  // namespace tarvo::reports

@@ -32,7 +32,8 @@ public:
 };
 
 store::Table& register_table(PrintRun& r) {
-    if (!r.access.is_open({9, store::Role::Table})) r.access.ABERTURA(9);
+    // A register that does not open was named by ABREARQ; the area then reads as empty.
+    if (!r.access.is_open({9, store::Role::Table})) (void)r.access.ABERTURA(9);
     return r.access.area(9);
 }
 
@@ -328,7 +329,7 @@ void FAZIMP(PrintRun& r) {
     r.CAN_IMP = false;
     r.stopped = false;
     r.skipped_pages.clear();
-    r.file.close();
+    (void)r.file.close();  // a former run's file, not printed
     r.ARQ_IMP = r.run_file();
     std::error_code ec;
     fs::remove(r.ARQ_IMP, ec);
@@ -382,8 +383,9 @@ void FAZIMP(PrintRun& r) {
             break;
     }
     reset_print_copies(r);
-    if (!r.CAN_IMP && !r.stopped) IMP_TXT(r, 1);
-    else r.file.close();
+    // IMP_TXT shows its own failures; a stopped or cancelled run's file is not printed.
+    if (!r.CAN_IMP && !r.stopped) (void)IMP_TXT(r, 1);
+    else (void)r.file.close();
     r.CAN_IMP = false;
     if (!r.skipped_pages.empty()) {
         std::string pages;
@@ -471,7 +473,7 @@ void SELECIONA(PrintRun& r) {
         default: break;
     }
     reset_print_copies(r);
-    r.file.close();
+    (void)r.file.close();  // printed (and checked) by IMP_TXT already, or not to be printed
     r.CAN_IMP = false;
     if (r.ui) set_status_text(*r.ui, "");
 }

@@ -16,18 +16,18 @@ namespace tarvo {
 class Declaration;
 
 // Lists 1 and 2 (kind "J" / "D" income lines).
-std::optional<ListDef> income_list(ListEnv& env, int list);
+[[nodiscard]] std::optional<ListDef> income_list(ListEnv& env, int list);
 // List 20: accumulated income of the titular (sub-option 12) or of dependants (14).
-std::optional<ListDef> rra_list(ListEnv& env, bool dependants);
+[[nodiscard]] std::optional<ListDef> rra_list(ListEnv& env, bool dependants);
 // List 3 by sub-option: 41 dependants, 42 alimony recipients, 45 heirs (final estate only).
-std::optional<ListDef> people_list(ListEnv& env, int sub_option);
+[[nodiscard]] std::optional<ListDef> people_list(ListEnv& env, int sub_option);
 // List 4.
-std::optional<ListDef> payment_list(ListEnv& env);
+[[nodiscard]] std::optional<ListDef> payment_list(ListEnv& env);
 // List 11: mode 0 the program notices, 1 the notices opened from the client register,
 // 2 the personal notes.
-std::optional<ListDef> notes_list(ListEnv& env, int mode);
+[[nodiscard]] std::optional<ListDef> notes_list(ListEnv& env, int mode);
 // List 15 (filled from the assets when empty).
-std::optional<ListDef> living_costs_list(ListEnv& env);
+[[nodiscard]] std::optional<ListDef> living_costs_list(ListEnv& env);
 
 // Registers the lists above, and the Carnê-Leão lines, with the list engine under their
 // numbers (once; EDITA: lists 3 and 20 read the list environment's OPCIR_1). Whoever opens the

@@ -329,8 +329,7 @@ FormDef summary_form(bool simplified_layout) {
         const char c = run.flag("USAPADRAO");
         if (c == 'N') return true;
         if (c != 'S') {
-            SNAO(run.op(), run.text("USAPADRAO"));
-            return false;
+            return SNAO(run.op(), run.text("USAPADRAO"));  // false, with its message
         }
         if (final_or_departure(run.d)) {
             refuse_simplified(run.op(), run.d);

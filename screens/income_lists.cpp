@@ -83,7 +83,8 @@ void clear_income_row(ListEditor&, store::Table& t) {
 
 // Ctrl+Enter: the payer to the stored payers.
 ListKey send_payer(ListEditor& ed) {
-    if (ed.record()) add_payer(ed.d.access, text(ed, "I1_2"), text(ed, "I1_3"));
+    // Not added: blank, already stored, or a failure the open or the lock showed.
+    if (ed.record()) (void)add_payer(ed.d.access, text(ed, "I1_2"), text(ed, "I1_3"));
     ed.sync_table();
     return ListKey::Continue;
 }
@@ -91,8 +92,9 @@ ListKey send_payer(ListEditor& ed) {
 // Fills the payer's name and CNPJ of the current line (appending it on the new row).
 void put_payer(ListEditor& ed, const std::string& name, const std::string& document) {
     if (ed.LAPPEND() && !ed.ADIC_REG()) return;
-    ed.F_TROCA("I1_2", Value(name.substr(0, std::min<std::size_t>(60, name.size()))));
-    ed.F_TROCA("I1_3", Value(document));
+    if (!ed.F_TROCA("I1_2", Value(name.substr(0, std::min<std::size_t>(60, name.size())))) ||
+        !ed.F_TROCA("I1_3", Value(document)))
+        return;  // the lock failure was shown
     income_totals(ed);
     ed.redraw();
 }
@@ -257,7 +259,7 @@ void month_first(ListEditor& ed, Value* month_value) {
     else
         return;
     const Value first(std::string("01"));
-    if (ed.record()) ed.F_TROCA("I1_36", first);
+    if (ed.record() && !ed.F_TROCA("I1_36", first)) return;  // the lock failure was shown
     if (month_value) *month_value = first;
 }
 

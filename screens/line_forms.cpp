@@ -133,7 +133,8 @@ private:
         const std::string field = it.field;
         Var var([this, field] { return ed_.value(field); },
                 [this, field](const Value& v) {
-                    ed_.F_TROCA(field, v);
+                    // A refused write was shown by the lock; valid below keeps the operator on the field.
+                    (void)ed_.F_TROCA(field, v);
                     ed_.sync_table();
                 });
         Get g(p.row, p.field_col, std::move(var), it.mask);
@@ -145,7 +146,7 @@ private:
         g.valid = [this, check, field](Get& get) {
             Value v = ed_.value(field);
             if (check && !check(v)) return false;
-            if (value_differs(v, ed_.value(field))) ed_.F_TROCA(field, v);
+            if (value_differs(v, ed_.value(field)) && !ed_.F_TROCA(field, v)) return false;
             ed_.sync_table();
             get.update_buffer();
             paint_shown();

@@ -44,7 +44,7 @@ enum class People {
 };
 
 // The picking list of the declaration's dependants or alimony recipients; the CPF picked.
-std::optional<std::string> pick_person(ListEnv& env, People who);
+[[nodiscard]] std::optional<std::string> pick_person(ListEnv& env, People who);
 
 // VE_RELDEP: the CPF in `cpf` is verified (not obligatory) and looked up among the
 // dependants (mode 1) or alimony recipients (mode 2). An empty value opens the picking
@@ -57,12 +57,12 @@ bool VE_RELDEP(ListEditor& ed, Value& cpf, int mode);
 // description is shown in a box titled "Descrição" beside the cell; not found, the table
 // opens as a picking list. Answers the code found or picked; nothing when no code was
 // picked. A table that cannot be opened accepts the code as typed.
-std::optional<int> look_up_code(ListEditor& ed, int table, int code);
+[[nodiscard]] std::optional<int> look_up_code(ListEditor& ed, int table, int code);
 
 // The stored payers (AUXFON) and payees (AUXPAG): added unless one of that name is there
 // (true when added).
-bool add_payer(store::Access& access, const std::string& name, const std::string& document);
-bool add_payee(store::Access& access, const std::string& name, const std::string& document, int code);
+[[nodiscard]] bool add_payer(store::Access& access, const std::string& name, const std::string& document);
+[[nodiscard]] bool add_payee(store::Access& access, const std::string& name, const std::string& document, int code);
 
 // Picking lists of the stored payers (in name order, or showing the CNPJ first) and
 // payees: the record picked, on its table.
@@ -70,9 +70,9 @@ struct Picked {
     std::string name, document;
     int code = 0;
 };
-std::optional<Picked> pick_payer(ListEnv& env, bool document_first);
-std::optional<Picked> pick_payee(ListEnv& env);
+[[nodiscard]] std::optional<Picked> pick_payer(ListEnv& env, bool document_first);
+[[nodiscard]] std::optional<Picked> pick_payee(ListEnv& env);
 // The bank table opened at `name` (name order): the bank's name and CNPJ.
-std::optional<Picked> pick_bank(ListEnv& env, const std::string& name);
+[[nodiscard]] std::optional<Picked> pick_bank(ListEnv& env, const std::string& name);
 
 }  // namespace tarvo

@@ -174,8 +174,9 @@ std::function<ListKey(ListEditor&)> income_months(char column) {
             ed.delete_row();  // nothing typed: the new row stays unstored
             return after_grid(ed, r.last_key);
         }
-        for (int m = 1; m <= 12; ++m) ed.F_TROCA(month_field(stem, m), Value(r.reais[std::size_t(m - 1)]));
-        if (to_cents(r.total) > 0) ed.F_TROCA(stem, Value(r.total));
+        for (int m = 1; m <= 12; ++m)
+            if (!ed.F_TROCA(month_field(stem, m), Value(r.reais[std::size_t(m - 1)]))) return after_grid(ed, r.last_key);
+        if (to_cents(r.total) > 0 && !ed.F_TROCA(stem, Value(r.total))) return after_grid(ed, r.last_key);
         tax::FI1_T(ed.d, 1);
         return after_grid(ed, r.last_key);
     };

@@ -83,9 +83,7 @@ bool check_person(ListEditor& ed, Value& v) {
         const int wanted = code == 30 || code == 33 ? 99 : 98;
         for (const Person& p : all)
             if (p.number == n && p.code == wanted) {
-                ed.F_TROCA("I6_1", Value(p.name));
-                ed.F_TROCA("I6_2", Value(POEPONTO(p.cpf, 0)));
-                return true;
+                return ed.F_TROCA("I6_1", Value(p.name)) && ed.F_TROCA("I6_2", Value(POEPONTO(p.cpf, 0)));
             }
         ed.op().error(cp("Não existe alimentando ") + (wanted == 99 ? "no Brasil" : "no exterior") +
                       cp(" com esse número.\n") + cp("ou o código ") + STRZERO(code, 2) + cp(" não está correto!"));
@@ -98,7 +96,8 @@ bool check_person(ListEditor& ed, Value& v) {
 }
 
 ListKey send_payee(ListEditor& ed) {
-    if (ed.record()) add_payee(ed.d.access, text(ed, "I6_1"), text(ed, "I6_2"), int(number(ed, "I6_3")));
+    // Not added: blank, already stored, or a failure the open or the lock showed.
+    if (ed.record()) (void)add_payee(ed.d.access, text(ed, "I6_1"), text(ed, "I6_2"), int(number(ed, "I6_3")));
     ed.sync_table();
     return ListKey::Continue;
 }
@@ -106,9 +105,9 @@ ListKey send_payee(ListEditor& ed) {
 ListKey stored_payees(ListEditor& ed) {
     const auto p = pick_payee(ed.env);
     if (p && (!ed.LAPPEND() || ed.ADIC_REG())) {
-        ed.F_TROCA("I6_1", Value(p->name));
-        ed.F_TROCA("I6_2", Value(p->document));
-        ed.F_TROCA("I6_3", Value(double(p->code)));
+        if (!ed.F_TROCA("I6_1", Value(p->name)) || !ed.F_TROCA("I6_2", Value(p->document)) ||
+            !ed.F_TROCA("I6_3", Value(double(p->code))))
+            return ListKey::Continue;  // the lock failure was shown
         payment_totals(ed);
         ed.redraw();
     }

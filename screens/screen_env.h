@@ -48,13 +48,13 @@ public:
     // EDITA(list, mode): runs item list `list` of the open declaration to its end. The
     // default runs none (ListReturn::available false).
     virtual ListReturn run_list(ScreenEnv& env, int list, int mode);
-    virtual bool confere(int /*mode*/) { return false; }  // CONFERE(mode): the consistency check; false: none here
+    [[nodiscard]] virtual bool confere(int /*mode*/) { return false; }  // CONFERE(mode): the consistency check; false: none here
     virtual int seconds_worked() { return 0; }            // VETEMPO: seconds worked on the declaration
     virtual std::vector<std::string> folders() { return {}; }  // the data folders of the folder list
     // ACESSOSITE: 1 the tax service, 2 social security; false: none here.
-    virtual bool access_site(int /*what*/) { return false; }
+    [[nodiscard]] virtual bool access_site(int /*what*/) { return false; }
     // BUSCA_CEP: fills street, district, state and municipality from a postal code.
-    virtual bool busca_cep(ScreenEnv&, const std::string& /*cep*/) { return false; }
+    [[nodiscard]] virtual bool busca_cep(ScreenEnv&, const std::string& /*cep*/) { return false; }
     // BUSCAREC: the receipt of a transmitted declaration into RECIBOATU / DENTREGA.
     virtual void busca_rec(ScreenEnv&) {}
 

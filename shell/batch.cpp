@@ -198,7 +198,10 @@ int run_batch(const std::vector<std::string>& args) {
             return 2;
         }
         p.access.close(42);
-        read_parameters(p);
+        if (!read_parameters(p)) {
+            op.error(cp("Arquivo de parâmetros sendo usado no momento"));
+            return 2;
+        }
         p.config.ROTADOANO = folder;
         p.access.settings.data_folder = folder;
         if (!folder_exists(trim(p.config.dirtrab))) p.config.dirtrab = folder;

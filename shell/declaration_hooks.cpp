@@ -48,8 +48,7 @@ void run_client_selection(Program& p, int command) {
     ctx.CPF = trim(p.CPF);
     ctx.folders = [&p] { return folder_list(p); };
     ctx.change_folder = [&p](const std::string& folder) {
-        p.access.ABERTURA(50);
-        return TROCASIM(p, 1, folder);
+        return p.access.ABERTURA(50) && TROCASIM(p, 1, folder);
     };
     ctx.declaration_menu = [&p](declarations::DeclarationSession& s) {
         DeclarationMenuSettings m;
@@ -72,7 +71,7 @@ void run_client_selection(Program& p, int command) {
     p.ui->input.pop_key(keys::kAltI);
     p.ui->input.pop_key(keys::kAltT);
     p.CPF = ctx.CPF.empty() ? p.CPF : ctx.CPF;
-    p.access.ABERTURA(50);
+    (void)p.access.ABERTURA(50);  // reopened for the menu; a failure was named
 }
 
 }  // namespace tarvo

@@ -15,8 +15,8 @@ public:
     explicit ProgramHooks(Program& p) : p_(p) {}
     void compute(declarations::DeclarationSession& s, int kind) override;
     // Sending at the end of a final save: AVISOSRF, then the export (PREPARA).
-    bool send_guard(Declaration& d) override;
-    bool export_declaration(Declaration& d) override;
+    [[nodiscard]] bool send_guard(Declaration& d) override;
+    [[nodiscard]] bool export_declaration(Declaration& d) override;
 
 private:
     Program& p_;

@@ -67,16 +67,16 @@ DeclarationMenu::DeclarationMenu(Ui& u, declarations::DeclarationSession& sessio
 ListReturn DeclarationMenu::run_list(ScreenEnv& e, int list, int mode) { return edit_list(e, list, mode); }
 
 void DeclarationMenu::save() {
-    if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
+    if (s.settings.TEMP_SAL < 99) (void)declarations::SAL_DEC(s);  // its failures are shown
 }
 
-void DeclarationMenu::keep_values() { declarations::store_open_records(d); }
+void DeclarationMenu::keep_values() { (void)declarations::store_open_records(d); }  // a failure was shown
 
 int DeclarationMenu::seconds_worked() { return declarations::VETEMPO(s, 0); }
 
 bool DeclarationMenu::confere(int mode) {
     if (!program_) return false;
-    check::CONFERE(d, mode);
+    (void)check::CONFERE(d, mode);  // the check shows its findings; the menu only runs it
     return true;
 }
 
@@ -342,7 +342,7 @@ void DeclarationMenu::CHAMA_SET() {
     ui.input.push_key(keys::kF10, {});
     bound_.push_back(keys::kF10);
     bind(keys::kAltW, [this] {
-        if (s.settings.TEMP_SAL < 99) declarations::SAL_DEC(s);
+        if (s.settings.TEMP_SAL < 99) (void)declarations::SAL_DEC(s);  // its failures are shown
     });
     bind(keys::alt_letter('H'), [this] {
         if (!d.SEMHORA) stop_clock(clock().now().seconds);
@@ -783,7 +783,7 @@ void DeclarationMenu::GIRO(int form) {
         env.services.keep_values();
         if (s.screen.LSAI) break;
         // The automatic intermediate save, tested at each change of screen.
-        if (declarations::auto_save_due(s)) declarations::SAL_DEC(s);
+        if (declarations::auto_save_due(s)) (void)declarations::SAL_DEC(s);  // its failures are shown
         if (env.ULTTECLA == keys::kAltT) {
             declarations::SAI_DA_DEC(s, 111);
             break;

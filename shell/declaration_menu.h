@@ -80,7 +80,7 @@ private:
     void save() override;
     void keep_values() override;
     int seconds_worked() override;
-    bool confere(int mode) override;
+    [[nodiscard]] bool confere(int mode) override;
     std::vector<std::string> folders() override;
 
     Program* program_ = nullptr;

@@ -13,7 +13,7 @@ namespace tarvo {
 struct Program;
 
 // Lines are CP850.
-bool ask_yes_no(Program& p, const std::vector<std::string>& lines, const std::string& title = {}, char safe = 'N');
+[[nodiscard]] bool ask_yes_no(Program& p, const std::vector<std::string>& lines, const std::string& title = {}, char safe = 'N');
 char ask_yes_no_cancel(Program& p, const std::vector<std::string>& lines, const std::string& title = {});
 void error_box(Program& p, const std::vector<std::string>& lines, const std::string& title = {});
 void info_box(Program& p, const std::vector<std::string>& lines, const std::string& title = {});

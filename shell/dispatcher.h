@@ -11,6 +11,6 @@ inline void run_command(Program& p, int command, int choice, int sub_choice) { M
 // Whether a command is available in this version (the others stay in the menu, disabled).
 bool command_available(int command, int choice);
 // Guard before sending declarations to the filing program.
-bool AVISOSRF(Program& p);
+[[nodiscard]] bool AVISOSRF(Program& p);
 
 }  // namespace tarvo

@@ -39,7 +39,7 @@ std::string default_filing_transmitted_folder(int year);
 
 bool folder_exists(const std::string& path);
 // Creates the folder and every missing parent; false when it cannot.
-bool create_folders(const std::string& path);
+[[nodiscard]] bool create_folders(const std::string& path);
 // Without a trailing "/" (except for "/").
 std::string strip_trailing_slash(std::string path);
 std::string with_trailing_slash(std::string path);
@@ -53,6 +53,6 @@ namespace tarvo {
 // True when `path` is on a network mount whose byte-range locks stay on this machine
 // (NFS mounted with nolock or local_lock, CIFS with nobrl): terminals would not see each
 // other's locks there.
-bool locks_are_local(const std::string& path, const std::string& mountinfo = "/proc/self/mountinfo");
+[[nodiscard]] bool locks_are_local(const std::string& path, const std::string& mountinfo = "/proc/self/mountinfo");
 
 }  // namespace tarvo

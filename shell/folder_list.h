@@ -13,7 +13,7 @@ struct Program;
 // the list (its files stay), "S" typed in the column "Atual" makes that folder the data
 // folder (TROCASIM). The folder in use can be neither changed nor taken off. Answers
 // whether the data folder changed.
-bool edit_folder_list(Program& p);
+[[nodiscard]] bool edit_folder_list(Program& p);
 
 // Takes off the list every folder that no longer exists, except the data folder in use;
 // answers how many went.
@@ -22,7 +22,7 @@ int drop_missing_folders(Program& p);
 // A folder that does not exist: the question "Pasta nova para  TARVO2021?" / "Cria a nova
 // pasta?" and, on Sim, the folder with every missing level. False when it was not created
 // (the operator said no, or it failed: "Problemas ao criar a pasta ...").
-bool offer_new_folder(Program& p, const std::string& folder);
+[[nodiscard]] bool offer_new_folder(Program& p, const std::string& folder);
 
 // A folder name as the list keeps it: trimmed, without the trailing "/". Empty when it
 // cannot be kept (not from the root, longer than 80 characters), with `problem` saying why.

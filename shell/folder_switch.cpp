@@ -44,8 +44,10 @@ bool open_folder_list(Program& p) {
     Table& list = p.access.area(50);
     drop_missing_folders(p);
     p.access.close(50);
-    p.access.ABERTURA(0);  // the reference tables: created when possible, indexes built
-    p.access.ABERTURA(72);  // the agenda too (reminders)
+    // The reference tables (created when possible, indexes built) and the agenda of the
+    // reminders; a table that fails was named, and its commands say so when used.
+    (void)p.access.ABERTURA(0);
+    (void)p.access.ABERTURA(72);
     p.access.close(72);
     if (!p.access.ABERTURA(50)) return false;
     list.go_top();
@@ -54,7 +56,7 @@ bool open_folder_list(Program& p) {
     if (!find_folder(p, current)) {
         add_folder(p, current, true);
     } else if (trim(list.get("SELEC").text()) != "S") {
-        TROCASIM(p, 0, current);
+        (void)TROCASIM(p, 0, current);  // a failure was shown; the folder stays the current one
     }
     return true;
 }
@@ -78,7 +80,7 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
         p.access.settings.data_folder = folder;
         declarations::complete_pending_saves(p.access);
         if (chdir(folder.c_str()) != 0) status_note(p, "Pasta " + folder + cp(" inacessível"));
-        write_config(p, {"ROTADOANO"});
+        (void)write_config(p, {"ROTADOANO"});  // a failure was shown; the folder holds for this run
     }
     return true;
 }

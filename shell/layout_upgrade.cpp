@@ -66,7 +66,7 @@ bool VER_ATUAZ(Program& p, int n) {
     const std::string path = p.access.path_of(*store::find_table(n));
     bool old = false;
     if (store::find_file(path + ".DBF").empty()) {
-        p.access.ABERTURA(n);  // creates it with the current layout
+        (void)p.access.ABERTURA(n);  // creates it with the current layout; a failure was named
     } else {
         Table t;
         if (p.access.NETUSE(t, path, false, 10)) old = !has_marker(t, *m);

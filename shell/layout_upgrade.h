@@ -10,6 +10,6 @@ struct Program;
 
 bool VER_ATUAZ(Program& p, int n);     // table n of the data folder has the old layout
 bool CORRECAO(Program& p, int mode);   // layout upgrade of the data folder's tables 1, 9, 16
-bool CORRIGE(Program& p, const std::string& nn);
+[[nodiscard]] bool CORRIGE(Program& p, const std::string& nn);
 
 }  // namespace tarvo

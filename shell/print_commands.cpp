@@ -27,8 +27,7 @@ public:
     explicit ProgramPrintServices(Program& p) : p_(p) {}
     std::vector<std::string> folders() override { return folder_list(p_); }
     bool change_folder(const std::string& folder) override {
-        p_.access.ABERTURA(50);
-        return TROCASIM(p_, 1, folder);
+        return p_.access.ABERTURA(50) && TROCASIM(p_, 1, folder);
     }
     void printer_changed(const std::string& name) override {
         // The menu item that shows the printer's name follows the choice.
@@ -95,16 +94,16 @@ void print_command(Program& p, int command) {
         reports::SELECIONA(run);
         if (!run.ULT_CPF.empty() && run.ULT_CPF != trim(p.config.ult_cpf)) {
             p.config.ult_cpf = run.ULT_CPF;
-            write_config(p, {"ult_cpf"});
+            (void)write_config(p, {"ult_cpf"});
         }
     } else if (command == 52) {
         if (store::find_file(run.run_file()).empty()) {
             error_box(p, {"Gere antes o arquivo a ser impresso! "});
             return;
         }
-        p.access.ABERTURA(9);
+        if (!p.access.ABERTURA(9)) return;  // named by the open
         run.CPF = trim(p.CPF);
-        reports::IMP_TXT(run, 2);
+        (void)reports::IMP_TXT(run, 2);  // it shows its own failures
     }
 }
 

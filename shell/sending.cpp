@@ -160,13 +160,13 @@ void send_clients(Program& p, int command) {
             break;
         p.CPF = clients[i].cpf;
         p.NOMECONTR = clients[i].name;
-        export_client(p, hooks, clients[i].cpf, s);
+        (void)export_client(p, hooks, clients[i].cpf, s);  // a client that fails was named; the next goes on
     }
-    p.access.ABERTURA(50);
+    (void)p.access.ABERTURA(50);  // reopened for the menu; a failure was named
 }
 
 void rebuild_filing_index(Program& p) {
-    exporter::RECUP_INDICE(p.op, export_settings(p), 1);
+    (void)exporter::RECUP_INDICE(p.op, export_settings(p), 1);  // the command shows its outcome
 }
 
 }  // namespace tarvo

@@ -22,7 +22,7 @@ exporter::ExportSettings export_settings(const Program& p, const std::string& ir
 
 // Loads the client's declaration of the current data folder (without claiming it for this
 // terminal) and exports it. False when it was not exported (the reason shown).
-bool export_client(Program& p, ProgramHooks& hooks, const std::string& cpf, const exporter::ExportSettings& s);
+[[nodiscard]] bool export_client(Program& p, ProgramHooks& hooks, const std::string& cpf, const exporter::ExportSettings& s);
 
 // Commands 62 (the clients marked in a list) and 63 (every client of the folder).
 void send_clients(Program& p, int command);

@@ -118,13 +118,13 @@ void upgrade_all_folders(Program& p) {
     drop_missing_folders(p);
     for (const std::string& folder : folder_list(p)) {
         p.access.settings.data_folder = folder;
-        CORRECAO(p, 0);
+        (void)CORRECAO(p, 0);  // counted in NARQCORR; each failure was shown
     }
     p.access.settings.data_folder = marked;
     if (p.NARQCORR == before) info_box(p, {cp("Todos Arquivos já estão atualizados")}, "Atualizar a base de dados");
     for (int n = 1; n <= 21; ++n) {
         const std::string name = p.access.settings.work_folder + "/TMP_" + pad_left(std::to_string(n), 2, '0') + p.NUSU;
-        store::Table::remove(name, {name + ".CDX"});
+        (void)store::Table::remove(name, {name + ".CDX"});  // one in use elsewhere stays
     }
 }
 
@@ -134,7 +134,7 @@ void work_folder_command(Program& p) {
     if (!folder_dialog(p, "Pasta de Trabalho dos arquivos auxiliares", folder, false)) return;
     p.config.dirtrab = folder;
     p.access.settings.work_folder = folder;
-    write_config(p, {"dirtrab"});
+    (void)write_config(p, {"dirtrab"});
 }
 
 void fees_command(Program& p) {
@@ -149,7 +149,7 @@ void fees_command(Program& p) {
     p.define.VAL_BYTE = byte.number();
     p.define.VAL_MIN = min.number();
     p.define.TEMP_DES = des.number();
-    write_define(p, {"VAL_SEG", "VAL_BYTE", "VAL_MIN", "TEMP_DES"});
+    (void)write_define(p, {"VAL_SEG", "VAL_BYTE", "VAL_MIN", "TEMP_DES"});
 }
 
 void saving_mode(Program& p, int choice) {
@@ -168,7 +168,7 @@ void saving_mode(Program& p, int choice) {
     } else if (choice == 3) {
         p.define.TEMP_SAL = 99;
     }
-    write_define(p, {"COMO_SAL", "TEMP_SAL", "TEMP_DES"});
+    (void)write_define(p, {"COMO_SAL", "TEMP_SAL", "TEMP_DES"});
 }
 
 // Command 35: whether the version is checked at the start.
@@ -178,7 +178,7 @@ void update_check_command(Program& p) {
                                      cp("Obs. Retirando essa verificação estará também"), "retirando a busca do CEP pela internet"},
                                  cp("Verificar atualizacão"), 'S');
     p.define.VER_ATUAL = keep ? "S" : "N";
-    write_define(p, {"VER_ATUAL"});
+    (void)write_define(p, {"VER_ATUAL"});
 }
 
 void screen_adjustments(Program& p, int choice) {
@@ -188,7 +188,7 @@ void screen_adjustments(Program& p, int choice) {
         const bool yes = ask_yes_no(p, {"Sim - " + (novo ? keep : change) + " menu Novo", cp("Não - ") + (novo ? change : keep) + " menu Antigo"},
                                     novo ? "Tela Atual com menu Novo" : "Tela Atual com menu Antigo", novo ? 'S' : 'N');
         p.config.OPCIRPF = yes ? "J" : "N";
-        write_config(p, {"OPCIRPF"});
+        (void)write_config(p, {"OPCIRPF"});
     } else {
         const bool to_menu = p.config.OPCFIM == 1;
         const std::string keep = cp("Mantém "), change = "Muda para ";
@@ -198,7 +198,7 @@ void screen_adjustments(Program& p, int choice) {
             cp("Configurado: Declaração ao terminar ") + (to_menu ? " vai para o menu inicial" : cp(" fica na seleção")),
             to_menu ? 'S' : 'N');
         p.config.OPCFIM = yes ? 1 : 0;
-        write_config(p, {"OPCFIM"});
+        (void)write_config(p, {"OPCFIM"});
     }
 }
 
@@ -286,7 +286,7 @@ void filing_program_folder_command(Program& p) {
     std::string folder = trim(p.config.ROTAJAVA);
     if (!folder_dialog(p, "Local do programa da Receita", folder, true)) return;
     p.config.ROTAJAVA = folder;
-    write_config(p, {"ROTAJAVA"});
+    (void)write_config(p, {"ROTAJAVA"});
 }
 
 void drive_letter(Program& p) {
@@ -304,7 +304,7 @@ void processor_command(Program& p) {
                        "usado em processador de " + std::string(is32 ? "32" : "64") + " bits. Troca para " +
                            (is32 ? "64" : "32") + " bits?"}))
         p.define.PROCESSA = is32 ? "N" : "S";
-    write_define(p, {"PROCESSA", "PROGCOMP"});
+    (void)write_define(p, {"PROCESSA", "PROGCOMP"});
 }
 
 }  // namespace tarvo

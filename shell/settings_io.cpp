@@ -164,7 +164,7 @@ void save_print_selection(Program& p) {
     p.config.mosimp = s.MOSIMP;
     p.config.mostel = s.MOSTEL;
     p.config.mosCPF = s.MOSCPF;
-    write_config(p, {"queimp", "quemod", "quepag", "quecon", "compaga", "ImpBem", "ImpBal", "mosimp", "mostel",
+    (void)write_config(p, {"queimp", "quemod", "quepag", "quecon", "compaga", "ImpBem", "ImpBal", "mosimp", "mostel",
                      "mosCPF", "MARESQ", "INIFOL", "LINETI", "NRO_LIN"});
 }
 

@@ -35,15 +35,17 @@ void trim_texts(R& r) {
 }
 
 // Writes the named fields of the terminal's configuration / the installation parameters.
-bool write_config(Program& p, std::initializer_list<std::string_view> fields);
-bool write_define(Program& p, std::initializer_list<std::string_view> fields);
+// False when the record was not written; the open or the lock has shown why. Commands
+// whose setting then holds for this session only ignore it.
+[[nodiscard]] bool write_config(Program& p, std::initializer_list<std::string_view> fields);
+[[nodiscard]] bool write_define(Program& p, std::initializer_list<std::string_view> fields);
 
 // The print selection kept in the terminal's configuration.
 void load_print_selection(Program& p);
 void save_print_selection(Program& p);
 
 // The folder list (open in its area): find, add, mark the current one.
-bool find_folder(Program& p, const std::string& folder);
+[[nodiscard]] bool find_folder(Program& p, const std::string& folder);
 void add_folder(Program& p, const std::string& folder, bool selected);
 void mark_folder(Program& p, const std::string& folder);
 std::vector<std::string> folder_list(Program& p);

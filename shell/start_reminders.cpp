@@ -45,7 +45,7 @@ void backup_reminder(Program& p) {
     const std::string days = cp(" Atenção ") + STR(p.NDIASEM, 3) + " dias sem fazer o Backup completo.";
     const auto postpone = [&] {
         p.config.ULTBACK = today();
-        write_config(p, {"ULTBACK"});
+        (void)write_config(p, {"ULTBACK"});  // a failure was shown; asked again next start
     };
     if (!command_available(71, 1)) {
         // The program's own backup is not built yet: the reminder says so and comes back

@@ -197,7 +197,11 @@ bool start_program(Program& p) {
     }
     p.access.close(42);
     draw_background(p);
-    read_parameters(p);
+    // Without the installation parameters (quota dates, rates) nothing would be computed right.
+    if (!read_parameters(p)) {
+        error_box(p, {cp("Arquivo de parâmetros sendo usado no momento")});
+        return false;
+    }
 
     std::string data = folder_key(p.config.ROTADOANO);
     if (!folder_exists(data)) {
@@ -205,7 +209,7 @@ bool start_program(Program& p) {
                             cp("Não - Sai do programa!")}))
             return false;
         p.config.ROTADOANO = p.ROTADEF;
-        write_config(p, {"ROTADOANO"});
+        (void)write_config(p, {"ROTADOANO"});  // a failure was shown; the folder holds for this run
     }
     if (!folder_exists(folder_key(p.config.dirtrab))) p.config.dirtrab = p.config.ROTADOANO;
     if (!shared_folder_usable(p, folder_key(p.config.ROTADOANO))) return false;
@@ -216,7 +220,7 @@ bool start_program(Program& p) {
     draw_background(p);
 
     declarations::complete_pending_saves(p.access);  // saves a crash left half done
-    CRIA_SEQ(p);
+    if (!CRIA_SEQ(p)) status_note(p, cp("Configuração da impressora do terminal não lida"));
     load_print_selection(p);
 
     if (!open_folder_list(p)) return false;
@@ -239,9 +243,10 @@ bool ROTSAIDA(Program& p, int command) {
     if (command == 91 && !ask_yes_no(p, {cp("Confirma saída do programa?")}, "Saida do Programa", 'S')) return false;
     p.config.NOMEAG = p.NOMEAG;
     p.config.ult_cpf = p.CPF;
-    write_config(p, {"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ult_cpf", "dirtrab", "OPTTRAN", "SOESTE",
+    // A failure was shown; the program ends all the same (the settings were in use until now).
+    (void)write_config(p, {"NOMEAG", "ROTADOANO", "ROTARECEI", "ROTAJAVA", "ult_cpf", "dirtrab", "OPTTRAN", "SOESTE",
                      "ULTBACK", "OPCIRPF", "ENV_STAT", "MARESQ", "INIFOL", "LINETI", "NRO_LIN", "OPC_TRAN", "XDRIVE"});
-    if (p.last_command == 17) p.access.REORG(p.access.settings.data_folder, 3);
+    if (p.last_command == 17) (void)p.access.REORG(p.access.settings.data_folder, 3);  // failures were shown
     p.access.close_all();
     clear_screen(p);
     p.ended = true;

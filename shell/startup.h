@@ -12,11 +12,11 @@ struct Program;
 int MAIN(Program& p);
 
 // Start-up steps, each usable on its own (tests, batch runs).
-bool start_program(Program& p);        // everything before the main menu; false: the program ends
+[[nodiscard]] bool start_program(Program& p);        // everything before the main menu; false: the program ends
 std::string INICIOSIS(Program& p);     // terminal and installation folder; returns NUSU
-bool CONFIGURA(Program& p);            // the terminal's configuration record
-bool CRIA_SEQ(Program& p);             // the terminal's printer record
-bool read_parameters(Program& p);      // the installation parameters, quota dates moved once
+[[nodiscard]] bool CONFIGURA(Program& p);            // the terminal's configuration record
+[[nodiscard]] bool CRIA_SEQ(Program& p);             // the terminal's printer record
+[[nodiscard]] bool read_parameters(Program& p);      // the installation parameters, quota dates moved once
 bool ROTSAIDA(Program& p, int command);  // true: the program ends
 
 }  // namespace tarvo

@@ -67,7 +67,7 @@ void selic_register(Program& p) {
         store_selic(p, {{pad_left(std::to_string(int(yr.number())), 4, '0') +
                              pad_left(std::to_string(int(month.number())), 2, '0'),
                          rate.number()}});
-        write_define(p, {"VAL_CPMF"});
+        (void)write_define(p, {"VAL_CPMF"});
         break;
     }
     p.access.close(51);
@@ -95,8 +95,8 @@ void selic_last_12(Program& p) {
 void reindex_command(Program& p) {
     std::vector<std::string> folders = folder_list(p);
     p.access.close(50);
-    p.access.REINDEXA(folders);
-    p.access.ABERTURA(50);
+    (void)p.access.REINDEXA(folders);  // it shows what failed
+    (void)p.access.ABERTURA(50);       // reopened for the menu; a failure was named
 }
 
 // One-centavo placeholders of the income lines (37).

@@ -25,7 +25,7 @@ void INTER(Program& p, int mode) {
         error_box(p, {"Erro no acesso a Internet. Tente depois!", cp("Não é possível saber se há atualização!")});
         if (trim(p.define.VER_ATUAL) == "S") {
             p.define.VER_ATUAL = ask_yes_no(p, {cp("Continua a fazer essa verificação sempre na entrada?")}, {}, 'S') ? "S" : "N";
-            write_define(p, {"VER_ATUAL"});
+            (void)write_define(p, {"VER_ATUAL"});  // a failure was shown; the answer holds for this run
         }
         return;
     }

@@ -427,7 +427,7 @@ bool Access::REORG(const std::string& folder, int mode) {
     }
     if (mode == 1) {
         close_all();
-        ABERTURA(0);
+        (void)ABERTURA(0);  // the start-up set reopened; a table that fails was named by ABREARQ
     }
     return true;
 }
@@ -493,9 +493,9 @@ bool Access::REINDEXA(const std::vector<std::string>& data_folders) {
     }
     if (std::none_of(data_folders.begin(), data_folders.end(),
                      [&](const std::string& f) { return UPPER(f) == UPPER(settings.install_folder); }))
-        REORG(settings.install_folder, 4);
+        ok = REORG(settings.install_folder, 4) && ok;
     settings.data_folder = saved_data;
-    ABERTURA(0);
+    (void)ABERTURA(0);  // the start-up set reopened; a table that fails was named by ABREARQ
     settings.MOS_MENS = saved_mens;
     op_.status("");
     return ok;

@@ -56,35 +56,35 @@ public:
 
     // Creates the empty table `number` at `path`; false when the number has no layout the
     // program creates. DEFINE gets its parameter record with the defaults.
-    bool CRIA(int number, const std::string& path);
+    [[nodiscard]] bool CRIA(int number, const std::string& path);
     // Opens `file` in `area` with up to three indexes, creating the table when missing and
     // building missing, asked-for or untrusted indexes (packing when the first is missing).
-    bool ABREARQ(WorkArea area, bool exclusive, const std::string& file, const std::vector<IndexFile>& indexes);
+    [[nodiscard]] bool ABREARQ(WorkArea area, bool exclusive, const std::string& file, const std::vector<IndexFile>& indexes);
     // Opens one table without indexes with `tries` one-second tries (0 = until it opens
     // or Esc).
-    bool NETUSE(Table& table, const std::string& file, bool exclusive, int tries);
-    bool REC_LOCK(Table& table, double seconds = 2);
-    bool FIL_LOCK(Table& table, double seconds = 2);
-    bool ADD_REC(Table& table, double seconds = 2);
+    [[nodiscard]] bool NETUSE(Table& table, const std::string& file, bool exclusive, int tries);
+    [[nodiscard]] bool REC_LOCK(Table& table, double seconds = 2);
+    [[nodiscard]] bool FIL_LOCK(Table& table, double seconds = 2);
+    [[nodiscard]] bool ADD_REC(Table& table, double seconds = 2);
     // Opens a table of the catalogue by number (0 = the start-up set) in its area, with
     // the open mode its kind allows. `alt_file` picks one of a table's other files.
-    bool ABERTURA(int number, bool exclusive = false, const std::string& alt_file = {});
+    [[nodiscard]] bool ABERTURA(int number, bool exclusive = false, const std::string& alt_file = {});
     // Opens the working copy of table `number` (exclusive, in the work folder).
-    bool open_working_copy(int number);
+    [[nodiscard]] bool open_working_copy(int number);
     // Moves up to `n` records for a list browser; the records actually moved.
     long SKIPPED(Table& table, long n, bool allow_append);
 
     // Rebuilds every index and removes deleted records in the given data folders and in
     // the installation folder, after the operator confirms.
-    bool REINDEXA(const std::vector<std::string>& data_folders);
+    [[nodiscard]] bool REINDEXA(const std::vector<std::string>& data_folders);
     // Rebuilds the indexes of the per-declaration tables of `folder` (modes 1, 3, 4) and,
     // for the installation folder in modes 1 and 4, packs its shared tables.
-    bool REORG(const std::string& folder, int mode);
+    [[nodiscard]] bool REORG(const std::string& folder, int mode);
 
 private:
-    bool build_indexes(Table& table, const std::string& path, bool exclusive,
+    [[nodiscard]] bool build_indexes(Table& table, const std::string& path, bool exclusive,
                        const std::vector<IndexFile>& indexes);
-    bool open_with_retries(Table& table, const std::string& path, bool exclusive, int tries);
+    [[nodiscard]] bool open_with_retries(Table& table, const std::string& path, bool exclusive, int tries);
     void show(const std::string& text);
 
     Operator& op_;

@@ -498,7 +498,7 @@ void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t
     put16(t + 510, std::uint32_t(text_len + 1));
     std::memcpy(t + 512, text.data(), text_len);
 
-    write_file_atomically(path, image, true, durable);
+    (void)write_file_atomically(path, image, true, durable);  // replacing: a failure throws
 }
 
 // ---------------------------------------------------------------- transactions

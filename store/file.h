@@ -86,13 +86,13 @@ void sync_folder(const std::string& folder);
 // Renames `from` over `to` and makes the change durable (fsync of the folder).
 void replace_file(const std::string& from, const std::string& to);
 // Renames `from` to `to` unless `to` exists; false when it does. Durable.
-bool rename_no_replace(const std::string& from, const std::string& to);
+[[nodiscard]] bool rename_no_replace(const std::string& from, const std::string& to);
 void remove_file(const std::string& path);  // no error when it is already gone
 // Writes a whole file beside `path`, syncs it and renames it into place (over an
 // existing file when `replace`; otherwise false, nothing written, when one exists).
 // Without `durable` nothing is synced: the rename still makes the change all or nothing
 // for a crash of the process (scratch files such as the working copies).
-bool write_file_atomically(const std::string& path, std::string_view data, bool replace = true,
+[[nodiscard]] bool write_file_atomically(const std::string& path, std::string_view data, bool replace = true,
                            bool durable = true);
 // Makes the files' contents durable (fsync of each), the calls issued together so that
 // the file system commits them in one go; throws StoreError naming the first failure.

@@ -20,7 +20,7 @@ constexpr std::int64_t record(std::uint32_t recno) { return kHeader - std::int64
 enum class LockKind { Read, Write };
 
 // One attempt; false when another open file holds a conflicting lock.
-bool try_lock(int fd, LockKind kind, std::int64_t start, std::int64_t length = 1);
+[[nodiscard]] bool try_lock(int fd, LockKind kind, std::int64_t start, std::int64_t length = 1);
 // Waits for the lock: only for the short internal locks (index pages, memo appends).
 void wait_lock(int fd, LockKind kind, std::int64_t start, std::int64_t length = 1);
 void unlock(int fd, std::int64_t start, std::int64_t length = 1);

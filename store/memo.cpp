@@ -49,7 +49,7 @@ void MemoFile::create_empty(const std::string& path) {
     std::string head(512, '\0');
     head[0] = 1;   // next free block
     head[16] = 3;  // dBASE III
-    write_file_atomically(path, head);
+    (void)write_file_atomically(path, head);  // replacing: a failure throws
 }
 
 std::string MemoFile::read(std::uint32_t block) const {

@@ -23,7 +23,7 @@ struct ShippedResult {
 
 // Creates every shipped table of `sources` that is missing in `install_folder`; a table
 // already there is left as it is.
-ShippedResult install_shipped_tables(const std::string& install_folder, const std::vector<CsvSource>& sources);
+[[nodiscard]] ShippedResult install_shipped_tables(const std::string& install_folder, const std::vector<CsvSource>& sources);
 
 // Builds the table at `path` (without extension) from CSV text; returns "" or what is wrong
 // (an unknown column, a value that does not fit its field, a character the code page lacks).

@@ -101,7 +101,7 @@ bool Table::write_whole(const std::string& path, const std::vector<FieldDef>& fi
     bytes.reserve(bytes.size() + records.size() + 1);
     bytes.append(records);
     bytes.push_back(kEndOfFile);
-    write_file_atomically(target, bytes, true, durable);
+    (void)write_file_atomically(target, bytes, true, durable);  // replacing: a failure throws
     if (!existing.empty() && existing != target) remove_file(existing);  // one file, whatever its letter case
     return true;
 }

@@ -67,16 +67,16 @@ public:
     static CreateStatus create(const std::string& path, const std::vector<FieldDef>& fields);
     // Deletes a table's files (table, memo, and the index files named) under its
     // exclusive open; Busy when someone has it open.
-    static RemoveStatus remove(const std::string& path, const std::vector<std::string>& index_files = {});
+    [[nodiscard]] static RemoveStatus remove(const std::string& path, const std::vector<std::string>& index_files = {});
     // Writes a whole table file of this layout holding `records` (record images, each
     // of the layout's length, deletion flag first), replacing the file of that name
     // under its exclusive-open lock; false (nothing written) when someone has it open.
     // Index files built for the old file are stale afterwards. Without `durable` nothing
     // is synced (scratch tables a crash may lose: the working copies). No memo fields.
-    static bool write_whole(const std::string& path, const std::vector<FieldDef>& fields, std::string_view records,
+    [[nodiscard]] static bool write_whole(const std::string& path, const std::vector<FieldDef>& fields, std::string_view records,
                             bool durable);
 
-    OpenStatus open(const std::string& path, OpenMode mode);
+    [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
     void close();
     bool is_open() const { return file_.is_open(); }
@@ -151,19 +151,19 @@ public:
     static std::vector<RefusedValue> copy_fields(const Table& from, Table& to);
 
     // ---- locks (immediate answers; the exclusive open holds everything)
-    bool lock_record();  // the current record; releases this table's other record locks
-    bool lock_record(std::uint32_t recno);
-    bool lock_file();
+    [[nodiscard]] bool lock_record();  // the current record; releases this table's other record locks
+    [[nodiscard]] bool lock_record(std::uint32_t recno);
+    [[nodiscard]] bool lock_file();
     void unlock();       // writes the record buffer, releases every lock of this table
     bool record_locked(std::uint32_t recno) const;
     bool file_locked() const { return file_locked_; }
     // Appends a blank record and makes it current; shared: it stays locked for the
     // caller. False when another user holds the header or the whole file.
-    bool append_blank();
+    [[nodiscard]] bool append_blank();
     // Appends a record with these bytes (an image of the layout's record length) in one
     // write, so that a crash never leaves a blank record in its place; otherwise as
     // append_blank.
-    bool append_record(std::string_view image);
+    [[nodiscard]] bool append_record(std::string_view image);
 
     // ---- maintenance (exclusive open)
     // Records marked deleted, kept in the header (reserved bytes 20-27, with a check) so

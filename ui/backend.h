@@ -129,7 +129,7 @@ public:
     // Shows the screen and the chrome (a backend may skip what did not change).
     virtual void present(const Screen& screen, const Chrome& chrome) = 0;
     // Next input event, waiting at most `timeout` (negative = wait for ever, 0 = peek).
-    virtual std::optional<InputEvent> poll(std::chrono::milliseconds timeout) = 0;
+    [[nodiscard]] virtual std::optional<InputEvent> poll(std::chrono::milliseconds timeout) = 0;
     virtual void beep(int frequency_hz, int duration_ms) = 0;
     virtual Clipboard& clipboard() = 0;
     // Told of every message box and question with its answer (see DialogNote).

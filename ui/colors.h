@@ -13,7 +13,7 @@ namespace tarvo {
 // "+" makes the part it follows bright, "*" anywhere makes the background bright, a
 // missing background is black. Numbers ("14/1") are read as colour indexes. In a list
 // ("N/W,W+/B,...") the first pair is read. Nothing for a text that is not a colour.
-std::optional<std::uint8_t> parse_color(std::string_view color);
+[[nodiscard]] std::optional<std::uint8_t> parse_color(std::string_view color);
 
 // As parse_color, with `fallback` for a text that is not a colour.
 std::uint8_t color_attr(std::string_view color, std::uint8_t fallback = 0x07);

@@ -64,7 +64,7 @@ public:
     const std::string& buffer() const { return buffer_; }
     int pos() const { return pos_; }
     // The value typed; nothing while the buffer holds an impossible date.
-    std::optional<Value> buffer_value() const;
+    [[nodiscard]] std::optional<Value> buffer_value() const;
 
     // Editing keys (movement inside the field, Backspace, Del, Ctrl+Y, Ctrl+U and typed
     // characters); false for any other key.
@@ -110,6 +110,6 @@ private:
 // Field value from a pasted text, converted to the field's type: a text is padded or cut
 // to the field's width, a number read in Brazilian or plain form, a date in day/month/
 // year order. Nothing when the text gives an empty value.
-std::optional<Value> value_from_text(const Get& get, std::string_view cp850_text);
+[[nodiscard]] std::optional<Value> value_from_text(const Get& get, std::string_view cp850_text);
 
 }  // namespace tarvo

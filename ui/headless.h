@@ -80,7 +80,7 @@ public:
     std::size_t pending() const { return steps_.size(); }
 
     void present(const Screen& screen, const Chrome& chrome) override;
-    std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
+    [[nodiscard]] std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
     void beep(int frequency_hz, int duration_ms) override;
     Clipboard& clipboard() override { return clipboard_; }
     void note_dialog(const DialogNote& note) override;

@@ -71,7 +71,7 @@ public:
 
     const InputEvent& last_mouse() const { return last_mouse_; }
     // The text of the last paste event; nothing once taken (or when none came).
-    std::optional<std::string> take_pasted_text();
+    [[nodiscard]] std::optional<std::string> take_pasted_text();
 
     // Ends the entry-field read in progress after the current key (a hot key's action
     // leaving the form). The read clears it.
@@ -84,7 +84,7 @@ public:
     Backend& backend() { return backend_; }
 
 private:
-    std::optional<InputEvent> next_event(std::chrono::milliseconds timeout, std::int64_t start);
+    [[nodiscard]] std::optional<InputEvent> next_event(std::chrono::milliseconds timeout, std::int64_t start);
     int key_of(const InputEvent& event);
     void run_timers();
     std::int64_t next_timer_due() const;

@@ -50,6 +50,6 @@ int MSGALERT(Ui& ui, const std::vector<std::string>& lines, const std::vector<st
 // (Yes/No, default text "Confirma ?", true for Yes).
 void LMSG(Ui& ui, std::string_view text, std::string_view title = {});
 void LMSGBOX(Ui& ui, std::string_view text, std::string_view title = {});
-bool LMSGYN(Ui& ui, std::string_view text = "Confirma ?", std::string_view title = {});
+[[nodiscard]] bool LMSGYN(Ui& ui, std::string_view text = "Confirma ?", std::string_view title = {});
 
 }  // namespace tarvo

@@ -40,6 +40,6 @@ int pick_list(Ui& ui, const std::string& title, const std::vector<std::string>& 
 // backgrounds down, the current one marked and shown with its name ("W+/B") under the
 // samples. The arrows move (round the edges), Enter or a click on a sample chooses, Esc
 // leaves without a choice.
-std::optional<int> choose_colour(Ui& ui, const std::string& title, int current);
+[[nodiscard]] std::optional<int> choose_colour(Ui& ui, const std::string& title, int current);
 
 }  // namespace tarvo

@@ -39,7 +39,7 @@ public:
     TerminalBackend& operator=(const TerminalBackend&) = delete;
 
     void present(const Screen& screen, const Chrome& chrome) override;
-    std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
+    [[nodiscard]] std::optional<InputEvent> poll(std::chrono::milliseconds timeout) override;
     void beep(int frequency_hz, int duration_ms) override;
     Clipboard& clipboard() override;
 

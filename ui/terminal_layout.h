@@ -26,6 +26,6 @@ Origin screen_origin(int rows, int cols);
 // coordinates counted from the picture's corner (a click beside it is dropped); while
 // the terminal is too small for the picture, keys, pastes and clicks are dropped (they
 // were typed blind, the notice was showing). Resizes always pass.
-std::optional<InputEvent> event_for_program(const InputEvent& event, int rows, int cols);
+[[nodiscard]] std::optional<InputEvent> event_for_program(const InputEvent& event, int rows, int cols);
 
 }  // namespace tarvo::terminal

@@ -31,8 +31,8 @@ void set_restore_sequence(std::string_view bytes);
 // The write end of the pipe a resize or a return from a stop writes a byte to (-1 none).
 void set_wake_fd(int fd);
 // Whether a resize / a return from a stop came since the last call (the flag is cleared).
-bool take_resized();
-bool take_continued();
+[[nodiscard]] bool take_resized();
+[[nodiscard]] bool take_continued();
 void clear_flags();
 
 // The handlers of the termination and crash signals, stops, continues, resizes and

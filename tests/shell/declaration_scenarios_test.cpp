@@ -40,7 +40,7 @@ protected:
         backend.script({kAltT, "s"});
         ASSERT_EQ(MAIN(program), 0);
         program.ended = false;
-        program.access.ABERTURA(50);
+        ASSERT_TRUE(program.access.ABERTURA(50));
         hook = ui.input.add_after_key_hook([this](int key) {
             if (key == kSnap) snaps.push_back(backend.dump());
         });
@@ -108,7 +108,7 @@ protected:
                 b.script({kAltT, "s"});
                 if (MAIN(other) == 0) {
                     other.ended = false;
-                    other.access.ABERTURA(50);
+                    ASSERT_TRUE(other.access.ABERTURA(50));
                     b.script(items);
                     run_client_selection(other, 11);
                     code = b.pending() == 0 ? 0 : 2;

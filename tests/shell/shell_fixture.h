@@ -49,7 +49,7 @@ protected:
         backend.script({keys::kAltT, "s"});
         ASSERT_EQ(MAIN(program), 0);
         program.ended = false;
-        program.access.ABERTURA(50);
+        ASSERT_TRUE(program.access.ABERTURA(50));
     }
     // Opens a table file of the installation folder on its own.
     // With `key`, its index (the file of the table's own name) controls the order.

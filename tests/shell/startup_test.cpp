@@ -81,6 +81,24 @@ TEST_F(ShellTest, SecondCopyOnTheSameTerminalEnds) {
     EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "O programa TARVO2021 no terminal 07 está em uso");
 }
 
+// The installation parameters (quota dates, rates) that cannot be read end the start:
+// nothing may be computed with empty dates and rates.
+TEST_F(ShellTest, ParametersHeldElsewhereEndTheStart) {
+    backend.script({keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(program), 0);
+    store::Table held;
+    ASSERT_EQ(held.open((folder / "DEFINE.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+    HeadlessBackend b2;
+    Ui ui2(b2);
+    ScreenOperator op2(ui2);
+    Program second(&ui2, op2);
+    b2.script({keys::kEnter, keys::kEnter, keys::kEnter});
+    EXPECT_EQ(MAIN(second), 1);
+    ASSERT_FALSE(b2.dialogs("error").empty());
+    EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "Arquivo de parâmetros sendo usado no momento");
+    EXPECT_TRUE(second.ADATVENC.empty());  // the start ended before anything used them
+}
+
 // The terminal's environment chooses whether a full field moves on by itself.
 TEST_F(ShellTest, TheAutomaticAdvanceIsTheTerminalsChoice) {
     const std::vector<std::pair<const char*, bool>> cases = {{nullptr, false}, {"S", true}, {"s", true}, {"N", false}};
@@ -171,7 +189,7 @@ TEST_F(ShellTest, DispatcherSettings) {
     backend.script({keys::kAltT, "s"});
     ASSERT_EQ(MAIN(program), 0);
     program.ended = false;
-    program.access.ABERTURA(50);
+    ASSERT_TRUE(program.access.ABERTURA(50));
 
     MENUSELECT(program, 26, 2, 0);  // Gravar -> Manual
     EXPECT_EQ(program.define.TEMP_SAL, 0);

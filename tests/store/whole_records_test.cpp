@@ -137,7 +137,7 @@ TEST_F(WholeRecordsTest, WholeFileReplacesTheTableUnlessSomeoneHasItOpen) {
     EXPECT_EQ(trim(t.get("TEXTO").text()), "um");
     t.skip();
     EXPECT_TRUE(t.eof());  // the deleted one is hidden
-    EXPECT_THROW(Table::write_whole(at("other"), fields(), "xx", false), StoreError);
+    EXPECT_THROW((void)Table::write_whole(at("other"), fields(), "xx", false), StoreError);
     t.close();
     if (have_dbfread()) {
         const CommandResult r = run_command(python() + " -c \"import dbfread; t = dbfread.DBF('" + at("IMP0421.DBF") +

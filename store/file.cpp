@@ -182,6 +182,39 @@ std::string find_file(const std::string& path) {
     return found;
 }
 
+std::string not_a_file(const std::string& path) {
+    auto kind = [](const std::string& p) -> std::string {
+        struct stat st;
+        if (::stat(p.c_str(), &st) != 0) {
+            struct stat link;
+            return ::lstat(p.c_str(), &link) == 0 ? "a link to nothing" : "";
+        }
+        if (S_ISREG(st.st_mode)) return "";
+        if (S_ISDIR(st.st_mode)) return "a folder";
+        if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+        if (S_ISSOCK(st.st_mode)) return "a socket";
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+        return "not a plain file";
+    };
+    if (const std::string k = kind(path); !k.empty() || file_exists(path)) return k;
+    const std::string folder = folder_of(path);
+    const std::string name = name_of(path);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return "";
+    std::string found;
+    while (dirent* e = ::readdir(dir)) {
+        if (!same_name_ignoring_case(e->d_name, name)) continue;
+        const std::string candidate = join_path(folder, e->d_name);
+        if (file_exists(candidate)) {
+            found.clear();
+            break;
+        }
+        if (found.empty()) found = kind(candidate);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 std::string temp_path_for(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);

@@ -14,6 +14,7 @@
 #include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
+#include "store/error.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
@@ -51,7 +52,15 @@ std::vector<std::string> all_clients(Program& p) {
     std::vector<std::string> out;
     if (!p.access.ABERTURA(9)) return out;
     store::Table& t = p.access.area(9);
-    for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
+    for (int attempt = 0;; ++attempt) {
+        out.clear();
+        try {
+            for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
+            break;
+        } catch (const store::IndexRebuilt&) {
+            if (attempt > 0) throw;  // rebuilt in the middle of the walk: once more from the top
+        }
+    }
     p.access.close(9);
     return out;
 }
@@ -141,10 +150,17 @@ int run_batch(const std::vector<std::string>& args) {
             return 2;
         }
     }
-    const std::vector<std::string> cpfs = b.cpfs.empty() ? all_clients(p) : b.cpfs;
+    std::vector<std::string> cpfs = b.cpfs;
+    if (cpfs.empty()) try {
+        cpfs = all_clients(p);
+    } catch (const std::exception& e) {
+        op.error(e.what());
+        p.access.close_all();
+        return 1;
+    }
     ProgramHooks hooks(p);
     int failed = 0;
-    for (const std::string& raw : cpfs) {
+    for (const std::string& raw : cpfs) try {
         std::string cpf;
         for (char c : raw)
             if (c >= '0' && c <= '9') cpf.push_back(c);
@@ -168,6 +184,12 @@ int run_batch(const std::vector<std::string>& args) {
         } else {
             ++failed;
         }
+    } catch (const std::exception& e) {
+        // A table that failed under this client (damaged, unreadable): reported, the next goes on.
+        op.error(e.what());
+        p.access.FECHA_TODO();
+        p.access.close(9);
+        ++failed;
     }
     p.access.close_all();
     std::fprintf(stderr, "%zu declarações, %d com erro\n", cpfs.size(), failed);

@@ -966,14 +966,14 @@ bool Table::step_index(int direction) {
 
 void Table::load_entry(const Index& ix, const IndexEntry& e) {
     // The record an entry leads to must give the entry's key: otherwise the index does not
-    // describe the table (a key changed without it, an entry beyond the end).
+    // describe the table (a key changed without it, an entry beyond the end). Every record
+    // reached through an index is read here, and checked as it is read.
     load(e.recno);
     if (eof_)
         throw IndexDamaged("index " + ix.path + " is damaged (an entry for record " + std::to_string(e.recno) +
                            ", beyond the end of " + alias_ + ")");
-    std::string key;
-    ix.expr.evaluate(disk_.data(), key);
-    if (key != e.key)
+    ix.expr.evaluate(disk_.data(), entry_key_);
+    if (entry_key_ != e.key)
         throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
                            alias_ + " (a key changed without its index)");
 }

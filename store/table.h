@@ -267,6 +267,7 @@ private:
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;
+    std::string entry_key_;  // the key of the record last reached through an index
 
     std::vector<std::uint32_t> record_locks_;
     bool file_locked_ = false;

@@ -50,7 +50,9 @@ BatchArgs parse(const std::vector<std::string>& args) {
 
 std::vector<std::string> all_clients(Program& p) {
     std::vector<std::string> out;
-    if (!p.access.ABERTURA(9)) return out;
+    // A register that cannot be read fails the run: it is not a folder without clients.
+    if (!p.access.ABERTURA(9))
+        throw store::StoreError(store::declaration_file(9) + cp(".DBF: a lista de clientes da pasta não pôde ser lida"));
     store::Table& t = p.access.area(9);
     for (int attempt = 0;; ++attempt) {
         out.clear();

@@ -210,6 +210,17 @@ TEST_F(BatchDamageTest, AHeaderCountLeftShortIsRefusedAndRepairedFromTheReindexC
     for (int k = 1; k <= kClients; ++k) EXPECT_TRUE(same_cents(summary(k).first, 10000.0 * k)) << k;
 }
 
+TEST_F(BatchDamageTest, ADamagedRegisterFailsTheRunInsteadOfComputingPartOfTheFolder) {
+    std::string bytes = read_text(table(9));
+    bytes[4] = char(kClients - 3);  // the count three records short
+    write_bytes(table(9), bytes);
+    EXPECT_EQ(calc(), 1);
+    const std::string report = log();
+    EXPECT_NE(report.find("IMP0921.DBF: a lista de clientes da pasta não pôde ser lida"), std::string::npos) << report;
+    EXPECT_EQ(report.find("calculado e gravado"), std::string::npos) << report;
+    EXPECT_EQ(read_text(table(9)), bytes);
+}
+
 TEST_F(BatchDamageTest, AnOlderCopyOfAnIndexIsNotTrusted) {
     const std::string old = read_text(index(4));
     // Client 2's assets replaced (as a save does: the old ones deleted, new ones appended).

@@ -240,6 +240,7 @@ void Table::reset() {
     count_ = 0;
     append_marked_ = false;
     appended_ = false;
+    entry_key_recno_ = 0;
     rec_.clear();
     disk_.clear();
     recno_ = 0;
@@ -409,6 +410,7 @@ std::uint32_t Table::record_count() {
 }
 
 void Table::position_eof() {
+    entry_key_recno_ = 0;
     recno_ = count_ + 1;
     rec_.assign(header_.record_length, ' ');
     disk_ = rec_;
@@ -417,6 +419,7 @@ void Table::position_eof() {
 }
 
 void Table::load(std::uint32_t recno) {
+    entry_key_recno_ = 0;
     if (recno < 1 || recno > count_) {
         refresh_count();
         if (recno < 1 || recno > count_) {
@@ -690,7 +693,9 @@ void Table::write_record(bool appending) {
             c.ix->cdx->insert(c.new_key, recno_);
         }
         if (!changes.empty()) {
-            const TableStamp stamp = stamp_now();
+            // An append just wrote the count and date it stamps; other changes stamp what is
+            // on disk (where other users may have appended).
+            const TableStamp stamp = appending ? stamp_written() : stamp_now();
             for (Change& c : changes) c.ix->cdx->set_stamp(stamp);
         }
     } catch (...) {
@@ -706,6 +711,7 @@ void Table::write_record(bool appending) {
     disk_ = rec_;
     rec_dirty_ = false;
     keys_pending_ = defer && !indexes_.empty();
+    entry_key_recno_ = 0;
 }
 
 TableStamp Table::stamp_on_disk() const {
@@ -720,7 +726,10 @@ TableStamp Table::stamp_on_disk() const {
 TableStamp Table::stamp_now() const {
     // Shared: as on disk, where other users append too (read under the index locks the
     // caller holds); exclusive: as this handle wrote it.
-    if (mode_ == OpenMode::Shared) return stamp_on_disk();
+    return mode_ == OpenMode::Shared ? stamp_on_disk() : stamp_written();
+}
+
+TableStamp Table::stamp_written() const {
     const auto* h = reinterpret_cast<const unsigned char*>(raw_header_.data());
     TableStamp st;
     st.date = {h[1], h[2], h[3]};
@@ -880,6 +889,7 @@ void Table::set_order(std::size_t order) {
     if (order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
     commit();
     order_ = order;
+    entry_key_recno_ = 0;
 }
 
 std::string Table::key() const {
@@ -947,9 +957,10 @@ bool Table::step_natural(int direction) {
 }
 
 bool Table::step_index(int direction) {
-    // From the current record's entry (its key as read, so the entry that led to it).
+    // From the current record's entry: the one that led to it, or its key as read.
     IndexEntry from;
-    controlling().expr.evaluate(disk_.data(), from.key);
+    if (entry_key_recno_ == recno_ && recno_ != 0) from.key = entry_key_;
+    else controlling().expr.evaluate(disk_.data(), from.key);
     from.recno = recno_;
     return through_index(false, [&] {
         Index& ix = controlling();
@@ -973,8 +984,11 @@ void Table::load_entry(const Index& ix, const IndexEntry& e) {
         throw IndexDamaged("index " + ix.path + " is damaged (an entry for record " + std::to_string(e.recno) +
                            ", beyond the end of " + alias_ + ")");
     ix.expr.evaluate(disk_.data(), entry_key_);
-    if (entry_key_ != e.key)
-        throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
+    if (entry_key_ == e.key) {
+        entry_key_recno_ = e.recno;
+        return;
+    }
+    throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
                            alias_ + " (a key changed without its index)");
 }
 
@@ -1109,6 +1123,7 @@ void Table::build_index(Index& ix, bool durable) {
 void Table::create_index(const std::string& cdx_path, std::string_view key_expr, bool durable) {
     require_exclusive("building an index");
     commit();
+    entry_key_recno_ = 0;
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
     const std::string path = with_upper_name(with_default_extension(cdx_path, ".CDX"));
     const std::string existing = find_file(path);
@@ -1145,6 +1160,7 @@ void Table::reindex() {
 void Table::detach_indexes() {
     require_open();
     commit();
+    entry_key_recno_ = 0;
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     indexes_.clear();
@@ -1154,6 +1170,7 @@ void Table::detach_indexes() {
 void Table::delete_index_file(const std::string& cdx_path) {
     require_exclusive("deleting an index file");
     commit();
+    entry_key_recno_ = 0;
     const std::string found = find_file(with_default_extension(cdx_path, ".CDX"));
     if (found.empty()) return;
     for (std::size_t i = 0; i < indexes_.size(); ++i) {

@@ -215,6 +215,7 @@ private:
     void require_room_for_append();
     TableStamp stamp_on_disk() const;
     TableStamp stamp_now() const;
+    TableStamp stamp_written() const;
     void stamp_indexes(const std::vector<Index*>& changed);
     void position_eof();
     bool visible() const;
@@ -267,7 +268,8 @@ private:
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;
-    std::string entry_key_;  // the key of the record last reached through an index
+    std::string entry_key_;  // the key of the record last reached through an index,
+    std::uint32_t entry_key_recno_ = 0;  // while it is still the current record as read (else 0)
 
     std::vector<std::uint32_t> record_locks_;
     bool file_locked_ = false;

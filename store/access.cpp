@@ -152,7 +152,8 @@ bool Access::CRIA(int number, const std::string& path) {
 
 bool Access::offer_repair(const std::string& path, const std::string& why) {
     const std::string name = UPPER(name_of(Table::table_path(path)));
-    const std::string reason = why.substr(std::min(why.size(), why.find(": ") + 2));
+    const std::size_t at = why.rfind(" is damaged: ");
+    const std::string reason = at == std::string::npos ? why : why.substr(at + 13);
     const char answer = op_.ask_yes_no(cp("A tabela ") + name + cp(" está danificada: ") + reason + ".\n" +
                                            cp("Nada será lido nem gravado nela até ser reparada.\n") +
                                            cp("Reparar agora, mantendo todos os registros encontrados no arquivo?"),

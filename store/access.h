@@ -79,7 +79,8 @@ public:
     long SKIPPED(Table& table, long n, bool allow_append);
 
     // Rebuilds every index and removes deleted records in the given data folders and in
-    // the installation folder, after the operator confirms.
+    // the installation folder, after the operator confirms; a damaged table met on the way
+    // is offered for repair (offer_repair).
     bool REINDEXA(const std::vector<std::string>& data_folders);
     // Rebuilds the indexes of the per-declaration tables of `folder` (modes 1, 3, 4) and,
     // for the installation folder in modes 1 and 4, packs its shared tables.

@@ -216,7 +216,8 @@ TEST_F(BatchDamageTest, ADamagedRegisterFailsTheRunInsteadOfComputingPartOfTheFo
     write_bytes(table(9), bytes);
     EXPECT_EQ(calc(), 1);
     const std::string report = log();
-    EXPECT_NE(report.find("IMP0921.DBF: a lista de clientes da pasta não pôde ser lida"), std::string::npos) << report;
+    EXPECT_NE(report.find("IMP0921.DBF danificada"), std::string::npos) << report;
+    EXPECT_NE(report.find("IMP0921.DBF não pôde ser aberto"), std::string::npos) << report;
     EXPECT_EQ(report.find("calculado e gravado"), std::string::npos) << report;
     EXPECT_EQ(read_text(table(9)), bytes);
 }

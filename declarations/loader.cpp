@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
-
 // Tables copied into working copies, table 9 last: its copy holding the CPF is the sign
 // that the load was complete (the recovery offer relies on it).
 const std::vector<int>& load_order() {

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/text.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/lock.h"
 
@@ -33,20 +34,6 @@ constexpr std::uint32_t kTagHeader = 1536;
 constexpr std::uint32_t kFirstPage = 2560;
 constexpr std::size_t kTagNameLength = 10;
 
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-void put_be32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
-}
 const unsigned char* u(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
 
 int bit_width(std::uint64_t v) {

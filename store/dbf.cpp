@@ -5,20 +5,13 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/file.h"
 
 namespace tarvo::store {
 namespace {
 
-std::uint16_t get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
 
 bool valid_name(std::string_view name) {
     if (name.empty() || name.size() > 10) return false;
@@ -168,10 +161,10 @@ DbfFileHeader read_header(const File& file) {
         default: throw StoreError("file " + file.path() + " is not a dBASE table");
     }
     h.last_update = Date::from_dmy(fixed[3], fixed[2], 1900 + fixed[1]);
-    h.record_count = get32(fixed + 4);
-    h.header_length = get16(fixed + 8);
-    h.record_length = get16(fixed + 10);
-    h.generation = get32(fixed + 16);
+    h.record_count = le32(fixed + 4);
+    h.header_length = le16(fixed + 8);
+    h.record_length = le16(fixed + 10);
+    h.generation = le32(fixed + 16);
     h.language_driver = fixed[29];
     if (h.header_length < kHeaderFixed + 1 || h.record_length < 1)
         throw StoreError("table " + file.path() + " has a damaged header");

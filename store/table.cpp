@@ -9,18 +9,13 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/crash_point.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/lock.h"
 
 namespace tarvo::store {
 namespace {
 
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 // The deleted-records hint in the header's reserved bytes 20-27: the count, then the
 // count XOR a constant, so that bytes another program left there do not pass for one.

@@ -91,7 +91,14 @@ protected:
     // The batch calculation of the folder (or of the CPFs given). A run that would not end
     // is stopped (and fails the test by its exit status) rather than left to hang.
     int calc(const std::string& cpfs = "") {
-        const std::string command = "cd " + (root_ / "inst").string() + " && ulimit -v 4000000 && DIR2021=" +
+        // The address-space limit stops a run whose memory would grow without end; the
+        // sanitized build reserves more address space than any limit allows.
+#ifdef TARVO_SANITIZED
+        const std::string limit;
+#else
+        const std::string limit = " && ulimit -v 4000000";
+#endif
+        const std::string command = "cd " + (root_ / "inst").string() + limit + " && DIR2021=" +
                                     (root_ / "inst").string() + " TERMINAL=09 timeout -s KILL 300 " + TARVO_PROGRAM +
                                     " --batch calc --folder " + (root_ / "dados").string() + " " + cpfs + " 2>" +
                                     (root_ / "stderr.txt").string();

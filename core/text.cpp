@@ -109,6 +109,11 @@ std::string pad_right(std::string_view s, std::size_t width, char fill) {
     return out;
 }
 
+bool yes(std::string_view flag) {
+    const std::string f = trim(flag);
+    return !f.empty() && upper_char(static_cast<unsigned char>(f[0])) == 'S';
+}
+
 std::string pad_left(std::string_view s, std::size_t width, char fill) {
     if (s.size() >= width) return std::string(s.substr(0, width));
     return std::string(width - s.size(), fill) + std::string(s);

@@ -18,6 +18,7 @@ unsigned char lower_char(unsigned char c);
 std::string trim_right(std::string_view s);   // RTRIM/TRIM
 std::string trim_left(std::string_view s);    // LTRIM
 std::string trim(std::string_view s);         // ALLTRIM
+bool yes(std::string_view flag);             // an "S" answer (any case), blanks ignored
 std::string pad_right(std::string_view s, std::size_t width, char fill = ' ');  // PADR (cuts)
 std::string pad_left(std::string_view s, std::size_t width, char fill = ' ');   // PADL (cuts)
 std::string pad_center(std::string_view s, std::size_t width, char fill = ' '); // PADC

@@ -57,10 +57,17 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
     const std::string file = store::find_file(store::Table::table_path(path));
     if (file.empty()) return through_abrearq();
     bool waited = false;
+    bool repair_offered = false;
     for (;;) {
         const store::OpenStatus s = t.open(file, exclusive ? store::OpenMode::Exclusive : store::OpenMode::Shared);
         if (s == store::OpenStatus::Ok) break;
         if (s == store::OpenStatus::Missing) return through_abrearq();
+        if (s == store::OpenStatus::Damaged) {
+            // Nothing is read from it or written to it unless it is repaired.
+            if (repair_offered || !access.offer_repair(file, t.error())) return OpenResult::Failed;
+            repair_offered = true;
+            continue;
+        }
         if (s == store::OpenStatus::Failed) {
             access.op().error(UPPER(store::name_of(file)) + ": " + t.error());
             return OpenResult::Failed;
@@ -87,13 +94,22 @@ std::vector<std::uint32_t> client_records(store::Table& t, const std::string& cp
         throw store::StoreError("table " + t.alias() + " has no index that starts with the CPF");
     t.set_order(1);
     const std::string key = stored_cpf(cpf);
-    if (!t.seek(Value(key))) return recnos;
-    for (; !t.eof(); t.skip()) {
-        if (t.raw(std::size_t(field)) != key) break;
-        recnos.push_back(t.recno());
-        if (images) images->emplace_back(t.record_image());
+    // An index rebuilt in the middle (a key changed without it): once more from the seek.
+    for (int attempt = 0;; ++attempt) {
+        recnos.clear();
+        if (images) images->clear();
+        try {
+            if (!t.seek(Value(key))) return recnos;
+            for (; !t.eof(); t.skip()) {
+                if (t.raw(std::size_t(field)) != key) break;
+                recnos.push_back(t.recno());
+                if (images) images->emplace_back(t.record_image());
+            }
+            return recnos;
+        } catch (const store::IndexRebuilt&) {
+            if (attempt > 0) throw;
+        }
     }
-    return recnos;
 }
 
 }  // namespace tarvo::declarations

@@ -55,6 +55,9 @@ std::string encode_journal(const Journal& j);
 std::string journal_folder(const std::string& data_folder);
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal);
 
+// The status line while another terminal holds a client's lock.
+inline constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
+
 // The lock that serialises the saves and loads of one client. Released when destroyed.
 class [[nodiscard]] ClientLock {
 public:

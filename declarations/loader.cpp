@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
-
 // Tables copied into working copies, table 9 last: its copy holding the CPF is the sign
 // that the load was complete (the recovery offer relies on it).
 const std::vector<int>& load_order() {
@@ -50,6 +48,33 @@ bool read_first(store::Table& t, R& r) {
     t.go_top();
     if (t.eof()) return false;
     store::read_record(t, r);
+    return true;
+}
+
+// The bytes of a field as the operator can read them: control bytes shown as "?".
+std::string shown_bytes(std::string_view raw) {
+    std::string out = trim(raw);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+// A numeric field of the client's records whose bytes are not a number (written by another
+// program, damaged) would be read as 0: it is reported with its table, record and field,
+// and the declaration is not loaded, so nothing is computed or saved from it.
+bool numbers_readable(const store::Table& t, const std::vector<std::uint32_t>& recnos,
+                      const std::vector<std::string>& images, Operator& op) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int f = store::first_bad_number(t.layout(), images[i]);
+        if (f < 0) continue;
+        const store::FieldDef& field = t.layout().field(std::size_t(f));
+        const std::string_view raw =
+            std::string_view(images[i]).substr(t.layout().offset(std::size_t(f)), std::size_t(field.length));
+        op.error(UPPER(store::name_of(t.path())) + ", registro " + std::to_string(recnos[i]) + ", campo " +
+                 UPPER(field.name) + cp(": valor não numérico \"") + shown_bytes(raw) +
+                 cp("\". A declaração não foi carregada."));
+        return false;
+    }
     return true;
 }
 
@@ -187,7 +212,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 if (open_data_table(a, n, exclusive, ask) != OpenResult::Opened) return abandon();
                 store::Table& t = a.area(n);
                 std::vector<std::string> images;
-                client_records(t, cpf, &images);
+                const std::vector<std::uint32_t> recnos = client_records(t, cpf, &images);
+                if (!numbers_readable(t, recnos, images, op)) return abandon();
                 images = to_catalogue(t, n, std::move(images));
                 if (n != 9) t.close();
                 if (n == 1) {

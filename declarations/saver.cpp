@@ -17,8 +17,6 @@
 namespace tarvo::declarations {
 namespace {
 
-constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
-
 std::string mm(int month) { return STRZERO(month, 2); }
 
 double number(const store::Table& t, const std::string& field) { return t.get(field).number(); }

@@ -19,10 +19,6 @@ double number(ListEditor& ed, const char* field) {
     return t ? t->get(field).number() : 0.0;
 }
 
-bool yes(std::string_view flag) {
-    const std::string f = trim(flag);
-    return !f.empty() && upper_char(static_cast<unsigned char>(f[0])) == 'S';
-}
 
 void income_totals(ListEditor& ed) { tax::FI1_T(ed.d, 1); }
 

@@ -24,7 +24,6 @@ inline std::string message(std::initializer_list<const char*> lines) {
 // A trimmed text field of the current record ("" on the new row).
 std::string text(ListEditor& ed, const char* field);
 double number(ListEditor& ed, const char* field);
-bool yes(std::string_view flag);  // "S" (any case), blanks ignored
 
 // The income totals after an income cell (FI1_T(1)).
 void income_totals(ListEditor& ed);

@@ -22,7 +22,6 @@ constexpr const char* kMoney = "@Ez 9999,999.99";
 
 std::string month_field(const std::string& stem, int month) { return stem + (month < 10 ? "0" : "") + std::to_string(month); }
 
-bool yes(std::string_view flag) { return !trim(flag).empty() && upper_char(static_cast<unsigned char>(trim(flag)[0])) == 'S'; }
 
 // The final-estate month warning, when the limit is below December.
 void warn_limit(Operator& op, int limit) {

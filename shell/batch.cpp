@@ -22,6 +22,7 @@
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/catalogue.h"
+#include "store/error.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
@@ -77,7 +78,15 @@ bool open_register(Program& p, BatchOperator& op) {
 bool all_clients(Program& p, BatchOperator& op, std::vector<std::string>& out) {
     if (!open_register(p, op)) return false;
     store::Table& t = p.access.area(9);
-    for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
+    for (int attempt = 0;; ++attempt) {
+        out.clear();
+        try {
+            for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CPF").text()));
+            break;
+        } catch (const store::IndexRebuilt&) {
+            if (attempt > 0) throw;  // rebuilt in the middle of the walk: once more from the top
+        }
+    }
     p.access.close(9);
     return true;
 }
@@ -242,7 +251,7 @@ int run_batch(const std::vector<std::string>& args) {
             // The folder's own clients are taken as the register holds them.
             const std::string cpf = b.cpfs.empty() ? arg : cpf_argument(op, arg);
             bool done = false;
-            if (!cpf.empty()) {
+            if (!cpf.empty()) try {
                 op.begin("CPF " + cpf);
                 if (b.command == "export") {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
@@ -255,6 +264,12 @@ int run_batch(const std::vector<std::string>& args) {
                 if (!done && op.gave_up_waiting())
                     op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
                              op.patience_text() + " s");
+            } catch (const std::exception& e) {
+                // A table that failed under this client (damaged, unreadable): reported, the next goes on.
+                op.error(e.what());
+                p.access.FECHA_TODO();
+                p.access.close(9);
+                done = false;
             }
             if (!done) failed.push_back(cpf.empty() ? arg : cpf);
         }

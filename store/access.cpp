@@ -150,10 +150,44 @@ bool Access::CRIA(int number, const std::string& path) {
     return true;
 }
 
+bool Access::offer_repair(const std::string& path, const std::string& why) {
+    const std::string name = UPPER(name_of(Table::table_path(path)));
+    const std::size_t at = why.rfind(" is damaged: ");
+    const std::string reason = at == std::string::npos ? why : why.substr(at + 13);
+    const char answer = op_.ask_yes_no(cp("A tabela ") + name + cp(" está danificada: ") + reason + ".\n" +
+                                           cp("Nada será lido nem gravado nela até ser reparada.\n") +
+                                           cp("Reparar agora, mantendo todos os registros encontrados no arquivo?"),
+                                       'N');
+    if (answer != 'S') {
+        op_.error(name + cp(" danificada (") + reason + cp("): não foi usada. Repare-a pelo comando Reindexar Dados."));
+        return false;
+    }
+    std::string report;
+    switch (Table::repair(path, &report)) {
+        case RepairStatus::Repaired:
+            op_.message(name + " reparada: " + report);
+            return true;
+        case RepairStatus::Sound:
+            return true;
+        case RepairStatus::Busy:
+            op_.error(name + cp(" está aberta em outro terminal: não foi reparada."));
+            return false;
+        default:
+            op_.error(name + cp(" não foi reparada: ") + report);
+            return false;
+    }
+}
+
 bool Access::open_with_retries(Table& table, const std::string& path, bool exclusive, int tries) {
+    bool repair_offered = false;
     for (int attempt = 1;; ++attempt) {
         const OpenStatus s = table.open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
         if (s == OpenStatus::Ok) return true;
+        if (s == OpenStatus::Damaged) {
+            if (repair_offered || !offer_repair(path, table.error())) return false;
+            repair_offered = true;
+            continue;
+        }
         if (s != OpenStatus::Busy) {
             if (s == OpenStatus::Failed) op_.error(name_of(path) + ": " + table.error());
             return false;
@@ -239,7 +273,10 @@ bool Access::ABREARQ(WorkArea a, bool exclusive, const std::string& file, const 
             }
         }
         const std::string path = find_file(wanted);
-        if (!NETUSE(table, path, exclusive, 10)) {
+        if (path.empty()) {
+            const std::string what = not_a_file(wanted);
+            op_.error(shown + ".DBF: table " + wanted + (what.empty() ? " does not exist" : " is " + what + ", not a table file"));
+        } else if (!NETUSE(table, path, exclusive, 10)) {
             op_.error(shown + cp(".DBF não está disponível "));
         } else if (indexes.empty() || build_indexes(table, path, exclusive, indexes)) {
             if (!indexes.empty()) {

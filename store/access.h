@@ -63,6 +63,10 @@ public:
     // Opens one table without indexes with `tries` one-second tries (0 = until it opens
     // or Esc).
     [[nodiscard]] bool NETUSE(Table& table, const std::string& file, bool exclusive, int tries);
+    // A table found damaged on opening (`why`: what disagrees): tells the operator, naming
+    // it, and offers the repair that keeps every record found in the file; a batch answers
+    // no and the table stays untouched. True when it was repaired (open it again).
+    [[nodiscard]] bool offer_repair(const std::string& path, const std::string& why);
     [[nodiscard]] bool REC_LOCK(Table& table, double seconds = 2);
     [[nodiscard]] bool FIL_LOCK(Table& table, double seconds = 2);
     [[nodiscard]] bool ADD_REC(Table& table, double seconds = 2);
@@ -75,7 +79,8 @@ public:
     long SKIPPED(Table& table, long n, bool allow_append);
 
     // Rebuilds every index and removes deleted records in the given data folders and in
-    // the installation folder, after the operator confirms.
+    // the installation folder, after the operator confirms; a damaged table met on the way
+    // is offered for repair (offer_repair).
     [[nodiscard]] bool REINDEXA(const std::vector<std::string>& data_folders);
     // Rebuilds the indexes of the per-declaration tables of `folder` (modes 1, 3, 4) and,
     // for the installation folder in modes 1 and 4, packs its shared tables.

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/text.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/lock.h"
 
@@ -23,26 +24,16 @@ constexpr std::size_t kMarkAt = 480;
 constexpr char kMark[] = "TARVOCDX";
 constexpr std::size_t kDirtyAt = 488;
 constexpr std::size_t kGenerationAt = 492;
+// The table's stamp: count (4), date (3), a zero, and a check of both (4), so that bytes
+// left there by an older engine or another program do not pass for a stamp.
+constexpr std::size_t kStampAt = 464;
+constexpr std::uint32_t kStampCheck = 0x53544D50u;
 // Fixed places of a new file.
 constexpr std::uint32_t kDirectoryRoot = 1024;
 constexpr std::uint32_t kTagHeader = 1536;
 constexpr std::uint32_t kFirstPage = 2560;
 constexpr std::size_t kTagNameLength = 10;
 
-std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-void put_be32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (24 - 8 * i)) & 0xFF);
-}
 const unsigned char* u(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
 
 int bit_width(std::uint64_t v) {
@@ -111,6 +102,29 @@ std::size_t leaf_size(const std::string& keys, const std::vector<std::uint32_t>&
 }
 
 std::size_t interior_capacity(std::size_t kl) { return kInteriorSpace / (kl + 8); }
+
+std::uint32_t stamp_check(const TableStamp& st) {
+    return st.count ^ (std::uint32_t(st.date[0]) << 16 | std::uint32_t(st.date[1]) << 8 | st.date[2]) ^ kStampCheck;
+}
+
+void put_stamp(char* head, const TableStamp& st) {
+    put32(head + kStampAt, st.count);
+    for (int i = 0; i < 3; ++i) head[kStampAt + 4 + std::size_t(i)] = char(st.date[std::size_t(i)]);
+    head[kStampAt + 7] = 0;
+    put32(head + kStampAt + 8, stamp_check(st));
+}
+
+// The stamp a header holds; false when it holds none.
+bool get_stamp(const char* head, TableStamp& st) {
+    st.count = le32(u(head + kStampAt));
+    for (int i = 0; i < 3; ++i) st.date[std::size_t(i)] = std::uint8_t(head[kStampAt + 4 + std::size_t(i)]);
+    return head[kStampAt + 7] == 0 && le32(u(head + kStampAt + 8)) == stamp_check(st);
+}
+
+std::string stamp_text(const TableStamp& st) {
+    return std::to_string(st.count) + " records, dated " + std::to_string(st.date[2]) + "/" + std::to_string(st.date[1]) +
+           "/" + std::to_string(1900 + st.date[0]);
+}
 
 [[noreturn]] void damaged(const std::string& path, const std::string& what) {
     throw IndexDamaged("index " + path + " is damaged (" + what + ")");
@@ -258,8 +272,8 @@ CdxIndex::~CdxIndex() {
 }
 
 IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const DbfLayout& layout,
-                           std::uint32_t generation, bool shared, std::unique_ptr<CdxIndex>& out,
-                           std::string* why) {
+                           std::uint32_t generation, const StampReader& table_stamp, bool shared,
+                           std::unique_ptr<CdxIndex>& out, std::string* why) {
     out.reset();
     auto stale = [&](const std::string& reason) {
         if (why) *why = reason;
@@ -289,6 +303,12 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     if (std::memcmp(&head[kMarkAt], kMark, 8) != 0) return stale("not written by this system");
     if (head[kDirtyAt] != 0) return stale("left half-updated");
     if (le32(u(&head[kGenerationAt])) != generation) return stale("built for another copy of the table");
+    // Read under this file's lock: a user changing the table holds the write lock of every
+    // index while its count or date and their stamps change.
+    TableStamp built;
+    if (!get_stamp(head.data(), built)) return stale("without the stamp of its table");
+    const TableStamp now = table_stamp();
+    if (built != now) return stale("built for " + stamp_text(built) + "; the table has " + stamp_text(now));
 
     // Find the tag in the directory (a small B-tree of tag names).
     const std::string tag = tag_name_for(path);
@@ -361,8 +381,8 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     return IndexStatus::Ok;
 }
 
-void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& batch,
-                     bool durable) {
+void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t generation,
+                     const TableStamp& stamp, KeyBatch& batch, bool durable) {
     const std::size_t kl = expr.length();
     if (batch.key_length != kl) throw StoreError("index build: key length mismatch");
     const char fill = expr.numeric() ? '\0' : ' ';
@@ -474,6 +494,7 @@ void CdxIndex::build(const std::string& path, const KeyExpr& expr, std::uint32_t
     std::memcpy(h + kMarkAt, kMark, 8);
     h[kDirtyAt] = 0;
     put32(h + kGenerationAt, generation);
+    put_stamp(h, stamp);
     put16(h + 504, 1);
     put16(h + 506, 1);
     put16(h + 508, 0);
@@ -595,6 +616,24 @@ void CdxIndex::end_write(bool ok) {
     if (!written) drop_cache();  // the flag stays set on disk: everyone rebuilds
     unlock(file_.fd(), lock_at::kIndex);
     if (!written) damaged(path(), "a change failed part-way");
+}
+
+void CdxIndex::set_stamp(const TableStamp& stamp) {
+    if (!writing_) throw StoreError("index " + path() + ": stamp outside a write");
+    put_stamp(head_.data(), stamp);
+}
+
+void CdxIndex::mark_stale() {
+    broken_ = true;
+    drop_cache();
+    try {
+        if (shared_ && depth_ == 0) wait_lock(file_.fd(), LockKind::Write, lock_at::kIndex);
+        const char one = 1;
+        file_.write_at(kDirtyAt, &one, 1);
+        if (shared_ && depth_ == 0) unlock(file_.fd(), lock_at::kIndex);
+    } catch (...) {
+        // Left as it is on disk: this handle refuses it all the same.
+    }
 }
 
 void CdxIndex::flush() {

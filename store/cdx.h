@@ -2,11 +2,14 @@
 // header page and a B-tree of interior nodes and compact leaf nodes. This system writes
 // one tag per file, named after the file, and maintains it key by key.
 //
-// Every file written here carries a mark of this engine with a "being modified" flag and
-// the generation of the table file it was built for. A file without the mark, with the
-// flag left set (a crash in the middle of an update), built for another generation of
-// the table, or with another key expression is reported stale: it is rebuilt, never
-// trusted.
+// Every file written here carries a mark of this engine with a "being modified" flag, the
+// generation of the table file it was built for, and the table's stamp (its record count
+// and header date) as of the index's last update, all in the reserved part of the file
+// header that FoxPro-compatible readers skip. A file without the mark, with the flag left
+// set (a crash in the middle of an update), built for another generation of the table,
+// whose stamp is not the table's (an older copy of the index, records appended or changed
+// by a program that did not update it), or with another key expression is reported
+// stale: it is rebuilt, never trusted.
 //
 // Shared use: changes happen between begin_write and end_write under a write lock on the
 // file, reads between begin_read and end_read under a read lock; a change counter in the
@@ -14,7 +17,9 @@
 // exclusively): no locks, the pages stay in memory and reach the file at flush.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +49,16 @@ struct KeyBatch {
 
 enum class IndexStatus { Ok, Missing, Stale };
 
+// What an index keeps of its table to prove it still describes it: the record count and
+// the header's date of last change (YY-1900, MM, DD), as they were at its last update.
+struct TableStamp {
+    std::uint32_t count = 0;
+    std::array<std::uint8_t, 3> date{};
+    bool operator==(const TableStamp&) const = default;
+};
+// Reads the table's stamp as it is on disk now (called while the index is locked).
+using StampReader = std::function<TableStamp()>;
+
 class CdxIndex {
 public:
     ~CdxIndex();
@@ -53,13 +68,13 @@ public:
     // Opens the tag of `path` (found without regard to case) for a table of the given
     // layout and generation. `why` gets the reason of a Stale answer.
     static IndexStatus open(const std::string& path, const KeyExpr& expr, const DbfLayout& layout,
-                            std::uint32_t generation, bool shared, std::unique_ptr<CdxIndex>& out,
-                            std::string* why = nullptr);
+                            std::uint32_t generation, const StampReader& table_stamp, bool shared,
+                            std::unique_ptr<CdxIndex>& out, std::string* why = nullptr);
     // Writes a complete new index file over `path` (new file, fsync, rename, fsync of the
     // folder; without `durable` nothing is synced). The caller holds the table
     // exclusively. Sorts `keys`.
-    static void build(const std::string& path, const KeyExpr& expr, std::uint32_t generation, KeyBatch& keys,
-                      bool durable = true);
+    static void build(const std::string& path, const KeyExpr& expr, std::uint32_t generation,
+                      const TableStamp& stamp, KeyBatch& keys, bool durable = true);
     // The tag name this system gives an index file: its base name, upper case, 10 at most.
     static std::string tag_name_for(const std::string& path);
 
@@ -80,6 +95,11 @@ public:
     void flush();
     // Gives up the changes not yet written: the file stays marked as being modified.
     void abandon() { broken_ = true; }
+    // The index was found not to describe its table: sets the "being modified" flag on
+    // disk, so that every user drops it and the next opening rebuilds it. Never throws.
+    void mark_stale();
+    // Inside a write transaction: the table's stamp after the change being made.
+    void set_stamp(const TableStamp& stamp);
 
     void insert(std::string_view key, std::uint32_t recno);
     // Removes an entry; throws IndexDamaged when it is not there.

@@ -5,20 +5,13 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/file.h"
 
 namespace tarvo::store {
 namespace {
 
-std::uint16_t get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-void put16(char* p, std::uint32_t v) { p[0] = char(v & 0xFF); p[1] = char((v >> 8) & 0xFF); }
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
 
 bool valid_name(std::string_view name) {
     if (name.empty() || name.size() > 10) return false;
@@ -168,10 +161,10 @@ DbfFileHeader read_header(const File& file) {
         default: throw StoreError("file " + file.path() + " is not a dBASE table");
     }
     h.last_update = Date::from_dmy(fixed[3], fixed[2], 1900 + fixed[1]);
-    h.record_count = get32(fixed + 4);
-    h.header_length = get16(fixed + 8);
-    h.record_length = get16(fixed + 10);
-    h.generation = get32(fixed + 16);
+    h.record_count = le32(fixed + 4);
+    h.header_length = le16(fixed + 8);
+    h.record_length = le16(fixed + 10);
+    h.generation = le32(fixed + 16);
     h.language_driver = fixed[29];
     if (h.header_length < kHeaderFixed + 1 || h.record_length < 1)
         throw StoreError("table " + file.path() + " has a damaged header");
@@ -179,8 +172,21 @@ DbfFileHeader read_header(const File& file) {
     std::string rest(h.header_length - kHeaderFixed, '\0');
     if (file.read_at(kHeaderFixed, rest.data(), rest.size()) != rest.size())
         throw StoreError("table " + file.path() + " has a damaged header");
+    auto has_end_mark = [](const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += 32)
+            if (bytes[at] == '\r') return true;
+        return false;
+    };
+    if (!has_end_mark(rest)) {
+        // The field list goes on past the header's length (a damaged length): read on to
+        // its end mark, so that the fields are known all the same.
+        std::string more(32 * 2048 + 1, '\0');
+        more.resize(file.read_at(kHeaderFixed, more.data(), more.size()));
+        if (more.size() > rest.size()) rest = std::move(more);
+    }
     std::vector<FieldDef> fields;
-    for (std::size_t p = 0; p + 32 <= rest.size() && rest[p] != '\r'; p += 32) {
+    std::size_t p = 0;
+    for (; p + 32 <= rest.size() && rest[p] != '\r'; p += 32) {
         const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + p);
         FieldDef f;
         std::size_t len = 0;
@@ -197,14 +203,94 @@ DbfFileHeader read_header(const File& file) {
         fields.push_back(std::move(f));
     }
     DbfFileHeader out{h, DbfLayout()};
+    out.fields_end = std::uint32_t(kHeaderFixed + p);
+    out.terminated = p < rest.size() && rest[p] == '\r';
     try {
         out.layout = DbfLayout(std::move(fields), false);
     } catch (const StoreError& e) {
         throw StoreError("table " + file.path() + ": " + e.what());
     }
-    if (out.layout.record_length() > h.record_length)
-        throw StoreError("table " + file.path() + " has a damaged header (record length)");
     return out;
+}
+
+namespace {
+
+// Bytes a header may hold after the end of its field list: none, one or two zeros
+// (some xBase programs pad), or Visual FoxPro's 263-byte link to its database.
+bool plausible_header_tail(const File& file, const DbfFileHeader& h) {
+    const std::uint64_t tail = h.header.header_length - std::uint64_t(h.fields_end) - 1;
+    if (tail == 0) return true;
+    if (tail == 263) return h.header.version == 0x30 || h.header.version == 0x31 || h.header.version == 0x32;
+    if (tail > 2) return false;
+    char b[2] = {1, 1};
+    return file.read_at(h.fields_end + 1, b, std::size_t(tail)) == tail && b[0] == 0 && (tail == 1 || b[1] == 0);
+}
+
+bool is_deletion_flag(char c) { return c == ' ' || c == '*'; }
+
+std::string records_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+}  // namespace
+
+std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked) {
+    const DbfHeader& hd = h.header;
+    const std::uint32_t length = h.layout.record_length();
+    if (!h.terminated) return "the header ends inside its field list";
+    if (hd.record_length != length)
+        return "the header gives records of " + std::to_string(hd.record_length) + " bytes, its fields " +
+               std::to_string(length);
+    if (hd.header_length <= h.fields_end || !plausible_header_tail(file, h))
+        return "the header length " + std::to_string(hd.header_length) + " does not match its field list";
+    const std::uint64_t size = file.size();
+    if (size < hd.header_length) return "the file ends inside its header";
+    const std::uint64_t data = size - hd.header_length;
+    const std::uint64_t counted = std::uint64_t(hd.record_count) * length;
+    const bool fits = data == counted || data == counted + 1 ||
+                      (append_marked && data > counted && data <= counted + length + 1);
+    if (!fits) {
+        std::uint64_t cut = data % length;
+        if (cut == 1) {
+            char last = 0;
+            if (file.read_at(size - 1, &last, 1) == 1 && last == kEndOfFile) cut = 0;
+        }
+        return "the header counts " + records_text(hd.record_count) + ", the file holds " + records_text(data / length) +
+               (cut ? " and part of one more" : "");
+    }
+    if (hd.record_count > 0) {
+        char flag = 0;
+        if (file.read_at(hd.header_length, &flag, 1) != 1 || !is_deletion_flag(flag))
+            return "record 1 does not start where the header says";
+    }
+    return "";
+}
+
+RecordArea find_records(const File& file, const DbfFileHeader& h) {
+    const DbfHeader& hd = h.header;
+    const std::uint64_t size = file.size();
+    RecordArea a;
+    // Record 1 right after the field list unless the header's own length is plausible.
+    a.start = h.fields_end + 1;
+    if (h.terminated && hd.header_length > h.fields_end && hd.header_length <= size && plausible_header_tail(file, h))
+        a.start = hd.header_length;
+    if (a.start > size) a.start = size;
+    const std::uint64_t data = size - a.start;
+    // The records are as long as the fields say, unless the file's size fits the count
+    // only with the header's record length.
+    const std::uint32_t length = h.layout.record_length();
+    a.stride = length;
+    auto fits = [&](std::uint64_t stride) {
+        const std::uint64_t counted = std::uint64_t(hd.record_count) * stride;
+        return hd.record_count > 0 && (data == counted || data == counted + 1);
+    };
+    if (hd.record_length > 0 && hd.record_length != length && !fits(length) && fits(hd.record_length))
+        a.stride = hd.record_length;
+    a.whole = std::uint32_t(std::min<std::uint64_t>(data / a.stride, 0xFFFFFFFFu));
+    a.cut = std::uint32_t(data % a.stride);
+    if (a.cut == 1) {
+        char last = 0;
+        if (file.read_at(size - 1, &last, 1) == 1 && last == kEndOfFile) a.cut = 0;
+    }
+    return a;
 }
 
 Value decode_field(const FieldDef& field, std::string_view raw) {
@@ -216,6 +302,34 @@ Value decode_field(const FieldDef& field, std::string_view raw) {
         case FieldType::Memo: return Value(VAL(raw));
         default: return Value(std::string(raw));
     }
+}
+
+bool is_number_text(std::string_view raw) {
+    std::size_t i = 0;
+    const std::size_t n = raw.size();
+    while (i < n && raw[i] == ' ') ++i;
+    if (i == n) return true;  // blank: an empty field
+    if (raw[i] == '-' || raw[i] == '+') ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < n && raw[i] != ' '; ++i) {
+        if (raw[i] >= '0' && raw[i] <= '9') ++digits;
+        else if (raw[i] == '.' && !point) point = true;
+        else return false;
+    }
+    while (i < n && raw[i] == ' ') ++i;
+    return i == n && digits > 0;
+}
+
+int first_bad_number(const DbfLayout& layout, std::string_view image) {
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const FieldDef& f = layout.field(i);
+        if (f.type != FieldType::Numeric) continue;
+        const std::size_t at = layout.offset(i);
+        if (at + std::size_t(f.length) > image.size()) break;
+        if (!is_number_text(image.substr(at, std::size_t(f.length)))) return int(i);
+    }
+    return -1;
 }
 
 bool value_fits(const FieldDef& field, const Value& value) {

@@ -67,16 +67,46 @@ constexpr char kEndOfFile = 0x1A;
 std::string encode_header(const DbfHeader& header, const DbfLayout& layout);
 // Header date bytes (YY-1900, MM, DD).
 std::string encode_header_date(Date d);
-// Reads and checks the header of an open table file; throws StoreError when damaged.
+// Reads and checks the header of an open table file; throws StoreError when it cannot be
+// read as one.
 struct DbfFileHeader {
     DbfHeader header;
     DbfLayout layout;
+    std::uint32_t fields_end = 0;  // offset of the byte that ends the field descriptors
+    bool terminated = false;       // that byte (0x0D) lies inside the header
 };
 DbfFileHeader read_header(const File& file);
+
+// Header byte 14 (dBASE IV's "incomplete transaction" flag): set while a record is being
+// appended, cleared with the new count, so that a crash in between is known for what it is.
+constexpr std::uint64_t kAppendMarkAt = 14;
+
+// What disagrees between a table file's header, its field descriptors and its size (""
+// when nothing does): the end of the field list, the record length, the header length,
+// the record count against the bytes that follow the header, record 1's deletion flag.
+// With `append_marked` (a crash left the append mark) one more record after the counted
+// ones, whole or in part, is the interrupted append, not damage.
+std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked);
+
+// Where the records of a damaged file really lie, read from its field descriptors and its
+// size: the repair keeps every record found there.
+struct RecordArea {
+    std::uint64_t start = 0;      // offset of record 1
+    std::uint32_t stride = 0;     // bytes from one record to the next in the file
+    std::uint32_t whole = 0;      // whole records
+    std::uint32_t cut = 0;        // bytes of a last record cut short (0: none)
+};
+RecordArea find_records(const File& file, const DbfFileHeader& h);
 
 // Field values. Texts keep their blank padding; a blank number is 0; a blank or
 // invalid date is the empty date; a logical is true for T, t, Y, y.
 Value decode_field(const FieldDef& field, std::string_view raw);
+// Whether the bytes of a numeric field are a number as xBase writes one: blanks, an
+// optional sign, digits with at most one decimal point, blanks; all blanks is an empty
+// field. Letters, control bytes, exponents and overflow asterisks are not.
+bool is_number_text(std::string_view raw);
+// The first numeric field of a record image whose bytes are not a number; -1 when none.
+int first_bad_number(const DbfLayout& layout, std::string_view image);
 // Writes `value` into the field's bytes. Numbers are rounded to the field's decimals
 // (half away from zero) and right-aligned; one that does not fit throws ValueTooLarge.
 // Texts longer than the field are cut. A value of another type than the field throws

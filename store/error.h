@@ -27,11 +27,27 @@ private:
     std::string value_;
 };
 
-// An index found damaged (left half-updated by a crash) while in use: the table must be
-// reopened exclusively and the index rebuilt.
+// An index found damaged (left half-updated by a crash, a page that makes no sense) or
+// not describing its table while in use: the table must be reopened exclusively and the
+// index rebuilt.
 class IndexDamaged : public StoreError {
 public:
     using StoreError::StoreError;
+};
+
+// An index entry whose record gives another key (the key was changed by a program that
+// did not update the index).
+class IndexMismatch : public IndexDamaged {
+public:
+    using IndexDamaged::IndexDamaged;
+};
+
+// A skip met an index entry that did not agree with its record and the index was rebuilt:
+// the records passed before may have come in a wrong order, so the walk starts again
+// (a seek or a go_top on the rebuilt index).
+class IndexRebuilt : public IndexDamaged {
+public:
+    using IndexDamaged::IndexDamaged;
 };
 
 }  // namespace tarvo::store

@@ -165,20 +165,53 @@ bool file_exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string find_file(const std::string& path) {
-    if (file_exists(path)) return path;
+namespace {
+
+// The entries of `path`'s folder whose names match its name without regard to case.
+std::vector<std::string> same_named_entries(const std::string& path) {
+    std::vector<std::string> out;
     const std::string folder = folder_of(path);
     const std::string name = name_of(path);
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return "";
-    std::string found;
-    while (dirent* e = ::readdir(dir)) {
-        if (same_name_ignoring_case(e->d_name, name)) {
-            std::string candidate = join_path(folder, e->d_name);
-            if (file_exists(candidate)) { found = candidate; break; }
-        }
-    }
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir))
+        if (same_name_ignoring_case(e->d_name, name)) out.push_back(join_path(folder, e->d_name));
     ::closedir(dir);
+    return out;
+}
+
+// What an entry is when it is not a plain file ("" for a plain file or none).
+std::string entry_kind(const std::string& p) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) {
+        struct stat link;
+        return ::lstat(p.c_str(), &link) == 0 ? "a link to nothing" : "";
+    }
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return "not a plain file";
+}
+
+}  // namespace
+
+std::string find_file(const std::string& path) {
+    if (file_exists(path)) return path;
+    for (const std::string& candidate : same_named_entries(path))
+        if (file_exists(candidate)) return candidate;
+    return "";
+}
+
+std::string not_a_file(const std::string& path) {
+    if (file_exists(path)) return "";
+    if (std::string k = entry_kind(path); !k.empty()) return k;
+    std::string found;
+    for (const std::string& candidate : same_named_entries(path)) {
+        if (file_exists(candidate)) return "";
+        if (found.empty()) found = entry_kind(candidate);
+    }
     return found;
 }
 

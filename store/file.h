@@ -76,6 +76,10 @@ std::string base_name(const std::string& path);
 // folder (a file written as "imp0921.dbf" answers "IMP0921.DBF"); "" when none.
 std::string find_file(const std::string& path);
 bool file_exists(const std::string& path);
+// What the entry that `path` names (its name matched without regard to case) is when it
+// is not a plain file: "a folder", "a named pipe (FIFO)", ...; "" when it is a plain file
+// or there is none.
+std::string not_a_file(const std::string& path);
 
 // A fresh name beside `path` for a file being prepared to replace it.
 std::string temp_path_for(const std::string& path);

@@ -144,10 +144,14 @@ private:
         } else if (name == "STR" || name == "STRZERO") {
             if (k != Kind::Number) fail(name + " takes a number");
             n.op = name == "STR" ? Op::Str : Op::StrZero;
-            n.width = 10;
-            n.decimals = 0;
+            // Without a width, as xBase: a field's own width and decimals (STR(I7_0) of an
+            // N(4) field is 4 characters), 10 characters for anything else.
+            const bool field = node(arg).op == Op::Field;
+            n.width = field ? node(arg).width : 10;
+            n.decimals = field ? node(arg).decimals : 0;
             if (accept(',')) {
                 n.width = integer();
+                n.decimals = 0;
                 if (accept(',')) n.decimals = integer();
             }
             if (n.width < 1 || n.width > 40 || n.decimals > 15) fail(name + " with a bad width");
@@ -271,7 +275,18 @@ std::string KeyExpr::seek_key(const Value& value) const {
         if (value.is_text()) return encode_numeric_key(VAL(value.text()));
         return encode_numeric_key(value.number());
     }
-    std::string s = value.is_date() ? DTOS(value.date()) : value.is_number() ? STR(value.number()) : value.text();
+    std::string s;
+    if (value.is_date()) {
+        s = DTOS(value.date());
+    } else if (value.is_number()) {
+        // A number seeks a key that is one STR or STRZERO as that function writes it.
+        const Node& root = nodes_[std::size_t(root_)];
+        if (root.op == Op::Str) s = STR(value.number(), root.width, root.decimals);
+        else if (root.op == Op::StrZero) s = STRZERO(value.number(), root.width, root.decimals);
+        else s = STR(value.number());
+    } else {
+        s = value.text();
+    }
     if (s.size() > length_) s.resize(length_);
     return s;
 }

@@ -27,8 +27,8 @@ public:
     bool numeric() const { return numeric_; }
     std::size_t length() const { return length_; }
     const std::string& text() const { return text_; }
-    // A normalised spelling ("str(i7_0)" -> "STR(I7_0,10,0)") for telling whether a
-    // stored expression is the one asked for.
+    // A normalised spelling ("str(i7_0)" of an N(4) field -> "STR(I7_0,4,0)") for telling
+    // whether a stored expression is the one asked for.
     const std::string& canonical() const { return canonical_; }
 
     // The key of a record image (byte 0 is the deleted flag); `out` gets length() bytes.

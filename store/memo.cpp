@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/lock.h"
 
@@ -9,13 +10,6 @@ namespace tarvo::store {
 namespace {
 
 constexpr std::size_t kMaxMemo = 16u << 20;
-
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t be32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
 
 }  // namespace
 

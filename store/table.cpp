@@ -9,18 +9,13 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/crash_point.h"
+#include "store/bytes.h"
 #include "store/error.h"
 #include "store/lock.h"
 
 namespace tarvo::store {
 namespace {
 
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
 
 // The deleted-records hint in the header's reserved bytes 20-27: the count, then the
 // count XOR a constant, so that bytes another program left there do not pass for one.
@@ -59,6 +54,8 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
     const DbfLayout layout(fields, true);
     const std::string target = with_upper_name(table_path(path));
     if (!find_file(target).empty()) return CreateStatus::Exists;
+    if (const std::string what = not_a_file(target); !what.empty())
+        throw StoreError("table " + target + " is " + what + ", not a table file");
     DbfHeader h;
     h.version = layout.has_memo() ? 0x83 : 0x03;
     h.last_update = today();
@@ -106,6 +103,102 @@ bool Table::write_whole(const std::string& path, const std::vector<FieldDef>& fi
     return true;
 }
 
+RepairStatus Table::repair(const std::string& path, std::string* report) {
+    auto say = [&](const std::string& text) {
+        if (report) *report = text;
+    };
+    const std::string found = find_file(table_path(path));
+    if (found.empty()) {
+        const std::string what = not_a_file(table_path(path));
+        say("table " + table_path(path) + (what.empty() ? " does not exist" : " is " + what + ", not a table file"));
+        return RepairStatus::Missing;
+    }
+    try {
+        File f = File::open(found);
+        if (!try_lock(f.fd(), LockKind::Write, lock_at::kOpenMode) || !f.is_file_at(found)) {
+            say("table " + found + " is in use");
+            return RepairStatus::Busy;
+        }
+        const DbfFileHeader h = read_header(f);
+        char mark = 0;
+        f.read_exact(kAppendMarkAt, &mark, 1);
+        const std::string damage = header_damage(f, h, mark != 0);
+        if (damage.empty()) {
+            say("table " + found + " is sound");
+            return RepairStatus::Sound;
+        }
+        if (!h.terminated) {
+            say("table " + found + " is damaged beyond repair (" + damage + ")");
+            return RepairStatus::Failed;
+        }
+        const RecordArea area = find_records(f, h);
+        const std::uint32_t length = h.layout.record_length();
+        // The header as it was up to the end of its field list (with the bytes after it
+        // when the records start after them), and what the file holds.
+        std::string head(area.start == h.header.header_length ? std::size_t(area.start) : h.fields_end + 1, '\0');
+        f.read_exact(0, head.data(), head.size());
+        head[h.fields_end] = '\r';
+        const std::uint32_t count = area.whole + (area.cut ? 1 : 0);
+        std::memcpy(&head[1], encode_header_date(today()).data(), 3);
+        put32(&head[4], count);
+        head[8] = char(head.size() & 0xFF);
+        head[9] = char((head.size() >> 8) & 0xFF);
+        head[10] = char(length & 0xFF);
+        head[11] = char((length >> 8) & 0xFF);
+        head[kAppendMarkAt] = 0;
+        std::uint32_t generation;
+        do generation = std::random_device{}() | 1u;
+        while (generation == h.header.generation);
+        put32(&head[16], generation);
+
+        const std::string temp = temp_path_for(found);
+        try {
+            File t = File::create_new(temp);
+            BufferedWriter w(t, head.size());
+            std::uint32_t deleted = 0;
+            std::string rec;
+            const std::size_t per = std::max<std::size_t>(1, (1u << 20) / area.stride);
+            std::string buf;
+            for (std::uint32_t r = 0; r < count;) {
+                const std::size_t n = std::min<std::size_t>(per, count - r);
+                buf.assign(n * area.stride, ' ');
+                f.read_at(area.start + std::uint64_t(r) * area.stride, buf.data(), buf.size());
+                for (std::size_t k = 0; k < n; ++k) {
+                    rec.assign(buf, k * area.stride, std::min<std::size_t>(area.stride, length));
+                    rec.resize(length, ' ');
+                    if (r + k == area.whole) {
+                        // The record cut short: blank-padded, kept as deleted.
+                        std::size_t kept = std::min<std::size_t>(area.cut, length);
+                        if (kept > 1 && rec[kept - 1] == kEndOfFile) --kept;
+                        std::fill(rec.begin() + std::ptrdiff_t(kept), rec.end(), ' ');
+                        rec[0] = '*';
+                    }
+                    deleted += rec[0] == '*';
+                    w.write(rec);
+                }
+                r += std::uint32_t(n);
+            }
+            w.write(std::string(1, kEndOfFile));
+            w.flush();
+            encode_deleted(&head[kDeletedAt], deleted);
+            t.write_at(0, head);
+            t.sync();
+            if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
+            replace_file(temp, found);
+        } catch (...) {
+            remove_file(temp);
+            throw;
+        }
+        say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
+            (area.whole == 1 ? " record" : " records") +
+            (area.cut ? " and, marked deleted, the record cut short after them" : ""));
+        return RepairStatus::Repaired;
+    } catch (const StoreError& e) {
+        say(e.what());
+        return RepairStatus::Failed;
+    }
+}
+
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
     // Holds the exclusive open lock while deleting, without reading the header: a
     // damaged table can be removed too.
@@ -140,6 +233,9 @@ void Table::reset() {
     file_.close();
     order_ = 0;
     count_ = 0;
+    append_marked_ = false;
+    appended_ = false;
+    entry_key_recno_ = 0;
     rec_.clear();
     disk_.clear();
     recno_ = 0;
@@ -163,6 +259,10 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::string found = find_file(wanted);
         if (found.empty()) {
+            if (const std::string what = not_a_file(wanted); !what.empty()) {
+                error_ = "table " + wanted + " is " + what + ", not a table file";
+                return OpenStatus::Failed;
+            }
             error_ = "table " + wanted + " does not exist";
             return OpenStatus::Missing;
         }
@@ -192,12 +292,27 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         remove_leftovers(file_.path());
         for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) remove_leftovers(MemoFile::path_for(file_.path(), k));
     }
+    std::string damage;
     try {
-        read_layout();
+        // Shared: the header and the size are read while no append is under way.
+        const bool shared = mode == OpenMode::Shared;
+        if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
+        try {
+            damage = read_layout();
+        } catch (...) {
+            if (shared) store::unlock(file_.fd(), lock_at::kHeader);
+            throw;
+        }
+        if (shared) store::unlock(file_.fd(), lock_at::kHeader);
     } catch (const StoreError& e) {
         error_ = e.what();
         reset();
         return OpenStatus::Failed;
+    }
+    if (!damage.empty()) {
+        error_ = "table " + file_.path() + " is damaged: " + damage;
+        reset();
+        return OpenStatus::Damaged;
     }
     const MemoKind kind = header_.memo_kind();
     if (layout_.has_memo() && kind != MemoKind::None) {
@@ -212,20 +327,21 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
     return OpenStatus::Ok;
 }
 
-void Table::read_layout() {
+std::string Table::read_layout() {
     DbfFileHeader h = read_header(file_);
     header_ = h.header;
-    layout_ = std::move(h.layout);
     raw_header_.assign(header_.header_length, '\0');
     file_.read_exact(0, raw_header_.data(), raw_header_.size());
-    deleted_ = raw_header_.size() >= kHeaderFixed
-                   ? decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt)
-                   : 0;
-    const std::uint64_t size = file_.size();
-    const std::uint64_t room = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
-    count_ = std::uint32_t(std::min<std::uint64_t>(header_.record_count, room));
+    append_marked_ = raw_header_[kAppendMarkAt] != 0;
+    // A header that disagrees with the file: nothing is read or written through it.
+    std::string damage = header_damage(file_, h, append_marked_);
+    if (!damage.empty()) return damage;
+    layout_ = std::move(h.layout);
+    deleted_ = decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt);
+    count_ = header_.record_count;
     rec_.assign(header_.record_length, ' ');
     disk_ = rec_;
+    return "";
 }
 
 void Table::close() {
@@ -233,6 +349,12 @@ void Table::close() {
     std::exception_ptr failure;
     try {
         commit();
+        // An exclusive session's appends are over: the header's append mark goes (a mark
+        // found on opening stays until an append replaces the record it may have left).
+        if (mode_ == OpenMode::Exclusive && append_marked_ && appended_ && !failure) {
+            const char clear = 0;
+            file_.write_at(kAppendMarkAt, &clear, 1);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -270,9 +392,10 @@ std::uint32_t Table::new_generation() const {
 
 void Table::refresh_count() {
     if (mode_ == OpenMode::Exclusive) return;
-    unsigned char c[4];
-    file_.read_exact(kCountOffset, c, 4);
+    unsigned char c[kAppendMarkAt + 1 - kCountOffset];
+    file_.read_exact(kCountOffset, c, sizeof c);
     count_ = le32(c);
+    append_marked_ = c[kAppendMarkAt - kCountOffset] != 0;
 }
 
 std::uint32_t Table::record_count() {
@@ -282,6 +405,7 @@ std::uint32_t Table::record_count() {
 }
 
 void Table::position_eof() {
+    entry_key_recno_ = 0;
     recno_ = count_ + 1;
     rec_.assign(header_.record_length, ' ');
     disk_ = rec_;
@@ -290,6 +414,7 @@ void Table::position_eof() {
 }
 
 void Table::load(std::uint32_t recno) {
+    entry_key_recno_ = 0;
     if (recno < 1 || recno > count_) {
         refresh_count();
         if (recno < 1 || recno > count_) {
@@ -302,8 +427,9 @@ void Table::load(std::uint32_t recno) {
     const std::uint64_t at = header_.header_length + std::uint64_t(recno - 1) * len;
     ++reads_;
     if (file_.read_at(at, rec_.data(), len) != len) {
-        position_eof();  // the header counts more records than the file holds
-        return;
+        position_eof();
+        throw StoreError("table " + file_.path() + " is damaged: record " + std::to_string(recno) +
+                         " is cut short");
     }
     disk_ = rec_;
     recno_ = recno;
@@ -484,6 +610,19 @@ void Table::write_record(bool appending) {
         std::string old_key, new_key;
         bool change;
     };
+    // The first change of a session on a new day writes the header's date: every index
+    // then takes the table's new stamp with it.
+    std::string date;
+    if (!appending && !date_touched_) {
+        date = encode_header_date(today());
+        char on_disk[3];
+        if (mode_ == OpenMode::Shared) file_.read_exact(1, on_disk, 3);
+        else std::memcpy(on_disk, raw_header_.data() + 1, 3);
+        if (std::memcmp(on_disk, date.data(), 3) == 0) {
+            date.clear();
+            date_touched_ = true;
+        }
+    }
     std::vector<Change> changes;
     for (Index* ix : indexes_by_identity()) {
         Change c{ix, {}, {}, !defer};
@@ -491,7 +630,10 @@ void Table::write_record(bool appending) {
             ix->expr.evaluate(rec_.data(), c.new_key);
             if (!insert_only) {
                 ix->expr.evaluate(disk_.data(), c.old_key);
-                if (c.old_key == c.new_key) continue;
+                if (c.old_key == c.new_key) {
+                    if (date.empty()) continue;
+                    c.change = false;  // its key stays; its stamp changes
+                }
             }
         }
         changes.push_back(std::move(c));
@@ -507,18 +649,36 @@ void Table::write_record(bool appending) {
         const std::size_t len = header_.record_length;
         const std::uint64_t at = header_.header_length + std::uint64_t(recno_ - 1) * len;
         if (appending) {
+            // The header's append mark is set before the record and cleared with the new
+            // count, so that a crash in between is known for an interrupted append (a
+            // shared user clears it with each append; an exclusive session when it closes).
+            if (!append_marked_) {
+                const char mark = 1;
+                file_.write_at(kAppendMarkAt, &mark, 1);
+                append_marked_ = true;
+            }
             std::string data = rec_;
             data.push_back(kEndOfFile);
             file_.write_at(at, data);
+            appended_ = true;
             crash_point("append:record-written");
-            char head[7];
-            const std::string date = encode_header_date(today());
-            std::memcpy(head, date.data(), 3);
+            char head[kAppendMarkAt];  // header bytes 1-14: date, count, lengths, the mark
+            std::memcpy(head, raw_header_.data() + 1, sizeof head);
+            std::memcpy(head, encode_header_date(today()).data(), 3);
             put32(head + 3, count_);
-            file_.write_at(1, head, 7);
+            const bool shared = mode_ == OpenMode::Shared;
+            if (shared) head[kAppendMarkAt - 1] = 0;
+            file_.write_at(1, head, shared ? sizeof head : 7);
+            std::memcpy(raw_header_.data() + 1, head, shared ? sizeof head : 7);
+            if (shared) append_marked_ = false;
             date_touched_ = true;
         } else {
             file_.write_at(at, rec_);
+            if (!date.empty()) {
+                file_.write_at(1, date);
+                std::memcpy(raw_header_.data() + 1, date.data(), 3);
+                date_touched_ = true;
+            }
         }
         crash_point("record-written");
         if (was_deleted != now_deleted) count_deletion(now_deleted ? 1 : -1, appending);
@@ -526,6 +686,12 @@ void Table::write_record(bool appending) {
             if (!c.change) continue;
             if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
             c.ix->cdx->insert(c.new_key, recno_);
+        }
+        if (!changes.empty()) {
+            // An append just wrote the count and date it stamps; other changes stamp what is
+            // on disk (where other users may have appended).
+            const TableStamp stamp = appending ? stamp_written() : stamp_now();
+            for (Change& c : changes) c.ix->cdx->set_stamp(stamp);
         }
     } catch (...) {
         for (std::size_t k = 0; k < begun; ++k) {
@@ -540,13 +706,30 @@ void Table::write_record(bool appending) {
     disk_ = rec_;
     rec_dirty_ = false;
     keys_pending_ = defer && !indexes_.empty();
-    if (!appending) touch_header_date();
+    entry_key_recno_ = 0;
 }
 
-void Table::touch_header_date() {
-    if (date_touched_) return;
-    file_.write_at(1, encode_header_date(today()));
-    date_touched_ = true;
+TableStamp Table::stamp_on_disk() const {
+    unsigned char b[7];
+    file_.read_exact(1, b, sizeof b);
+    TableStamp st;
+    st.date = {b[0], b[1], b[2]};
+    st.count = le32(b + 3);
+    return st;
+}
+
+TableStamp Table::stamp_now() const {
+    // Shared: as on disk, where other users append too (read under the index locks the
+    // caller holds); exclusive: as this handle wrote it.
+    return mode_ == OpenMode::Shared ? stamp_on_disk() : stamp_written();
+}
+
+TableStamp Table::stamp_written() const {
+    const auto* h = reinterpret_cast<const unsigned char*>(raw_header_.data());
+    TableStamp st;
+    st.date = {h[1], h[2], h[3]};
+    st.count = count_;
+    return st;
 }
 
 bool Table::append_blank() {
@@ -572,6 +755,7 @@ bool Table::append_record(std::string_view image) {
     const std::uint32_t old_count = count_;
     const std::uint32_t recno = count_ + 1;
     try {
+        require_room_for_append();
         count_ = recno;
         disk_.assign(header_.record_length, ' ');
         rec_.assign(image);
@@ -580,6 +764,7 @@ bool Table::append_record(std::string_view image) {
         write_record(true);
     } catch (...) {
         count_ = old_count;
+        appended_ = false;  // what it may have written past the count stays behind the mark
         position_eof();
         if (shared) {
             if (!file_locked_) store::unlock(file_.fd(), lock_at::record(recno));
@@ -596,6 +781,18 @@ bool Table::append_record(std::string_view image) {
         store::unlock(file_.fd(), lock_at::kHeader);
     }
     return true;
+}
+
+void Table::require_room_for_append() {
+    // Under the header lock (or the exclusive open): the file ends where the count says,
+    // but for an append a crash interrupted; anything else is damage, and the record
+    // would land on another one.
+    const std::uint64_t end = header_.header_length + std::uint64_t(count_) * header_.record_length;
+    const std::uint64_t size = file_.size();
+    if (size == end || size == end + 1) return;
+    if (append_marked_ && size > end && size <= end + header_.record_length + 1) return;
+    throw StoreError("table " + file_.path() + " is damaged: its header counts " + std::to_string(count_) +
+                     " records, the file has " + std::to_string(size) + " bytes; nothing was appended");
 }
 
 std::vector<RefusedValue> Table::copy_fields(const Table& from, Table& to) {
@@ -687,6 +884,7 @@ void Table::set_order(std::size_t order) {
     if (order > indexes_.size()) throw StoreError("table " + alias_ + " has no order " + std::to_string(order));
     commit();
     order_ = order;
+    entry_key_recno_ = 0;
 }
 
 std::string Table::key() const {
@@ -721,14 +919,18 @@ void Table::go_end(int direction) {
             if (visible()) return;
         }
     } else {
-        Index& ix = controlling();
-        ReadScope scope(*ix.cdx);
-        IndexEntry e;
-        for (bool have = direction > 0 ? ix.cdx->first(e) : ix.cdx->last(e); have;
-             have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
-            load(e.recno);
-            if (visible()) return;
-        }
+        const bool reached = through_index(true, [&] {
+            Index& ix = controlling();
+            ReadScope scope(*ix.cdx);
+            IndexEntry e;
+            for (bool have = direction > 0 ? ix.cdx->first(e) : ix.cdx->last(e); have;
+                 have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
+                load_entry(ix, e);
+                if (visible()) return true;
+            }
+            return false;
+        });
+        if (reached) return;
     }
     position_eof();
     bof_ = true;
@@ -750,17 +952,76 @@ bool Table::step_natural(int direction) {
 }
 
 bool Table::step_index(int direction) {
-    Index& ix = controlling();
-    ReadScope scope(*ix.cdx);
-    IndexEntry e;
-    ix.expr.evaluate(disk_.data(), e.key);
-    e.recno = recno_;
-    for (bool have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e); have;
-         have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
-        load(e.recno);
-        if (visible()) return true;
+    // From the current record's entry: the one that led to it, or its key as read.
+    IndexEntry from;
+    if (entry_key_recno_ == recno_ && recno_ != 0) from.key = entry_key_;
+    else controlling().expr.evaluate(disk_.data(), from.key);
+    from.recno = recno_;
+    return through_index(false, [&] {
+        Index& ix = controlling();
+        ReadScope scope(*ix.cdx);
+        IndexEntry e;
+        for (bool have = direction > 0 ? ix.cdx->next(from, e) : ix.cdx->prev(from, e); have;
+             have = direction > 0 ? ix.cdx->next(e, e) : ix.cdx->prev(e, e)) {
+            load_entry(ix, e);
+            if (visible()) return true;
+        }
+        return false;
+    });
+}
+
+void Table::load_entry(const Index& ix, const IndexEntry& e) {
+    // The record an entry leads to must give the entry's key: otherwise the index does not
+    // describe the table (a key changed without it, an entry beyond the end). Every record
+    // reached through an index is read here, and checked as it is read.
+    load(e.recno);
+    if (eof_)
+        throw IndexDamaged("index " + ix.path + " is damaged (an entry for record " + std::to_string(e.recno) +
+                           ", beyond the end of " + alias_ + ")");
+    ix.expr.evaluate(disk_.data(), entry_key_);
+    if (entry_key_ == e.key) {
+        entry_key_recno_ = e.recno;
+        return;
     }
-    return false;
+    throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
+                           alias_ + " (a key changed without its index)");
+}
+
+template <typename Fn>
+auto Table::through_index(bool restartable, Fn&& fn) -> decltype(fn()) {
+    // An index found not to describe the table is rebuilt when this user has the table
+    // alone, and the movement made once more on the new one; never a second time. A step
+    // that met a changed key is not made again: the records passed before it may have
+    // come in a wrong order.
+    try {
+        return fn();
+    } catch (const IndexDamaged& e) {
+        const bool mismatch = dynamic_cast<const IndexMismatch*>(&e) != nullptr;
+        Index& ix = controlling();
+        ix.cdx->mark_stale();
+        if (!rebuild_alone(ix))
+            throw IndexDamaged(std::string(e.what()) + "; it is rebuilt when the table is next opened alone");
+        if (mismatch && !restartable) throw IndexRebuilt(std::string(e.what()) + "; the index was rebuilt");
+    }
+    return fn();
+}
+
+bool Table::rebuild_alone(Index& ix) {
+    if (mode_ == OpenMode::Exclusive) {
+        build_index(ix);
+        return true;
+    }
+    // Shared: only when no one else has the table open (the open lock becomes exclusive
+    // for the rebuild and shared again after it).
+    if (!try_lock(file_.fd(), LockKind::Write, lock_at::kOpenMode)) return false;
+    struct Shared {
+        int fd;
+        // Turning our own write lock into a read lock: nobody else can hold that byte.
+        ~Shared() { (void)try_lock(fd, LockKind::Read, lock_at::kOpenMode); }
+    } back_to_shared{file_.fd()};
+    refresh_count();
+    build_index(ix);
+    return true;
 }
 
 void Table::skip(long n) {
@@ -802,19 +1063,20 @@ bool Table::seek(const Value& key, bool soft) {
     if (order_ == 0) throw StoreError("table " + alias_ + ": seek without an index order");
     found_ = false;
     bof_ = false;
-    Index& ix = controlling();
-    const std::string k = ix.expr.seek_key(key);
-    {
+    const std::string k = controlling().expr.seek_key(key);
+    const bool positioned = through_index(true, [&] {
+        Index& ix = controlling();
         ReadScope scope(*ix.cdx);
         IndexEntry e;
         for (bool have = ix.cdx->lower_bound(k, e); have; have = ix.cdx->next(e, e)) {
-            load(e.recno);
+            load_entry(ix, e);
             if (!visible()) continue;
             found_ = e.key.compare(0, k.size(), k) == 0;
-            if (found_ || soft) return found_;
-            break;
+            return found_ || soft;
         }
-    }
+        return false;
+    });
+    if (positioned) return found_;
     position_eof();
     return false;
 }
@@ -826,8 +1088,8 @@ IndexStatus Table::attach_index(const std::string& cdx_path, std::string_view ke
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
     std::unique_ptr<CdxIndex> cdx;
     const std::string path = with_default_extension(cdx_path, ".CDX");
-    const IndexStatus st =
-        CdxIndex::open(path, expr, layout_, header_.generation, mode_ == OpenMode::Shared, cdx, why);
+    const IndexStatus st = CdxIndex::open(path, expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+                                          mode_ == OpenMode::Shared, cdx, why);
     if (st != IndexStatus::Ok) return st;
     indexes_.push_back(Index{cdx->path(), std::move(expr), std::move(cdx)});
     return IndexStatus::Ok;
@@ -846,17 +1108,18 @@ void Table::build_index(Index& ix, bool durable) {
     if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
     remove_leftovers(ix.path);
-    CdxIndex::build(ix.path, ix.expr, header_.generation, batch, durable);
+    CdxIndex::build(ix.path, ix.expr, header_.generation, stamp_now(), batch, durable);
     crash_point("index:built");
     std::string why;
-    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, mode_ == OpenMode::Shared, ix.cdx, &why) !=
-        IndexStatus::Ok)
+    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+                       mode_ == OpenMode::Shared, ix.cdx, &why) != IndexStatus::Ok)
         throw StoreError("index " + ix.path + " just built cannot be read: " + why);
 }
 
 void Table::create_index(const std::string& cdx_path, std::string_view key_expr, bool durable) {
     require_exclusive("building an index");
     commit();
+    entry_key_recno_ = 0;
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
     const std::string path = with_upper_name(with_default_extension(cdx_path, ".CDX"));
     const std::string existing = find_file(path);
@@ -893,6 +1156,7 @@ void Table::reindex() {
 void Table::detach_indexes() {
     require_open();
     commit();
+    entry_key_recno_ = 0;
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     indexes_.clear();
@@ -902,6 +1166,7 @@ void Table::detach_indexes() {
 void Table::delete_index_file(const std::string& cdx_path) {
     require_exclusive("deleting an index file");
     commit();
+    entry_key_recno_ = 0;
     const std::string found = find_file(with_default_extension(cdx_path, ".CDX"));
     if (found.empty()) return;
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
@@ -935,6 +1200,7 @@ void Table::switch_to(File&& file, const DbfHeader& header, std::string raw_head
     header_ = header;
     raw_header_ = std::move(raw_header);
     count_ = header.record_count;
+    append_marked_ = false;
     date_touched_ = true;
 }
 
@@ -984,7 +1250,8 @@ void Table::rewrite(bool keep_live_records) {
         std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
         put32(&head[4], kept);
         put32(&head[16], h.generation);
-        if (head.size() >= kHeaderFixed) encode_deleted(&head[kDeletedAt], 0);
+        head[kAppendMarkAt] = 0;
+        encode_deleted(&head[kDeletedAt], 0);
         t.write_at(0, head);
         t.sync();
         crash_point("pack:written");

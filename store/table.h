@@ -3,9 +3,15 @@
 //
 //   Opening      open(path, Shared|Exclusive) answers at once: Ok, Busy (another user
 //                holds it in a conflicting mode; the caller retries on its clock),
-//                Missing, or Failed (damaged or unreadable; error() says why).
+//                Missing, Damaged (the header disagrees with the file: refused for
+//                everything until repair()), or Failed (unreadable; error() says why).
 //   Moving       go_top, go_bottom, skip, go_to, seek: in the controlling order, hiding
 //                deleted records (and those the filter refuses) like SET DELETED ON.
+//                Every record reached through an index is checked against the entry
+//                that led to it; an index found not to describe the table (a key changed
+//                by a program that did not update it, a damaged page) is marked stale on
+//                disk and rebuilt at once when this user has the table alone; a skip
+//                that met a changed key then throws IndexRebuilt (start the walk again).
 //   Fields       get/put by index or name. put() changes the record buffer; the record
 //                is written, with its index keys, at commit(), on moving, on unlocking
 //                and on closing. In a shared table a record is written only under its
@@ -17,8 +23,9 @@
 //                and replace files atomically.
 //
 // Errors: StoreError (I/O, damaged file, misuse), ValueTooLarge (a number wider than
-// its field: nothing written), IndexDamaged (an index left half-updated by a crash is
-// met while in use: reopen exclusively and rebuild).
+// its field: nothing written), IndexDamaged (an index that does not describe the table is
+// met while others have the table open: it is marked stale, and rebuilt when the table
+// is next opened alone).
 #pragma once
 
 #include <cstdint>
@@ -40,7 +47,8 @@
 namespace tarvo::store {
 
 enum class OpenMode { Shared, Exclusive };
-enum class OpenStatus { Ok, Busy, Missing, Failed };
+enum class OpenStatus { Ok, Busy, Missing, Damaged, Failed };
+enum class RepairStatus { Repaired, Sound, Busy, Missing, Failed };
 enum class CreateStatus { Created, Exists };
 enum class RemoveStatus { Removed, Busy, Missing };
 
@@ -75,6 +83,13 @@ public:
     // is synced (scratch tables a crash may lose: the working copies). No memo fields.
     [[nodiscard]] static bool write_whole(const std::string& path, const std::vector<FieldDef>& fields, std::string_view records,
                             bool durable);
+
+    // Rewrites a damaged table so that its header agrees with its file, keeping every
+    // record found in the file (a last record cut short is kept blank-padded and marked
+    // deleted); the count, the header and record lengths come from what is there, and
+    // the index files become stale. Needs the table alone: Busy while anyone has it open.
+    // Sound: nothing to repair. `report` says what was found and done.
+    [[nodiscard]] static RepairStatus repair(const std::string& path, std::string* report = nullptr);
 
     [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
@@ -190,9 +205,18 @@ private:
     };
 
     void reset();
-    void read_layout();
+    std::string read_layout();
     void refresh_count();
     void load(std::uint32_t recno);
+    void load_entry(const Index& index, const IndexEntry& entry);
+    template <typename Fn>
+    auto through_index(bool restartable, Fn&& fn) -> decltype(fn());
+    bool rebuild_alone(Index& index);
+    void require_room_for_append();
+    TableStamp stamp_on_disk() const;
+    TableStamp stamp_now() const;
+    TableStamp stamp_written() const;
+    void stamp_indexes(const std::vector<Index*>& changed);
     void position_eof();
     bool visible() const;
     void go_end(int direction);
@@ -211,7 +235,6 @@ private:
     void store_deleted_hint(std::uint32_t count);
     std::uint32_t new_generation() const;
     void replace_table_file(const std::string& temp, const DbfHeader& header, const DbfLayout& layout);
-    void touch_header_date();
     Index& controlling();
     std::vector<Index*> indexes_by_identity();
     template <typename Fn>
@@ -229,6 +252,8 @@ private:
     DbfLayout layout_;
     MemoFile memo_;
     std::uint32_t count_ = 0;
+    bool append_marked_ = false;  // the header's append mark, as last read or written
+    bool appended_ = false;       // this handle appended since it opened (its mark to clear)
     std::uint32_t deleted_ = 0;  // deleted_hint() as last read or written
     std::vector<Index> indexes_;
     std::size_t order_ = 0;
@@ -243,6 +268,8 @@ private:
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;
+    std::string entry_key_;  // the key of the record last reached through an index,
+    std::uint32_t entry_key_recno_ = 0;  // while it is still the current record as read (else 0)
 
     std::vector<std::uint32_t> record_locks_;
     bool file_locked_ = false;

@@ -18,8 +18,6 @@
 namespace tarvo::tax {
 namespace {
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 // The 7 x 13 fields of a grid record, resolved once.
 struct GridColumns {
     Column depen;
@@ -27,7 +25,7 @@ struct GridColumns {
     explicit GridColumns(const store::Table& t) : depen(t, "CPFdepen") {
         for (int m = 1; m <= 13; ++m)
             for (int c = 1; c <= 7; ++c)
-                cell[std::size_t(m - 1)][std::size_t(c - 1)] = Column(t, "I2_" + std::to_string(c) + two_digits(m));
+                cell[std::size_t(m - 1)][std::size_t(c - 1)] = Column(t, "I2_" + std::to_string(c) + STRZERO(m, 2));
     }
 };
 
@@ -75,7 +73,7 @@ std::array<double, 12> monthly_alimony(Declaration& d) {
     store::Table& t = d.list(6);
     const Column code(t, "I6_3");
     std::array<Column, 12> months;
-    for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] = Column(t, "I6_4" + two_digits(m));
+    for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] = Column(t, "I6_4" + STRZERO(m, 2));
     for_each_record(d, 6, [&](store::Table& r) {
         const int c = int(code.num(r));
         if (c >= 30 && c <= 34)
@@ -100,8 +98,8 @@ void grid_from_lines(Declaration& d, const std::string& cpf, LeaoGrid& g) {
             payer(t, "I1_3"), type(t, "I1_41");
         std::array<Column, 12> months, withheld;
         for (int m = 1; m <= 12; ++m) {
-            months[std::size_t(m - 1)] = Column(t, "I1_4" + two_digits(m));
-            withheld[std::size_t(m - 1)] = Column(t, "I1_5" + two_digits(m));
+            months[std::size_t(m - 1)] = Column(t, "I1_4" + STRZERO(m, 2));
+            withheld[std::size_t(m - 1)] = Column(t, "I1_5" + STRZERO(m, 2));
         }
         for_each_record(d, 2, [&](store::Table& r) {
             const char k = kind.letter(r);

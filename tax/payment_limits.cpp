@@ -14,8 +14,6 @@
 namespace tarvo::tax {
 namespace {
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
 std::string money(double v) { return trim(transform(Value(v), "@E 999,999,999.99")); }
 
 // The current payment record, or nothing when the list is closed or past its end.
@@ -103,7 +101,7 @@ void FI7_13(Declaration& d, int mode, const std::array<double, 12>& months) {
     if (!t) return;
     double total = 0;
     for (int m = 1; m <= 12; ++m) {
-        Column(*t, "I6_4" + two_digits(m)).put(*t, months[std::size_t(m - 1)]);
+        Column(*t, "I6_4" + STRZERO(m, 2)).put(*t, months[std::size_t(m - 1)]);
         total += months[std::size_t(m - 1)];
     }
     total = ROUND(total, 2);

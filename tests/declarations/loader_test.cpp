@@ -308,5 +308,56 @@ TEST_F(LoaderTest, SummariesCountMonthsAndMarkRecordsWithoutAPositiveMonth) {
     EXPECT_EQ(d.reg.DFQUOTA, 123.45);
 }
 
+TEST_F(LoaderTest, ANumberFieldThatHoldsNoNumberStopsTheLoadNamingTableRecordAndField) {
+    add_client(1, "ANA");
+    add_client(2, "BRUNO");
+    const auto before = state_of(cpf_of(2));
+    // Client 2's second income line is record 4 of IMP0221; its I1_4 as another program
+    // (or a damaged copy) left it.
+    const std::string file = store::find_file(data("IMP0221.DBF"));
+    std::uint64_t at = 0;
+    {
+        Table t;
+        ASSERT_EQ(t.open(file, store::OpenMode::Shared), store::OpenStatus::Ok);
+        t.go_to(4);
+        ASSERT_EQ(t.get("CPF").text(), cpf_of(2));
+        const std::string head = store::test::read_bytes(file);
+        const std::uint32_t header = std::uint8_t(head[8]) | std::uint8_t(head[9]) << 8;
+        at = header + 3 * t.layout().record_length() + t.layout().offset(std::size_t(t.field_index("I1_4")));
+    }
+    const std::string good = store::test::read_bytes(file);
+    struct Case {
+        std::string bytes;  // the field's 12 bytes
+        bool loads;
+    };
+    const Case cases[] = {
+        {"         ABC", false}, {std::string(12, '\0'), false}, {"       1e308", false},
+        {"    1.234,56", false}, {"************", false},       {"  12 34.00  ", false},
+        {"-", false},           {"  -0012.50  ", true},         {"            ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.bytes + "\"");
+        std::string bytes = good;
+        const std::string field = c.bytes.size() == 12 ? c.bytes : pad_right(c.bytes, 12);
+        bytes.replace(at, 12, field);
+        store::test::write_text(file, bytes);
+        Terminal t(root_, "05");
+        t.session.command = 13;  // not marked open
+        const bool loaded = INIC_VAR(t.start(cpf_of(2)), 1, 1);
+        EXPECT_EQ(loaded, c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(t.op.saw(cp("IMP0221.DBF, registro 4, campo I1_4: valor não numérico"))) << t.op.events().size();
+            EXPECT_FALSE(t.access.is_open(store::WorkArea{2, store::Role::WorkingCopy}));
+        }
+        t.access.close_all();
+        // Nothing of the client was changed, and another client loads as before.
+        EXPECT_EQ(store::test::read_bytes(file), bytes);
+        EXPECT_TRUE(INIC_VAR(t.start(cpf_of(1)), 1, 1));
+        t.access.close_all();
+    }
+    store::test::write_text(file, good);
+    EXPECT_EQ(state_of(cpf_of(2)), before);
+}
+
 }  // namespace
 }  // namespace tarvo::declarations::test

@@ -256,7 +256,7 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
         return x.attach_index(file, expr, why);
     };
     EXPECT_EQ(attach(cdx, "CPF+STR(I7_0,4)"), IndexStatus::Ok);      // same expression, other spelling
-    EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0,10,0)"), IndexStatus::Ok);
+    EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0,4,0)"), IndexStatus::Ok);  // str() of an N(4) field
     std::string why;
     EXPECT_EQ(attach(cdx, "CPF", &why), IndexStatus::Stale);          // another key
     EXPECT_NE(why.find("key"), std::string::npos) << why;

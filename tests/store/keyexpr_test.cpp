@@ -56,7 +56,8 @@ TEST_F(KeyExprTest, CharacterKeysOfTheCatalogue) {
         {"CPF", "12345678901", "CPF"},
         {"cpf+ATV_BRASIL", "12345678901S", "CPF+ATV_BRASIL"},
         {"CPF+str(I7_0,4)", "12345678901  37", "CPF+STR(I7_0,4,0)"},
-        {"str(I7_0)", "        37", "STR(I7_0,10,0)"},
+        {"str(I7_0)", "  37", "STR(I7_0,4,0)"},      // without a width: the field's own
+        {"STR(VALOR)", "   -12345.67", "STR(VALOR,12,2)"},
         {"STR(VALOR,12,2)", "   -12345.67", "STR(VALOR,12,2)"},
         {"STR ( VALOR , 8 )", "  -12346", "STR(VALOR,8,0)"},
         {"upper(DIRETOR)", cp("SÃO     "), "UPPER(DIRETOR)"},

@@ -68,16 +68,24 @@ ParsedLayout parse_layout(std::string_view layout, std::string_view form) {
                 continue;
             }
             if (c == '@') {
-                std::size_t j = i + 1;
+                // @KEY... or, taking no cell for its key, @{KEY}...
+                const bool braced = i + 1 < line.size() && line[i + 1] == '{';
+                const std::size_t from = i + (braced ? 2 : 1);
+                std::size_t j = from;
                 while (j < line.size() && key_char(line[j])) ++j;
-                const std::string key(line.substr(i + 1, j - i - 1));
+                const std::string key(line.substr(from, j - from));
                 if (key.empty()) fail(form, row, col, "a marker '@' without a name");
+                if (braced) {
+                    if (j >= line.size() || line[j] != '}') fail(form, row, col, "a marker @{" + key + " without its '}'");
+                    ++j;
+                }
                 std::size_t k = j;
                 while (k < line.size() && line[k] == '.') ++k;
                 if (!keys.insert(key).second) fail(form, row, col, "the marker @" + key + " appears twice");
                 flush();
-                out.markers.push_back({key, row, col, int(k - i), k > j});
-                col += int(k - i);
+                const int width = braced ? 1 + int(k - j) : int(k - i);
+                out.markers.push_back({key, row, col, width, braced || k > j});
+                col += width;
                 i = k;
                 colour = 0;
                 run_col = col;
@@ -120,7 +128,7 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
             f.row = m.row;
             f.col = m.col;
             f.marked = m.width;
-            f.marked_exact = m.dotted;
+            f.marked_exact = m.exact;
             def.fields.push_back(std::move(f));
         } else {
             FormShow s = item.show;
@@ -128,7 +136,7 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
             s.row = m.row;
             s.col = m.col;
             s.marked = m.width;
-            s.marked_exact = m.dotted;
+            s.marked_exact = m.exact;
             def.shows.push_back(std::move(s));
         }
     }

@@ -13,12 +13,15 @@
 //     value wider than its key the dots draw the rest of its width (`@CPF...........`);
 //     a value narrower than its key is marked by `@` and a short key, and the cells after
 //     the value stay blank on the screen (`Brasil: @r  Exterior:` a one-cell answer).
+//     Where even that has no room, `@{KEY}` is a marker whose key takes no cell: one cell
+//     wide, plus its dots (`(até 8) ░░│@{QTD}│░░`).
 //   - Any other text is a label in colour 1, one label per run of text separated by two
 //     or more blanks.
 //   - `{2}` (or `{1}`, `{3}`) starts a label painted exactly as written, blanks included,
 //     in that colour of the window; it runs to the next `{`, marker or the end of the
 //     line. `{}` goes back to plain labels. The braces take no cell.
-//   - `@` and `{` mean nothing else: a label cannot hold them.
+//   - `@` and `{` mean nothing else: a label cannot hold them. Dots right after a
+//     marker are the marker's: a label that starts with dots is written after `{}`.
 //
 // The item table names, for every key, the entry field or the painted value with its
 // picture, checks and look-ups. Fields are read in the table's order; painted values are
@@ -48,7 +51,7 @@ struct LayoutMarker {
     std::string key;
     int row = 0, col = 0;
     int width = 0;        // cells from the `@` to the last character of the marker
-    bool dotted = false;  // drawn to the value's width with dots
+    bool exact = false;   // drawn to the value's width (with dots, or braced)
 };
 
 // The layout read: its labels and its markers in reading order.

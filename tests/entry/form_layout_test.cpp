@@ -39,24 +39,27 @@ TEST(FormLayout, LabelsAndMarkersWhereTheyAreDrawn) {
     const ParsedLayout l = parse_layout(cp(R"(
 CPF: @CPF..........  Ação: @r  Nº @n.
    Endereço do titular:@END......
+░░│@{QTD}│@{V}..{}..
 )"),
                                         "test");
     const std::vector<Label> want = {{0, 0, "CPF:", 1}, {0, 21, "Ação:", 1}, {0, 31, "Nº", 1},
-                                     {1, 3, "Endereço do titular:", 1}};
+                                     {1, 3, "Endereço do titular:", 1}, {2, 0, "░░│", 1}, {2, 4, "│", 1},
+                                     {2, 8, "..", 1}};
     EXPECT_EQ(labels_of(l), want);
-    ASSERT_EQ(l.markers.size(), 4u);
+    ASSERT_EQ(l.markers.size(), 6u);
     const struct {
         const char* key;
         int row, col, width;
-        bool dotted;
-    } markers[] = {{"CPF", 0, 5, 14, true}, {"r", 0, 27, 2, false}, {"n", 0, 34, 3, true}, {"END", 1, 23, 10, true}};
-    for (std::size_t i = 0; i < 4; ++i) {
+        bool exact;
+    } markers[] = {{"CPF", 0, 5, 14, true}, {"r", 0, 27, 2, false}, {"n", 0, 34, 3, true}, {"END", 1, 23, 10, true},
+                   {"QTD", 2, 3, 1, true}, {"V", 2, 5, 3, true}};
+    for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(markers[i].key);
         EXPECT_EQ(l.markers[i].key, markers[i].key);
         EXPECT_EQ(l.markers[i].row, markers[i].row);
         EXPECT_EQ(l.markers[i].col, markers[i].col);
         EXPECT_EQ(l.markers[i].width, markers[i].width);
-        EXPECT_EQ(l.markers[i].dotted, markers[i].dotted);
+        EXPECT_EQ(l.markers[i].exact, markers[i].exact);
     }
 }
 
@@ -132,6 +135,7 @@ TEST(FormLayout, FaultsAreNamed) {
         {"a marker twice", "A: @A\n   @A", {"A"}, "form layout \"f\", row 1, column 3: the marker @A appears twice"},
         {"an item twice", "A: @A", {"A", "A"}, "form layout \"f\": the item A is given twice"},
         {"an @ without a name", "e@ mail", {}, "form layout \"f\", row 0, column 1: a marker '@' without a name"},
+        {"a braced key not closed", "x @{A.", {"A"}, "form layout \"f\", row 0, column 2: a marker @{A without its '}'"},
         {"a colour out of range", "x {4}y", {}, "form layout \"f\", row 0, column 2: a colour is written {1}, {2}, {3} or {}"},
         {"a brace not closed", "x {3 y", {}, "form layout \"f\", row 0, column 2: a colour is written {1}, {2}, {3} or {}"},
     };

@@ -109,6 +109,21 @@ FormField entry_field(std::string name, std::string picture) {
     return f;
 }
 
+FormField with_when(FormField f, std::function<bool(FormRun&)> when) {
+    f.when = std::move(when);
+    return f;
+}
+
+FormField with_valid(FormField f, std::function<bool(FormRun&, Get&)> valid) {
+    f.valid = std::move(valid);
+    return f;
+}
+
+FormField with_after(FormField f, std::function<void(FormRun&)> after) {
+    f.after = std::move(after);
+    return f;
+}
+
 FormShow painted(std::string name, std::string picture, int width, std::function<Value(FormRun&)> value, int colour) {
     return FormShow(0, 0, std::move(name), std::move(picture), width, std::move(value), colour);
 }

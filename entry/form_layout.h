@@ -82,6 +82,11 @@ FormField entry_field(std::string name, std::string picture = {});
 FormShow painted(std::string name, std::string picture = {}, int width = 0, std::function<Value(FormRun&)> value = {},
                  int colour = 2);
 
+// The item table's field with its entry condition, exit check or recalculation.
+FormField with_when(FormField f, std::function<bool(FormRun&)> when);
+FormField with_valid(FormField f, std::function<bool(FormRun&, Get&)> valid);
+FormField with_after(FormField f, std::function<void(FormRun&)> after);
+
 // Adds the layout (UTF-8 source text) to `def`: its labels to the texts, the items in
 // the places of their markers to the shows and fields, after what `def` holds already.
 // Throws LayoutError as above.

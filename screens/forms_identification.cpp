@@ -441,19 +441,18 @@ FormDef accountant_form() {
     f.bottom = 15;
     f.right = 77;
     f.frame = 2;
-    f.texts = {{0, 1, "Nome:"}, {1, 1, "CPF/CNPJ:"}, {2, 1, "Telefone:"}, {3, 1, "CRC:"}, {4, 1, "E-mail:"}};
-    f.fields.push_back({"NOME_CONT", 0, 12, "@S50"});
-    FormField document{"CPFCNPJ_CO", 1, 12, "@S18"};
-    document.valid = [](FormRun& r, Get&) {
-        std::string text = r.text("CPFCNPJ_CO");
-        if (!CPFCGC1(r.op(), text, true)) return false;
-        r.set("CPFCNPJ_CO", Value(text));
-        return true;
-    };
-    f.fields.push_back(document);
-    f.fields.push_back({"FONE_CONT", 2, 12, "@R (99)!9999-9999"});
-    f.fields.push_back({"CRC_CONT", 3, 12, "@S15"});
-    f.fields.push_back({"EMAIL_CONT", 4, 12, "@S60"});
+    apply_layout(f, R"(
+ Nome:      @NOME_CONT........................................
+ CPF/CNPJ:  @CPFCNPJ_CO.......
+ Telefone:  @FONE_CONT....
+ CRC:       @CRC_CONT......
+ E-mail:    @EMAIL_CONT.................................................
+)",
+                 {{"NOME_CONT", entry_field("NOME_CONT", "@S50")},
+                  {"CPFCNPJ_CO", with_valid(entry_field("CPFCNPJ_CO", "@S18"), field_check("CPFCGC1"))},
+                  {"FONE_CONT", entry_field("FONE_CONT", "@R (99)!9999-9999")},
+                  {"CRC_CONT", entry_field("CRC_CONT", "@S15")},
+                  {"EMAIL_CONT", entry_field("EMAIL_CONT", "@S60")}});
     return f;
 }
 

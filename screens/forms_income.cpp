@@ -7,6 +7,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
@@ -147,24 +148,28 @@ FormDef capital_gain_form() {
     f.bottom = 16;
     f.right = 75;
     f.frame = 2;
-    f.texts.push_back({0, 42, "Informado", 3});
-    f.texts.push_back({0, 58, "Calculado", 3});
-    const char* rows[][3] = {{"05.Bens de pequeno valor", "I3_04GCPV", "I3_04GCPVC"},
-                             {"06.Único imóvel nos últimos 5 anos", "I3_04UNIC", "I3_04UNICC"},
-                             {"07.Outros bens imóveis(Val.Redução)", "I3_04REDU", "I3_04REDUC"},
-                             {"08.Moeda extrangeira em espécie", "I3_04EXTR", "I3_04EXTRC"}};
-    int row = 1;
-    for (const auto& r : rows) {
-        f.texts.push_back({row, 1, cp(r[0])});
-        FormField field{r[1], row, 38, kMoney};
-        field.after = [](FormRun& run) { tax::CALC(run.d, 5); };
-        f.fields.push_back(field);
-        f.shows.push_back({row, 54, r[2], kMoney});
-        ++row;
-    }
-    f.texts.push_back({row + 1, 1, "Totais....."});
-    f.shows.push_back({row + 1, 38, "I3_04D", kMoney});
-    f.shows.push_back({row + 1, 54, "I3_04C", kMoney});
+    const auto computed = [](const char* name) {
+        return with_after(entry_field(name, kMoney), [](FormRun& run) { tax::CALC(run.d, 5); });
+    };
+    apply_layout(f, R"(
+                                          {3}Informado{}       {3}Calculado
+ 05.Bens de pequeno valor             @I3_04GCPV....  @I3_04GCPVC...
+ 06.Único imóvel nos últimos 5 anos   @I3_04UNIC....  @I3_04UNICC...
+ 07.Outros bens imóveis(Val.Redução)  @I3_04REDU....  @I3_04REDUC...
+ 08.Moeda extrangeira em espécie      @I3_04EXTR....  @I3_04EXTRC...
+
+ Totais.....                          @I3_04D.......  @I3_04C.......
+)",
+                 {{"I3_04GCPV", computed("I3_04GCPV")},
+                  {"I3_04GCPVC", painted("I3_04GCPVC", kMoney)},
+                  {"I3_04UNIC", computed("I3_04UNIC")},
+                  {"I3_04UNICC", painted("I3_04UNICC", kMoney)},
+                  {"I3_04REDU", computed("I3_04REDU")},
+                  {"I3_04REDUC", painted("I3_04REDUC", kMoney)},
+                  {"I3_04EXTR", computed("I3_04EXTR")},
+                  {"I3_04EXTRC", painted("I3_04EXTRC", kMoney)},
+                  {"I3_04D", painted("I3_04D", kMoney)},
+                  {"I3_04C", painted("I3_04C", kMoney)}});
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -103,24 +104,26 @@ FormDef simulator_form() {
     f.bottom = 15;
     f.right = 67;
     f.locals = {{"nDeduc", Value(0.0)}, {"nResult", Value(0.0)}, {"nAlvo", Value(0.0)}, {"nRenda", Value(0.0)}};
-    f.texts.push_back({0, 1, cp("Dedução a mais......:")});
-    f.texts.push_back({1, 1, "Resultado (+pagar -restituir):"});
-    f.texts.push_back({3, 1, "Resultado desejado..:"});
-    f.texts.push_back({4, 1, cp("Renda tributável necessária:")});
-    FormField deduction{"nDeduc", 0, 34, kMoney};
-    deduction.after = [](FormRun& run) {
+    FormField deduction = with_after(entry_field("nDeduc", kMoney), [](FormRun& run) {
         if (auto v = tax::SIMUL(run.d, 1, run.number("nDeduc"))) run.set("nResult", Value(*v));
-    };
-    FormField target{"nAlvo", 3, 34, "@Ez -999,999,999.99"};
-    target.valid = [](FormRun& run, Get&) {
+    });
+    FormField target = with_valid(entry_field("nAlvo", "@Ez -999,999,999.99"), [](FormRun& run, Get&) {
         const auto v = tax::SIMUL(run.d, 2, run.number("nAlvo"));
         if (!v) return false;
         run.set("nRenda", Value(*v));
         return true;
-    };
-    f.fields = {deduction, target};
-    f.shows.push_back({1, 34, "nResult", "@Ez -999,999,999.99"});
-    f.shows.push_back({4, 34, "nRenda", kMoney});
+    });
+    apply_layout(f, R"(
+ Dedução a mais......:            @nDeduc.......
+ Resultado (+pagar -restituir):   @nResult.......
+
+ Resultado desejado..:            @nAlvo.........
+ Renda tributável necessária:     @nRenda.......
+)",
+                 {{"nDeduc", deduction},
+                  {"nAlvo", target},
+                  {"nResult", painted("nResult", "@Ez -999,999,999.99")},
+                  {"nRenda", painted("nRenda", kMoney)}});
     return f;
 }
 

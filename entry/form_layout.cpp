@@ -128,7 +128,7 @@ FormShow painted(std::string name, std::string picture, int width, std::function
     return FormShow(0, 0, std::move(name), std::move(picture), width, std::move(value), colour);
 }
 
-void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<LayoutItem>& items) {
+void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<LayoutItem>& items, int first_row) {
     std::map<std::string, const LayoutMarker*> at;
     for (const LayoutMarker& m : layout.markers) at[m.key] = &m;
     std::set<std::string> used;
@@ -140,7 +140,7 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
         if (item.is_field) {
             FormField f = item.field;
             if (f.name.empty()) f.name = item.key;
-            f.row = m.row;
+            f.row = first_row + m.row;
             f.col = m.col;
             f.marked = m.width;
             f.marked_exact = m.exact;
@@ -148,7 +148,7 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
         } else {
             FormShow s = item.show;
             if (s.name.empty()) s.name = item.key;
-            s.row = m.row;
+            s.row = first_row + m.row;
             s.col = m.col;
             s.marked = m.width;
             s.marked_exact = m.exact;
@@ -157,11 +157,14 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
     }
     for (const LayoutMarker& m : layout.markers)
         if (!used.count(m.key)) fail(def.id, m.row, m.col, "the marker @" + m.key + " names no field or value of the form");
-    def.texts.insert(def.texts.end(), layout.texts.begin(), layout.texts.end());
+    for (FormText t : layout.texts) {
+        t.row += first_row;
+        def.texts.push_back(std::move(t));
+    }
 }
 
-void apply_layout(FormDef& def, std::string_view utf8_layout, const std::vector<LayoutItem>& items) {
-    apply_layout(def, parse_layout(cp(utf8_layout), def.id), items);
+void apply_layout(FormDef& def, std::string_view utf8_layout, const std::vector<LayoutItem>& items, int first_row) {
+    apply_layout(def, parse_layout(cp(utf8_layout), def.id), items, first_row);
 }
 
 }  // namespace tarvo

@@ -89,10 +89,11 @@ FormField with_after(FormField f, std::function<void(FormRun&)> after);
 
 // Adds the layout (UTF-8 source text) to `def`: its labels to the texts, the items in
 // the places of their markers to the shows and fields, after what `def` holds already.
+// A layout of a part of the form (a block that some cases show) starts at `first_row`.
 // Throws LayoutError as above.
-void apply_layout(FormDef& def, std::string_view utf8_layout, const std::vector<LayoutItem>& items);
+void apply_layout(FormDef& def, std::string_view utf8_layout, const std::vector<LayoutItem>& items, int first_row = 0);
 
-// The same on a layout already read, for tests that check the markers against the values.
-void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<LayoutItem>& items);
+// The same on a layout already read.
+void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<LayoutItem>& items, int first_row = 0);
 
 }  // namespace tarvo

@@ -7,6 +7,8 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/field_rules.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "entry/ids.h"
 #include "screens/screen_env.h"
@@ -238,16 +240,7 @@ FormDef spouse_form() {
     f.left = 9;
     f.bottom = 19;
     f.right = 70;
-    f.texts.push_back({0, 1, cp("CPF do cônjuge:")});
-    f.texts.push_back({1, 1, cp("Busca os valores na declaração do cônjuge:")});
-    f.texts.push_back({2, 1, cp("Informa os valores manualmente:")});
-    f.texts.push_back({3, 1, cp("O cônjuge entregou declaração 20") + "21"});
-    const char* rows[][2] = {{"+Base de cálculo", "I13_1C"},
-                             {"-Total de imposto pago", "I13_4C"},
-                             {"Rend.Isent e N.Trib.", "I13_2C"},
-                             {"Rend.Trib Exclusiva", "I13_3C"},
-                             {"Rend.PJ (Exig.Suspensa)", "I13_5C"}};
-    FormField cpf{"CPFCONJU", 0, 17, "@r 999.999.999-99"};
+    FormField cpf = entry_field("CPFCONJU", "@r 999.999.999-99");
     cpf.valid = [](FormRun& r, Get&) {
         // CPF_CONJU.
         if (!VAL_CPF(r.op(), r.text("CPFCONJU"), false)) return false;
@@ -258,7 +251,7 @@ FormDef spouse_form() {
         return true;
     };
     const auto has_cpf = [](FormRun& r) { return filled(r.d.reg.CPFCONJU); };
-    FormField busca{"I9_4", 1, 44, "@!"};
+    FormField busca = entry_field("I9_4", "@!");
     busca.when = has_cpf;
     busca.valid = [](FormRun& r, Get&) {
         const char c = r.flag("I9_4");
@@ -272,7 +265,7 @@ FormDef spouse_form() {
         if (r.flag("I9_4") == 'S') r.d.reg.I9_6 = "S";
         return true;
     };
-    FormField manual{"I9_5", 2, 44, "@!"};
+    FormField manual = entry_field("I9_5", "@!");
     manual.when = [has_cpf](FormRun& r) { return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S'; };
     manual.valid = [](FormRun& r, Get&) {
         // PRENC_MANU.
@@ -288,25 +281,44 @@ FormDef spouse_form() {
         }
         return true;
     };
-    FormField delivered{"I9_6", 3, 44, "@!"};
+    FormField delivered = entry_field("I9_6", "@!");
     delivered.when = [has_cpf](FormRun& r) {
         return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S' && answer_letter(r.d.reg.I9_5) != 'S';
     };
-    delivered.valid = [](FormRun& r, Get&) { return SNAO(r.op(), r.text("I9_6")); };
-    f.fields = {cpf, busca, manual, delivered};
-    int row = 5;
-    for (const auto& x : rows) {
-        f.texts.push_back({row, 1, cp(x[0])});
-        FormField value{x[1], row, 32, kMoney};
-        value.when = [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; };
-        value.after = [](FormRun& r) { SOMA_CONJ(r.d); };
-        f.fields.push_back(value);
-        ++row;
-    }
-    f.texts.push_back({row + 1, 1, " Resultado", 3});
-    f.shows.push_back({row + 1, 32, "I9_2", "@Ez -999,999,999.99", 0, {}, 3});
-    f.texts.push_back({row + 2, 1, cp("Saldo da declaração do cônjuge")});
-    f.shows.push_back({row + 2, 32, "I9_3", "@Ez -999,999,999.99"});
+    delivered.valid = field_check("SNAO");
+    // The spouse's values, typed when they are not brought from the spouse's declaration.
+    const auto value = [](const char* name) {
+        return with_after(with_when(entry_field(name, kMoney), [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; }),
+                          [](FormRun& r) { SOMA_CONJ(r.d); });
+    };
+    // I9_4 (b) brings the values from the spouse's declaration, I9_5 (m) has them typed,
+    // I9_6 (e) the spouse delivered a declaration.
+    apply_layout(f, R"(
+ CPF do cônjuge: @CPFCONJU.....
+ Busca os valores na declaração do cônjuge: @b
+ Informa os valores manualmente:            @m
+ O cônjuge entregou declaração 2021         @e
+
+ +Base de cálculo               @I13_1C.......
+ -Total de imposto pago         @I13_4C.......
+ Rend.Isent e N.Trib.           @I13_2C.......
+ Rend.Trib Exclusiva            @I13_3C.......
+ Rend.PJ (Exig.Suspensa)        @I13_5C.......
+
+ {3} Resultado{}                     @I9_2..........
+ Saldo da declaração do cônjuge @I9_3..........
+)",
+                 {{"CPFCONJU", cpf},
+                  {"b", busca},
+                  {"m", manual},
+                  {"e", delivered},
+                  {"I13_1C", value("I13_1C")},
+                  {"I13_4C", value("I13_4C")},
+                  {"I13_2C", value("I13_2C")},
+                  {"I13_3C", value("I13_3C")},
+                  {"I13_5C", value("I13_5C")},
+                  {"I9_2", painted("I9_2", "@Ez -999,999,999.99", 0, {}, 3)},
+                  {"I9_3", painted("I9_3", "@Ez -999,999,999.99")}});
     return f;
 }
 
@@ -473,14 +485,7 @@ FormDef estate_form(const EstateCase& c) {
 
 FormDef departure_form() {
     FormDef f = screen_form("departure", cp("Declaração de Saída"));
-    f.texts.push_back({0, 0, cp(" Declaração de Saída definitiva do país?")});
-    f.texts.push_back({2, 0, cp(" Indentificação do Procurador  (se houver)"), 3});
-    f.texts.push_back({3, 0, " CPF"});
-    f.texts.push_back({4, 0, " Nome"});
-    f.texts.push_back({5, 0, " Endereco"});
-    f.texts.push_back({7, 0, cp(" Data da caracterização de não residente")});
-    f.texts.push_back({8, 0, cp(" Data da caracterização de residente")});
-    FormField departure{"DecSaida", 0, 42, "@!"};
+    FormField departure = entry_field("DecSaida", "@!");
     departure.valid = [](FormRun& r, Get&) {
         // VESESAIDA.
         const char c = r.flag("DecSaida");
@@ -499,13 +504,7 @@ FormDef departure_form() {
         return MENSSIMNAO(r.op(), cp("se é uma declaração saída."));
     };
     const auto leaving = [](FormRun& r) { return answer_letter(r.d.sum.DecSaida) == 'S'; };
-    FormField cpf{"CpfInvent", 3, 11, "@r 999.999.999-99"};
-    cpf.when = leaving;
-    cpf.valid = [](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text("CpfInvent"), false); };
-    FormField name{"NomInvent", 4, 11, "@S40"};
-    name.when = leaving;
-    FormField address{"EndInvent", 5, 11, "@S46"};
-    address.when = leaving;
+    const auto when_leaving = [leaving](FormField field) { return with_when(std::move(field), leaving); };
     // ANO_CERTO: the dates in the base year, the residence not after the departure.
     const auto in_year = [](FormRun& r, Get&) {
         Declaration& d = r.d;
@@ -520,13 +519,24 @@ FormDef departure_form() {
         }
         return true;
     };
-    FormField out{"DataSaida", 7, 43, "@D"};
-    out.when = leaving;
-    out.valid = in_year;
-    FormField back{"Datadecis", 8, 43, "@D"};
-    back.when = leaving;
-    back.valid = in_year;
-    f.fields = {departure, cpf, name, address, out, back};
+    // DecSaida (s) the departure itself.
+    apply_layout(f, R"(
+ Declaração de Saída definitiva do país?  @s
+
+{3} Indentificação do Procurador  (se houver)
+ CPF       @CpfInvent....
+ Nome      @NomInvent..............................
+ Endereco  @EndInvent....................................
+
+ Data da caracterização de não residente   @DataSaida
+ Data da caracterização de residente       @Datadecis
+)",
+                 {{"s", departure},
+                  {"CpfInvent", when_leaving(with_valid(entry_field("CpfInvent", "@r 999.999.999-99"), field_check("VAL_CPF")))},
+                  {"NomInvent", when_leaving(entry_field("NomInvent", "@S40"))},
+                  {"EndInvent", when_leaving(entry_field("EndInvent", "@S46"))},
+                  {"DataSaida", when_leaving(with_valid(entry_field("DataSaida", "@D"), in_year))},
+                  {"Datadecis", when_leaving(with_valid(entry_field("Datadecis", "@D"), in_year))}});
     return f;
 }
 

@@ -22,7 +22,6 @@
 namespace tarvo {
 namespace {
 
-constexpr int kRight = 40;
 
 double despesas_lancadas(const Declaration& d) {
     const auto& s = d.sum;

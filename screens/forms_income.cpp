@@ -274,42 +274,42 @@ FormDef donation_form(int fund, int level) {
                 {"VALDOA", Value(0.0)},
                 {"CNPJDOA", Value(std::string(18, ' '))},
                 {"DISPONIVEL", Value(0.0)}};
-    f.texts.push_back({1, 1, cp("  UF        Valor Disponivel para doação")});
-    f.shows.push_back({1, 44, "DISPONIVEL", kMoney});
     const char* level_text = level == 1 ? "Fundo Nacional" : level == 2 ? "Fundo Estadual" : "Fundo Municipal";
-    f.texts.push_back({3, 1, level_text, 3});
-    if (level >= 2) {
-        f.texts.push_back({5, 1, "UF:"});
-        FormField uf{"UFDOA", 5, 5, level == 2 ? "@!" : "@!!"};
-        if (level == 2) {
-            uf.valid = [fund](FormRun& run, Get&) {
-                std::string city, cnpj;
-                if (!VEEST(run.env, fund, run.text("UFDOA"), city, cnpj)) return false;
-                run.set("CNPJDOA", Value(cnpj));
-                return true;
-            };
-        } else {
-            uf.valid = [](FormRun& run, Get&) { return VESIGLA(run.text("UFDOA")) && run.text("UFDOA") != "EX"; };
-        }
-        f.fields.push_back(uf);
-    }
+    // The fund's CNPJ after the level's name, at column 30.
+    apply_layout(f, std::string(R"(
+
+   UF        Valor Disponivel para doação   @DISPONIVEL...
+
+ {3})") + level_text + "{}" + std::string(29 - std::string(level_text).size(), ' ') + "@CNPJDOA..........",
+                 {{"DISPONIVEL", painted("DISPONIVEL", kMoney)}, {"CNPJDOA", painted("CNPJDOA", "", 18)}});
+    if (level == 2)
+        apply_layout(f, " UF: @UF", {{"UF", with_valid(entry_field("UFDOA", "@!"), [fund](FormRun& run, Get&) {
+                                          std::string city, cnpj;
+                                          if (!VEEST(run.env, fund, run.text("UFDOA"), city, cnpj)) return false;
+                                          run.set("CNPJDOA", Value(cnpj));
+                                          return true;
+                                      })}},
+                     5);
     if (level == 3) {
-        f.texts.push_back({6, 1, "Cidade:"});
-        FormField city{"CIDDOA", 6, 9, "@S40!"};
-        city.valid = [fund](FormRun& run, Get&) {
-            std::string c = run.text("CIDDOA"), cnpj;
-            if (!VEEST(run.env, fund, run.text("UFDOA"), c, cnpj)) return false;
-            run.set("CIDDOA", Value(pad_right(c, 40)));
-            run.set("CNPJDOA", Value(cnpj));
-            return true;
-        };
-        f.fields.push_back(city);
+        apply_layout(f, " UF: @UF", {{"UF", with_valid(entry_field("UFDOA", "@!!"), [](FormRun& run, Get&) {
+                                          return VESIGLA(run.text("UFDOA")) && run.text("UFDOA") != "EX";
+                                      })}},
+                     5);
+        apply_layout(f, " Cidade: @CIDDOA.................................",
+                     {{"CIDDOA", with_valid(entry_field("CIDDOA", "@S40!"), [fund](FormRun& run, Get&) {
+                           std::string c = run.text("CIDDOA"), cnpj;
+                           if (!VEEST(run.env, fund, run.text("UFDOA"), c, cnpj)) return false;
+                           run.set("CIDDOA", Value(pad_right(c, 40)));
+                           run.set("CNPJDOA", Value(cnpj));
+                           return true;
+                       })}},
+                     6);
     }
-    f.texts.push_back({8, 1, cp("Valor da doação:")});
-    FormField value{"VALDOA", 8, 18, kMoney};
-    value.valid = [fund](FormRun& run, Get&) { return tax::VELIMD(run.d, fund, run.number("VALDOA")); };
-    f.fields.push_back(value);
-    f.shows.push_back({3, 30, "CNPJDOA", "", 18});
+    apply_layout(f, " Valor da doação: @VALDOA.......",
+                 {{"VALDOA", with_valid(entry_field("VALDOA", kMoney), [fund](FormRun& run, Get&) {
+                       return tax::VELIMD(run.d, fund, run.number("VALDOA"));
+                   })}},
+                 8);
     return f;
 }
 

@@ -1,0 +1,99 @@
+// Every list of the declaration against its description kept in golden/lists.txt: the
+// window, the freezing, and each column (heading, field, mask, cells shown, footer, role
+// and which cell rules it has), in order. A column moved, renamed or given another mask
+// fails here.
+//
+// After a deliberate change of a list, TARVO_WRITE_LISTS=<file> writes the new
+// description there for review before it replaces the golden file.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/screens/list_fixture.h"
+
+namespace tarvo::test {
+namespace {
+
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            out.push_back(char(c));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string description(const ListDef& def) {
+    std::ostringstream o;
+    const ListWindow& w = def.window;
+    o << "list " << def.OPC << " sub-option " << def.OPCIR_1 << " table " << def.table << " window " << w.top << ","
+      << w.left << "," << w.bottom << "," << w.right << " frame " << w.frame << " title \"" << escaped(w.title) << "\"\n";
+    o << "  hint \"" << escaped(def.hint) << "\" last " << def.ULT_POS << " frozen " << def.frozen << " beyond "
+      << def.freeze_beyond << "/" << def.freeze_count << " insert " << int(def.insert) << " line \"" << def.line_field
+      << "\" paste " << def.paste_width << (def.append ? " append" : "") << (def.confirm_typing ? " confirm" : "")
+      << (def.redraw_all ? " redraw" : "") << (def.calculator ? " calculator" : "") << (def.deletes ? " deletes" : "")
+      << " keys " << def.keys.size() << " keeps " << def.keeps.size() << "\n";
+    for (const ListColumn& c : def.columns)
+        o << "  column \"" << escaped(c.heading) << "\" " << c.field << " \"" << escaped(c.mask) << "\" shown " << c.shown
+          << " footer \"" << escaped(c.footer) << "\" role " << int(c.role) << (c.expr ? " expr" : "")
+          << (c.entry ? " entry" : "") << (c.check ? " check" : "") << (c.after ? " after" : "") << (c.pass ? " pass" : "")
+          << (c.monthly ? " monthly" : "") << "\n";
+    return o.str();
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST_F(ListTest, EveryListIsAsItsGolden) {
+    struct Case {
+        int list, sub_option, mode;
+        bool final_estate, departure;
+    };
+    const std::vector<Case> cases = {
+        {1, 11, 0, false, false}, {1, 11, 0, false, true}, {2, 13, 0, false, false}, {3, 41, 0, false, false},
+        {3, 42, 0, false, false}, {3, 45, 0, true, false},  {4, 43, 0, false, false}, {11, 62, 0, false, false},
+        {11, 62, 1, false, false}, {11, 63, 2, false, false}, {15, 0, 0, false, false}, {20, 12, 0, false, false},
+        {20, 14, 0, false, false}};
+    std::string actual;
+    for (const Case& c : cases) {
+        d.sum.DecFinal = c.final_estate ? "S" : "N";
+        d.sum.DecSaida = c.departure ? "S" : "N";
+        env.OPCIR_1 = c.sub_option;
+        const ListFactory factory = find_list(c.list);
+        ASSERT_TRUE(factory) << c.list;
+        const std::optional<ListDef> def = factory(env, c.mode);
+        ASSERT_TRUE(def.has_value()) << c.list << "/" << c.sub_option;
+        actual += description(*def);
+    }
+    if (const char* to = std::getenv("TARVO_WRITE_LISTS")) std::ofstream(to, std::ios::binary) << actual;
+    const char* source = std::getenv("TARVO_SOURCE_DIR");
+    const std::string golden =
+        read_file(std::filesystem::path(source ? source : ".") / "tests" / "screens" / "golden" / "lists.txt");
+    ASSERT_FALSE(golden.empty()) << "golden/lists.txt not found (TARVO_SOURCE_DIR)";
+    std::istringstream a(actual), e(golden);
+    std::string la, le, list;
+    for (int line = 1;; ++line) {
+        const bool more_a = bool(std::getline(a, la)), more_e = bool(std::getline(e, le));
+        if (!more_a && !more_e) break;
+        if (more_e && le.rfind("list ", 0) == 0) list = le;
+        if (!more_a || !more_e || la != le) {
+            ADD_FAILURE() << "line " << line << " (" << list << ")\n  built:  " << (more_a ? la : "(end)")
+                          << "\n  golden: " << (more_e ? le : "(end)");
+            break;
+        }
+    }
+}
+
+}  // namespace tarvo::test

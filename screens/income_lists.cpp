@@ -143,68 +143,50 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     def.filter = [kind](const store::Table& t) { return kind_of(t) == kind; };
     def.window = {1, 0, 16, 78, 0, ""};
     def.hint = rodape_text(2);
+    // The columns of the income lines, in their order; the dependant's CPF only in list 2,
+    // the departure date only in a departure declaration.
+    std::vector<ColumnSpec> table = {
+        {"Fonte pagadora", "I1_2", "@S40", 34},      {"Rendimentos", "I1_4", kAmount},
+        {"Previdência", "I1_6", kAmount},            {"Imposto Fonte", "I1_5", kAmount},
+        {"13ro salário=>", "I1_7", kAmount},         {"IR 13ro Sal.", "I1_39", kAmount},
+        {"CNPJ/CPF Fonte", "I1_3", "@S18"},          {"I01-Bolsa Estudo", "I1_29", kAmount},
+        {"I02-Bolsa Médico", "I1_24", kAmount},      {"I04-Indenizações", "I1_30", kAmount},
+        {"I09-Lucro Distr.", "I1_15", kAmount},      {"I10-Apos.> 65", "I1_17", kAmount},
+        {"I11-Apos. Moléstia", "I1_18", kAmount},    {"I12-Poupanca", "I1_37", kAmount},
+        {"E06-Aplicacao", "I1_38", kAmount},         {"I13-Sócio ME/EPP", "I1_16", kAmount},
+        {"I14-Doação/Heran", "I1_23", kAmount},      {"I16-IR Compensado", "I1_31", kAmount},
+        {"I17-75% Exter ", "I1_13", kAmount},        {"I18-Bonificação", "I1_14", kAmount},
+        {"I19-Divorcio", "I1_26", kAmount},          {"I20-Ação <20mil", "I1_27", kAmount},
+        {"I21-Ouro <20mil", "I1_28", kAmount},       {"Descrição do outros", "I1_35", "@S18", 18},
+        {"I26-Outros Isento", "I1_9", kAmount},      {"E12-Outros Tributado", "I1_34", kAmount},
+        {"E10-Juros Capital", "I1_32", kAmount},     {"E11-Part. Lucros", "I1_33", kAmount},
+        {"Exig. Suspensa", "I1_19", kAmount},        {"Depo.Judicial", "I1_20", kAmount}};
+    if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
+    if (yes(d.sum.DecSaida)) table.push_back({"Data Saida", "DT_LC", "@D"});
     std::vector<ListColumn>& c = def.columns;
-    if (dependants) c.push_back(dependant_cpf());
-    c.push_back(payer_name(34));
-    ListColumn income = income_amount("Rendimentos", "I1_4");
-    income.monthly = income_months('4');
-    ListColumn social = income_amount("Previdência", "I1_6");
-    social.monthly = income_months('6');
-    ListColumn withheld = income_amount("Imposto Fonte", "I1_5");
-    withheld.monthly = income_months('5');
-    ListColumn illness = income_amount("I11-Apos. Moléstia", "I1_18");
+    c = list_columns(table);
+    // Every cell changes the totals; the cells' own rules by field.
+    for (ListColumn& col : c) col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
+    if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
+    find_column(c, "I1_3")->check = payer_document;
+    find_column(c, "I1_4")->monthly = income_months('4');
+    find_column(c, "I1_6")->monthly = income_months('6');
+    find_column(c, "I1_5")->monthly = income_months('5');
     if (!dependants) {
-        income.entry = [](ListEditor& ed, Value&) {
+        find_column(c, "I1_4")->entry = [](ListEditor& ed, Value&) {
             if (to_cents(number(ed, "I1_18")) != 0) ed.op().message(illness_warning_1());
             return CellEntry::Edit;
         };
-        illness.entry = [](ListEditor& ed, Value&) {
+        find_column(c, "I1_18")->entry = [](ListEditor& ed, Value&) {
             if (to_cents(number(ed, "I1_4")) != 0) ed.op().message(illness_warning_2());
             return CellEntry::Edit;
         };
     }
-    ListColumn over65 = income_amount("I10-Apos.> 65", "I1_17");
-    over65.check = [dependants](ListEditor& ed, Value& v) {
+    find_column(c, "I1_17")->check = [dependants](ListEditor& ed, Value& v) {
         if (!ed.record()) return true;
         v = Value(tax::LIMIT3(ed.d, v.number(), 1, dependants ? text(ed, "I1_8") : std::string()));
         return true;
     };
-    c.push_back(income);
-    c.push_back(social);
-    c.push_back(withheld);
-    c.push_back(income_amount("13ro salário=>", "I1_7"));
-    c.push_back(income_amount("IR 13ro Sal.", "I1_39"));
-    c.push_back(payer_document_column());
-    c.push_back(income_amount("I01-Bolsa Estudo", "I1_29"));
-    c.push_back(income_amount("I02-Bolsa Médico", "I1_24"));
-    c.push_back(income_amount("I04-Indenizações", "I1_30"));
-    c.push_back(income_amount("I09-Lucro Distr.", "I1_15"));
-    c.push_back(over65);
-    c.push_back(illness);
-    c.push_back(income_amount("I12-Poupanca", "I1_37"));
-    c.push_back(income_amount("E06-Aplicacao", "I1_38"));
-    c.push_back(income_amount("I13-Sócio ME/EPP", "I1_16"));
-    c.push_back(income_amount("I14-Doação/Heran", "I1_23"));
-    c.push_back(income_amount("I16-IR Compensado", "I1_31"));
-    c.push_back(income_amount("I17-75% Exter ", "I1_13"));
-    c.push_back(income_amount("I18-Bonificação", "I1_14"));
-    c.push_back(income_amount("I19-Divorcio", "I1_26"));
-    c.push_back(income_amount("I20-Ação <20mil", "I1_27"));
-    c.push_back(income_amount("I21-Ouro <20mil", "I1_28"));
-    ListColumn other = list_column(cp("Descrição do outros"), "I1_35", "@S18", 18);
-    other.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    c.push_back(other);
-    c.push_back(income_amount("I26-Outros Isento", "I1_9"));
-    c.push_back(income_amount("E12-Outros Tributado", "I1_34"));
-    c.push_back(income_amount("E10-Juros Capital", "I1_32"));
-    c.push_back(income_amount("E11-Part. Lucros", "I1_33"));
-    c.push_back(income_amount("Exig. Suspensa", "I1_19"));
-    c.push_back(income_amount("Depo.Judicial", "I1_20"));
-    if (yes(d.sum.DecSaida)) {
-        ListColumn departure = list_column("Data Saida", "DT_LC", "@D");
-        departure.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-        c.push_back(departure);
-    }
     number_footers(c);
     def.freeze_beyond = 3;
     def.freeze_count = dependants ? 2 : 1;

@@ -10,6 +10,7 @@
 #include "entry/field_checks.h"
 #include "entry/form.h"
 #include "entry/ids.h"
+#include "entry/list_engine.h"
 
 namespace tarvo {
 namespace {
@@ -55,6 +56,17 @@ std::function<bool(FormRun&, Get&)> field_check(std::string_view name) {
         std::string value = before;
         if (!rule(run.op(), value)) return false;
         if (value != before) run.set(get.name, Value(value));
+        return true;
+    };
+}
+
+std::function<bool(ListEditor&, Value&)> list_check(std::string_view name) {
+    const FieldRule rule = field_rule(name);
+    return [rule](ListEditor& ed, Value& v) {
+        const std::string before = v.text();
+        std::string value = before;
+        if (!rule(ed.op(), value)) return false;
+        if (value != before) v = Value(value);
         return true;
     };
 }

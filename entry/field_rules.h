@@ -27,6 +27,8 @@ namespace tarvo {
 class FormRun;
 class Get;
 class Operator;
+class ListEditor;
+class Value;
 
 using FieldRule = std::function<bool(Operator&, std::string& value)>;
 
@@ -40,6 +42,8 @@ std::vector<std::string> field_rule_names();
 // A form field's exit check running the named rule on the field's variable: a value the
 // rule rewrote is stored back. The name is looked up at once (unknown: invalid_argument).
 std::function<bool(FormRun&, Get&)> field_check(std::string_view name);
+// The same as a list cell's check: a rewritten value replaces the one typed.
+std::function<bool(ListEditor&, Value&)> list_check(std::string_view name);
 
 // VENROREC: a receipt number (10 digits and 2 check digits); the check digits are filled
 // in when left blank. False, with the message, for any other number.

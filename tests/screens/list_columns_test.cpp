@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "screens/carne_lists.h"
 #include "tests/screens/list_fixture.h"
 
 namespace tarvo::test {
@@ -61,11 +62,15 @@ TEST_F(ListTest, EveryListIsAsItsGolden) {
         int list, sub_option, mode;
         bool final_estate, departure;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {1, 11, 0, false, false}, {1, 11, 0, false, true}, {2, 13, 0, false, false}, {3, 41, 0, false, false},
         {3, 42, 0, false, false}, {3, 45, 0, true, false},  {4, 43, 0, false, false}, {11, 62, 0, false, false},
         {11, 62, 1, false, false}, {11, 63, 2, false, false}, {15, 0, 0, false, false}, {20, 12, 0, false, false},
         {20, 14, 0, false, false}};
+    // The Carnê-Leão lines: by kind, of the grid's month.
+    for (int list : {17, 18})
+        for (char kind : {'F', 'E', 'L'}) cases.push_back({list, 21, carne_list_mode(kind, 1), false, false});
+    for (char kind : {'P', 'I'}) cases.push_back({24, 21, carne_list_mode(kind, 1), false, false});
     std::string actual;
     for (const Case& c : cases) {
         d.sum.DecFinal = c.final_estate ? "S" : "N";

@@ -110,26 +110,6 @@ ListKey bank_payers(ListEditor& ed) {
     return ListKey::Continue;
 }
 
-ListColumn payer_name(int shown) {
-    ListColumn c = list_column("Fonte pagadora", "I1_2", "@S40", shown);
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
-ListColumn payer_document_column() {
-    ListColumn c = list_column("CNPJ/CPF Fonte", "I1_3", "@S18");
-    c.check = payer_document;
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
-ListColumn dependant_cpf() {
-    ListColumn c = list_column("CPF Dependente", "I1_8", kCpf);
-    c.check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
 }  // namespace
 
 std::optional<ListDef> income_list(ListEnv& env, int list) {
@@ -217,15 +197,6 @@ void rra_totals(ListEditor& ed) {
     income_totals(ed);
 }
 
-ListColumn rra_amount(const char* heading, const char* field, bool recompute) {
-    ListColumn c = list_column(cp(heading), field, kAmount);
-    if (recompute)
-        c.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    else
-        c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
 // Before the month or the option is edited: the month of receipt must be 01 ... 12; an
 // empty or wrong month becomes "01" after the message (on the new row, the value the edit
 // starts with).
@@ -257,13 +228,32 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
     };
     def.window = {1, 0, 16, 78, 0, ""};
     def.hint = rodape_text(2);
+    std::vector<ColumnSpec> table = {{"Fonte pagadora", "I1_2", "@S40", 32},
+                                     {"Rendimentos", "I1_4", kAmount},
+                                     {dependants ? "Previdência =>" : "Previdência", "I1_6", kAmount},
+                                     {dependants ? "Imposto Fonte" : "Imposto Fonte =>", "I1_5", kAmount},
+                                     {"Isento 65 anos", "I1_17", kAmount},
+                                     {"CNPJ/CPF Fonte", "I1_3", "@S18"},
+                                     {"Pensao Jud.", "I1_12", kAmount},
+                                     {"CPF Aliment.", "I1_22", kCpf},
+                                     {"Mes ", "I1_36", "99"},
+                                     {"AA/EF", "TIPOCR", "@!"},
+                                     {"Qtd. meses", "I1_21", "@z999.9"},
+                                     {"IR Devido", "I1_20", kAmount},
+                                     {"Total Tributavel", "I1_25", kAmount}};
+    if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
     std::vector<ListColumn>& c = def.columns;
-    if (dependants) c.push_back(dependant_cpf());
-    c.push_back(payer_name(32));
-    c.push_back(rra_amount("Rendimentos", "I1_4", true));
-    c.push_back(rra_amount(dependants ? "Previdência =>" : "Previdência", "I1_6", true));
-    c.push_back(rra_amount(dependants ? "Imposto Fonte" : "Imposto Fonte =>", "I1_5", false));
-    ListColumn exempt = rra_amount("Isento 65 anos", "I1_17", false);
+    c = list_columns(table);
+    // The amounts that change the accumulated tax recompute it; the others the totals.
+    for (ListColumn& col : c) {
+        if (col.field == "I1_4" || col.field == "I1_6" || col.field == "I1_12" || col.field == "I1_36" || col.field == "I1_21")
+            col.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
+        else if (col.field != "I1_22" && col.field != "I1_20")
+            col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
+    }
+    if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
+    find_column(c, "I1_3")->check = payer_document;
+    ListColumn& exempt = *find_column(c, "I1_17");
     exempt.entry = [](ListEditor& ed, Value&) {
         if (to_cents(number(ed, "I1_17")) != 0) {
             char limit[16];
@@ -280,22 +270,16 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         ed.sync_table();
         income_totals(ed);
     };
-    c.push_back(exempt);
-    c.push_back(payer_document_column());
-    c.push_back(rra_amount("Pensao Jud.", "I1_12", true));
-    ListColumn alimony = list_column(cp("CPF Aliment."), "I1_22", kCpf);
+    ListColumn& alimony = *find_column(c, "I1_22");
     alimony.check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 2); };
     alimony.pass = [](ListEditor& ed) { return to_cents(number(ed, "I1_12")) == 0; };
-    c.push_back(alimony);
-    ListColumn month = list_column("Mes ", "I1_36", "99");
+    ListColumn& month = *find_column(c, "I1_36");
     month.entry = [](ListEditor& ed, Value& v) {
         month_first(ed, &v);
         return CellEntry::Edit;
     };
     month.check = month_of_receipt;
-    month.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    c.push_back(month);
-    ListColumn option = list_column("AA/EF", "TIPOCR", "@!");
+    ListColumn& option = *find_column(c, "TIPOCR");
     option.entry = [](ListEditor& ed, Value&) {
         month_first(ed, nullptr);
         return CellEntry::Edit;
@@ -309,9 +293,7 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         v = ed.value("TIPOCR");
         return true;
     };
-    option.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    c.push_back(option);
-    ListColumn months = list_column("Qtd. meses", "I1_21", "@z999.9");
+    ListColumn& months = *find_column(c, "I1_21");
     months.check = [](ListEditor& ed, Value& v) {
         if (!(v.number() > 0) && text(ed, "TIPOCR") == "N") {
             ed.op().error(cp("É necessário informar a quantidade de meses"));
@@ -319,15 +301,11 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         }
         return true;
     };
-    months.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    c.push_back(months);
-    ListColumn due = list_column("IR Devido", "I1_20", kAmount);
+    ListColumn& due = *find_column(c, "I1_20");
     due.entry = [](ListEditor& ed, Value&) {
         ed.op().error(cp("O imposto calculado não pode ser modificado!"));
         return CellEntry::Stay;
     };
-    c.push_back(due);
-    c.push_back(rra_amount("Total Tributavel", "I1_25", false));
     def.defaults = [whose](ListEditor& ed, store::Table& t) {
         t.put("I1_1", Value(std::string("A")));
         t.put("I1_11", Value(std::string(1, whose)));

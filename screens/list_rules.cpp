@@ -51,12 +51,6 @@ bool month_of_receipt(ListEditor& ed, Value& v) {
     return true;
 }
 
-ListColumn income_amount(const char* heading, const char* field) {
-    ListColumn c = list_column(cp(heading), field, kAmount);
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
 void number_footers(std::vector<ListColumn>& columns) {
     for (std::size_t i = 0; i < columns.size(); ++i) columns[i].footer = "Coluna " + STRZERO(double(i + 1), 2);
 }

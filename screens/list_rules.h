@@ -38,8 +38,6 @@ bool payer_document(ListEditor& ed, Value& v);
 // false), kept as two digits.
 bool month_of_receipt(ListEditor& ed, Value& v);
 
-// An amount column with the income totals after it.
-ListColumn income_amount(const char* heading, const char* field);
 
 // Numbered footers "Coluna 01" ... under every column.
 void number_footers(std::vector<ListColumn>& columns);

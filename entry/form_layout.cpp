@@ -137,23 +137,16 @@ void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<La
         auto it = at.find(item.key);
         if (it == at.end()) fail(def.id, -1, 0, "the item " + item.key + " has no marker @" + item.key + " in the layout");
         const LayoutMarker& m = *it->second;
-        if (item.is_field) {
-            FormField f = item.field;
-            if (f.name.empty()) f.name = item.key;
-            f.row = first_row + m.row;
-            f.col = m.col;
-            f.marked = m.width;
-            f.marked_exact = m.exact;
-            def.fields.push_back(std::move(f));
-        } else {
-            FormShow s = item.show;
-            if (s.name.empty()) s.name = item.key;
-            s.row = first_row + m.row;
-            s.col = m.col;
-            s.marked = m.width;
-            s.marked_exact = m.exact;
-            def.shows.push_back(std::move(s));
-        }
+        const auto placed = [&](auto x) {
+            if (x.name.empty()) x.name = item.key;
+            x.row = first_row + m.row;
+            x.col = m.col;
+            x.marked = m.width;
+            x.marked_exact = m.exact;
+            return x;
+        };
+        if (item.is_field) def.fields.push_back(placed(item.field));
+        else def.shows.push_back(placed(item.show));
     }
     for (const LayoutMarker& m : layout.markers)
         if (!used.count(m.key)) fail(def.id, m.row, m.col, "the marker @" + m.key + " names no field or value of the form");

@@ -41,6 +41,12 @@ void after_value(FormRun& run) { calc_on_screen(screen_env(run).state, run.d, 7,
 
 Value sum_of(FormRun& f, const char* a, const char* b) { return Value(f.number(a) + f.number(b)); }
 
+// A summary value, and the sum of two shown as one.
+FormShow money(std::string name) { return painted(std::move(name), kMoney); }
+FormShow sum(std::string a, std::string b) {
+    return painted(a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); });
+}
+
 // The balance: the value to pay or to refund.
 Value balance_value(FormRun& f) {
     const auto& s = f.d.sum;
@@ -170,10 +176,6 @@ FormDef summary_form(bool simplified_layout) {
             run.set("RENDA", Value(*income));
             return true;
         };
-        const auto money = [](std::string name) { return painted(std::move(name), kMoney); };
-        const auto sum = [](std::string a, std::string b) {
-            return painted(a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); });
-        };
         // A line of a warning, shown while `when` holds.
         const auto warning = [](const char* name, const char* text, bool (*when)(const Declaration&)) {
             const std::string line = cp(text);
@@ -300,10 +302,6 @@ FormDef summary_form(bool simplified_layout) {
         run.set("cCalcinv", Value(std::string(" ")));
         run_simulator(screen_env(run));
         return true;
-    };
-    const auto money = [](std::string name) { return painted(std::move(name), kMoney); };
-    const auto sum = [](std::string a, std::string b) {
-        return painted(a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); });
     };
     // Short keys: q QTD_QUOTA, p USAPADRAO (the switch to the simplified model), s cCalcinv
     // (the simulator).

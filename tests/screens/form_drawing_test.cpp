@@ -8,10 +8,6 @@
 // there for review before it replaces the golden file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,28 +15,14 @@
 #include "core/value.h"
 #include "entry/form.h"
 #include "screens/forms.h"
+#include "tests/support/golden_text.h"
 
 using namespace tarvo;
 
 namespace {
 
-// Bytes outside printable ASCII as \xHH, so the golden file is plain text.
-std::string escaped(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out.push_back(char(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
 std::string value_text(const Value& v) {
-    if (v.is_text()) return "\"" + escaped(v.text()) + "\"";
+    if (v.is_text()) return "\"" + test::golden_escaped(v.text()) + "\"";
     std::ostringstream o;
     o << v.number();
     return o.str();
@@ -59,7 +41,7 @@ void draw_texts(const FormDef& f, std::ostream& out) {
             colours[std::size_t(t.row)][std::size_t(c)] = char('0' + t.color);
         }
     for (int r = 0; r < rows; ++r) {
-        std::string line = escaped(chars[std::size_t(r)]);
+        std::string line = test::golden_escaped(chars[std::size_t(r)]);
         while (!line.empty() && line.back() == ' ') line.pop_back();
         std::string colour = colours[std::size_t(r)];
         while (!colour.empty() && colour.back() == '1') colour.pop_back();
@@ -72,24 +54,17 @@ void draw_texts(const FormDef& f, std::ostream& out) {
 std::string drawing(const FormDef& f) {
     std::ostringstream out;
     out << "form " << f.id << " window " << f.window << " rect " << f.top << "," << f.left << "," << f.bottom << ","
-        << f.right << " frame " << f.frame << " title \"" << escaped(f.title) << "\"\n";
+        << f.right << " frame " << f.frame << " title \"" << test::golden_escaped(f.title) << "\"\n";
     for (const auto& [name, v] : f.locals) out << "  local " << name << " = " << value_text(v) << "\n";
     draw_texts(f, out);
     for (const FormShow& s : f.shows)
-        out << "  show " << s.row << "," << s.col << " " << escaped(s.name) << " \"" << s.picture << "\" width "
+        out << "  show " << s.row << "," << s.col << " " << test::golden_escaped(s.name) << " \"" << s.picture << "\" width "
             << s.width << " colour " << s.color << (s.value ? " computed" : "") << "\n";
     for (const FormField& x : f.fields)
         out << "  field " << x.row << "," << x.col << " " << x.name << " \"" << x.picture << "\" width " << x.width
             << (x.when ? " when" : "") << (x.valid ? " valid" : "") << (x.after ? " after" : "")
-            << (x.hint.empty() ? "" : " hint \"" + escaped(x.hint) + "\"") << "\n";
+            << (x.hint.empty() ? "" : " hint \"" + test::golden_escaped(x.hint) + "\"") << "\n";
     return out.str();
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -98,25 +73,5 @@ TEST(FormDrawing, EveryFormDrawsAsItsGolden) {
     const std::vector<FormDef> forms = form_catalogue();
     std::string actual;
     for (const FormDef& f : forms) actual += drawing(f);
-    if (const char* to = std::getenv("TARVO_WRITE_FORMS")) std::ofstream(to, std::ios::binary) << actual;
-
-    const char* source = std::getenv("TARVO_SOURCE_DIR");
-    const std::string golden =
-        read_file(std::filesystem::path(source ? source : ".") / "tests" / "screens" / "golden" / "forms.txt");
-    ASSERT_FALSE(golden.empty()) << "golden/forms.txt not found (TARVO_SOURCE_DIR)";
-    // The first line that differs, with the form it belongs to.
-    std::istringstream a(actual), e(golden);
-    std::string la, le, form;
-    int line = 0;
-    for (;;) {
-        const bool more_a = bool(std::getline(a, la)), more_e = bool(std::getline(e, le));
-        if (!more_a && !more_e) break;
-        ++line;
-        if (more_e && le.rfind("form ", 0) == 0) form = le;
-        if (!more_a || !more_e || la != le) {
-            ADD_FAILURE() << "line " << line << " (" << form << ")\n  drawn:  " << (more_a ? la : "(end)")
-                          << "\n  golden: " << (more_e ? le : "(end)");
-            break;
-        }
-    }
+    test::expect_golden(actual, "screens", "forms.txt", "form ", "TARVO_WRITE_FORMS");
 }

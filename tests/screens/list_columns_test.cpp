@@ -5,54 +5,31 @@
 //
 // After a deliberate change of a list, TARVO_WRITE_LISTS=<file> writes the new
 // description there for review before it replaces the golden file.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "screens/carne_lists.h"
 #include "tests/screens/list_fixture.h"
+#include "tests/support/golden_text.h"
 
 namespace tarvo::test {
 namespace {
-
-std::string escaped(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            out.push_back(char(c));
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
 
 std::string description(const ListDef& def) {
     std::ostringstream o;
     const ListWindow& w = def.window;
     o << "list " << def.OPC << " sub-option " << def.OPCIR_1 << " table " << def.table << " window " << w.top << ","
-      << w.left << "," << w.bottom << "," << w.right << " frame " << w.frame << " title \"" << escaped(w.title) << "\"\n";
-    o << "  hint \"" << escaped(def.hint) << "\" last " << def.ULT_POS << " frozen " << def.frozen << " beyond "
+      << w.left << "," << w.bottom << "," << w.right << " frame " << w.frame << " title \"" << golden_escaped(w.title) << "\"\n";
+    o << "  hint \"" << golden_escaped(def.hint) << "\" last " << def.ULT_POS << " frozen " << def.frozen << " beyond "
       << def.freeze_beyond << "/" << def.freeze_count << " insert " << int(def.insert) << " line \"" << def.line_field
       << "\" paste " << def.paste_width << (def.append ? " append" : "") << (def.confirm_typing ? " confirm" : "")
       << (def.redraw_all ? " redraw" : "") << (def.calculator ? " calculator" : "") << (def.deletes ? " deletes" : "")
       << " keys " << def.keys.size() << " keeps " << def.keeps.size() << "\n";
     for (const ListColumn& c : def.columns)
-        o << "  column \"" << escaped(c.heading) << "\" " << c.field << " \"" << escaped(c.mask) << "\" shown " << c.shown
-          << " footer \"" << escaped(c.footer) << "\" role " << int(c.role) << (c.expr ? " expr" : "")
+        o << "  column \"" << golden_escaped(c.heading) << "\" " << c.field << " \"" << golden_escaped(c.mask) << "\" shown " << c.shown
+          << " footer \"" << golden_escaped(c.footer) << "\" role " << int(c.role) << (c.expr ? " expr" : "")
           << (c.entry ? " entry" : "") << (c.check ? " check" : "") << (c.after ? " after" : "") << (c.pass ? " pass" : "")
           << (c.monthly ? " monthly" : "") << "\n";
     return o.str();
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -82,23 +59,7 @@ TEST_F(ListTest, EveryListIsAsItsGolden) {
         ASSERT_TRUE(def.has_value()) << c.list << "/" << c.sub_option;
         actual += description(*def);
     }
-    if (const char* to = std::getenv("TARVO_WRITE_LISTS")) std::ofstream(to, std::ios::binary) << actual;
-    const char* source = std::getenv("TARVO_SOURCE_DIR");
-    const std::string golden =
-        read_file(std::filesystem::path(source ? source : ".") / "tests" / "screens" / "golden" / "lists.txt");
-    ASSERT_FALSE(golden.empty()) << "golden/lists.txt not found (TARVO_SOURCE_DIR)";
-    std::istringstream a(actual), e(golden);
-    std::string la, le, list;
-    for (int line = 1;; ++line) {
-        const bool more_a = bool(std::getline(a, la)), more_e = bool(std::getline(e, le));
-        if (!more_a && !more_e) break;
-        if (more_e && le.rfind("list ", 0) == 0) list = le;
-        if (!more_a || !more_e || la != le) {
-            ADD_FAILURE() << "line " << line << " (" << list << ")\n  built:  " << (more_a ? la : "(end)")
-                          << "\n  golden: " << (more_e ? le : "(end)");
-            break;
-        }
-    }
+    expect_golden(actual, "screens", "lists.txt", "list ", "TARVO_WRITE_LISTS");
 }
 
 }  // namespace tarvo::test

@@ -1,17 +1,16 @@
 // The declaration's menu bar as data, for every shape of a declaration and both layouts,
 // against golden/declaration_menu.txt: each pull-down ("menu" with its path, "end"), each
 // command with the number (and text choice) it runs, and each separator, in order.
+// TARVO_WRITE_MENU=<file> writes the menus built, for review after a deliberate change.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/cp850.h"
 #include "shell/menu_tree.h"
+#include "tests/support/golden_text.h"
 
 using namespace tarvo;
 
@@ -55,21 +54,5 @@ TEST(DeclarationMenuTree, EveryShapeAndLayoutAsItsGolden) {
                         std::vector<std::string> path;
                         render(declaration_menu_tree({old == 1, deps == 1, rural == 1, abroad == 1, book == 1}), path, actual);
                     }
-    const char* source = std::getenv("TARVO_SOURCE_DIR");
-    std::ifstream in(std::filesystem::path(source ? source : ".") / "tests" / "shell" / "golden" / "declaration_menu.txt");
-    std::stringstream golden;
-    golden << in.rdbuf();
-    ASSERT_FALSE(golden.str().empty()) << "golden/declaration_menu.txt not found (TARVO_SOURCE_DIR)";
-    std::istringstream a(actual), e(golden.str());
-    std::string la, le, shape;
-    for (int line = 1;; ++line) {
-        const bool more_a = bool(std::getline(a, la)), more_e = bool(std::getline(e, le));
-        if (!more_a && !more_e) break;
-        if (more_e && le.rfind("== ", 0) == 0) shape = le;
-        if (!more_a || !more_e || la != le) {
-            ADD_FAILURE() << "line " << line << " (" << shape << ")\n  built:  " << (more_a ? la : "(end)")
-                          << "\n  golden: " << (more_e ? le : "(end)");
-            break;
-        }
-    }
+    test::expect_golden(actual, "shell", "declaration_menu.txt", "== ", "TARVO_WRITE_MENU");
 }

@@ -1,7 +1,14 @@
 // Income from legal entities, income with suspended enforceability, exempt income, income
 // taxed exclusively at source and the tax paid.
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
 #include "core/numbers.h"
 #include "export/run.h"
+#include "model/income_items.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -122,20 +129,78 @@ void ENCHEQUADRO(ExportRun& r, XmlOut& out, const char* column, int layout) {
     }
 }
 
-struct AuxTable {
-    const char* element;
-    const char* item_class;
-    double total;
-    const char* column;
-    int layout;
-};
-
-void auxiliary_table(ExportRun& r, XmlOut& out, const AuxTable& a, const char* end_prefix = "</") {
+// The auxiliary table of an item: its total, then one element per line of its column.
+void auxiliary_table(ExportRun& r, XmlOut& out, const model::IncomeItem& item) {
+    const model::ExportDetail& a = item.detail;
+    const double total = r.d.sum.*item.value;
     out.put("<").put(a.element)
         .lit("tipoItens", std::string("serpro.ppgd.irpf.") + a.item_class)
-        .money("totais", a.total, kStart);
-    if (ROUND(a.total, 2) > 0) ENCHEQUADRO(r, out, a.column, a.layout);
-    out.put(end_prefix).put(a.element).put(">");
+        .money("totais", total, kStart);
+    if (ROUND(total, 2) > 0) ENCHEQUADRO(r, out, item.field, a.layout);
+    out.put(a.spaced_close ? " </" : "</").put(a.element).put(">");
+}
+
+// The serious-illness pension's table, with the 13th salary and the tax and social security
+// of those lines by person.
+void pension_table(ExportRun& r, XmlOut& out, const model::IncomeItem& item) {
+    const double pension = r.d.sum.*item.value;
+    const double pension_total = pension + r.pension_thirteenth;
+    out.put("<").put(item.detail.element)
+        .lit("tipoItens", std::string("serpro.ppgd.irpf.") + item.detail.item_class)
+        .money("totais", pension_total)
+        .money("total13Salario", r.pension_thirteenth)
+        .money("totalIRRF13SalarioDependentes", r.dependants.pension_irrf13)
+        .money("totalIRRF13SalarioTitular", r.titular.pension_irrf13)
+        .money("totalIRRFDependentes", r.dependants.pension_withheld)
+        .money("totalIRRFTitular", r.titular.pension_withheld)
+        .money("totalPrevidenciaOficialDependentes", r.dependants.pension_social)
+        .money("totalPrevidenciaOficialTitular", r.titular.pension_social)
+        .money("totalRendimento", pension, kStart);
+    if (ROUND(pension_total, 2) > 0) ENCHEQUADRO(r, out, item.field, item.detail.layout);
+    out.put("</").put(item.detail.element).put(">");
+}
+
+// One attribute of a section: a money value, or a literal when `literal` is set.
+struct Attribute {
+    std::string_view name;
+    double value = 0;
+    const char* literal = nullptr;
+};
+
+// The section's attributes: those of the catalogue's items of `sections` (the value, the
+// computed value and their sum where the item has such attributes; `value` gives an item's
+// amount, the summary's unless the export counts it itself) with the section's own, written
+// in name order as the filing program's files have them; the last one ends the start tag.
+void section_attributes(XmlOut& out, const store::Imp01Record& s, std::initializer_list<model::IncomeSection> sections,
+                        const std::function<double(const model::IncomeItem&)>& value, std::vector<Attribute> all) {
+    for (const model::IncomeItem& item : model::income_items()) {
+        if (std::find(sections.begin(), sections.end(), item.section) == sections.end()) continue;
+        const double v = value(item);
+        const double computed = item.computed_value ? s.*item.computed_value : 0;
+        if (item.export_tag) all.push_back({item.export_tag, v});
+        if (item.export_computed_tag) all.push_back({item.export_computed_tag, computed});
+        if (item.export_sum_tag) all.push_back({item.export_sum_tag, v + computed});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int closing = i + 1 == all.size() ? kStart : kOpen;
+        if (all[i].literal) out.lit(all[i].name, all[i].literal, closing);
+        else out.money(all[i].name, all[i].value, closing);
+    }
+}
+
+// The auxiliary tables of the items of a section, in their order.
+void auxiliary_tables(ExportRun& r, XmlOut& out, model::IncomeSection section) {
+    std::vector<const model::IncomeItem*> items;
+    for (const model::IncomeItem& item : model::income_items())
+        if (item.section == section && item.detail.element) items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](const model::IncomeItem* a, const model::IncomeItem* b) {
+        return a->detail.order < b->detail.order;
+    });
+    for (const model::IncomeItem* item : items) {
+        if (item->detail.layout == 6) pension_table(r, out, *item);
+        else auxiliary_table(r, out, *item);
+    }
 }
 
 }  // namespace
@@ -188,107 +253,29 @@ void write_suspended_income(ExportRun& r, XmlOut& out) {
 
 void write_exempt_income(ExportRun& r, XmlOut& out) {
     const auto& s = r.d.sum;
-    out.put("<rendIsentos")
-        .money("bensPequenoValorInformado", s.I3_04GCPV)
-        .money("bensPequenoValorTransportado", s.I3_04GCPVC)
-        .money("bolsaEstudos", s.I3_01)
-        .money("capitalApolices", s.I3_02)
-        .money("ganhosCapitalOuro", s.I3_19)
-        .money("ganhosLiquidosAcoes", s.I3_18)
-        .money("impostoRendasAnterioresCompensadoJudicialmente", s.I3_12)
-        .money("incorporacaoReservaCapital", s.I3_14)
-        .money("indenizacoes", s.I3_03)
-        .money("lucroAlienacao", s.I3_04)
-        .money("lucroRecebido", s.I3_05)
-        .money("meacaoDissolucao", s.I3_17)
-        .money("medicosResidentes", s.I3_15)
-        .money("moedaEstrangeiraEspecieInformado", s.I3_04EXTR)
-        .money("outros", s.I3_24)
-        .money("outrosBensImoveisInformado", s.I3_04REDU)
-        .money("outrosBensImoveisTransportado", s.I3_04REDUC)
-        .money("parcIsentaAposentadoria", s.I3_06)
-        .money("parcIsentaAtivRural", s.I3_11)
-        .money("pensao", s.I3_07)
-        .money("poupanca", s.I3_08)
-        .money("recuperacaoPrejuizosBolsaValores", s.I3_20)
-        .money("rendAssalariadosMoedaEstrangeira", s.I3_13)
-        .money("rendSocio", s.I3_09)
-        .money("restituicaoImpostoRendaAnosAnteriores", s.I3_23)
-        .money("somaBensPequenoValor", s.I3_04GCPV + s.I3_04GCPVC)
-        .money("somaOutrosBensImoveis", s.I3_04REDU + s.I3_04REDUC)
-        .money("somaUnicoImovel", s.I3_04UNIC + s.I3_04UNICC)
-        .money("total", s.I13_44)
-        .money("totalInformado", s.I3_04GCPV)
-        .money("totalTransportado", s.I3_04)
-        .money("transferencias", s.I3_10)
-        .money("transportadorCargas", s.I3_21)
-        .money("transportadorPassageiros", s.I3_22)
-        .money("unicoImovelInformado", s.I3_04UNIC)
-        .money("unicoImovelTransportado", s.I3_04UNICC)
-        .lit("voluntariosCopa", "0,00", kStart);
-
-    auxiliary_table(r, out, {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_01, "I1_29", 1});
-    auxiliary_table(r, out, {"indenizacoesQuadroAuxiliar", "ItemQuadroRendimentosNI", s.I3_03, "I1_30", 1});
-    auxiliary_table(r, out, {"lucroRecebidoQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_05, "I1_15", 1});
-    auxiliary_table(r, out,
-                    {"parcIsentaAposentadoriaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_06, "I1_17", 1}, " </");
-
-    const double pension_total = s.I3_07 + r.pension_thirteenth;
-    out.put("<pensaoQuadroAuxiliar")
-        .lit("tipoItens", "serpro.ppgd.irpf.ItemQuadroPensaoMolestiaGrave")
-        .money("totais", pension_total)
-        .money("total13Salario", r.pension_thirteenth)
-        .money("totalIRRF13SalarioDependentes", r.dependants.pension_irrf13)
-        .money("totalIRRF13SalarioTitular", r.titular.pension_irrf13)
-        .money("totalIRRFDependentes", r.dependants.pension_withheld)
-        .money("totalIRRFTitular", r.titular.pension_withheld)
-        .money("totalPrevidenciaOficialDependentes", r.dependants.pension_social)
-        .money("totalPrevidenciaOficialTitular", r.titular.pension_social)
-        .money("totalRendimento", s.I3_07, kStart);
-    if (ROUND(pension_total, 2) > 0) ENCHEQUADRO(r, out, "I1_18", 6);
-    out.put("</pensaoQuadroAuxiliar>");
-
-    const AuxTable rest[] = {
-        {"poupancaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_08, "I1_37", 1},
-        {"rendSocioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_09, "I1_16", 1},
-        {"transferenciasQuadroAuxiliar", "ItemQuadroTransferenciaPatrimonial", s.I3_10, "I1_23", 2},
-        {"impostoRendasAnterioresCompensadoJudicialmenteQuadroAuxiliar", "ItemQuadroRendimentosNI", s.I3_12, "I1_31", 1},
-        {"rendAssalariadoMoedaEstrangeiraQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_13, "I1_13", 1},
-        {"incorporacaoReservaCapitalQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_14, "I1_14", 1},
-        {"medicosResidentesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_15, "I1_24", 1},
-        {"voluntariosCopaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_16, "I1_25", 1},
-        {"meacaoDissolucaoQuadroAuxiliar", "ItemQuadroMeacaoDissolucao", s.I3_17, "I1_26", 4},
-        {"ganhosLiquidosAcoesQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", s.I3_18, "I1_27", 4},
-        {"ganhosCapitalOuroQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", s.I3_19, "I1_28", 4},
-        {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", s.I3_24, "I1_9", 5},
-    };
-    for (const AuxTable& a : rest) auxiliary_table(r, out, a);
+    out.put("<rendIsentos");
+    section_attributes(out, s, {model::IncomeSection::Exempt, model::IncomeSection::CapitalGain},
+                       [&s](const model::IncomeItem& item) { return s.*item.value; },
+                       {{"total", s.I13_44},
+                        {"totalInformado", s.I3_04GCPV},
+                        {"totalTransportado", s.I3_04},
+                        {"voluntariosCopa", 0, "0,00"}});
+    auxiliary_tables(r, out, model::IncomeSection::Exempt);
     out.put("</rendIsentos>");
 }
 
 void write_exclusive_income(ExportRun& r, XmlOut& out) {
     const auto& s = r.d.sum;
-    out.put("<rendTributacaoExclusiva")
-        .money("decimoTerceiro", r.I4_01)
-        .money("decimoTerceiroDependentes", r.I4_06)
-        .money("ganhosCapital", s.I4_02)
-        .money("ganhosCapitalEmEspecie", s.I4_12)
-        .money("ganhosCapitalEstrangeira", s.I4_11)
-        .money("ganhosRendaVariavel", s.I4_03)
-        .money("jurosCapitalProprio", s.I4_08)
-        .money("outros", s.I4_10)
-        .money("participacaoLucrosResultados", s.I4_09)
-        .money("rendAplicacoes", s.I4_04)
-        .money("rraDependentes", s.I4_07)
-        .money("rraTitular", s.I4_05)
-        .money("total", s.I13_45, kStart);
-    const AuxTable tables[] = {
-        {"rendAplicacoesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_04, "I1_38", 1},
-        {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", s.I4_10, "I1_34", 5},
-        {"jurosCapitalProprioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_08, "I1_32", 1},
-        {"participacaoLucrosResultadosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_09, "I1_33", 1},
-    };
-    for (const AuxTable& a : tables) auxiliary_table(r, out, a);
+    out.put("<rendTributacaoExclusiva");
+    // The 13th salaries as the legal-entity items were written (without the serious-illness pensions').
+    section_attributes(out, s, {model::IncomeSection::Exclusive},
+                       [&](const model::IncomeItem& item) {
+                           return item.value == &store::Imp01Record::I4_01   ? r.I4_01
+                                  : item.value == &store::Imp01Record::I4_06 ? r.I4_06
+                                                                               : s.*item.value;
+                       },
+                       {{"total", s.I13_45}});
+    auxiliary_tables(r, out, model::IncomeSection::Exclusive);
     out.put("</rendTributacaoExclusiva>");
 }
 

@@ -152,7 +152,7 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     social.monthly = income_months('6');
     ListColumn withheld = income_amount("Imposto Fonte", "I1_5");
     withheld.monthly = income_months('5');
-    ListColumn illness = income_amount("I11-Apos. Moléstia", "I1_18");
+    ListColumn illness = income_amount("I1_18");
     if (!dependants) {
         income.entry = [](ListEditor& ed, Value&) {
             if (to_cents(number(ed, "I1_18")) != 0) ed.op().message(illness_warning_1());
@@ -163,7 +163,7 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
             return CellEntry::Edit;
         };
     }
-    ListColumn over65 = income_amount("I10-Apos.> 65", "I1_17");
+    ListColumn over65 = income_amount("I1_17");
     over65.check = [dependants](ListEditor& ed, Value& v) {
         if (!ed.record()) return true;
         v = Value(tax::LIMIT3(ed.d, v.number(), 1, dependants ? text(ed, "I1_8") : std::string()));
@@ -175,29 +175,29 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     c.push_back(income_amount("13ro salário=>", "I1_7"));
     c.push_back(income_amount("IR 13ro Sal.", "I1_39"));
     c.push_back(payer_document_column());
-    c.push_back(income_amount("I01-Bolsa Estudo", "I1_29"));
-    c.push_back(income_amount("I02-Bolsa Médico", "I1_24"));
-    c.push_back(income_amount("I04-Indenizações", "I1_30"));
-    c.push_back(income_amount("I09-Lucro Distr.", "I1_15"));
+    c.push_back(income_amount("I1_29"));
+    c.push_back(income_amount("I1_24"));
+    c.push_back(income_amount("I1_30"));
+    c.push_back(income_amount("I1_15"));
     c.push_back(over65);
     c.push_back(illness);
-    c.push_back(income_amount("I12-Poupanca", "I1_37"));
-    c.push_back(income_amount("E06-Aplicacao", "I1_38"));
-    c.push_back(income_amount("I13-Sócio ME/EPP", "I1_16"));
-    c.push_back(income_amount("I14-Doação/Heran", "I1_23"));
-    c.push_back(income_amount("I16-IR Compensado", "I1_31"));
-    c.push_back(income_amount("I17-75% Exter ", "I1_13"));
-    c.push_back(income_amount("I18-Bonificação", "I1_14"));
-    c.push_back(income_amount("I19-Divorcio", "I1_26"));
-    c.push_back(income_amount("I20-Ação <20mil", "I1_27"));
-    c.push_back(income_amount("I21-Ouro <20mil", "I1_28"));
+    c.push_back(income_amount("I1_37"));
+    c.push_back(income_amount("I1_38"));
+    c.push_back(income_amount("I1_16"));
+    c.push_back(income_amount("I1_23"));
+    c.push_back(income_amount("I1_31"));
+    c.push_back(income_amount("I1_13"));
+    c.push_back(income_amount("I1_14"));
+    c.push_back(income_amount("I1_26"));
+    c.push_back(income_amount("I1_27"));
+    c.push_back(income_amount("I1_28"));
     ListColumn other = list_column(cp("Descrição do outros"), "I1_35", "@S18", 18);
     other.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
     c.push_back(other);
-    c.push_back(income_amount("I26-Outros Isento", "I1_9"));
-    c.push_back(income_amount("E12-Outros Tributado", "I1_34"));
-    c.push_back(income_amount("E10-Juros Capital", "I1_32"));
-    c.push_back(income_amount("E11-Part. Lucros", "I1_33"));
+    c.push_back(income_amount("I1_9"));
+    c.push_back(income_amount("I1_34"));
+    c.push_back(income_amount("I1_32"));
+    c.push_back(income_amount("I1_33"));
     c.push_back(income_amount("Exig. Suspensa", "I1_19"));
     c.push_back(income_amount("Depo.Judicial", "I1_20"));
     if (yes(d.sum.DecSaida)) {

@@ -4,6 +4,7 @@
 #include "core/operator.h"
 #include "entry/ids.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "store/table.h"
 #include "tax/annual.h"
 
@@ -55,6 +56,11 @@ ListColumn income_amount(const char* heading, const char* field) {
     ListColumn c = list_column(cp(heading), field, kAmount);
     c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
     return c;
+}
+
+ListColumn income_amount(const char* field) {
+    const model::IncomeItem* item = model::income_item_of_field(field);
+    return income_amount(item ? model::list_heading(*item).c_str() : field, field);
 }
 
 void number_footers(std::vector<ListColumn>& columns) {

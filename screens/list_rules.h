@@ -40,6 +40,8 @@ bool month_of_receipt(ListEditor& ed, Value& v);
 
 // An amount column with the income totals after it.
 ListColumn income_amount(const char* heading, const char* field);
+// The same for an income item's column, headed as the income-item catalogue says.
+ListColumn income_amount(const char* field);
 
 // Numbered footers "Coluna 01" ... under every column.
 void number_footers(std::vector<ListColumn>& columns);

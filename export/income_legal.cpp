@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/numbers.h"
+#include "export/fields.h"
 #include "export/run.h"
 #include "model/income_items.h"
 
@@ -40,16 +41,8 @@ void legal_entity_collection(ExportRun& r, XmlOut& out, char kind) {
         if (kind_of(i) != kind || to_cents(i.I1_18) != 0) continue;
         if (!filled(i.I1_2) && !filled(i.I1_3)) continue;
         if (to_cents(i.I1_4) == 0 && to_cents(i.I1_5) == 0 && to_cents(i.I1_6) == 0 && to_cents(i.I1_7) == 0) continue;
-        out.put("<item")
-            .money("IRRFDecimoTerceiro", i.I1_39)
-            .raw("NIFontePagadora", i.I1_3)
-            .money("contribuicaoPrevOficial", i.I1_6);
-        if (titular) out.date("dataComunicacaoSaida", i.DT_LC);
-        else out.cpf("cpfDependente", i.I1_8);
-        out.money("decimoTerceiro", i.I1_7)
-            .money("impostoRetidoFonte", i.I1_5)
-            .text("nomeFontePagadora", i.I1_2)
-            .money("rendRecebidoPJ", i.I1_4, kEnd);
+        out.put("<item");
+        write_fields(out, "rendPJ/item", i, titular, kEnd);
     }
     out.put("</").put(element).put(">");
 }
@@ -74,58 +67,31 @@ void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
     if (suspended > 0 || deposit > 0) {
         for (const auto& i : r.income) {
             if (kind_of(i) != kind || !(i.I1_19 > 0 || i.I1_20 > 0)) continue;
-            out.put("<item").raw("NIFontePagadora", i.I1_3);
-            if (!titular) out.cpf("cpfDependente", i.I1_8);
-            out.money("depositoJudicial", i.I1_20)
-                .text("nomeFontePagadora", i.I1_2)
-                .money("rendExigSuspensa", i.I1_19, kEnd);
+            out.put("<item");
+            write_fields(out, "rendPJComExigibilidade/item", i, titular, kEnd);
         }
     }
     out.put("</").put(element).put(">");
 }
 
 // ENCHEQUADRO: the items of an auxiliary table, one per legal-entity item whose amount
-// column is above zero.
+// column is above zero, with the attributes of the table's layout.
 void ENCHEQUADRO(ExportRun& r, XmlOut& out, const char* column, int layout) {
+    const std::string element = "quadroAuxiliar" + std::to_string(layout) + "/item";
     for (const auto& i : r.income) {
         if (!legal_entity(i)) continue;
         const double amount = i.get(column).number();
         if (!(amount > 0)) continue;
         const bool titular = kind_of(i) == 'J';
         const std::string beneficiary = titular ? r.d.reg.CPF : i.I1_8;
-        const char* who = titular ? "Titular" : "Dependente";
         out.put("<item");
-        switch (layout) {
-            case 1:
-                out.raw("cnpjEmpresa", i.I1_3).cpf("cpfBeneficiario", beneficiary).text("nomeFonte", i.I1_2);
-                break;
-            case 2:
-                out.cpf("cpfBeneficiario", beneficiary).raw("niDoadorEspolio", i.I1_3).text("nomeDoadorEspolio", i.I1_2);
-                break;
-            case 4:
-                out.cpf("cpfBeneficiario", beneficiary);
-                break;
-            case 5:
-                out.raw("cnpjEmpresa", i.I1_3)
-                    .cpf("cpfBeneficiario", beneficiary)
-                    .text("descricaoRendimento", i.I1_35)
-                    .text("nomeFonte", i.I1_2);
-                break;
-            case 6:
-                out.cpf("cpfBeneficiario", beneficiary).raw("niEmpresa", i.I1_3).text("nomeFonte", i.I1_2);
-                break;
-        }
-        out.lit("tipoBeneficiario", who);
-        if (layout == 6) {
-            out.money("valor", i.I1_18)
-                .money("valor13Salario", i.I1_7)
-                .money("valorIRRF", i.I1_5)
-                .money("valorIRRF13Salario", i.I1_39)
-                .money("valorPrevidenciaOficial", i.I1_6)
-                .money("valorTotal", i.I1_18 + i.I1_7, kEnd);
-        } else {
-            out.money("valor", amount, kEnd);
-        }
+        write_fields(out, element, i, titular, kEnd, [&](XmlOut& o, const model::ExportField& f, int closing) {
+            const std::string_view tag = f.tag;
+            if (tag == "cpfBeneficiario") o.cpf(tag, beneficiary, closing);
+            else if (tag == "tipoBeneficiario") o.lit(tag, titular ? "Titular" : "Dependente", closing);
+            else if (tag == "valorTotal") o.money(tag, i.I1_18 + i.I1_7, closing);
+            else o.money(tag, amount, closing);
+        });
     }
 }
 
@@ -280,18 +246,8 @@ void write_exclusive_income(ExportRun& r, XmlOut& out) {
 }
 
 void write_tax_paid(ExportRun& r, XmlOut& out) {
-    const auto& s = r.d.sum;
-    out.put("<impostoPago")
-        .money("carneLeaoDependentes", s.I13_30)
-        .money("carneLeaoTitular", s.I13_29)
-        .money("impostoComplementar", s.I13_31)
-        .money("impostoDevidoComRendExterior", s.I13_26)
-        .lit("impostoDevidoSemRendExterior", "0,00")
-        .money("impostoPagoExterior", s.IR_EXTER)
-        .money("impostoRetidoFonte", s.I13_33)
-        .money("impostoRetidoFonteDependentes", s.I13_28)
-        .money("impostoRetidoFonteTitular", s.I13_27)
-        .money("limiteImpPagoExterior", s.I13_32, kEnd);
+    out.put("<impostoPago");
+    write_fields(out, "impostoPago", r.d.sum, true, kEnd);
 }
 
 }  // namespace tarvo::exporter

@@ -1,0 +1,31 @@
+// Writes the attributes of an element that come from one record, as the rows of
+// model/export_fields.h give them: in their order, each from its field in its format.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "core/value.h"
+#include "export/xml_out.h"
+#include "model/export_fields.h"
+
+namespace tarvo::exporter {
+
+// A field's value in the record being written.
+using FieldValue = std::function<Value(std::string_view field)>;
+// Writes a computed attribute (a row without a field of its own, or marked Computed).
+using ComputedAttribute = std::function<void(XmlOut&, const model::ExportField&, int closing)>;
+
+// The attributes of `element` for the taxpayer's collection (`titular`) or a dependant's;
+// the last one written is followed by `closing`.
+void write_fields(XmlOut& out, std::string_view element, const FieldValue& value, bool titular, int closing,
+                  const ComputedAttribute& computed = {});
+
+template <class Record>
+void write_fields(XmlOut& out, std::string_view element, const Record& record, bool titular, int closing,
+                  const ComputedAttribute& computed = {}) {
+    const FieldValue value = [&record](std::string_view field) { return record.get(field); };
+    write_fields(out, element, value, titular, closing, computed);
+}
+
+}  // namespace tarvo::exporter

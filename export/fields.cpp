@@ -7,12 +7,12 @@
 
 namespace tarvo::exporter {
 
-void write_fields(XmlOut& out, std::string_view element, const FieldValue& value, bool titular, int closing,
-                  const ComputedAttribute& computed) {
+void write_fields(XmlOut& out, const std::vector<const model::ExportField*>& all, const FieldValue& value,
+                  bool titular, int closing, const ComputedAttribute& computed) {
     using model::ExportFormat;
     using model::ExportOwner;
     std::vector<const model::ExportField*> rows;
-    for (const model::ExportField* f : model::export_fields(element))
+    for (const model::ExportField* f : all)
         if (f->owner == ExportOwner::Any || (f->owner == ExportOwner::Titular) == titular) rows.push_back(f);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const model::ExportField& f = *rows[i];

@@ -78,6 +78,7 @@ void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
 // column is above zero, with the attributes of the table's layout.
 void ENCHEQUADRO(ExportRun& r, XmlOut& out, const char* column, int layout) {
     const std::string element = "quadroAuxiliar" + std::to_string(layout) + "/item";
+    const auto rows = model::export_fields({"quadroAuxiliar/item", element});
     for (const auto& i : r.income) {
         if (!legal_entity(i)) continue;
         const double amount = i.get(column).number();
@@ -85,7 +86,7 @@ void ENCHEQUADRO(ExportRun& r, XmlOut& out, const char* column, int layout) {
         const bool titular = kind_of(i) == 'J';
         const std::string beneficiary = titular ? r.d.reg.CPF : i.I1_8;
         out.put("<item");
-        write_fields(out, element, i, titular, kEnd, [&](XmlOut& o, const model::ExportField& f, int closing) {
+        write_fields(out, rows, i, titular, kEnd, [&](XmlOut& o, const model::ExportField& f, int closing) {
             const std::string_view tag = f.tag;
             if (tag == "cpfBeneficiario") o.cpf(tag, beneficiary, closing);
             else if (tag == "tipoBeneficiario") o.lit(tag, titular ? "Titular" : "Dependente", closing);

@@ -2,6 +2,8 @@
 // attributes in name order.
 #include "model/export_fields.h"
 
+#include <algorithm>
+
 namespace tarvo::model {
 namespace {
 
@@ -42,33 +44,21 @@ const ExportField kFields[] = {
     {"rendAcm/item", "rendRecebidos", 2, nullptr, F::Computed},  // I1_4 + I1_17
     {"rendAcm/item", "rendRecebidosInformado", 2, "I1_4"},
 
-    // An item of an income item's auxiliary table (model::ExportDetail), by its layout: one
-    // legal-entity line; the beneficiary, their kind and the amount of the item's column are
-    // computed.
+    // An item of an income item's auxiliary table (model::ExportDetail): one legal-entity
+    // line. Every layout has the beneficiary, their kind and the amount of the item's column
+    // (computed); each layout adds its own attributes.
+    {"quadroAuxiliar/item", "cpfBeneficiario", 2, nullptr, F::Computed},
+    {"quadroAuxiliar/item", "tipoBeneficiario", 2, nullptr, F::Computed},
+    {"quadroAuxiliar/item", "valor", 2, nullptr, F::Computed},
     {"quadroAuxiliar1/item", "cnpjEmpresa", 2, "I1_3", F::Raw},
-    {"quadroAuxiliar1/item", "cpfBeneficiario", 2, nullptr, F::Computed},
     {"quadroAuxiliar1/item", "nomeFonte", 2, "I1_2", F::Text},
-    {"quadroAuxiliar1/item", "tipoBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar1/item", "valor", 2, nullptr, F::Computed},
-    {"quadroAuxiliar2/item", "cpfBeneficiario", 2, nullptr, F::Computed},
     {"quadroAuxiliar2/item", "niDoadorEspolio", 2, "I1_3", F::Raw},
     {"quadroAuxiliar2/item", "nomeDoadorEspolio", 2, "I1_2", F::Text},
-    {"quadroAuxiliar2/item", "tipoBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar2/item", "valor", 2, nullptr, F::Computed},
-    {"quadroAuxiliar4/item", "cpfBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar4/item", "tipoBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar4/item", "valor", 2, nullptr, F::Computed},
     {"quadroAuxiliar5/item", "cnpjEmpresa", 2, "I1_3", F::Raw},
-    {"quadroAuxiliar5/item", "cpfBeneficiario", 2, nullptr, F::Computed},
     {"quadroAuxiliar5/item", "descricaoRendimento", 2, "I1_35", F::Text},
     {"quadroAuxiliar5/item", "nomeFonte", 2, "I1_2", F::Text},
-    {"quadroAuxiliar5/item", "tipoBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar5/item", "valor", 2, nullptr, F::Computed},
-    {"quadroAuxiliar6/item", "cpfBeneficiario", 2, nullptr, F::Computed},
     {"quadroAuxiliar6/item", "niEmpresa", 2, "I1_3", F::Raw},
     {"quadroAuxiliar6/item", "nomeFonte", 2, "I1_2", F::Text},
-    {"quadroAuxiliar6/item", "tipoBeneficiario", 2, nullptr, F::Computed},
-    {"quadroAuxiliar6/item", "valor", 2, nullptr, F::Computed},
     {"quadroAuxiliar6/item", "valor13Salario", 2, "I1_7"},
     {"quadroAuxiliar6/item", "valorIRRF", 2, "I1_5"},
     {"quadroAuxiliar6/item", "valorIRRF13Salario", 2, "I1_39"},
@@ -96,6 +86,15 @@ std::vector<const ExportField*> export_fields(std::string_view element) {
     std::vector<const ExportField*> out;
     for (const ExportField& f : kFields)
         if (element == f.element) out.push_back(&f);
+    return out;
+}
+
+std::vector<const ExportField*> export_fields(std::initializer_list<std::string_view> elements) {
+    std::vector<const ExportField*> out;
+    for (std::string_view e : elements)
+        for (const ExportField* f : export_fields(e)) out.push_back(f);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ExportField* a, const ExportField* b) { return std::string_view(a->tag) < b->tag; });
     return out;
 }
 

@@ -5,6 +5,7 @@
 // income items' attributes live with the income items (model/income_items.h).
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,8 @@ struct ExportField {
 std::span<const ExportField> export_fields();
 // The rows of one element in the document's order.
 std::vector<const ExportField*> export_fields(std::string_view element);
+// The rows of several elements that make one (the attributes every variant has and a
+// variant's own), merged in name order.
+std::vector<const ExportField*> export_fields(std::initializer_list<std::string_view> elements);
 
 }  // namespace tarvo::model

@@ -76,14 +76,13 @@ TEST(ExportFields, TagsAreUniqueAndInNameOrderWithinTheirElement) {
     EXPECT_TRUE(model::export_fields("no such element").empty());
 }
 
-TEST(ExportFields, EveryAuxiliaryTableLayoutHasItsItems) {
+TEST(ExportFields, AuxiliaryTableItemsMergeWithoutClash) {
     for (const model::IncomeItem& i : model::income_items()) {
         if (!i.detail.element) continue;
         const std::string element = "quadroAuxiliar" + std::to_string(i.detail.layout) + "/item";
-        const auto rows = model::export_fields(element);
-        EXPECT_FALSE(rows.empty()) << i.detail.element << ": layout " << i.detail.layout;
-        bool amount = false;
-        for (const ExportField* f : rows) amount = amount || std::string(f->tag) == "valor";
-        EXPECT_TRUE(amount) << element;
+        // The common attributes merged with the layout's own: in name order, none twice.
+        const auto rows = model::export_fields({"quadroAuxiliar/item", element});
+        for (std::size_t n = 1; n < rows.size(); ++n)
+            EXPECT_LT(std::string(rows[n - 1]->tag), std::string(rows[n]->tag)) << element;
     }
 }

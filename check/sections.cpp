@@ -271,9 +271,10 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
         if (positive(other_taxed.num(t)) && blank(description.text(t)))
             mark(82, q + " Outros Tributado - " + payer_name, "I1_35");
         for (std::size_t i = 0; i < placeholders.size(); ++i)
-            if (to_cents(placeholders[i].num(t)) == 1)
-                mark(83, q + placeheld[i]->check_placeholder + (placeheld[i]->placeholder_with_name ? payer_name : std::string()),
-                     placeheld[i]->field);
+            if (to_cents(placeholders[i].num(t)) == 1) {
+                const model::IncomeItem& p = *placeheld[i];
+                mark(83, q + p.check_placeholder + (p.placeholder_with_name ? payer_name : std::string()), p.field);
+            }
         if (positive(income.num(t)) && positive(illness.num(t)))
             mark(99, "Nao pode colocar na mesma linha rend. tributavel e aposen. Molestia", "I1_18");
         if (payer_name.empty()) {

@@ -35,6 +35,7 @@ void write_fields(XmlOut& out, const std::vector<const model::ExportField*>& all
             case ExportFormat::Date: out.date(f.tag, v.date(), close); break;
             case ExportFormat::TwoDigits: out.two_digits(f.tag, v.text(), close); break;
             case ExportFormat::OneDecimal: out.num(f.tag, v.number(), kOneDecimal, close); break;
+            case ExportFormat::Integer: out.num(f.tag, v.number(), kInt, close); break;
             case ExportFormat::Zero:
             case ExportFormat::Computed: break;
         }

@@ -11,6 +11,19 @@ using F = ExportFormat;
 using O = ExportOwner;
 
 const ExportField kFields[] = {
+    // A dependant, an alimony recipient, an heir.
+    {"dependentes/item", "codigo", 3, "CODIDEPEN", F::Integer},
+    {"dependentes/item", "cpfDependente", 3, "CPFDEPEN", F::Cpf},
+    {"dependentes/item", "dataNascimento", 3, "DATADEPEN", F::Date},
+    {"dependentes/item", "indSaidaPaisMesmaData", 3, "SAIUJUNT", F::Computed},  // "1" when left with the taxpayer
+    {"dependentes/item", "nome", 3, "NOMEDEPEN", F::Text},
+    {"alimentandos/item", "cpf", 3, "CPFDEPEN", F::Cpf},
+    {"alimentandos/item", "dtNascimento", 3, "DATADEPEN", F::Date},
+    {"alimentandos/item", "nome", 3, "NOMEDEPEN", F::Text},
+    {"alimentandos/item", "residente", 3, "CODIDEPEN", F::Computed},  // "1" code 98 (resident), else "0"
+    {"herdeiros/item", "niHerdeiro", 3, "CPFHERDE", F::Raw},
+    {"herdeiros/item", "nome", 3, "NOMEDEPEN", F::Text},
+
     // An item of income from legal entities (the taxpayer's or a dependant's collection).
     {"rendPJ/item", "IRRFDecimoTerceiro", 2, "I1_39"},
     {"rendPJ/item", "NIFontePagadora", 2, "I1_3", F::Raw},

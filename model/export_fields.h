@@ -21,6 +21,7 @@ enum class ExportFormat {
     Date,        // "dd/mm/yyyy"
     TwoDigits,   // a number below 10 with two digits
     OneDecimal,  // N field with one decimal
+    Integer,     // N field rounded, without decimals
     Zero,        // always the money zero "0,00"
     Computed,    // computed by the export from several values (no field)
 };
@@ -31,7 +32,7 @@ enum class ExportOwner { Any, Titular, Dependant };
 struct ExportField {
     const char* element;  // the element's path in the document: "rendPJ/item", "impostoPago"
     const char* tag;
-    int table = 0;  // the table the field belongs to (1 the summary, 2 the income lines)
+    int table = 0;  // the table the field belongs to (1 the summary, 2 the income lines, 3 the people)
     const char* field = nullptr;
     ExportFormat format = ExportFormat::Money;
     ExportOwner owner = ExportOwner::Any;

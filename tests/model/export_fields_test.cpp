@@ -22,7 +22,8 @@ namespace {
 std::optional<store::FieldType> type_of(ExportFormat f) {
     switch (f) {
         case ExportFormat::Money:
-        case ExportFormat::OneDecimal: return store::FieldType::Numeric;
+        case ExportFormat::OneDecimal:
+        case ExportFormat::Integer: return store::FieldType::Numeric;
         case ExportFormat::Raw:
         case ExportFormat::Text:
         case ExportFormat::Cpf:

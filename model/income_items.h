@@ -3,8 +3,9 @@
 // it, the income-line column it comes from, its line number in its section, how its value
 // comes about, and every text that shows it: the form's label, the printed label, the export's
 // attribute and auxiliary table, the income list's heading, the line form's label and the
-// consistency check's texts. The computations, forms, lists, printed pages, export, check and
-// shell read these rows; none of them writes a mapping of its own.
+// consistency check's texts. The rows are written once, in model/income_items.def; the
+// computations, forms, lists, printed pages, export, check and shell read them and none of
+// them writes a mapping of its own.
 #pragma once
 
 #include <span>

@@ -1,9 +1,9 @@
 // The attributes of the filing program's declaration document that are written from one
 // record each: for every element, its attributes in the order of the document (name order),
 // with the table and field each is written from and how (the rows: model/export_fields.def).
-// The export writes them from these
-// rows, and the imports of the filing program's files read them back by the same rows; the
-// income items' attributes live with the income items (model/income_items.h).
+// The export writes them from these rows, and the imports of the filing program's files can
+// read them back by the same rows; the income items' attributes live with the income items
+// (model/income_items.h).
 #pragma once
 
 #include <initializer_list>

@@ -124,27 +124,28 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     def.window = {1, 0, 16, 78, 0, ""};
     def.hint = rodape_text(2);
     // The columns of the income lines, in their order; the dependant's CPF only in list 2,
-    // the departure date only in a departure declaration.
+    // the departure date only in a departure declaration. The income items' columns (null
+    // heading) are headed as the income-item catalogue heads them.
     std::vector<ColumnSpec> table = {
-        {"Fonte pagadora", "I1_2", "@S40", 34},      {"Rendimentos", "I1_4", kAmount},
-        {"Previdência", "I1_6", kAmount},            {"Imposto Fonte", "I1_5", kAmount},
-        {"13ro salário=>", "I1_7", kAmount},         {"IR 13ro Sal.", "I1_39", kAmount},
-        {"CNPJ/CPF Fonte", "I1_3", "@S18"},          {"I01-Bolsa Estudo", "I1_29", kAmount},
-        {"I02-Bolsa Médico", "I1_24", kAmount},      {"I04-Indenizações", "I1_30", kAmount},
-        {"I09-Lucro Distr.", "I1_15", kAmount},      {"I10-Apos.> 65", "I1_17", kAmount},
-        {"I11-Apos. Moléstia", "I1_18", kAmount},    {"I12-Poupanca", "I1_37", kAmount},
-        {"E06-Aplicacao", "I1_38", kAmount},         {"I13-Sócio ME/EPP", "I1_16", kAmount},
-        {"I14-Doação/Heran", "I1_23", kAmount},      {"I16-IR Compensado", "I1_31", kAmount},
-        {"I17-75% Exter ", "I1_13", kAmount},        {"I18-Bonificação", "I1_14", kAmount},
-        {"I19-Divorcio", "I1_26", kAmount},          {"I20-Ação <20mil", "I1_27", kAmount},
-        {"I21-Ouro <20mil", "I1_28", kAmount},       {"Descrição do outros", "I1_35", "@S18", 18},
-        {"I26-Outros Isento", "I1_9", kAmount},      {"E12-Outros Tributado", "I1_34", kAmount},
-        {"E10-Juros Capital", "I1_32", kAmount},     {"E11-Part. Lucros", "I1_33", kAmount},
-        {"Exig. Suspensa", "I1_19", kAmount},        {"Depo.Judicial", "I1_20", kAmount}};
+        {"Fonte pagadora", "I1_2", "@S40", 34}, {"Rendimentos", "I1_4", kAmount},
+        {"Previdência", "I1_6", kAmount},       {"Imposto Fonte", "I1_5", kAmount},
+        {"13ro salário=>", "I1_7", kAmount},    {"IR 13ro Sal.", "I1_39", kAmount},
+        {"CNPJ/CPF Fonte", "I1_3", "@S18"},     {nullptr, "I1_29", kAmount},
+        {nullptr, "I1_24", kAmount},            {nullptr, "I1_30", kAmount},
+        {nullptr, "I1_15", kAmount},            {nullptr, "I1_17", kAmount},
+        {nullptr, "I1_18", kAmount},            {nullptr, "I1_37", kAmount},
+        {nullptr, "I1_38", kAmount},            {nullptr, "I1_16", kAmount},
+        {nullptr, "I1_23", kAmount},            {nullptr, "I1_31", kAmount},
+        {nullptr, "I1_13", kAmount},            {nullptr, "I1_14", kAmount},
+        {nullptr, "I1_26", kAmount},            {nullptr, "I1_27", kAmount},
+        {nullptr, "I1_28", kAmount},            {"Descrição do outros", "I1_35", "@S18", 18},
+        {nullptr, "I1_9", kAmount},             {nullptr, "I1_34", kAmount},
+        {nullptr, "I1_32", kAmount},            {nullptr, "I1_33", kAmount},
+        {"Exig. Suspensa", "I1_19", kAmount},   {"Depo.Judicial", "I1_20", kAmount}};
     if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
     if (yes(d.sum.DecSaida)) table.push_back({"Data Saida", "DT_LC", "@D"});
     std::vector<ListColumn>& c = def.columns;
-    c = list_columns(table);
+    c = income_columns(table);
     // Every cell changes the totals; the cells' own rules by field.
     for (ListColumn& col : c) col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
     if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };

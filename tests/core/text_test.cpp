@@ -34,6 +34,25 @@ TEST(Cp850, MatchesPythonCodecForEveryHighByte) {
     EXPECT_EQ(cp850_to_utf8(high), ref);
 }
 
+TEST(Cp850, Windows1252MatchesPythonCodecsForEveryByte) {
+    // Independent reference: Python decodes 1252 and encodes 850, '?' for what either lacks.
+    std::unique_ptr<FILE, int (*)(FILE*)> p(
+        popen("python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(256)).decode('cp1252', 'replace')"
+              ".encode('cp850', 'replace'))\"",
+              "r"),
+        pclose);
+    if (!p) GTEST_SKIP() << "python3 not available";
+    std::string ref;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) ref.append(buf, n);
+    if (ref.size() != 256) GTEST_SKIP() << "python3 not available";
+    std::string all;
+    for (int i = 0; i < 256; ++i) all.push_back(char(i));
+    EXPECT_EQ(cp1252_to_cp850(all), ref);
+    EXPECT_EQ(cp1252_to_cp850("S\xE3o Jos\xE9 \x96 Cear\xE1"), cp("São José ? Ceará"));
+}
+
 TEST(Cp850, UnconvertibleCharacterIsReportedNotDropped) {
     const Cp850Conversion r = utf8_to_cp850("Pre\xC3\xA7o \xE2\x82\xAC 10");  // "Preço € 10"
     EXPECT_FALSE(r.ok);

@@ -1,0 +1,350 @@
+// The postal-code lookup against a stub of the service on a loopback port: the three
+// targets filled from a reply in Windows-1252, and every failure shown with the fields of
+// the address left as they were.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/cp850.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "data/embedded.h"
+#include "entry/form.h"
+#include "entry/services.h"
+#include "screens/postal_code.h"
+#include "store/shipped.h"
+#include "store/table.h"
+#include "ui/headless.h"
+#include "ui/ui.h"
+#include "tests/support/open_declaration.h"
+#include "tests/support/terminal_folders.h"
+
+using namespace tarvo;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Windows-1252 bytes of a UTF-8 literal (the Portuguese letters are all in its Latin-1 half).
+std::string win1252(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) out.push_back(char(decode_utf8(utf8, i)));
+    return out;
+}
+
+// The service's XML document, in Windows-1252 as the service sends it.
+std::string cep_xml(const std::string& code, const std::string& text, const std::string& uf, const std::string& city,
+                    const std::string& type, const std::string& street, const std::string& district) {
+    return win1252("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<webservicecep>\n<uf>" + uf + "</uf>\n<cidade>" +
+                   city + "</cidade>\n<bairro>" + district + "</bairro>\n<tipo_logradouro>" + type +
+                   "</tipo_logradouro>\n<logradouro>" + street + "</logradouro>\n<resultado>" + code +
+                   "</resultado>\n<resultado_txt>" + text + "</resultado_txt>\n</webservicecep>");
+}
+
+constexpr const char* kFull = "01001000";
+constexpr const char* kSingle = "69900000";
+constexpr const char* kNotFound = "99999999";
+constexpr const char* kMalformed = "11111111";
+constexpr const char* kNoState = "11111112";
+constexpr const char* kServerError = "50000000";
+constexpr const char* kEmpty = "22222221";
+constexpr const char* kOversize = "22222222";
+constexpr const char* kSilent = "33333333";
+constexpr const char* kLong = "44444444";
+
+struct StubReply {
+    int status = 200;
+    std::string body;
+    bool silent = false;  // never answers (until the stub ends)
+};
+
+std::map<std::string, StubReply> service_replies() {
+    return {
+        {kFull, {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé - de 1 a 99 - lado ímpar", "Sé")}},
+        {kSingle, {200, cep_xml("2", "sucesso - cep único", "AC", "Rio Branco", "", "", "")}},
+        {kNotFound, {200, cep_xml("0", "sucesso - cep não encontrado", "", "", "", "", "")}},
+        {kMalformed, {200, "<html><body>Servi\xE7o indispon\xEDvel</body></html>"}},
+        {kNoState, {200, cep_xml("1", "sucesso - cep completo", "XX", "Lugar", "Rua", "Um", "Dois")}},
+        {kServerError, {500, "<html>erro interno</html>"}},
+        {kEmpty, {200, ""}},
+        {kOversize, {200, cep_xml("1", "sucesso", "SP", "Campinas", "Rua", std::string(9000, 'A'), "Centro")}},
+        {kSilent, {200, "", true}},
+        {kLong, {200, cep_xml("1", "sucesso - cep completo", "SP", "Campinas " + std::string(40, 'C'), "Avenida Principal",
+                              "Das Flores " + std::string(50, 'F'), "Jardim " + std::string(30, 'J'))}},
+    };
+}
+
+// The postal-code service: answers /web_cep.php by the query's CEP; a silent CEP holds
+// the request until the stub ends.
+class CepStub {
+public:
+    CepStub() : replies_(service_replies()) {
+        server_.Get("/web_cep.php", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                queries_.push_back(req.get_param_value("cep") + "&" + req.get_param_value("formato"));
+            }
+            const auto it = replies_.find(req.get_param_value("cep"));
+            if (it == replies_.end()) {
+                res.status = 404;
+                return;
+            }
+            if (it->second.silent) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                released_.wait_for(lock, 30s, [this] { return ending_; });
+                return;
+            }
+            res.status = it->second.status;
+            res.set_content(it->second.body, "text/xml; charset=iso-8859-1");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CepStub() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        released_.notify_all();
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    std::vector<std::string> queries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queries_;
+    }
+
+private:
+    std::map<std::string, StubReply> replies_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool ending_ = false;
+    std::vector<std::string> queries_;
+};
+
+// A port nothing listens on: bound, never listened on, closed.
+std::string closed_port_url() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+class PostalCode : public ::testing::Test, protected test::OpenDeclaration<ScriptedOperator> {
+protected:
+    void SetUp() override {
+        root = test::make_terminal_folders(access.settings, "cep");
+        std::vector<store::CsvSource> tables;
+        for (const EmbeddedFile& f : embedded_data_files())
+            if (f.name == "TABMUNI.csv" || f.name == "TAB_MUNI.csv") tables.push_back({std::string(f.name), f.content});
+        ASSERT_TRUE(store::install_shipped_tables(access.settings.install_folder, tables).errors.empty());
+        ASSERT_EQ(open_lists({4}), 0);
+        client("11144477735");
+        op = ScriptedOperator();  // what the set-up said
+        service.base_url = stub.url();
+        // Short limits: the silent service ends the lookup quickly.
+        service.limits = HttpLimits{1000ms, 300ms, 4096};
+    }
+    void TearDown() override {
+        access.close_all();
+        std::filesystem::remove_all(root);
+    }
+
+    // The taxpayer's address as a test starts it.
+    void old_taxpayer_address(const std::string& district = "Icarai") {
+        d.reg.UF = "RJ";
+        d.reg.MUNICIPIO = "Niteroi";
+        d.reg.TIPOEND = "Rua";
+        d.reg.ENDERECO = "Velha";
+        d.reg.BAIRRO = district;
+        d.reg.CODMUNI = "5865";
+    }
+    std::vector<std::string> taxpayer_address() const {
+        return {d.reg.UF, d.reg.MUNICIPIO, d.reg.TIPOEND, d.reg.ENDERECO, d.reg.BAIRRO, d.reg.CODMUNI};
+    }
+    bool busca(const std::string& cep, int target, const AddressVars& vars) {
+        return BUSCA_CEP(env, service, cep, target, vars);
+    }
+
+    std::filesystem::path root;
+    CepStub stub;
+    CepService service;
+    HeadlessBackend backend;
+    Ui ui{backend};
+    EntryServices services;
+    FormEnv env{ui, d, services};
+};
+
+std::string padded(const std::string& s, std::size_t width) { return pad_right(s, width); }
+
+TEST_F(PostalCode, FillsTheTaxpayersAddressFromAFullReply) {
+    old_taxpayer_address("");
+    EXPECT_TRUE(busca("01001-000", 1, tarvo::taxpayer_address(d)));
+    EXPECT_EQ(stub.queries(), std::vector<std::string>{"01001000&xml"});
+    EXPECT_TRUE(op.texts(ScriptedOperator::Kind::Error).empty());
+    EXPECT_TRUE(op.texts(ScriptedOperator::Kind::Message).empty());
+    // City, street and district without accents; the street cut before "- de".
+    EXPECT_EQ(taxpayer_address(), (std::vector<std::string>{"SP", padded("Sao Paulo", 30), padded(cp("Praça"), 11),
+                                                            padded("da Se", 37), padded("Se", 20), "7107"}));
+}
+
+TEST_F(PostalCode, ASingleCodeCityTakesOnlyStateAndCity) {
+    old_taxpayer_address();
+    busca(kSingle, 1, tarvo::taxpayer_address(d));
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message),
+              std::vector<std::string>{cp("       Cep único !!         \nSomente localizada a cidade e UF.\nMantido o endereço anterior")});
+    EXPECT_EQ(taxpayer_address(),
+              (std::vector<std::string>{"AC", padded("Rio Branco", 30), "Rua", "Velha", "Icarai", "0139"}));
+}
+
+TEST_F(PostalCode, ADifferentDistrictIsTakenOnlyWhenTheOperatorAgrees) {
+    for (const char* answer : {"S", "N"}) {
+        SCOPED_TRACE(answer);
+        op.answer(answer);
+        old_taxpayer_address("Centro");
+        busca(kFull, 1, tarvo::taxpayer_address(d));
+        EXPECT_EQ(op.texts(ScriptedOperator::Kind::YesNo).back(),
+                  cp("O bairro achado Se está diferente do\ndo atual Centro. Atualiza?"));
+        EXPECT_EQ(trim(d.reg.BAIRRO), std::string(answer) == "S" ? "Se" : "Centro");
+        EXPECT_EQ(trim(d.reg.ENDERECO), "da Se");
+    }
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+// Every failure: its one message, and the address exactly as it was.
+TEST_F(PostalCode, FailuresShowTheirMessageAndLeaveTheAddress) {
+    using Kind = ScriptedOperator::Kind;
+    struct Case {
+        const char* name;
+        std::string cep;
+        std::string url;  // empty: the stub
+        Kind kind;
+        std::string text;
+        bool asks_the_service;
+    };
+    const std::string conn = cp(" na conexão ao buscar o CEP");
+    const std::string unexpected = "Ocorreu um erro inesperado ao buscar esse CEP...";
+    const Case cases[] = {
+        {"not found", kNotFound, "", Kind::Message, "cep nao encontrado", true},
+        {"malformed reply", kMalformed, "", Kind::Error, "Problemas na busca do CEP!", true},
+        {"no valid state", kNoState, "", Kind::Error, "Problemas na busca do CEP!", true},
+        {"HTTP 500", kServerError, "", Kind::Error, "Erro HTTP 500" + conn, true},
+        {"empty body", kEmpty, "", Kind::Error, unexpected, true},
+        {"body over the cap", kOversize, "", Kind::Error, unexpected, true},
+        {"silent service", kSilent, "", Kind::Error, "Erro Timeout was reached" + conn, true},
+        {"closed port", kFull, closed_port_url(), Kind::Error, "Erro Couldn't connect to server" + conn, false},
+        {"seven digits", "0100100", "", Kind::Error, "CEP incompleto!", false},
+        {"letters", "0100100A", "", Kind::Error, "CEP incompleto!", false},
+        {"blank", "", "", Kind::Error, "CEP incompleto!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op = ScriptedOperator();
+        old_taxpayer_address();
+        const auto before = taxpayer_address();
+        const std::size_t asked = stub.queries().size();
+        service.base_url = c.url.empty() ? stub.url() : c.url;
+        EXPECT_TRUE(busca(c.cep, 1, tarvo::taxpayer_address(d)));
+        EXPECT_EQ(taxpayer_address(), before);
+        EXPECT_EQ(op.texts(c.kind), std::vector<std::string>{c.text});
+        EXPECT_EQ(op.texts(c.kind == Kind::Error ? Kind::Message : Kind::Error), std::vector<std::string>{});
+        EXPECT_EQ(stub.queries().size() - asked, c.asks_the_service ? 1u : 0u);
+    }
+}
+
+TEST_F(PostalCode, NoLookupWhenTheServiceIsOffOrNotSet) {
+    struct Case {
+        const char* name;
+        std::string url;
+        bool active;
+    };
+    const Case cases[] = {{"no address", "", true}, {"turned off", stub.url(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        old_taxpayer_address();
+        service.base_url = c.url;
+        service.active = c.active;
+        const auto before = taxpayer_address();
+        EXPECT_TRUE(busca(kFull, 1, tarvo::taxpayer_address(d)));
+        EXPECT_EQ(taxpayer_address(), before);
+    }
+    EXPECT_TRUE(op.events().empty());
+    EXPECT_TRUE(stub.queries().empty());
+}
+
+TEST_F(PostalCode, FillsThePropertyOfTheAssetsListsCurrentRecord) {
+    const std::uint32_t other = add(4, {{"I7_1", Value(11)}, {"ENDEIMO", Value("Outra")}});
+    const std::uint32_t rec = add(4, {{"I7_1", Value(11)}, {"ENDEIMO", Value("Antiga")}, {"NUMIMO", Value("12")},
+                                      {"BAIRIMO", Value("")}, {"MUNICIMO", Value("Niteroi")}, {"UFIMO", Value("RJ")},
+                                      {"CODMIMO", Value("5865")}});
+    store::Table& assets = d.list(4);
+    assets.go_to(rec);
+    busca(kFull, 2, asset_address(assets));
+    assets.commit();
+    EXPECT_TRUE(op.texts(ScriptedOperator::Kind::Error).empty());
+    const auto get = [&](const char* name) { return trim(field(4, rec, name).text()); };
+    EXPECT_EQ(get("CEPIMO"), kFull);
+    EXPECT_EQ(get("UFIMO"), "SP");
+    EXPECT_EQ(get("MUNICIMO"), cp("São Paulo"));  // as the municipality table writes it
+    EXPECT_EQ(get("CODMIMO"), "7107");
+    EXPECT_EQ(get("ENDEIMO"), cp("Praça da Se"));
+    EXPECT_EQ(get("BAIRIMO"), "Se");
+    EXPECT_EQ(get("NUMIMO"), "12");
+    EXPECT_EQ(trim(field(4, other, "ENDEIMO").text()), "Outra");
+
+    // A failure leaves the record as it was.
+    assets.go_to(rec);
+    busca(kServerError, 2, asset_address(assets));
+    assets.commit();
+    EXPECT_EQ(get("CEPIMO"), kFull);
+    EXPECT_EQ(get("ENDEIMO"), cp("Praça da Se"));
+}
+
+TEST_F(PostalCode, FillsAPropertyFormsVariablesCutToTheirWidths) {
+    FormDef def;
+    for (const char* name : {"UFIMO", "MUNICIMO", "RUAIMO", "ENDEIMO"}) def.locals[name] = Value("x");
+    def.locals["BAIRIMO"] = Value("");
+    FormRun form(env, def);
+    busca(kLong, 3, form_address(form));
+    EXPECT_TRUE(op.texts(ScriptedOperator::Kind::Error).empty());
+    EXPECT_EQ(form.get("UFIMO").text(), "SP");
+    EXPECT_EQ(form.get("MUNICIMO").text(), padded("Campinas " + std::string(40, 'C'), 30));
+    EXPECT_EQ(form.get("RUAIMO").text(), "Avenida Pri");
+    EXPECT_EQ(form.get("ENDEIMO").text(), padded("Das Flores " + std::string(50, 'F'), 30));
+    EXPECT_EQ(form.get("BAIRIMO").text(), padded("Jardim " + std::string(30, 'J'), 20));
+}
+
+TEST_F(PostalCode, BuscaCidadeFindsTheCodeWithOrWithoutAccents) {
+    struct Case {
+        const char* city;
+        const char* state;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"Sao Paulo", "SP", "7107"}, {"SÃO PAULO", "sp", "7107"}, {"  Campinas ", "SP", "6291"},
+        {"Campinas", "RJ", ""},      {"Nenhuma", "SP", ""},       {"", "SP", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BUSCA_CIDADE(env, cp(c.city), c.state), c.code) << c.city << " " << c.state;
+}
+
+}  // namespace

@@ -1,11 +1,7 @@
 // The postal-code lookup against a stub of the service on a loopback port: the three
 // targets filled from a reply in Windows-1252, and every failure shown with the fields of
 // the address left as they were.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -25,6 +21,7 @@
 #include "ui/headless.h"
 #include "ui/ui.h"
 #include "tests/support/cep_stub.h"
+#include "tests/support/loopback.h"
 #include "tests/support/open_declaration.h"
 #include "tests/support/terminal_folders.h"
 
@@ -33,6 +30,7 @@ using namespace std::chrono_literals;
 using tarvo::test::CepStub;
 using tarvo::test::cep_xml;
 using tarvo::test::StubReply;
+using tarvo::test::closed_port_url;
 
 namespace {
 
@@ -61,19 +59,6 @@ std::map<std::string, StubReply> service_replies() {
         {kLong, {200, cep_xml("1", "sucesso - cep completo", "SP", "Campinas " + std::string(40, 'C'), "Avenida Principal",
                               "Das Flores " + std::string(50, 'F'), "Jardim " + std::string(30, 'J'))}},
     };
-}
-
-// A port nothing listens on: bound, never listened on, closed.
-std::string closed_port_url() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
 
 class PostalCode : public ::testing::Test, protected test::OpenDeclaration<ScriptedOperator> {

@@ -145,7 +145,10 @@ bool BUSCA_CEP(FormEnv& env, const CepService& service, std::string_view cep, in
     if (a.size() != 7) return true;
     const std::string text = folded(a[kText]);
     if (a[kCode] == "0") {
-        op.message(trim(substr(text, 10)));
+        // The service's reason (after its "sucesso - "); none: the reply is not one.
+        const std::string reason = trim(substr(text, 10));
+        if (reason.empty()) op.error("Problemas na busca do CEP!");
+        else op.message(reason);
         return true;
     }
     const bool single = substr(text, 15, 5) == "unico";

@@ -37,6 +37,7 @@ namespace {
 constexpr const char* kFull = "01001000";
 constexpr const char* kSingle = "69900000";
 constexpr const char* kNotFound = "99999999";
+constexpr const char* kNotFoundNoText = "99999998";
 constexpr const char* kMalformed = "11111111";
 constexpr const char* kNoState = "11111112";
 constexpr const char* kServerError = "50000000";
@@ -50,6 +51,7 @@ std::map<std::string, StubReply> service_replies() {
         {kFull, {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé - de 1 a 99 - lado ímpar", "Sé")}},
         {kSingle, {200, cep_xml("2", "sucesso - cep único", "AC", "Rio Branco", "", "", "")}},
         {kNotFound, {200, cep_xml("0", "sucesso - cep não encontrado", "", "", "", "", "")}},
+        {kNotFoundNoText, {200, cep_xml("0", "", "", "", "", "", "")}},
         {kMalformed, {200, "<html><body>Servi\xE7o indispon\xEDvel</body></html>"}},
         {kNoState, {200, cep_xml("1", "sucesso - cep completo", "XX", "Lugar", "Rua", "Um", "Dois")}},
         {kServerError, {500, "<html>erro interno</html>"}},
@@ -157,6 +159,7 @@ TEST_F(PostalCode, FailuresShowTheirMessageAndLeaveTheAddress) {
     const std::string unexpected = "Ocorreu um erro inesperado ao buscar esse CEP...";
     const Case cases[] = {
         {"not found", kNotFound, "", Kind::Message, "cep nao encontrado", true},
+        {"not found, no reason", kNotFoundNoText, "", Kind::Error, "Problemas na busca do CEP!", true},
         {"malformed reply", kMalformed, "", Kind::Error, "Problemas na busca do CEP!", true},
         {"no valid state", kNoState, "", Kind::Error, "Problemas na busca do CEP!", true},
         {"HTTP 500", kServerError, "", Kind::Error, "Erro HTTP 500" + conn, true},

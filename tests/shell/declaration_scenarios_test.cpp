@@ -318,6 +318,21 @@ TEST_F(ScenarioTest, ThePostalCodeFillsTheTaxpayersAddress) {
     EXPECT_EQ(trim(reg["BAIRRO"].text()), "Se");
 }
 
+// With the internet use turned off in the office's settings the CEP asks nothing.
+TEST_F(ScenarioTest, ThePostalCodeIsNotLookedUpWithInternetUseOff) {
+    CepStub service({{"01001000", {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé", "Sé")}}});
+    program.cep_url = service.url();
+    program.define.VER_ATUAL = "N";
+    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, kEnter, "S", kEnter, kEnter, kEnter, "01001000", kEnter,
+         kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(service.queries().empty());
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["CEP"].text()), "01001000");
+    EXPECT_EQ(trim(reg["UF"].text()), "");
+    EXPECT_EQ(trim(reg["ENDERECO"].text()), "");
+}
+
 // The old menu layout offers the dependants' income even without dependants; the command
 // is refused with its message.
 TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {

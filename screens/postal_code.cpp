@@ -1,6 +1,7 @@
 #include "screens/postal_code.h"
 
 #include <cctype>
+#include <utility>
 
 #include "core/cp850.h"
 #include "core/operator.h"
@@ -31,7 +32,24 @@ std::string element_text(const std::string& body, const std::string& element) {
     const std::size_t from = start + open.size();
     const std::size_t end = body.find(close, from);
     if (end == std::string::npos) return {};
-    return trim(std::string_view(body).substr(from, end - from));
+    // The five XML entities decoded; line breaks and other control characters blanked.
+    static const std::pair<std::string_view, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string text;
+    for (std::size_t i = from; i < end;) {
+        bool entity = false;
+        for (const auto& [name, ch] : entities)
+            if (body.compare(i, name.size(), name) == 0) {
+                text.push_back(ch);
+                i += name.size();
+                entity = true;
+                break;
+            }
+        if (entity) continue;
+        const auto c = static_cast<unsigned char>(body[i++]);
+        text.push_back(c < 0x20 || c == 0x7F ? ' ' : char(c));
+    }
+    return trim(text);
 }
 
 // Accents folded (CONVCAR), blanks around cut; an empty text stays empty.

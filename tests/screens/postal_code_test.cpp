@@ -45,6 +45,7 @@ constexpr const char* kEmpty = "22222221";
 constexpr const char* kOversize = "22222222";
 constexpr const char* kSilent = "33333333";
 constexpr const char* kLong = "44444444";
+constexpr const char* kEntities = "44444445";
 
 std::map<std::string, StubReply> service_replies() {
     return {
@@ -60,6 +61,8 @@ std::map<std::string, StubReply> service_replies() {
         {kSilent, {200, "", true}},
         {kLong, {200, cep_xml("1", "sucesso - cep completo", "SP", "Campinas " + std::string(40, 'C'), "Avenida Principal",
                               "Das Flores " + std::string(50, 'F'), "Jardim " + std::string(30, 'J'))}},
+        {kEntities, {200, cep_xml("1", "sucesso - cep completo", "SP", "Campinas", "Rua", "Barros &amp; Filhos\r\n\tII",
+                                  "Centro")}},
     };
 }
 
@@ -246,6 +249,15 @@ TEST_F(PostalCode, FillsAPropertyFormsVariablesCutToTheirWidths) {
     EXPECT_EQ(form.get("RUAIMO").text(), "Avenida Pri");
     EXPECT_EQ(form.get("ENDEIMO").text(), padded("Das Flores " + std::string(50, 'F'), 30));
     EXPECT_EQ(form.get("BAIRIMO").text(), padded("Jardim " + std::string(30, 'J'), 20));
+}
+
+TEST_F(PostalCode, EntitiesAndLineBreaksOfTheReplyDoNotReachTheFields) {
+    FormDef def;
+    for (const char* name : {"UFIMO", "MUNICIMO", "RUAIMO", "ENDEIMO", "BAIRIMO"}) def.locals[name] = Value("");
+    FormRun form(env, def);
+    busca(kEntities, 3, form_address(form));
+    // "&" folds to "e" as every folded text does.
+    EXPECT_EQ(trim(form.get("ENDEIMO").text()), "Barros e Filhos   II");
 }
 
 TEST_F(PostalCode, BuscaCidadeFindsTheCodeWithOrWithoutAccents) {

@@ -16,8 +16,10 @@
 #include "entry/form.h"
 #include "screens/forms.h"
 #include "screens/monthly_grid.h"
+#include "screens/postal_code.h"
 #include "screens/screens.h"
 #include "shell/menu_tree.h"
+#include "shell/program.h"
 #include "shell/settings_io.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -82,6 +84,14 @@ bool DeclarationMenu::confere(int mode) {
 }
 
 std::vector<std::string> DeclarationMenu::folders() { return program_ ? folder_list(*program_) : std::vector<std::string>{}; }
+
+// The taxpayer's address from the postal-code service, unless the office turned internet
+// use off (VER_ATUAL "N") or the operator the lookup for this run.
+bool DeclarationMenu::busca_cep(ScreenEnv& env, const std::string& cep) {
+    if (!program_) return false;
+    const CepService service{program_->cep_url, {}, trim(program_->define.VER_ATUAL) != "N" && program_->LBUSCACEP};
+    return BUSCA_CEP(env, service, cep, 1, taxpayer_address(env.d));
+}
 
 DeclarationMenu::~DeclarationMenu() {
     LIMPA_SET();

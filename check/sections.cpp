@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "tax/income_tax.h"
 #include "tax/list_scan.h"
 #include "tax/payment_limits.h"
@@ -180,49 +181,16 @@ int income_column(std::string_view field, bool accumulated) {
     return 0;
 }
 
-// The values of an income row that the name and identifier findings go through.
-struct IncomeValue {
-    const char* field;
-    const char* without_name;  // code 81
-    const char* without_id;    // code 84 ("" none)
-};
-constexpr IncomeValue kIncomeValues[] = {
-    {"I1_4", " Pagadora Pessoa Juridica ", "- rendimento Pessoa Juridica"},
-    {"I1_9", " Outros Isento ", ""},
-    {"I1_14", " da incorporacao de Reservas", "- Incorporacao do capital"},
-    {"I1_15", " da distribuicao de lucros/Divendos", "- Lucro Real"},
-    {"I1_16", " do socio ou titular da empresa", "- Socio/titular de ME/EPP"},
-    {"I1_17", " da aposentadoria maior 65 anos", "- aposen. maior de 65 anos"},
-    {"I1_18", " da aposentadoria por molestia", "- aposentadoria por molestia"},
-    {"I1_23", " ou nome do doador/Espolio", "- na doacao/heranca recebida"},
-    {"I1_24", " bolsa medico", "- na bolsa de medico residente"},
-    {"I1_29", " Bolsa de Estudo", "- Bolsa de Estudo"},
-    {"I1_30", " Indenizacoes", "- Indenizacoes"},
-    {"I1_31", " Imposto compensado", "- Imposto compensado"},
-    {"I1_32", " Juros capital ", "- Juros capital "},
-    {"I1_33", " Participacao Lucro", "- Participacao Lucro"},
-    {"I1_34", " Outros tributado", "- Outros Tributado"},
-    {"I1_37", " Poupanca ", "- Poupanca "},
-    {"I1_38", " Aplicacao ", "- Aplicacao "},
-};
-
-// Values typed as 0.01: placeholders still to be filled.
-struct Placeholder {
-    const char* field;
-    const char* text;
-    bool with_name;
-};
-constexpr Placeholder kPlaceholders[] = {
-    {"I1_4", " o Rend. Tributado - ", true},
-    {"I1_15", " o Lucro distribuido - ", true},
-    {"I1_16", " o rend. do socio - ", true},
-    {"I1_17", " o rendimento da aposentadoria maior de 65 anos", false},
-    {"I1_18", " o rendimento da aposentadoria por molestia", false},
-    {"I1_32", " o Juros capital - ", true},
-    {"I1_33", " a Particao nos Lucros - ", true},
-    {"I1_37", " o rend. da Poupanca - ", true},
-    {"I1_38", " o rend. da Aplicacao - ", true},
-};
+// The income items of the catalogue with a check text of `which`, in the order of their
+// income-line columns (the order of the findings).
+std::vector<const model::IncomeItem*> checked_items(const char* model::IncomeItem::*which) {
+    std::vector<const model::IncomeItem*> out;
+    for (const model::IncomeItem& item : model::income_items())
+        if (item.field && item.*which) out.push_back(&item);
+    const auto number = [](const model::IncomeItem* i) { return int(VAL(std::string(i->field).substr(3))); };
+    std::stable_sort(out.begin(), out.end(), [&](const auto* a, const auto* b) { return number(a) < number(b); });
+    return out;
+}
 
 struct IncomeTotals {
     double contrib_titular = 0, contrib_dependants = 0;  // kind "P" rows
@@ -236,9 +204,13 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
         option(t0, "TIPOCR"), months(t0, "I1_21"), non_salaried(t0, "I1_41"), beneficiary(t0, "I1_40"),
         income(t0, "I1_4"), withheld(t0, "I1_5"), illness(t0, "I1_18"), profit(t0, "I1_15"), other_exempt(t0, "I1_9"),
         other_taxed(t0, "I1_34"), description(t0, "I1_35");
+    // The values the name and identifier findings go through, and the values typed as 0.01
+    // (placeholders still to be filled).
+    static const std::vector<const model::IncomeItem*> valued = checked_items(&model::IncomeItem::check_without_name);
+    static const std::vector<const model::IncomeItem*> placeheld = checked_items(&model::IncomeItem::check_placeholder);
     std::vector<Column> values, placeholders;
-    for (const IncomeValue& v : kIncomeValues) values.emplace_back(t0, v.field);
-    for (const Placeholder& p : kPlaceholders) placeholders.emplace_back(t0, p.field);
+    for (const model::IncomeItem* item : valued) values.emplace_back(t0, item->field);
+    for (const model::IncomeItem* item : placeheld) placeholders.emplace_back(t0, item->field);
     std::vector<Column> numeric;
     for (std::size_t i = 0; i < t0.field_count(); ++i)
         if (t0.field(i).type == store::FieldType::Numeric) numeric.emplace_back(t0, t0.field(i).name);
@@ -299,14 +271,15 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
         if (positive(other_taxed.num(t)) && blank(description.text(t)))
             mark(82, q + " Outros Tributado - " + payer_name, "I1_35");
         for (std::size_t i = 0; i < placeholders.size(); ++i)
-            if (to_cents(placeholders[i].num(t)) == 1)
-                mark(83, q + kPlaceholders[i].text + (kPlaceholders[i].with_name ? payer_name : std::string()),
-                     kPlaceholders[i].field);
+            if (to_cents(placeholders[i].num(t)) == 1) {
+                const model::IncomeItem& p = *placeheld[i];
+                mark(83, q + p.check_placeholder + (p.placeholder_with_name ? payer_name : std::string()), p.field);
+            }
         if (positive(income.num(t)) && positive(illness.num(t)))
             mark(99, "Nao pode colocar na mesma linha rend. tributavel e aposen. Molestia", "I1_18");
         if (payer_name.empty()) {
             for (std::size_t i = 0; i < values.size(); ++i)
-                if (positive(values[i].num(t))) mark(81, kIncomeValues[i].without_name + q, "I1_2");
+                if (positive(values[i].num(t))) mark(81, valued[i]->check_without_name + q, "I1_2");
         } else {
             bool all_zero = true;
             for (const Column& c : numeric) all_zero = all_zero && zero(c.num(t));
@@ -314,8 +287,8 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
         }
         if (blank(id.text(t))) {
             for (std::size_t i = 0; i < values.size(); ++i)
-                if (*kIncomeValues[i].without_id && positive(values[i].num(t)))
-                    mark(84, q + kIncomeValues[i].without_id, "I1_3");
+                if (valued[i]->check_without_id && positive(values[i].num(t)))
+                    mark(84, q + valued[i]->check_without_id, "I1_3");
         }
         if (!positive(illness.num(t)) && to_cents(withheld.num(t)) > to_cents(income.num(t))) mark(14, q, "I1_5");
         if (for_dependant && blank(cpf_dep.text(t)))

@@ -25,7 +25,28 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Windows-1252 bytes 0x80-0x9F (0: undefined); 0xA0-0xFF are Latin-1, as in Unicode.
+constexpr std::array<char16_t, 32> k1252Controls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
 }  // namespace
+
+std::string cp1252_to_cp850(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size());
+    for (const char c : cp1252) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const bool control = byte >= 0x80 && byte < 0xA0;
+        const char32_t ch = control ? char32_t(k1252Controls[byte - 0x80]) : char32_t(byte);
+        const auto mapped = control && ch == 0 ? std::nullopt : unicode_to_cp850(ch);
+        out.push_back(mapped ? char(*mapped) : '?');
+    }
+    return out;
+}
 
 char32_t cp850_to_unicode(std::uint8_t byte) {
     return byte < 0x80 ? char32_t(byte) : char32_t(kHighHalf[byte - 0x80]);

@@ -34,6 +34,10 @@ Cp850Conversion utf8_to_cp850(std::string_view utf8);
 // and throws std::invalid_argument.
 std::string cp(std::string_view utf8_literal);
 
+// Windows-1252 text (foreign replies and files) to CP850; a character CP850 lacks
+// becomes '?', as do the five bytes 1252 leaves undefined.
+std::string cp1252_to_cp850(std::string_view cp1252);
+
 // Where a CP850 text holds the bytes of a UTF-8 encoded accented letter or symbol, as a
 // text shows that missed its conversion ("├║ltimo" for "último"): the offset of the first
 // such sequence, or npos. Looks for the two-byte forms of U+0080-U+00FF (C2/C3 and a

@@ -68,6 +68,8 @@ struct FormShow {
     int width = 0;        // cells of a text without a template (0: the value's own width)
     std::function<Value(FormRun&)> value;  // an expression; empty: the variable `name`
     int color = 2;
+    int marked = 0;  // cells of the layout marker that placed it (form_layout.h); 0 none
+    bool marked_exact = false;  // the marker has dots: the value is exactly that wide
 };
 
 // An entry field.
@@ -83,6 +85,8 @@ struct FormField {
     std::function<bool(FormRun&, Get&)> valid;  // exit check: false keeps the cursor
     std::function<void(FormRun&)> after;        // after an accepted value: recompute, repaint
     std::string hint;                            // status line while the field is edited
+    int marked = 0;  // cells of the layout marker that placed it (form_layout.h); 0 none
+    bool marked_exact = false;  // the marker has dots: the field is exactly that wide
 };
 
 struct FormDef {

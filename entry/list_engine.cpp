@@ -63,6 +63,19 @@ ListColumn list_column(std::string heading, std::string field, std::string mask,
     return c;
 }
 
+std::vector<ListColumn> list_columns(const std::vector<ColumnSpec>& table) {
+    std::vector<ListColumn> out;
+    out.reserve(table.size());
+    for (const ColumnSpec& c : table) out.push_back(list_column(cp(c.heading), c.field, c.mask, c.shown));
+    return out;
+}
+
+ListColumn* find_column(std::vector<ListColumn>& columns, std::string_view field) {
+    for (ListColumn& c : columns)
+        if (c.field == field) return &c;
+    return nullptr;
+}
+
 bool is_screen_hot_key(int key) {
     for (int n = 1; n <= 12; ++n)
         if (key == keys::function_key(n)) return true;

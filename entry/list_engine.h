@@ -285,4 +285,17 @@ bool is_screen_hot_key(int key);
 // A column of the description, in the engine's own construction (tests, later lists).
 ListColumn list_column(std::string heading, std::string field, std::string mask, int shown = 0);
 
+// A list's columns as a constant table: one row per column, in the list's order, with
+// its heading (UTF-8 in the source), the field, the mask and the cells shown (0: from the
+// mask). The cell rules are attached to the columns built from it, by field.
+struct ColumnSpec {
+    const char* heading;
+    const char* field;
+    const char* mask;
+    int shown = 0;
+};
+std::vector<ListColumn> list_columns(const std::vector<ColumnSpec>& table);
+// The column of that field in `columns`; nullptr when none.
+ListColumn* find_column(std::vector<ListColumn>& columns, std::string_view field);
+
 }  // namespace tarvo

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "export/fields.h"
 #include "export/run.h"
 #include "tax/carne_leao.h"
 #include "tax/year_tables.h"
@@ -229,19 +230,16 @@ void FAZ_ACUMULADO(ExportRun& r, XmlOut& out, int owner) {
         .money("totaisRendRecebidosExclusiva", t.income[1], kStart);
     if (ROUND(t.income[0] + t.income[1] + t.over65, 2) > 0) {
         for (const auto* i : marked) {
-            out.put("<item").money("contribuicaoPrevOficial", i->I1_6);
-            if (owner == 2) out.cpf("cpfDependente", i->I1_8);
-            out.money("impostoDevidoRRA", i->I1_20)
-                .money("impostoRetidoFonte", i->I1_5)
-                .two_digits("mesRecebimento", i->I1_36)
-                .raw("niFontePagadora", i->I1_3)
-                .text("nomeFontePagadora", i->I1_2)
-                .num("numMeses", i->I1_21, kOneDecimal)
-                .lit("opcaoTributacao", letter(i->TIPOCR) == 'S' ? "A" : "E")
-                .money("parcIsenta65Anos", i->I1_17)
-                .money("pensaoAlimenticia", i->I1_12)
-                .money("rendRecebidos", i->I1_4 + i->I1_17)
-                .money("rendRecebidosInformado", i->I1_4, kStart);
+            out.put("<item");
+            // The option written as "A" (annual adjustment) or "E" (exclusive); the income
+            // received with its exempt part.
+            write_fields(out, "rendAcm/item", *i, owner == 1, kStart,
+                         [i](XmlOut& o, const model::ExportField& f, int closing) {
+                             if (std::string_view(f.tag) == "opcaoTributacao")
+                                 o.lit(f.tag, letter(i->TIPOCR) == 'S' ? "A" : "E", closing);
+                             else
+                                 o.money(f.tag, i->I1_4 + i->I1_17, closing);
+                         });
             out.put("<pensaoAlimenticiaQuadroAuxiliar")
                 .lit("tipoItens", "serpro.ppgd.irpf.rendpf.ItemQuadroPensaoAlimenticia")
                 .money("totais", i->I1_12, kStart);

@@ -1,7 +1,15 @@
 // Income from legal entities, income with suspended enforceability, exempt income, income
 // taxed exclusively at source and the tax paid.
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
 #include "core/numbers.h"
+#include "export/fields.h"
 #include "export/run.h"
+#include "model/income_items.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -33,16 +41,8 @@ void legal_entity_collection(ExportRun& r, XmlOut& out, char kind) {
         if (kind_of(i) != kind || to_cents(i.I1_18) != 0) continue;
         if (!filled(i.I1_2) && !filled(i.I1_3)) continue;
         if (to_cents(i.I1_4) == 0 && to_cents(i.I1_5) == 0 && to_cents(i.I1_6) == 0 && to_cents(i.I1_7) == 0) continue;
-        out.put("<item")
-            .money("IRRFDecimoTerceiro", i.I1_39)
-            .raw("NIFontePagadora", i.I1_3)
-            .money("contribuicaoPrevOficial", i.I1_6);
-        if (titular) out.date("dataComunicacaoSaida", i.DT_LC);
-        else out.cpf("cpfDependente", i.I1_8);
-        out.money("decimoTerceiro", i.I1_7)
-            .money("impostoRetidoFonte", i.I1_5)
-            .text("nomeFontePagadora", i.I1_2)
-            .money("rendRecebidoPJ", i.I1_4, kEnd);
+        out.put("<item");
+        write_fields(out, "rendPJ/item", i, titular, kEnd);
     }
     out.put("</").put(element).put(">");
 }
@@ -67,75 +67,107 @@ void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
     if (suspended > 0 || deposit > 0) {
         for (const auto& i : r.income) {
             if (kind_of(i) != kind || !(i.I1_19 > 0 || i.I1_20 > 0)) continue;
-            out.put("<item").raw("NIFontePagadora", i.I1_3);
-            if (!titular) out.cpf("cpfDependente", i.I1_8);
-            out.money("depositoJudicial", i.I1_20)
-                .text("nomeFontePagadora", i.I1_2)
-                .money("rendExigSuspensa", i.I1_19, kEnd);
+            out.put("<item");
+            write_fields(out, "rendPJComExigibilidade/item", i, titular, kEnd);
         }
     }
     out.put("</").put(element).put(">");
 }
 
 // ENCHEQUADRO: the items of an auxiliary table, one per legal-entity item whose amount
-// column is above zero.
+// column is above zero, with the attributes of the table's layout.
 void ENCHEQUADRO(ExportRun& r, XmlOut& out, const char* column, int layout) {
+    const std::string element = "quadroAuxiliar" + std::to_string(layout) + "/item";
+    const auto rows = model::export_fields({"quadroAuxiliar/item", element});
     for (const auto& i : r.income) {
         if (!legal_entity(i)) continue;
         const double amount = i.get(column).number();
         if (!(amount > 0)) continue;
         const bool titular = kind_of(i) == 'J';
         const std::string beneficiary = titular ? r.d.reg.CPF : i.I1_8;
-        const char* who = titular ? "Titular" : "Dependente";
         out.put("<item");
-        switch (layout) {
-            case 1:
-                out.raw("cnpjEmpresa", i.I1_3).cpf("cpfBeneficiario", beneficiary).text("nomeFonte", i.I1_2);
-                break;
-            case 2:
-                out.cpf("cpfBeneficiario", beneficiary).raw("niDoadorEspolio", i.I1_3).text("nomeDoadorEspolio", i.I1_2);
-                break;
-            case 4:
-                out.cpf("cpfBeneficiario", beneficiary);
-                break;
-            case 5:
-                out.raw("cnpjEmpresa", i.I1_3)
-                    .cpf("cpfBeneficiario", beneficiary)
-                    .text("descricaoRendimento", i.I1_35)
-                    .text("nomeFonte", i.I1_2);
-                break;
-            case 6:
-                out.cpf("cpfBeneficiario", beneficiary).raw("niEmpresa", i.I1_3).text("nomeFonte", i.I1_2);
-                break;
-        }
-        out.lit("tipoBeneficiario", who);
-        if (layout == 6) {
-            out.money("valor", i.I1_18)
-                .money("valor13Salario", i.I1_7)
-                .money("valorIRRF", i.I1_5)
-                .money("valorIRRF13Salario", i.I1_39)
-                .money("valorPrevidenciaOficial", i.I1_6)
-                .money("valorTotal", i.I1_18 + i.I1_7, kEnd);
-        } else {
-            out.money("valor", amount, kEnd);
-        }
+        write_fields(out, rows, i, titular, kEnd, [&](XmlOut& o, const model::ExportField& f, int closing) {
+            const std::string_view tag = f.tag;
+            if (tag == "cpfBeneficiario") o.cpf(tag, beneficiary, closing);
+            else if (tag == "tipoBeneficiario") o.lit(tag, titular ? "Titular" : "Dependente", closing);
+            else if (tag == "valorTotal") o.money(tag, i.I1_18 + i.I1_7, closing);
+            else o.money(tag, amount, closing);
+        });
     }
 }
 
-struct AuxTable {
-    const char* element;
-    const char* item_class;
-    double total;
-    const char* column;
-    int layout;
-};
-
-void auxiliary_table(ExportRun& r, XmlOut& out, const AuxTable& a, const char* end_prefix = "</") {
+// The auxiliary table of an item: its total, then one element per line of its column.
+void auxiliary_table(ExportRun& r, XmlOut& out, const model::IncomeItem& item) {
+    const model::ExportDetail& a = item.detail;
+    const double total = r.d.sum.*item.value;
     out.put("<").put(a.element)
         .lit("tipoItens", std::string("serpro.ppgd.irpf.") + a.item_class)
-        .money("totais", a.total, kStart);
-    if (ROUND(a.total, 2) > 0) ENCHEQUADRO(r, out, a.column, a.layout);
-    out.put(end_prefix).put(a.element).put(">");
+        .money("totais", total, kStart);
+    if (ROUND(total, 2) > 0) ENCHEQUADRO(r, out, item.field, a.layout);
+    out.put(a.spaced_close ? " </" : "</").put(a.element).put(">");
+}
+
+// The serious-illness pension's table, with the 13th salary and the tax and social security
+// of those lines by person.
+void pension_table(ExportRun& r, XmlOut& out, const model::IncomeItem& item) {
+    const double pension = r.d.sum.*item.value;
+    const double pension_total = pension + r.pension_thirteenth;
+    out.put("<").put(item.detail.element)
+        .lit("tipoItens", std::string("serpro.ppgd.irpf.") + item.detail.item_class)
+        .money("totais", pension_total)
+        .money("total13Salario", r.pension_thirteenth)
+        .money("totalIRRF13SalarioDependentes", r.dependants.pension_irrf13)
+        .money("totalIRRF13SalarioTitular", r.titular.pension_irrf13)
+        .money("totalIRRFDependentes", r.dependants.pension_withheld)
+        .money("totalIRRFTitular", r.titular.pension_withheld)
+        .money("totalPrevidenciaOficialDependentes", r.dependants.pension_social)
+        .money("totalPrevidenciaOficialTitular", r.titular.pension_social)
+        .money("totalRendimento", pension, kStart);
+    if (ROUND(pension_total, 2) > 0) ENCHEQUADRO(r, out, item.field, item.detail.layout);
+    out.put("</").put(item.detail.element).put(">");
+}
+
+// One attribute of a section: a money value, or a literal when `literal` is set.
+struct Attribute {
+    std::string_view name;
+    double value = 0;
+    const char* literal = nullptr;
+};
+
+// The section's attributes: those of the catalogue's items of `sections` (the value, the
+// computed value and their sum where the item has such attributes; `value` gives an item's
+// amount, the summary's unless the export counts it itself) with the section's own, written
+// in name order as the filing program's files have them; the last one ends the start tag.
+void section_attributes(XmlOut& out, const store::Imp01Record& s, std::initializer_list<model::IncomeSection> sections,
+                        const std::function<double(const model::IncomeItem&)>& value, std::vector<Attribute> all) {
+    for (const model::IncomeItem& item : model::income_items()) {
+        if (std::find(sections.begin(), sections.end(), item.section) == sections.end()) continue;
+        const double v = value(item);
+        const double computed = item.computed_value ? s.*item.computed_value : 0;
+        if (item.export_tag) all.push_back({item.export_tag, v});
+        if (item.export_computed_tag) all.push_back({item.export_computed_tag, computed});
+        if (item.export_sum_tag) all.push_back({item.export_sum_tag, v + computed});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Attribute& a, const Attribute& b) { return a.name < b.name; });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const int closing = i + 1 == all.size() ? kStart : kOpen;
+        if (all[i].literal) out.lit(all[i].name, all[i].literal, closing);
+        else out.money(all[i].name, all[i].value, closing);
+    }
+}
+
+// The auxiliary tables of the items of a section, in their order.
+void auxiliary_tables(ExportRun& r, XmlOut& out, model::IncomeSection section) {
+    std::vector<const model::IncomeItem*> items;
+    for (const model::IncomeItem& item : model::income_items())
+        if (item.section == section && item.detail.element) items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](const model::IncomeItem* a, const model::IncomeItem* b) {
+        return a->detail.order < b->detail.order;
+    });
+    for (const model::IncomeItem* item : items) {
+        if (item->detail.layout == 6) pension_table(r, out, *item);
+        else auxiliary_table(r, out, *item);
+    }
 }
 
 }  // namespace
@@ -188,123 +220,35 @@ void write_suspended_income(ExportRun& r, XmlOut& out) {
 
 void write_exempt_income(ExportRun& r, XmlOut& out) {
     const auto& s = r.d.sum;
-    out.put("<rendIsentos")
-        .money("bensPequenoValorInformado", s.I3_04GCPV)
-        .money("bensPequenoValorTransportado", s.I3_04GCPVC)
-        .money("bolsaEstudos", s.I3_01)
-        .money("capitalApolices", s.I3_02)
-        .money("ganhosCapitalOuro", s.I3_19)
-        .money("ganhosLiquidosAcoes", s.I3_18)
-        .money("impostoRendasAnterioresCompensadoJudicialmente", s.I3_12)
-        .money("incorporacaoReservaCapital", s.I3_14)
-        .money("indenizacoes", s.I3_03)
-        .money("lucroAlienacao", s.I3_04)
-        .money("lucroRecebido", s.I3_05)
-        .money("meacaoDissolucao", s.I3_17)
-        .money("medicosResidentes", s.I3_15)
-        .money("moedaEstrangeiraEspecieInformado", s.I3_04EXTR)
-        .money("outros", s.I3_24)
-        .money("outrosBensImoveisInformado", s.I3_04REDU)
-        .money("outrosBensImoveisTransportado", s.I3_04REDUC)
-        .money("parcIsentaAposentadoria", s.I3_06)
-        .money("parcIsentaAtivRural", s.I3_11)
-        .money("pensao", s.I3_07)
-        .money("poupanca", s.I3_08)
-        .money("recuperacaoPrejuizosBolsaValores", s.I3_20)
-        .money("rendAssalariadosMoedaEstrangeira", s.I3_13)
-        .money("rendSocio", s.I3_09)
-        .money("restituicaoImpostoRendaAnosAnteriores", s.I3_23)
-        .money("somaBensPequenoValor", s.I3_04GCPV + s.I3_04GCPVC)
-        .money("somaOutrosBensImoveis", s.I3_04REDU + s.I3_04REDUC)
-        .money("somaUnicoImovel", s.I3_04UNIC + s.I3_04UNICC)
-        .money("total", s.I13_44)
-        .money("totalInformado", s.I3_04GCPV)
-        .money("totalTransportado", s.I3_04)
-        .money("transferencias", s.I3_10)
-        .money("transportadorCargas", s.I3_21)
-        .money("transportadorPassageiros", s.I3_22)
-        .money("unicoImovelInformado", s.I3_04UNIC)
-        .money("unicoImovelTransportado", s.I3_04UNICC)
-        .lit("voluntariosCopa", "0,00", kStart);
-
-    auxiliary_table(r, out, {"bolsaEstudosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_01, "I1_29", 1});
-    auxiliary_table(r, out, {"indenizacoesQuadroAuxiliar", "ItemQuadroRendimentosNI", s.I3_03, "I1_30", 1});
-    auxiliary_table(r, out, {"lucroRecebidoQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_05, "I1_15", 1});
-    auxiliary_table(r, out,
-                    {"parcIsentaAposentadoriaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_06, "I1_17", 1}, " </");
-
-    const double pension_total = s.I3_07 + r.pension_thirteenth;
-    out.put("<pensaoQuadroAuxiliar")
-        .lit("tipoItens", "serpro.ppgd.irpf.ItemQuadroPensaoMolestiaGrave")
-        .money("totais", pension_total)
-        .money("total13Salario", r.pension_thirteenth)
-        .money("totalIRRF13SalarioDependentes", r.dependants.pension_irrf13)
-        .money("totalIRRF13SalarioTitular", r.titular.pension_irrf13)
-        .money("totalIRRFDependentes", r.dependants.pension_withheld)
-        .money("totalIRRFTitular", r.titular.pension_withheld)
-        .money("totalPrevidenciaOficialDependentes", r.dependants.pension_social)
-        .money("totalPrevidenciaOficialTitular", r.titular.pension_social)
-        .money("totalRendimento", s.I3_07, kStart);
-    if (ROUND(pension_total, 2) > 0) ENCHEQUADRO(r, out, "I1_18", 6);
-    out.put("</pensaoQuadroAuxiliar>");
-
-    const AuxTable rest[] = {
-        {"poupancaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_08, "I1_37", 1},
-        {"rendSocioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_09, "I1_16", 1},
-        {"transferenciasQuadroAuxiliar", "ItemQuadroTransferenciaPatrimonial", s.I3_10, "I1_23", 2},
-        {"impostoRendasAnterioresCompensadoJudicialmenteQuadroAuxiliar", "ItemQuadroRendimentosNI", s.I3_12, "I1_31", 1},
-        {"rendAssalariadoMoedaEstrangeiraQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_13, "I1_13", 1},
-        {"incorporacaoReservaCapitalQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_14, "I1_14", 1},
-        {"medicosResidentesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_15, "I1_24", 1},
-        {"voluntariosCopaQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I3_16, "I1_25", 1},
-        {"meacaoDissolucaoQuadroAuxiliar", "ItemQuadroMeacaoDissolucao", s.I3_17, "I1_26", 4},
-        {"ganhosLiquidosAcoesQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", s.I3_18, "I1_27", 4},
-        {"ganhosCapitalOuroQuadroAuxiliar", "ItemQuadroGanhosAcoesOuro", s.I3_19, "I1_28", 4},
-        {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", s.I3_24, "I1_9", 5},
-    };
-    for (const AuxTable& a : rest) auxiliary_table(r, out, a);
+    out.put("<rendIsentos");
+    section_attributes(out, s, {model::IncomeSection::Exempt, model::IncomeSection::CapitalGain},
+                       [&s](const model::IncomeItem& item) { return s.*item.value; },
+                       {{"total", s.I13_44},
+                        {"totalInformado", s.I3_04GCPV},
+                        {"totalTransportado", s.I3_04},
+                        {"voluntariosCopa", 0, "0,00"}});
+    auxiliary_tables(r, out, model::IncomeSection::Exempt);
     out.put("</rendIsentos>");
 }
 
 void write_exclusive_income(ExportRun& r, XmlOut& out) {
     const auto& s = r.d.sum;
-    out.put("<rendTributacaoExclusiva")
-        .money("decimoTerceiro", r.I4_01)
-        .money("decimoTerceiroDependentes", r.I4_06)
-        .money("ganhosCapital", s.I4_02)
-        .money("ganhosCapitalEmEspecie", s.I4_12)
-        .money("ganhosCapitalEstrangeira", s.I4_11)
-        .money("ganhosRendaVariavel", s.I4_03)
-        .money("jurosCapitalProprio", s.I4_08)
-        .money("outros", s.I4_10)
-        .money("participacaoLucrosResultados", s.I4_09)
-        .money("rendAplicacoes", s.I4_04)
-        .money("rraDependentes", s.I4_07)
-        .money("rraTitular", s.I4_05)
-        .money("total", s.I13_45, kStart);
-    const AuxTable tables[] = {
-        {"rendAplicacoesQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_04, "I1_38", 1},
-        {"outrosQuadroAuxiliar", "ItemQuadroOutrosRendimentos", s.I4_10, "I1_34", 5},
-        {"jurosCapitalProprioQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_08, "I1_32", 1},
-        {"participacaoLucrosResultadosQuadroAuxiliar", "ItemQuadroTransporteDetalhado", s.I4_09, "I1_33", 1},
-    };
-    for (const AuxTable& a : tables) auxiliary_table(r, out, a);
+    out.put("<rendTributacaoExclusiva");
+    // The 13th salaries as the legal-entity items were written (without the serious-illness pensions').
+    section_attributes(out, s, {model::IncomeSection::Exclusive},
+                       [&](const model::IncomeItem& item) {
+                           return item.value == &store::Imp01Record::I4_01   ? r.I4_01
+                                  : item.value == &store::Imp01Record::I4_06 ? r.I4_06
+                                                                               : s.*item.value;
+                       },
+                       {{"total", s.I13_45}});
+    auxiliary_tables(r, out, model::IncomeSection::Exclusive);
     out.put("</rendTributacaoExclusiva>");
 }
 
 void write_tax_paid(ExportRun& r, XmlOut& out) {
-    const auto& s = r.d.sum;
-    out.put("<impostoPago")
-        .money("carneLeaoDependentes", s.I13_30)
-        .money("carneLeaoTitular", s.I13_29)
-        .money("impostoComplementar", s.I13_31)
-        .money("impostoDevidoComRendExterior", s.I13_26)
-        .lit("impostoDevidoSemRendExterior", "0,00")
-        .money("impostoPagoExterior", s.IR_EXTER)
-        .money("impostoRetidoFonte", s.I13_33)
-        .money("impostoRetidoFonteDependentes", s.I13_28)
-        .money("impostoRetidoFonteTitular", s.I13_27)
-        .money("limiteImpPagoExterior", s.I13_32, kEnd);
+    out.put("<impostoPago");
+    write_fields(out, "impostoPago", r.d.sum, true, kEnd);
 }
 
 }  // namespace tarvo::exporter

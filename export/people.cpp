@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "export/fields.h"
 #include "export/register.h"
 #include "export/run.h"
 #include "store/catalogue.h"
@@ -166,12 +167,10 @@ void write_dependants(ExportRun& r, XmlOut& out) {
     out.put("<dependentes").lit("tipoItens", "serpro.ppgd.irpf.dependentes.Dependente", kStart);
     for (const auto& p : r.people) {
         if (!filled(p.NOMEDEPEN) || p.CODIDEPEN >= 97) continue;
-        out.put("<item")
-            .num("codigo", p.CODIDEPEN, kInt)
-            .cpf("cpfDependente", p.CPFDEPEN)
-            .date("dataNascimento", p.DATADEPEN)
-            .lit("indSaidaPaisMesmaData", yes(p.SAIUJUNT) ? "1" : "")
-            .text("nome", p.NOMEDEPEN, kEnd);
+        out.put("<item");
+        write_fields(out, "dependentes/item", p, true, kEnd, [&p](XmlOut& o, const model::ExportField& f, int closing) {
+            o.lit(f.tag, yes(p.SAIUJUNT) ? "1" : "", closing);
+        });
     }
     out.put("</dependentes>");
 }
@@ -184,11 +183,10 @@ void write_alimony_recipients(ExportRun& r, XmlOut& out) {
     for (const auto& p : r.people) {
         const int code = int(p.CODIDEPEN);
         if (!filled(p.NOMEDEPEN) || code < 97 || code > 99) continue;
-        out.put("<item")
-            .cpf("cpf", p.CPFDEPEN)
-            .date("dtNascimento", p.DATADEPEN)
-            .text("nome", p.NOMEDEPEN)
-            .lit("residente", code == 98 ? "1" : "0", kEnd);
+        out.put("<item");
+        write_fields(out, "alimentandos/item", p, true, kEnd, [code](XmlOut& o, const model::ExportField& f, int closing) {
+            o.lit(f.tag, code == 98 ? "1" : "0", closing);
+        });
         ++r.alimony_written;
     }
     out.put("</alimentandos>");
@@ -198,7 +196,8 @@ void write_heirs(ExportRun& r, XmlOut& out) {
     out.put("<herdeiros").lit("tipoItens", "serpro.ppgd.irpf.herdeiros.Herdeiro", kStart);
     for (const auto& p : r.people) {
         if (!filled(p.NOMEDEPEN) || p.CODIDEPEN < 100) continue;
-        out.put("<item").raw("niHerdeiro", p.CPFHERDE).text("nome", p.NOMEDEPEN, kEnd);
+        out.put("<item");
+        write_fields(out, "herdeiros/item", p, true, kEnd);
     }
     out.put(" </herdeiros>");
 }

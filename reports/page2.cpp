@@ -1,7 +1,11 @@
 // Page 2: exempt, exclusive, suspended and accumulated income, tax paid, payments.
+#include <algorithm>
+#include <initializer_list>
+
 #include "core/numbers.h"
 #include "core/picture.h"
 #include "core/text.h"
+#include "model/income_items.h"
 #include "reports/page_parts.h"
 
 namespace tarvo::reports {
@@ -21,14 +25,6 @@ const char* const kAccumulatedHeading =
     "       NOME DA FONTE PAGADORA               CNPJ/CPF               RENDIMENTO     CONTR.PREVID.    IMPOSTO NA FONTE  "
     "      PENSAO";
 
-// The income-line field each detail kind lists.
-const char* detail_field(int kind) {
-    static const char* const kFields[] = {nullptr, "I1_29", "I1_30", "I1_15", "I1_17", "I1_18", "I1_37", "I1_16",
-                                          "I1_23", "I1_31", "I1_13", "I1_14", "I1_24", "I1_25", "I1_26", "I1_27",
-                                          "I1_28", "I1_9",  "I1_38", "I1_32", "I1_33", "I1_34"};
-    return kind >= 1 && kind <= 21 ? kFields[kind] : nullptr;
-}
-
 void exempt_title(PageContext& c) {
     c.at(0, c.STRING0 + "RENDIMENTOS ISENTOS E NAO-TRIBUTAVEIS");
     line(c, 61, "(Valores em Reais)");
@@ -41,8 +37,13 @@ void exclusive_title(PageContext& c) {
     line(c, 0, c.LIN_DIV1);
 }
 
-void detail_heading(PageContext& c, int kind) {
-    if (kind >= 14 && kind <= 16) {
+// Items whose detail lines name the beneficiary only (no payer).
+bool beneficiary_only(const model::IncomeItem& item) { return item.detail.layout == 4; }
+// Items whose detail lines carry the line's description.
+bool described(const model::IncomeItem& item) { return item.detail.layout == 5; }
+
+void detail_heading(PageContext& c, const model::IncomeItem& item) {
+    if (beneficiary_only(item)) {
         c.at(2, "CPF");
         line(c, 70, "VALOR");
     } else {
@@ -50,9 +51,9 @@ void detail_heading(PageContext& c, int kind) {
     }
 }
 
-// The detail lines of one exempt or exclusive row.
-void detail_lines(PageContext& c, int kind) {
-    const char* field = detail_field(kind);
+// The detail lines of one exempt or exclusive item: its income-line column, line by line.
+void detail_lines(PageContext& c, const model::IncomeItem& item) {
+    const char* field = item.field;
     if (!field) return;
     bool heading = false;
     for (char who : {'J', 'D'}) {
@@ -65,87 +66,37 @@ void detail_lines(PageContext& c, int kind) {
             const double value = number(t, field);
             if (trimmed(t, "I1_1") != std::string(1, who) || !(to_cents(value) > 0)) return;
             if (!heading) {
-                detail_heading(c, kind);
+                detail_heading(c, item);
                 heading = true;
             }
             const std::string cpf = who == 'J' ? c.d->reg.CPF : text(t, "I1_8");
             c.at(2, cpf_mask(cpf));
-            if (!(kind >= 14 && kind <= 16)) {
+            if (!beneficiary_only(item)) {
                 c.at(16, cnpj_mask(text(t, "I1_3")));
                 c.at(35, substr(trimmed(t, "I1_2"), 1, 25));
             }
             if (to_cents(value) > 1) c.at(61, money(value));
             ++c.QLIN;
-            if (kind == 17 || kind == 21) line(c, 2, " Descricao: " + trimmed(t, "I1_35"));
+            if (described(item)) line(c, 2, " Descricao: " + trimmed(t, "I1_35"));
             if (PULA_PAG(c, 3)) {
-                kind <= 17 ? exempt_title(c) : exclusive_title(c);
-                detail_heading(c, kind);
+                item.section == model::IncomeSection::Exclusive ? exclusive_title(c) : exempt_title(c);
+                detail_heading(c, item);
             }
         });
     }
 }
 
-struct Row {
-    const char* label;
-    double Sum::*value;
-    double Sum::*computed;
-    int kind;
-};
-
-const Row kExemptRows[] = {
-    {"01.Bolsa de Estudo que nao representa Vantagem ou Servico", &Sum::I3_01, nullptr, 1},
-    {"02.Bolsa de estudo recebida como doacao por Medico residente", &Sum::I3_15, nullptr, 12},
-    {"03.Capital ou Premio de seguro pago por morte ou invalidez", &Sum::I3_02, nullptr, 0},
-    {"04.Indenizacoes por rescisao ou acidentes de trabalho,PDV,FGTS", &Sum::I3_03, nullptr, 2},
-    {"05.Ganho de capital Bens de pequeno valor", &Sum::I3_04GCPV, &Sum::I3_04GCPVC, 0},
-    {"06.Ganho de capital do unico Imovel", &Sum::I3_04UNIC, &Sum::I3_04UNICC, 0},
-    {"07.Ganho de capital lei 1196 e/ou reducao", &Sum::I3_04REDU, &Sum::I3_04REDUC, 0},
-    {"08.Ganho de capital em moeda estrangeira", &Sum::I3_04EXTR, nullptr, 0},
-    {"Total do Ganho de capital ............", &Sum::I3_04, nullptr, 0},
-    {"09.Lucros e dividendos recebidos pelo titular e dependentes", &Sum::I3_05, nullptr, 3},
-    {"10.Parcela isenta da reserva remunerada/aposentad.Maior 65 anos", &Sum::I3_06, nullptr, 4},
-    {"11.Pensao,aposentadoria ou reforma por molestia grave/invalidez", &Sum::I3_07, nullptr, 5},
-    {"12.Rendimentos de caderneta de poupanca e letras hipotecarias", &Sum::I3_08, nullptr, 6},
-    {"13.Rendimentos de Socio ou Titular de ME ou EPP exceto ProLabor", &Sum::I3_09, nullptr, 7},
-    {"14.Transferencia patrimonial  - doacoes e herancas", &Sum::I3_10, nullptr, 8},
-    {"15.Parcela isenta correspondente a atividade rural", &Sum::I3_11, nullptr, 0},
-    {"16.IR de anos anteriores compensado judicialmente nesse ano", &Sum::I3_12, nullptr, 9},
-    {"17.75% rend. recebido por servidor no exterior convertido R$", &Sum::I3_13, nullptr, 10},
-    {"18.Incorporacao de reservas ao capital/Bonificacao em acoes", &Sum::I3_14, nullptr, 11},
-    {"19.Transferencia patrimonial- meacoes,dissolucao soc.conjugal", &Sum::I3_17, nullptr, 14},
-    {"20.Ganhos liquido em mercado a vista na bolsa ate 20mil ao mes", &Sum::I3_18, nullptr, 15},
-    {"21.Ganhos liquido em ouro, ativo financeiro ate 20mil ao mes", &Sum::I3_19, nullptr, 16},
-    {"22.Recuperacao de prejuizos em Renda Variavel", &Sum::I3_20, nullptr, 0},
-    {"23.Rendimentos bruto ate 90% transp. carga,trator,terraplan.", &Sum::I3_21, nullptr, 0},
-    {"24.Rendimentos bruto ate 40% transporte de passageiros", &Sum::I3_22, nullptr, 0},
-    {"25.Restituicao do imposto de renda de anos anteriores", &Sum::I3_23, nullptr, 0},
-    {"26.Outros", &Sum::I3_24, nullptr, 17},
-};
-
-const Row kExclusiveRows[] = {
-    {"01.Decimo terceiro salario do Titular", &Sum::I4_01, nullptr, 0},
-    {"02.Ganhos de capital na alienacao de bens e ou direitos", &Sum::I4_02, nullptr, 0},
-    {"05.Ganhos liquidos em renda variavel(bolsa,mercadorias,futuros)", &Sum::I4_03, nullptr, 0},
-    {"06.Rendimentos de aplicacoes financeiras", &Sum::I4_04, nullptr, 18},
-    {"07.Rendimentos recebido acumuladamente pelo titular", &Sum::I4_05, nullptr, 0},
-    {"08.Decimo terceiro salario dos Dependentes", &Sum::I4_06, nullptr, 0},
-    {"09.Rendimentos recebido acumuladamente pelos dependentes", &Sum::I4_07, nullptr, 0},
-    {"10.Juros Sobre Capital Proprio", &Sum::I4_08, nullptr, 19},
-    {"11.Participacao nos Lucros e Resultados", &Sum::I4_09, nullptr, 20},
-    {"12.Outros", &Sum::I4_10, nullptr, 21},
-    {"03.Ganhos de capital na alienacao de bens e ou direitos", &Sum::I4_11, nullptr, 0},
-    {"04.Ganhos de capital na alienacao de bens e ou direitos", &Sum::I4_12, nullptr, 0},
-};
-
-template <std::size_t N>
-void item_rows(PageContext& c, const Row (&rows)[N], void (*title)(PageContext&)) {
+// The printed lines of the items of `sections`, in catalogue order, each followed by the
+// detail lines of its income lines.
+void item_rows(PageContext& c, std::initializer_list<model::IncomeSection> sections, void (*title)(PageContext&)) {
     const Sum& s = c.d->sum;
-    for (const Row& r : rows) {
-        c.at(0, r.label);
-        if (r.computed) put_money(c, 46, s.*r.computed);
-        put_money(c, 64, s.*r.value);
+    for (const model::IncomeItem& item : model::income_items()) {
+        if (!item.printed_label || std::find(sections.begin(), sections.end(), item.section) == sections.end()) continue;
+        c.at(0, item.printed_label);
+        if (item.printed_computed) put_money(c, 46, s.*item.computed_value);
+        put_money(c, 64, s.*item.value);
         ++c.QLIN;
-        if (r.kind) detail_lines(c, r.kind);
+        if (item.printed_detail) detail_lines(c, item);
         if (PULA_PAG(c, 4)) title(c);
     }
 }
@@ -255,8 +206,8 @@ void TRIBUPJ(PageContext& c, int kind) {
         suspended(c);
     } else if (kind == 23) {
         accumulated(c);
-    } else {
-        detail_lines(c, kind);
+    } else if (const model::IncomeItem* item = model::income_item_of_detail(kind)) {
+        detail_lines(c, *item);
     }
 }
 
@@ -307,13 +258,13 @@ void PAGINA2(PageContext& c) {
     else if (c.QLIN >= 50) ++c.QLIN;
     PULA_PAG(c, 5);
     exempt_title(c);
-    item_rows(c, kExemptRows, exempt_title);
+    item_rows(c, {model::IncomeSection::Exempt, model::IncomeSection::CapitalGain}, exempt_title);
     c.at(0, "TOTAL");
     put_money(c, 64, s.I13_44);
     ++c.QLIN;
     PULA_PAG(c, 5);
     exclusive_title(c);
-    item_rows(c, kExclusiveRows, exclusive_title);
+    item_rows(c, {model::IncomeSection::Exclusive}, exclusive_title);
     c.at(0, "TOTAL");
     put_money(c, 64, s.I13_45);
     ++c.QLIN;

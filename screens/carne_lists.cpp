@@ -42,40 +42,35 @@ void line_defaults(store::Table& t, char kind, const std::string& cpf, const cha
     if (credit) t.put("TIPOCR", Value(std::string(credit)));
 }
 
-// The payer's and the beneficiary's CPF (or CNPJ), not obligatory.
-ListColumn document_column(const char* heading, const char* field, const char* mask) {
-    ListColumn c = list_column(heading, field, mask);
-    c.check = [](ListEditor& ed, Value& v) {
-        const std::string typed = trim(v.text());
-        return typed.empty() || CPFCGC(ed.op(), POEPONTO(typed, 0), false);
-    };
-    return c;
-}
-
-// "Tipo": blank, T, O or A, with the warnings about the CPFs (CHECK_LETRA mode 0).
-ListColumn type_column() {
-    ListColumn c = list_column("Tipo", "I1_41", "@!");
-    const auto check = [](ListEditor& ed, const Value& v) {
-        const std::string s = trim(v.text());
-        return tax::CHECK_LETRA(ed.d, s.empty() ? ' ' : s[0], 0, text(ed, "I1_3"), text(ed, "I1_40"));
-    };
-    c.entry = [check](ListEditor& ed, Value& v) {
-        if (ed.record()) check(ed, v);
-        return CellEntry::Edit;
-    };
-    c.check = [check](ListEditor& ed, Value& v) { return check(ed, v); };
-    return c;
-}
-
-// The value of a line: Enter opens its twelve months, whose total becomes the value.
-ListColumn monthly_value(const char* heading, const char* mask) {
-    ListColumn c = list_column(cp(heading), "I1_4", mask);
-    c.entry = [](ListEditor& ed, Value&) {
-        income_months('4')(ed);
-        return CellEntry::Stay;
-    };
-    c.monthly = income_months('4');
-    return c;
+// The cell rules of the lines' columns, by field: the payer's and the beneficiary's CPF
+// (or CNPJ), not obligatory; "Tipo": blank, T, O or A, with the warnings about the CPFs
+// (CHECK_LETRA mode 0); and, with `monthly`, the value of a line, whose Enter opens its
+// twelve months (their total becomes the value).
+void line_rules(std::vector<ListColumn>& columns, bool monthly) {
+    for (ListColumn& c : columns) {
+        if (c.field == "I1_3" || c.field == "I1_40") {
+            c.check = [](ListEditor& ed, Value& v) {
+                const std::string typed = trim(v.text());
+                return typed.empty() || CPFCGC(ed.op(), POEPONTO(typed, 0), false);
+            };
+        } else if (c.field == "I1_41") {
+            const auto check = [](ListEditor& ed, const Value& v) {
+                const std::string s = trim(v.text());
+                return tax::CHECK_LETRA(ed.d, s.empty() ? ' ' : s[0], 0, text(ed, "I1_3"), text(ed, "I1_40"));
+            };
+            c.entry = [check](ListEditor& ed, Value& v) {
+                if (ed.record()) check(ed, v);
+                return CellEntry::Edit;
+            };
+            c.check = [check](ListEditor& ed, Value& v) { return check(ed, v); };
+        } else if (c.field == "I1_4" && monthly) {
+            c.entry = [](ListEditor& ed, Value&) {
+                income_months('4')(ed);
+                return CellEntry::Stay;
+            };
+            c.monthly = income_months('4');
+        }
+    }
 }
 
 const char* kind_title(char kind) {
@@ -97,19 +92,17 @@ std::optional<ListDef> lines_list(ListEnv& env, int mode) {
     def.filter = [kind, cpf](const store::Table& t) { return of_person(t, kind, cpf); };
     def.window = {8, 0, 21, 79, 2, cp(kind_title(kind))};
     std::vector<ListColumn>& c = def.columns;
-    if (kind == 'F') {
-        c.push_back(list_column("Nome da fonte pagadora", "I1_2", "@s40", 28));
-        c.push_back(monthly_value(" Valor   ", kLineValue));
-        c.push_back(document_column("CPF Pagador", "I1_3", kCpf));
-        c.push_back(document_column("Beneficiario", "I1_40", kCpf));
-        c.push_back(type_column());
-    } else if (kind == 'E') {
-        c.push_back(list_column("Nome fonte no exterior", "I1_2", "@s40", 40));
-        c.push_back(monthly_value("Total R$  ", kLineValue));
-    } else {
-        c.push_back(list_column(cp("Descrição da despesa"), "I1_2", "@s40", 40));
-        c.push_back(monthly_value("Total R$ ", kLineValue));
-    }
+    if (kind == 'F')
+        c = list_columns({{"Nome da fonte pagadora", "I1_2", "@s40", 28},
+                          {" Valor   ", "I1_4", kLineValue},
+                          {"CPF Pagador", "I1_3", kCpf},
+                          {"Beneficiario", "I1_40", kCpf},
+                          {"Tipo", "I1_41", "@!"}});
+    else if (kind == 'E')
+        c = list_columns({{"Nome fonte no exterior", "I1_2", "@s40", 40}, {"Total R$  ", "I1_4", kLineValue}});
+    else
+        c = list_columns({{"Descrição da despesa", "I1_2", "@s40", 40}, {"Total R$ ", "I1_4", kLineValue}});
+    line_rules(c, true);
     def.defaults = [kind, cpf](ListEditor&, store::Table& t) { line_defaults(t, kind, cpf, nullptr); };
     return def;
 }
@@ -134,23 +127,22 @@ std::optional<ListDef> entries_list(ListEnv& env, int mode) {
     def.filter = [kind, cpf](const store::Table& t) { return of_person(t, kind, cpf); };
     def.window = {8, 0, 21, 79, 2, cp(kind_title(kind))};
     std::vector<ListColumn>& c = def.columns;
-    ListColumn date = list_column("Data", "DT_LC", "@D", 5);
-    date.check = base_year_date;
-    c.push_back(date);
-    ListColumn amount = list_column(kind == 'L' ? "Valor " : " Valor   ", "I1_4", kLineValue);
-    if (kind == 'L') {
-        c.push_back(list_column(cp("Descrição das despesas"), "I1_2", "@S44", 44));
-        c.push_back(amount);
-        c.push_back(document_column("CPF ou CNPJ", "I1_3", "@S18"));
-    } else {
-        c.push_back(list_column("Nome da fonte pagadora", "I1_2", "@s40", 22));
-        c.push_back(amount);
-        if (kind == 'F') {
-            c.push_back(document_column("CPF Pagador", "I1_3", kCpf));
-            c.push_back(document_column("Beneficiario", "I1_40", kCpf));
-            c.push_back(type_column());
-        }
-    }
+    if (kind == 'L')
+        c = list_columns({{"Data", "DT_LC", "@D", 5},
+                          {"Descrição das despesas", "I1_2", "@S44", 44},
+                          {"Valor ", "I1_4", kLineValue},
+                          {"CPF ou CNPJ", "I1_3", "@S18"}});
+    else if (kind == 'F')
+        c = list_columns({{"Data", "DT_LC", "@D", 5},
+                          {"Nome da fonte pagadora", "I1_2", "@s40", 22},
+                          {" Valor   ", "I1_4", kLineValue},
+                          {"CPF Pagador", "I1_3", kCpf},
+                          {"Beneficiario", "I1_40", kCpf},
+                          {"Tipo", "I1_41", "@!"}});
+    else
+        c = list_columns({{"Data", "DT_LC", "@D", 5}, {"Nome da fonte pagadora", "I1_2", "@s40", 22}, {" Valor   ", "I1_4", kLineValue}});
+    find_column(c, "DT_LC")->check = base_year_date;
+    line_rules(c, false);
     const char* credit = kind == 'L' ? "D" : "C";
     def.defaults = [kind, cpf, credit](ListEditor&, store::Table& t) { line_defaults(t, kind, cpf, credit); };
     // The first entry of the month (else the last entry).
@@ -191,8 +183,8 @@ std::optional<ListDef> total_line_list(ListEnv& env, int mode) {
     def.append = false;
     def.deletes = false;
     if (kind == 'P') def.hint = rodape_text(15);
-    def.columns.push_back(list_column("Nome", "I1_2", "@S15", 15));
-    def.columns.push_back(monthly_value(kind == 'P' ? "Total INSS" : "Total Leao", "@Ez 999,999,999.99"));
+    def.columns = list_columns({{"Nome", "I1_2", "@S15", 15}, {kind == 'P' ? "Total INSS" : "Total Leao", "I1_4", "@Ez 999,999,999.99"}});
+    line_rules(def.columns, true);
     return def;
 }
 

@@ -11,6 +11,7 @@
 #include "entry/memory_grid.h"
 #include "screens/carne_lists.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -130,48 +131,60 @@ FormDef carne_form(int mode, bool dependant) {
     f.right = kScreenRight;
     f.frame = 0;
     f.locals = {{"PESSOA", Value(std::string())}};
-    f.texts.push_back({0, 4, cp("(3)Rend. Tribut.Recebido de P.Físicas e apuração do recolhimento mensal"), 3});
-    f.shows.push_back({1, 0, "PESSOA", "", 60});
-    f.texts.push_back({2, 0, cp("ALT A Troca (1)Fonte INDIVIDUAL (2)Só TOTAIS (3)Livro Caixa (4)Cálculo Inverso")});
-    f.texts.push_back({3, 0, "PREENCHIMENTO ATUAL:"});
-    f.texts.push_back({3, 21, cp(kModeTitle[mode]), 3});
-    f.texts.push_back({1, 61, "Pagto:"});
-    f.shows.push_back({1, 68, "DF_PAGTO", "", 10, [](FormRun& r) { return Value(DTOC(tax::DF_PAGTO(r.d))); }});
-    f.shows.push_back({3, 61, "SELIC", "", 18, [](FormRun& r) { return Value(selic_text(r.d)); }});
-    f.texts.push_back({20, 0, cp("Totais: INSS")});
-    f.shows.push_back({20, 13, "INSS", kCell, 0, [dependant](FormRun& r) {
-                           return Value(dependant ? r.d.sum.CARNEDEPEN : r.d.sum.CARNEINSS);
-                       }});
-    f.texts.push_back({20, 27, cp("Pensão")});
-    f.shows.push_back({20, 34, "PENSAOM", kCell, 0, [dependant](FormRun& r) {
-                           return Value(dependant ? 0.0 : r.d.tax.PENSAOM);
-                       }});
-    f.texts.push_back({20, 48, "Dependentes"});
-    f.shows.push_back({20, 60, "NTOTDEP", kCell, 0, [dependant](FormRun& r) {
-                           return Value(dependant ? 0.0 : r.d.tax.NTOTDEP);
-                       }});
-    const char* slots[][2] = {{"Trabalho:", "T"}, {"Aluguel:", "A"}, {"Outros:", "O"}};
-    int col = 0;
-    for (const auto& s : slots) {
-        f.texts.push_back({21, col, s[0]});
-        const char slot = s[1][0];
-        f.shows.push_back({21, col + 10, std::string("tipo ") + slot, kCell, 0, [dependant, slot](FormRun& r) {
-                               return Value(type_total(r.d, dependant, slot));
-                           }});
-        col += 25;
-    }
-    f.texts.push_back({22, 0, "Tipo   T=T.Autonomo  O=Outros ou A=Aluguel"});
-    if ((mode == 2 || mode == 4) && !dependant) {
-        FormField type{"TIPO_PF", 22, 44, "@!"};
-        type.valid = [](FormRun& r, Get&) {
-            const char c = r.flag("TIPO_PF");
-            return tax::CHECK_LETRA(r.d, c == ' ' ? 'O' : c, 1);
-        };
-        f.fields.push_back(type);
-    } else {
-        f.shows.push_back({22, 44, "TIPO_PF", "", 1});
-    }
-    f.texts.push_back({23, 0, cp("Alt N=Muda o pagamento  Enter=Edita/Lançamentos  Alt A=Modo")});
+    const auto cell = [](std::string name, std::function<Value(FormRun&)> value) {
+        return painted(std::move(name), kCell, 0, std::move(value));
+    };
+    const auto slot = [dependant, cell](char which) {
+        return cell(std::string("tipo ") + which, [dependant, which](FormRun& r) { return Value(type_total(r.d, dependant, which)); });
+    };
+    // The mode's title (14 cells each); T, A, O the totals of the three types, t TIPO_PF.
+    std::string layout = R"(
+    {3}(3)Rend. Tribut.Recebido de P.Físicas e apuração do recolhimento mensal
+@PESSOA..................................................... Pagto: @DF_PAGTO.
+ALT A Troca (1)Fonte INDIVIDUAL (2)Só TOTAIS (3)Livro Caixa (4)Cálculo Inverso
+)";
+    layout += std::string("PREENCHIMENTO ATUAL: {3}") + kModeTitle[mode] + "{}                          @SELIC............";
+    layout += R"(
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+Totais: INSS @INSS......   Pensão @PENSAOM...   Dependentes @NTOTDEP...
+Trabalho: @T.........    Aluguel:  @A.........    Outros:   @O.........
+Tipo   T=T.Autonomo  O=Outros ou A=Aluguel  @t
+Alt N=Muda o pagamento  Enter=Edita/Lançamentos  Alt A=Modo
+)";
+    std::vector<LayoutItem> items = {
+        {"PESSOA", painted("PESSOA", "", 60)},
+        {"DF_PAGTO", painted("DF_PAGTO", "", 10, [](FormRun& r) { return Value(DTOC(tax::DF_PAGTO(r.d))); })},
+        {"SELIC", painted("SELIC", "", 18, [](FormRun& r) { return Value(selic_text(r.d)); })},
+        {"INSS", cell("INSS", [dependant](FormRun& r) { return Value(dependant ? r.d.sum.CARNEDEPEN : r.d.sum.CARNEINSS); })},
+        {"PENSAOM", cell("PENSAOM", [dependant](FormRun& r) { return Value(dependant ? 0.0 : r.d.tax.PENSAOM); })},
+        {"NTOTDEP", cell("NTOTDEP", [dependant](FormRun& r) { return Value(dependant ? 0.0 : r.d.tax.NTOTDEP); })},
+        {"T", slot('T')},
+        {"A", slot('A')},
+        {"O", slot('O')}};
+    // The type of the income is typed in the modes of the totals (the titular's only).
+    if ((mode == 2 || mode == 4) && !dependant)
+        items.push_back({"t", with_valid(entry_field("TIPO_PF", "@!"), [](FormRun& r, Get&) {
+                             const char c = r.flag("TIPO_PF");
+                             return tax::CHECK_LETRA(r.d, c == ' ' ? 'O' : c, 1);
+                         })});
+    else
+        items.push_back({"t", painted("TIPO_PF", "", 1)});
+    apply_layout(f, layout, items);
     return f;
 }
 

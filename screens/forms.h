@@ -1,7 +1,7 @@
-// The declaration's forms: each as a description (the layout and fields, data that the
-// form catalogue test checks) and a run (the screen's behaviour around the read: what is
-// computed on entry, which keys leave, what is asked after the read). A run answers the
-// key that ended the screen.
+// The declaration's forms: each as a description (a layout text drawn as the screen
+// looks, with an item table of its fields and values; entry/form_layout.h) and a run
+// (the screen's behaviour around the read: what is computed on entry, which keys leave,
+// what is asked after the read). A run answers the key that ended the screen.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -21,7 +22,6 @@
 namespace tarvo {
 namespace {
 
-constexpr int kRight = 40;
 
 double despesas_lancadas(const Declaration& d) {
     const auto& s = d.sum;
@@ -156,108 +156,40 @@ void show_details(ScreenEnv& env, int which) {
 FormDef balance_form() {
     FormDef f = screen_form("balance", cp("BALANÇO"));
     f.locals = {{"cConfere", Value(std::string(" "))}};
-    f.texts.push_back({0, 8, "R E C E I T A S", 3});
-    f.texts.push_back({0, kRight + 8, "D E S P E S A S", 3});
     using Expr = std::function<Value(FormRun&)>;
     const auto num = [](auto fn) -> Expr { return [fn](FormRun& r) { return Value(fn(r.d)); }; };
-    struct Line {
-        const char* label;
-        std::string name;
-        Expr expr;
+    const auto money = [](std::string name, Expr expr = {}, int colour = 2) {
+        return painted(std::move(name), kMoney, 0, std::move(expr), colour);
     };
-    const std::vector<Line> receipts = {
-        {"Rend. tributável - AltF1", "I13_08", {}},
-        {"Rendimento isento  AltF2", "I13_44", {}},
-        {"Rend.tribu. fonte  AltF3", "fonte", num([](const Declaration& d) { return d.sum.I13_45 - d.sum.I4_03 + d.sum.I13_34; })},
-        {"Renda Variável     AltF4", "LUCRRVA", {}},
-        {"Result. Cônjuge    AltF5", "I9_2", {}},
-        {"Saldo do Cônjuge   AltF5", "I9_3-I9_2", num([](const Declaration& d) { return d.reg.I9_3 - d.reg.I9_2; })},
-        {"Empréstimos        AltF7", "EMPREST", {}},
-        {"Empréstimos Ativ.Rural ", "EMPRUR", {}},
-        {"Entradas G.Capital AltF6", "ENTRADGP", {}},
-        {"Abat.Isento/Trib.  AltF6", "-ISENTNAO", num([](const Declaration& d) { return -d.sum.ISENTNAO; })},
-        {"Redução Patrimonio AltF7", "I10_2", {}},
-        {"Exigibilidade suspensa ", "EXGSUSP", {}},
-        {"Outras receitas        ", "", {}},
-        {"Ganho Cap. Diferido    ", "G", num([](const Declaration& d) { return answer_letter(d.reg.SOMAG) == 'N' ? 0.0 : d.sum.VALFUTUR; })},
-        {"Total das RECEITAS.....", "RECEITA", {}},
-        {"Valor a receber futuro ", "VALFUTUR", {}}};
-    int row = 1;
-    for (const Line& l : receipts) {
-        f.texts.push_back({row, 0, cp(l.label), row == 15 ? 3 : 1});
-        if (!l.name.empty()) f.shows.push_back({row, 24, l.name, kMoney, 0, l.expr, row == 15 ? 3 : 2});
-        ++row;
-    }
-    const std::vector<Line> spending = {
-        {"Impostos no ano    AltF8", "impostos", num([](const Declaration& d) { return d.sum.I13_35 + d.sum.I13_46 + d.sum.I13_47 + d.sum.I13_48; })},
-        {"Imposto de anos anteri.", "", {}},
-        {"Despesas lançadas  AltF9", "lancadas", num(despesas_lancadas)},
-        {"Perda R.Variável   AltF4", "PREJRVA", {}},
-        {"Custo p/manter os bens ", "", {}},
-        {"Perdas na venda de Bens", "", {}},
-        {"Prejuízo na Ativ. Rural", "PREJRUR", {}},
-        {"Amortiz. Dívidas Rurais", "AMORUR", {}},
-        {"Custo Bem Baixado  AltF6", "CUSTOANT", {}},
-        {"Custo no ano Bem   AltF6", "CUSTOANO", {}},
-        {"Aumento Patrimonio AltF7", "I10_1", {}},
-        {"Gastos usuais          ", "", {}},
-        {"Total das DESPESAS.....", "DESPESA", {}},
-        {" Renda média mensal    ", "media", num([](const Declaration& d) { return ROUND(d.tax.RECEITA / 12, 2); })},
-        {" Saldo mensal médio    ", "saldo", num([](const Declaration& d) { return ROUND(d.reg.SALDO / 12, 2); })}};
-    row = 1;
-    for (const Line& l : spending) {
-        f.texts.push_back({row, kRight, cp(l.label), row == 13 ? 3 : 1});
-        if (!l.name.empty()) f.shows.push_back({row, kRight + 24, l.name, kMoney, 0, l.expr, row == 13 ? 3 : 2});
-        ++row;
-    }
-    f.shows.push_back({17, 0, "saldo label", "", 12, [](FormRun& r) {
-                           return Value(cp(r.d.reg.SALDO < 0 ? "Déficit de  " : "   Saldo de "));
-                       }, 3});
-    f.shows.push_back({17, 12, "INDGAS", "@E 999.99", 7, {}, 3});
-    f.texts.push_back({17, 20, "%"});
-    f.texts.push_back({17, 24, "Saldo:"});
-    f.shows.push_back({17, 31, "SALDO", "@E 999,999,999.99", 0, {}, 3});
-    f.texts.push_back({17, 50, "Tempo gasto:"});
-    f.shows.push_back({17, 63, "tempo", "", 9, [](FormRun& r) {
-                           const int s = screen_env(r).services.seconds_worked();
-                           const auto two = [](int v) { return std::string(1, char('0' + v / 10)) + char('0' + v % 10); };
-                           return Value(two(std::min(99, s / 3600)) + ":" + two(s / 60 % 60) + ":" + two(s % 60));
-                       }});
-    f.texts.push_back({19, 0, cp("Só desconto padrão (S/N):")});
-    f.texts.push_back({19, 30, "Alerta em %:"});
-    f.texts.push_back({19, 48, "Valor a cobrar:"});
-    f.texts.push_back({20, 0, "Soma o valor futuro (S/N):"});
-    f.texts.push_back({20, 30, "Conferir (S/N/A):"});
-
     const auto repaint = [](FormRun& r) { balance_again(r); };
-    FormField so{"SO_SIMPLES", 19, 26, "@!"};
+    FormField so = entry_field("SO_SIMPLES", "@!");
     so.hint = cp("Se S o BALANÇO usa como despesa só desconto padrão. Se N usa todas lançadas");
     so.after = repaint;
-    FormField outrec{"OUTREC", 13, 24, kMoney};
+    FormField outrec = entry_field("OUTREC", kMoney);
     outrec.hint = cp("Informe receitas não previstas ou valor p/compensar despesas.");
     outrec.after = repaint;
-    FormField somag{"SOMAG", 20, 27, "@!"};
+    FormField somag = entry_field("SOMAG", "@!");
     somag.hint = cp("Informe com S (sim) ou N (não) deseja a soma desse valor como receita.");
     somag.when = [](FormRun& r) { return to_cents(r.d.sum.VALFUTUR) != 0; };
     somag.after = repaint;
-    FormField anter{"IMPOANTER", 2, kRight + 24, kMoney};
+    FormField anter = entry_field("IMPOANTER", kMoney);
     anter.hint = cp("Impostos pagos p/ Receita em 20") + "20" + cp(" como IRPF, G.Capital atrasado, etc");
     anter.after = repaint;
-    FormField despnao{"DESPNAO", 5, kRight + 24, kMoney};
+    FormField despnao = entry_field("DESPNAO", kMoney);
     despnao.hint = cp("Tecle Ctrl Enter para editar as despesas para a manutenção dos bens.");
     despnao.after = repaint;
-    FormField prejven{"PREJVEN1", 6, kRight + 24, kMoney};
+    FormField prejven = entry_field("PREJVEN1", kMoney);
     prejven.hint = cp("Informe os prejuízos na vendas bens de pequeno valor que não tenha feito Ganho de Capital.");
     prejven.after = repaint;
-    FormField outrdes{"OUTRDES", 12, kRight + 24, kMoney};
+    FormField outrdes = entry_field("OUTRDES", kMoney);
     outrdes.hint = cp("Informe valor de gastos usuais para sua manutenção.");
     outrdes.after = repaint;
-    FormField alerta{"INDALERTA", 19, 43, "@z 99"};
+    FormField alerta = entry_field("INDALERTA", "@z 99");
     alerta.hint = cp("Informe o percentual para o alerta.");
     alerta.after = repaint;
-    FormField valorec{"VALOREC", 19, 64, "@Ez 99,999,999.99"};
+    FormField valorec = entry_field("VALOREC", "@Ez 99,999,999.99");
     valorec.hint = cp("Informe o valor a ser cobrado por essa declaração.");
-    FormField confere{"cConfere", 20, 48, "@!"};
+    FormField confere = entry_field("cConfere", "@!");
     confere.hint = cp("Digite S para conferir, N para Não ou A para conferência automática.");
     confere.valid = [](FormRun& r, Get&) {
         // FAZCONF.
@@ -277,7 +209,82 @@ FormDef balance_form() {
         op.error(cp("Informe com 'S'(Sim) ou 'N'(Não) ou 'A'(Automático)\npara verificar pendências e conferir a declaração.   "));
         return false;
     };
-    f.fields = {so, outrec, somag, anter, despnao, prejven, outrdes, alerta, valorec, confere};
+    // Short keys: p SO_SIMPLES, g SOMAG, a INDALERTA, c cConfere.
+    apply_layout(f, R"(
+        {3}R E C E I T A S{}                         {3}D E S P E S A S
+Rend. tributável - AltF1@I13_08.......  Impostos no ano    AltF8@impostos.....
+Rendimento isento  AltF2@I13_44.......  Imposto de anos anteri. @IMPOANTER....
+Rend.tribu. fonte  AltF3@fonte........  Despesas lançadas  AltF9@lancadas.....
+Renda Variável     AltF4@LUCRRVA......  Perda R.Variável   AltF4@PREJRVA......
+Result. Cônjuge    AltF5@I9_2.........  Custo p/manter os bens  @DESPNAO......
+Saldo do Cônjuge   AltF5@saldo_conj...  Perdas na venda de Bens @PREJVEN1.....
+Empréstimos        AltF7@EMPREST......  Prejuízo na Ativ. Rural @PREJRUR......
+Empréstimos Ativ.Rural  @EMPRUR.......  Amortiz. Dívidas Rurais @AMORUR.......
+Entradas G.Capital AltF6@ENTRADGP.....  Custo Bem Baixado  AltF6@CUSTOANT.....
+Abat.Isento/Trib.  AltF6@abatimento...  Custo no ano Bem   AltF6@CUSTOANO.....
+Redução Patrimonio AltF7@I10_2........  Aumento Patrimonio AltF7@I10_1........
+Exigibilidade suspensa  @EXGSUSP......  Gastos usuais           @OUTRDES......
+Outras receitas         @OUTREC.......  {3}Total das DESPESAS.....{} @DESPESA......
+Ganho Cap. Diferido     @diferido.....   Renda média mensal     @media........
+{3}Total das RECEITAS.....{} @RECEITA......   Saldo mensal médio     @saldo........
+Valor a receber futuro  @VALFUTUR.....
+@rotulo.....@INDGAS %   Saldo: @SALDO........     Tempo gasto: @tempo...
+
+Só desconto padrão (S/N): @p  Alerta em %: @a   Valor a cobrar: @VALOREC.....
+Soma o valor futuro (S/N): @g Conferir (S/N/A): @c
+)",
+                 {{"I13_08", money("I13_08")},
+                  {"I13_44", money("I13_44")},
+                  {"fonte", money("fonte", num([](const Declaration& d) { return d.sum.I13_45 - d.sum.I4_03 + d.sum.I13_34; }))},
+                  {"LUCRRVA", money("LUCRRVA")},
+                  {"I9_2", money("I9_2")},
+                  {"saldo_conj", money("I9_3-I9_2", num([](const Declaration& d) { return d.reg.I9_3 - d.reg.I9_2; }))},
+                  {"EMPREST", money("EMPREST")},
+                  {"EMPRUR", money("EMPRUR")},
+                  {"ENTRADGP", money("ENTRADGP")},
+                  {"abatimento", money("-ISENTNAO", num([](const Declaration& d) { return -d.sum.ISENTNAO; }))},
+                  {"I10_2", money("I10_2")},
+                  {"EXGSUSP", money("EXGSUSP")},
+                  {"diferido", money("G", num([](const Declaration& d) {
+                                         return answer_letter(d.reg.SOMAG) == 'N' ? 0.0 : d.sum.VALFUTUR;
+                                     }))},
+                  {"RECEITA", money("RECEITA", {}, 3)},
+                  {"VALFUTUR", money("VALFUTUR")},
+                  {"impostos", money("impostos", num([](const Declaration& d) {
+                                         return d.sum.I13_35 + d.sum.I13_46 + d.sum.I13_47 + d.sum.I13_48;
+                                     }))},
+                  {"lancadas", money("lancadas", num(despesas_lancadas))},
+                  {"PREJRVA", money("PREJRVA")},
+                  {"PREJRUR", money("PREJRUR")},
+                  {"AMORUR", money("AMORUR")},
+                  {"CUSTOANT", money("CUSTOANT")},
+                  {"CUSTOANO", money("CUSTOANO")},
+                  {"I10_1", money("I10_1")},
+                  {"DESPESA", money("DESPESA", {}, 3)},
+                  {"media", money("media", num([](const Declaration& d) { return ROUND(d.tax.RECEITA / 12, 2); }))},
+                  {"saldo", money("saldo", num([](const Declaration& d) { return ROUND(d.reg.SALDO / 12, 2); }))},
+                  {"rotulo", painted("saldo label", "", 12,
+                                     [](FormRun& r) { return Value(cp(r.d.reg.SALDO < 0 ? "Déficit de  " : "   Saldo de ")); }, 3)},
+                  {"INDGAS", painted("INDGAS", "@E 999.99", 7, {}, 3)},
+                  {"SALDO", painted("SALDO", "@E 999,999,999.99", 0, {}, 3)},
+                  {"tempo", painted("tempo", "", 9,
+                                    [](FormRun& r) {
+                                        const int s = screen_env(r).services.seconds_worked();
+                                        const auto two = [](int v) {
+                                            return std::string(1, char('0' + v / 10)) + char('0' + v % 10);
+                                        };
+                                        return Value(two(std::min(99, s / 3600)) + ":" + two(s / 60 % 60) + ":" + two(s % 60));
+                                    })},
+                  {"p", so},
+                  {"OUTREC", outrec},
+                  {"g", somag},
+                  {"IMPOANTER", anter},
+                  {"DESPNAO", despnao},
+                  {"PREJVEN1", prejven},
+                  {"OUTRDES", outrdes},
+                  {"a", alerta},
+                  {"VALOREC", valorec},
+                  {"c", confere}});
     return f;
 }
 
@@ -371,35 +378,28 @@ int notices_then_notes(ScreenEnv& env) {
 FormDef office_form() {
     FormDef f = screen_form("office", cp("DADOS DO ESCRITÓRIO, AVISOS E NOTAS"));
     f.locals = {{"STATUS_TEXTO", Value(std::string())}};
-    f.texts.push_back({0, 0, "Status:"});
-    f.shows.push_back({0, 11, "STATUS_TEXTO", "", 30});
-    f.texts.push_back({0, 43, "Empresa:"});
-    f.texts.push_back({1, 0, "DDD:"});
-    f.texts.push_back({1, 11, "Celular:"});
-    f.texts.push_back({1, 32, cp("Escritório:")});
-    f.texts.push_back({1, 56, cp("Secretária:")});
-    f.texts.push_back({2, 0, cp("Última venda residência:")});
-    f.texts.push_back({2, 38, cp("Última venda imóvel:")});
-    f.texts.push_back({3, 0, "Senha e-CAC:"});
-    f.texts.push_back({3, 30, cp("Código:")});
-    f.texts.push_back({3, 52, "Validade:"});
-    f.texts.push_back({4, 0, cp("Benefício titular:")});
-    f.texts.push_back({4, 33, "dependente:"});
-    FormField status{"ESTATUS", 0, 8, "99"};
-    status.valid = [](FormRun& r, Get&) { return VE_STAT(r); };
-    f.fields = {status,
-                {"EMPRESA", 0, 52, "@S25"},
-                {"DDDFAX", 1, 5, "@R ##99"},
-                {"TELCELU", 1, 20, "@R #9999-9999"},
-                {"TELESCR", 1, 44, "@R #9999-9999"},
-                {"TELSECR", 1, 68, "@R #9999-9999"},
-                {"ULTRESI", 2, 25, "@D"},
-                {"ULTIMOV", 2, 59, "@D"},
-                {"SENACESSO", 3, 13, ""},
-                {"CODACESSO", 3, 38, "@ 999999999999"},
-                {"VALIDSENA", 3, 62, "@D"},
-                {"NROBEN1", 4, 19, "@ 99999999999"},
-                {"NROBEN2", 4, 45, "@ 99999999999"}};
+    // ESTATUS (s) and its description; DDDFAX (d).
+    apply_layout(f, R"(
+Status: @s @STATUS_TEXTO.................  Empresa: @EMPRESA.................
+DDD: @d..  Celular: @TELCELU..  Escritório: @TELESCR..  Secretária: @TELSECR..
+Última venda residência: @ULTRESI..   Última venda imóvel: @ULTIMOV..
+Senha e-CAC: @SENACESSO.....  Código: @CODACESSO..  Validade: @VALIDSENA
+Benefício titular: @NROBEN1...   dependente: @NROBEN2...
+)",
+                 {{"STATUS_TEXTO", painted("STATUS_TEXTO", "", 30)},
+                  {"s", with_valid(entry_field("ESTATUS", "99"), [](FormRun& r, Get&) { return VE_STAT(r); })},
+                  {"EMPRESA", entry_field("EMPRESA", "@S25")},
+                  {"d", entry_field("DDDFAX", "@R ##99")},
+                  {"TELCELU", entry_field("TELCELU", "@R #9999-9999")},
+                  {"TELESCR", entry_field("TELESCR", "@R #9999-9999")},
+                  {"TELSECR", entry_field("TELSECR", "@R #9999-9999")},
+                  {"ULTRESI", entry_field("ULTRESI", "@D")},
+                  {"ULTIMOV", entry_field("ULTIMOV", "@D")},
+                  {"SENACESSO", entry_field("SENACESSO")},
+                  {"CODACESSO", entry_field("CODACESSO", "@ 999999999999")},
+                  {"VALIDSENA", entry_field("VALIDSENA", "@D")},
+                  {"NROBEN1", entry_field("NROBEN1", "@ 99999999999")},
+                  {"NROBEN2", entry_field("NROBEN2", "@ 99999999999")}});
     return f;
 }
 

@@ -7,6 +7,8 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/field_rules.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "entry/ids.h"
 #include "screens/screen_env.h"
@@ -238,16 +240,7 @@ FormDef spouse_form() {
     f.left = 9;
     f.bottom = 19;
     f.right = 70;
-    f.texts.push_back({0, 1, cp("CPF do cônjuge:")});
-    f.texts.push_back({1, 1, cp("Busca os valores na declaração do cônjuge:")});
-    f.texts.push_back({2, 1, cp("Informa os valores manualmente:")});
-    f.texts.push_back({3, 1, cp("O cônjuge entregou declaração 20") + "21"});
-    const char* rows[][2] = {{"+Base de cálculo", "I13_1C"},
-                             {"-Total de imposto pago", "I13_4C"},
-                             {"Rend.Isent e N.Trib.", "I13_2C"},
-                             {"Rend.Trib Exclusiva", "I13_3C"},
-                             {"Rend.PJ (Exig.Suspensa)", "I13_5C"}};
-    FormField cpf{"CPFCONJU", 0, 17, "@r 999.999.999-99"};
+    FormField cpf = entry_field("CPFCONJU", "@r 999.999.999-99");
     cpf.valid = [](FormRun& r, Get&) {
         // CPF_CONJU.
         if (!VAL_CPF(r.op(), r.text("CPFCONJU"), false)) return false;
@@ -258,7 +251,7 @@ FormDef spouse_form() {
         return true;
     };
     const auto has_cpf = [](FormRun& r) { return filled(r.d.reg.CPFCONJU); };
-    FormField busca{"I9_4", 1, 44, "@!"};
+    FormField busca = entry_field("I9_4", "@!");
     busca.when = has_cpf;
     busca.valid = [](FormRun& r, Get&) {
         const char c = r.flag("I9_4");
@@ -272,7 +265,7 @@ FormDef spouse_form() {
         if (r.flag("I9_4") == 'S') r.d.reg.I9_6 = "S";
         return true;
     };
-    FormField manual{"I9_5", 2, 44, "@!"};
+    FormField manual = entry_field("I9_5", "@!");
     manual.when = [has_cpf](FormRun& r) { return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S'; };
     manual.valid = [](FormRun& r, Get&) {
         // PRENC_MANU.
@@ -288,25 +281,44 @@ FormDef spouse_form() {
         }
         return true;
     };
-    FormField delivered{"I9_6", 3, 44, "@!"};
+    FormField delivered = entry_field("I9_6", "@!");
     delivered.when = [has_cpf](FormRun& r) {
         return has_cpf(r) && answer_letter(r.d.reg.I9_4) != 'S' && answer_letter(r.d.reg.I9_5) != 'S';
     };
-    delivered.valid = [](FormRun& r, Get&) { return SNAO(r.op(), r.text("I9_6")); };
-    f.fields = {cpf, busca, manual, delivered};
-    int row = 5;
-    for (const auto& x : rows) {
-        f.texts.push_back({row, 1, cp(x[0])});
-        FormField value{x[1], row, 32, kMoney};
-        value.when = [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; };
-        value.after = [](FormRun& r) { SOMA_CONJ(r.d); };
-        f.fields.push_back(value);
-        ++row;
-    }
-    f.texts.push_back({row + 1, 1, " Resultado", 3});
-    f.shows.push_back({row + 1, 32, "I9_2", "@Ez -999,999,999.99", 0, {}, 3});
-    f.texts.push_back({row + 2, 1, cp("Saldo da declaração do cônjuge")});
-    f.shows.push_back({row + 2, 32, "I9_3", "@Ez -999,999,999.99"});
+    delivered.valid = field_check("SNAO");
+    // The spouse's values, typed when they are not brought from the spouse's declaration.
+    const auto value = [](const char* name) {
+        return with_after(with_when(entry_field(name, kMoney), [](FormRun& r) { return answer_letter(r.d.reg.I9_5) == 'S'; }),
+                          [](FormRun& r) { SOMA_CONJ(r.d); });
+    };
+    // I9_4 (b) brings the values from the spouse's declaration, I9_5 (m) has them typed,
+    // I9_6 (e) the spouse delivered a declaration.
+    apply_layout(f, R"(
+ CPF do cônjuge: @CPFCONJU.....
+ Busca os valores na declaração do cônjuge: @b
+ Informa os valores manualmente:            @m
+ O cônjuge entregou declaração 2021         @e
+
+ +Base de cálculo               @I13_1C.......
+ -Total de imposto pago         @I13_4C.......
+ Rend.Isent e N.Trib.           @I13_2C.......
+ Rend.Trib Exclusiva            @I13_3C.......
+ Rend.PJ (Exig.Suspensa)        @I13_5C.......
+
+ {3} Resultado{}                     @I9_2..........
+ Saldo da declaração do cônjuge @I9_3..........
+)",
+                 {{"CPFCONJU", cpf},
+                  {"b", busca},
+                  {"m", manual},
+                  {"e", delivered},
+                  {"I13_1C", value("I13_1C")},
+                  {"I13_4C", value("I13_4C")},
+                  {"I13_2C", value("I13_2C")},
+                  {"I13_3C", value("I13_3C")},
+                  {"I13_5C", value("I13_5C")},
+                  {"I9_2", painted("I9_2", "@Ez -999,999,999.99", 0, {}, 3)},
+                  {"I9_3", painted("I9_3", "@Ez -999,999,999.99")}});
     return f;
 }
 
@@ -314,64 +326,52 @@ FormDef estate_form(const EstateCase& c) {
     FormDef f = screen_form(std::string("estate-") + (c.final ? "F" : "-") + c.sobre + c.pes + c.sfim + c.judi + c.judi2,
                             cp("Declaração de Espólio"));
     const EstateParts p = estate_parts(c);
-    auto& t = f.texts;
-    auto& fl = f.fields;
     // A yes/no answer; those that shape the form rebuild it when they change.
-    const auto answer = [&](const char* name, int row, int col, int check, bool shapes) {
-        FormField field{name, row, col, "@!"};
+    const auto answer = [&](const char* name, int check, bool shapes) {
         const std::string n = name;
-        field.valid = [n, check, shapes, c](FormRun& r, Get&) {
+        return with_valid(entry_field(name, "@!"), [n, check, shapes, c](FormRun& r, Get&) {
             if (!ESIMOUNAO(r.op(), r.text(n), cp(kEstateAnswer[check]))) return false;
             if (shapes && !same_case(estate_case(r.d), c)) r.request_rebuild();
             return true;
-        };
-        return field;
+        });
     };
-    t.push_back({0, 0, cp(" Declaração de encerramento?")});
-    t.push_back({0, 32, cp("Ano do óbito")});
-    FormField final_answer = answer("DecFinal", 0, 29, 1, true);
+    FormField final_answer = answer("DecFinal", 1, true);
     const auto final_check = final_answer.valid;
     final_answer.valid = [final_check](FormRun& r, Get& g) {
         if (!final_check(r, g)) return false;
         if (trim(r.d.sum.DecJudi).empty()) r.d.sum.DecJudi = "S";
         return true;
     };
-    fl.push_back(final_answer);
-    FormField death{"AnoObito", 0, 45, "@z 9999"};
-    death.when = [](FormRun& r) { return answer_letter(r.d.sum.DecFinal) == 'S'; };
-    fl.push_back(death);
-    t.push_back({1, 0, " Sobrepartilha?"});
-    FormField sobre = answer("Indsobre", 1, 16, 3, true);
+    FormField sobre = answer("Indsobre", 3, true);
     const auto sobre_check = sobre.valid;
     sobre.valid = [sobre_check](FormRun& r, Get& g) {
         if (r.flag("Indsobre") == 'N') r.d.sum.IndPeS = r.d.sum.IndSfim = "N";
         return sobre_check(r, g);
     };
-    fl.push_back(sobre);
-    if (c.final && c.sobre == 'S') {
-        t.push_back({1, 19, "No mesmo ano"});
-        fl.push_back(answer("IndPeS", 1, 32, 6, true));
-        t.push_back({1, 35, "SobrePartilha final"});
-        fl.push_back(answer("IndSfim", 1, 55, 5, true));
-    }
+    // f DecFinal, s Indsobre.
+    apply_layout(f, R"(
+ Declaração de encerramento? @f Ano do óbito @ANO
+ Sobrepartilha? @s
+)",
+                 {{"f", final_answer},
+                  {"ANO", with_when(entry_field("AnoObito", "@z 9999"), [](FormRun& r) { return answer_letter(r.d.sum.DecFinal) == 'S'; })},
+                  {"s", sobre}});
+    if (c.final && c.sobre == 'S')
+        apply_layout(f, "                   No mesmo ano @p SobrePartilha final @e",
+                     {{"p", answer("IndPeS", 6, true)}, {"e", answer("IndSfim", 5, true)}}, 1);
+    // The administrator of the partition (or of the sobrepartilha).
     const auto admin = [&](int row, const char* heading, const char* cpf, const char* name) {
-        t.push_back({row, 0, cp("Indentificação do inventariante da ") + heading, 3});
-        t.push_back({row + 1, 0, " CPF"});
-        t.push_back({row + 1, 21, "Nome"});
-        FormField cpf_field{cpf, row + 1, 5, "@r 999.999.999-99"};
         const std::string n = cpf;
-        cpf_field.valid = [n](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text(n), true); };
-        fl.push_back(cpf_field);
-        FormField name_field{name, row + 1, 26, "@S40"};
-        name_field.when = [n](FormRun& r) { return filled(r.text(n)); };
-        fl.push_back(name_field);
+        apply_layout(f, std::string("{3}Indentificação do inventariante da ") + heading + R"(
+ CPF @CPF..........  Nome @NOME...................................)",
+                     {{"CPF", with_valid(entry_field(cpf, "@r 999.999.999-99"), field_check("VAL_CPF_OBRIG"))},
+                      {"NOME", with_when(entry_field(name, "@S40"), [n](FormRun& r) { return filled(r.text(n)); })}},
+                     row);
     };
     if (p.admin1) admin(3, "Partilha", "CpfInvent", "NomInvent");
     if (p.admin2) admin(5, "Sobrepartilha", "CpfInvent2", "NomInvent2");
     if (p.partner) {
-        t.push_back({8, 0, cp("Cônjugue meeiro(a)?")});
-        FormField meeiro{"Meeiro", 8, 20, "@!"};
-        meeiro.valid = [](FormRun& r, Get&) {
+        FormField meeiro = with_valid(entry_field("Meeiro", "@!"), [](FormRun& r, Get&) {
             // VECONJ: a partner "meeiro" needs the spouse's CPF on the identification form.
             if (!VE_LETRSN(r.op(), r.text("Meeiro"))) return false;
             if (r.flag("Meeiro") == 'S' && !filled(r.d.reg.CPFCONJU)) {
@@ -379,25 +379,23 @@ FormDef estate_form(const EstateCase& c) {
                 return false;
             }
             return true;
-        };
-        fl.push_back(meeiro);
-        t.push_back({8, 23, "Morte de ambos?"});
-        FormField both{"Morte2", 8, 39, "@!"};
-        both.valid = [](FormRun& r, Get&) {
+        });
+        FormField both = with_valid(entry_field("Morte2", "@!"), [](FormRun& r, Get&) {
             // VEMORTE.
             if (!VE_LETRSN(r.op(), r.text("Morte2"))) return false;
             if (r.flag("Morte2") != 'S') r.d.sum.InvConj = "";
             return true;
-        };
-        fl.push_back(both);
-        t.push_back({8, 42, cp("Inventário em conjunto?")});
-        FormField joint{"InvConj", 8, 66, "@!"};
-        joint.when = [](FormRun& r) { return answer_letter(r.d.sum.Morte2) == 'S'; };
-        joint.valid = [](FormRun& r, Get&) { return VE_LETRSN(r.op(), r.text("InvConj")); };
-        fl.push_back(joint);
+        });
+        FormField joint = with_when(with_valid(entry_field("InvConj", "@!"), field_check("VE_LETRSN")),
+                                    [](FormRun& r) { return answer_letter(r.d.sum.Morte2) == 'S'; });
+        // m Meeiro, b Morte2 (both died), j InvConj (joint inventory).
+        apply_layout(f, "Cônjugue meeiro(a)? @m Morte de ambos? @b Inventário em conjunto? @j",
+                     {{"m", meeiro}, {"b", both}, {"j", joint}}, 8);
     }
-    const auto kind = [&](const char* name, int col, int check) {
-        FormField field = answer(name, 9, col, check, true);
+    // Whether the partition (or the sobrepartilha) was judicial: a change clears what a
+    // final declaration cannot have.
+    const auto kind = [&](const char* name, int check) {
+        FormField field = answer(name, check, true);
         const auto base = field.valid;
         const std::string n = name;
         field.valid = [base, n, c](FormRun& r, Get& g) {
@@ -407,80 +405,56 @@ FormDef estate_form(const EstateCase& c) {
             if (now != before) partition_kind_changed(r.d);
             return true;
         };
-        fl.push_back(field);
+        return field;
     };
-    if (p.judi) {
-        t.push_back({9, 0, " Partilha Judicial"});
-        kind("DecJudi", 19, 2);
-    }
-    if (p.judi2) {
-        t.push_back({9, 30, "Sobrepartilha Judicial"});
-        kind("DecJudi2", 53, 4);
-    }
+    if (p.judi) apply_layout(f, " Partilha Judicial @J", {{"J", kind("DecJudi", 2)}}, 9);
+    if (p.judi2) apply_layout(f, "                              Sobrepartilha Judicial @J", {{"J", kind("DecJudi2", 4)}}, 9);
+    // The process of a judicial partition, or the deed's notary.
     const auto block = [&](int row, bool second, bool judicial) {
         const std::string s = second ? "2" : "";
-        t.push_back({row, 0, second ? "Sobrepartilha:" : "Partilha:", 3});
+        const std::string uf_name = "UFProces" + s;
+        const auto state = with_valid(entry_field(uf_name, "@!"), [uf_name](FormRun& r, Get&) {
+            return !filled(r.text(uf_name)) || VESIGLA(r.text(uf_name));
+        });
+        const std::string heading = second ? "{3}Sobrepartilha:\n" : "{3}Partilha:\n";
         if (judicial) {
-            t.push_back({row + 1, 0, " Nro. do processo judicial"});
-            fl.push_back({"nroProces" + s, row + 1, 27, ""});
-            t.push_back({row + 2, 0, cp(" Vara Cível")});
-            fl.push_back({"VaraCivil" + s, row + 2, 12, ""});
-            t.push_back({row + 2, 17, "Comarca"});
-            fl.push_back({"Comarca" + s, row + 2, 25, ""});
-            t.push_back({row + 2, 51, "UF"});
-            FormField uf{"UFProces" + s, row + 2, 54, "@!"};
-            const std::string n = uf.name;
-            uf.valid = [n](FormRun& r, Get&) { return !filled(r.text(n)) || VESIGLA(r.text(n)); };
-            fl.push_back(uf);
-            t.push_back({row + 3, 0, cp(" Decisão judicial")});
-            fl.push_back({"DataParti" + s, row + 3, 18, "@D"});
-            t.push_back({row + 3, 30, cp("trânsito em julgado")});
-            FormField decision{"Datadecis" + s, row + 3, 50, "@D"};
             const int check = second ? 3 : 1;
-            decision.valid = [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); };
-            fl.push_back(decision);
+            apply_layout(f, heading + R"( Nro. do processo judicial @PROCESSO................
+ Vara Cível @VC. Comarca @COMARCA................. UF @U
+ Decisão judicial @PARTILHA.  trânsito em julgado @DECISAO..)",
+                         {{"PROCESSO", entry_field("nroProces" + s)},
+                          {"VC", entry_field("VaraCivil" + s)},
+                          {"COMARCA", entry_field("Comarca" + s)},
+                          {"U", state},
+                          {"PARTILHA", entry_field("DataParti" + s, "@D")},
+                          {"DECISAO", with_valid(entry_field("Datadecis" + s, "@D"),
+                                                 [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); })}},
+                         row);
         } else {
-            t.push_back({row + 1, 0, cp(" Cartório")});
-            fl.push_back({"NomeCarto" + s, row + 1, 10, "@S32"});
-            t.push_back({row + 1, 43, "CNPJ:"});
-            FormField cnpj{"CnpjCarto" + s, row + 1, 49, "@r 99.999.999/9999-99"};
-            const std::string n = cnpj.name;
-            cnpj.valid = [n](FormRun& r, Get&) { return VAL_CGC(r.op(), r.text(n), false); };
-            fl.push_back(cnpj);
-            t.push_back({row + 2, 0, cp(" Município")});
-            fl.push_back({"MuniCarto" + s, row + 2, 11, ""});
-            t.push_back({row + 2, 51, "UF"});
-            FormField uf{"UFProces" + s, row + 2, 54, "@!"};
-            const std::string un = uf.name;
-            uf.valid = [un](FormRun& r, Get&) { return !filled(r.text(un)) || VESIGLA(r.text(un)); };
-            fl.push_back(uf);
-            t.push_back({row + 3, 0, " Livro"});
-            fl.push_back({"Livrcarto" + s, row + 3, 7, "@ 9999999"});
-            t.push_back({row + 3, 15, "Folhas"});
-            fl.push_back({"FolhCarto" + s, row + 3, 22, "@ 9999999"});
-            t.push_back({row + 3, 31, "Data da Lavratura"});
-            FormField deed{"DataLavra" + s, row + 3, 49, "@D"};
             const int check = second ? 4 : 2;
-            deed.valid = [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); };
-            fl.push_back(deed);
+            apply_layout(f, heading + R"( Cartório @CARTORIO....................... CNPJ: @CNPJ.............
+ Município @MUNICIPIO....................          UF @U
+ Livro @L..... Folhas @F.....  Data da Lavratura @LAVRATURA)",
+                         {{"CARTORIO", entry_field("NomeCarto" + s, "@S32")},
+                          {"CNPJ", with_valid(entry_field("CnpjCarto" + s, "@r 99.999.999/9999-99"), field_check("VAL_CGC"))},
+                          {"MUNICIPIO", entry_field("MuniCarto" + s)},
+                          {"U", state},
+                          {"L", entry_field("Livrcarto" + s, "@ 9999999")},
+                          {"F", entry_field("FolhCarto" + s, "@ 9999999")},
+                          {"LAVRATURA", with_valid(entry_field("DataLavra" + s, "@D"),
+                                                   [check](FormRun& r, Get&) { return VAL_DATDEC(r, check); })}},
+                         row);
         }
     };
     if (p.block1) block(11, false, c.judi == 'S');
     if (p.block2) block(16, true, c.judi2 == 'S');
-    t.push_back({21, 0, cp(" Cancele uma declaração final preenchendo o CPF com zeros.")});
+    apply_layout(f, " Cancele uma declaração final preenchendo o CPF com zeros.", {}, 21);
     return f;
 }
 
 FormDef departure_form() {
     FormDef f = screen_form("departure", cp("Declaração de Saída"));
-    f.texts.push_back({0, 0, cp(" Declaração de Saída definitiva do país?")});
-    f.texts.push_back({2, 0, cp(" Indentificação do Procurador  (se houver)"), 3});
-    f.texts.push_back({3, 0, " CPF"});
-    f.texts.push_back({4, 0, " Nome"});
-    f.texts.push_back({5, 0, " Endereco"});
-    f.texts.push_back({7, 0, cp(" Data da caracterização de não residente")});
-    f.texts.push_back({8, 0, cp(" Data da caracterização de residente")});
-    FormField departure{"DecSaida", 0, 42, "@!"};
+    FormField departure = entry_field("DecSaida", "@!");
     departure.valid = [](FormRun& r, Get&) {
         // VESESAIDA.
         const char c = r.flag("DecSaida");
@@ -499,13 +473,7 @@ FormDef departure_form() {
         return MENSSIMNAO(r.op(), cp("se é uma declaração saída."));
     };
     const auto leaving = [](FormRun& r) { return answer_letter(r.d.sum.DecSaida) == 'S'; };
-    FormField cpf{"CpfInvent", 3, 11, "@r 999.999.999-99"};
-    cpf.when = leaving;
-    cpf.valid = [](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text("CpfInvent"), false); };
-    FormField name{"NomInvent", 4, 11, "@S40"};
-    name.when = leaving;
-    FormField address{"EndInvent", 5, 11, "@S46"};
-    address.when = leaving;
+    const auto when_leaving = [leaving](FormField field) { return with_when(std::move(field), leaving); };
     // ANO_CERTO: the dates in the base year, the residence not after the departure.
     const auto in_year = [](FormRun& r, Get&) {
         Declaration& d = r.d;
@@ -520,13 +488,24 @@ FormDef departure_form() {
         }
         return true;
     };
-    FormField out{"DataSaida", 7, 43, "@D"};
-    out.when = leaving;
-    out.valid = in_year;
-    FormField back{"Datadecis", 8, 43, "@D"};
-    back.when = leaving;
-    back.valid = in_year;
-    f.fields = {departure, cpf, name, address, out, back};
+    // DecSaida (s) the departure itself.
+    apply_layout(f, R"(
+ Declaração de Saída definitiva do país?  @s
+
+{3} Indentificação do Procurador  (se houver)
+ CPF       @CpfInvent....
+ Nome      @NomInvent..............................
+ Endereco  @EndInvent....................................
+
+ Data da caracterização de não residente   @DataSaida
+ Data da caracterização de residente       @Datadecis
+)",
+                 {{"s", departure},
+                  {"CpfInvent", when_leaving(with_valid(entry_field("CpfInvent", "@r 999.999.999-99"), field_check("VAL_CPF")))},
+                  {"NomInvent", when_leaving(entry_field("NomInvent", "@S40"))},
+                  {"EndInvent", when_leaving(entry_field("EndInvent", "@S46"))},
+                  {"DataSaida", when_leaving(with_valid(entry_field("DataSaida", "@D"), in_year))},
+                  {"Datadecis", when_leaving(with_valid(entry_field("Datadecis", "@D"), in_year))}});
     return f;
 }
 

@@ -9,6 +9,8 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
+#include "entry/field_rules.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "entry/ids.h"
 #include "screens/screen_env.h"
@@ -23,12 +25,6 @@ namespace {
 
 bool final_estate(const Declaration& d) { return answer_letter(d.sum.DecFinal) == 'S'; }
 bool abroad(const Declaration& d) { return answer_letter(d.reg.EXTERIOR) == 'S'; }
-std::string digits_of(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out.push_back(c);
-    return out;
-}
 
 // Rural figures of the register (Brazil or abroad) that keep the rural activity on.
 bool rural_entries(const Declaration& d, bool only_abroad) {
@@ -58,28 +54,6 @@ void birthday_note(FormRun& f, Date birth) {
     if (days == 0) form_hint(f.ui, cp("Faz Aniversário Hoje  "));
     else if (days == 1) form_hint(f.ui, cp("Faz Aniversário Amanha"));
     else if (days >= 2 && days <= 5) form_hint(f.ui, cp("Aniversário n") + cp(weekday[this_year.day_of_week()]));
-}
-
-// VENROREC: a receipt's two check digits (filled in when left blank).
-bool VENROREC(FormRun& f, const char* name) {
-    std::string r = f.get(name).text();
-    if (trim(r).empty()) return true;
-    r = pad_right(r, 12);
-    const std::string base = r.substr(0, 10);
-    if (digits_of(base).size() != 10) {
-        f.op().error(cp("Número do recibo inválido"));
-        return false;
-    }
-    const std::string d1 = MODULO_11(base, 0);
-    const std::string d2 = MODULO_11(base + d1, 0);
-    const std::string check = d1 + d2;
-    if (trim(r.substr(10)).empty()) {
-        f.set(name, Value(base + check));
-        return true;
-    }
-    if (r.substr(10, 2) == check) return true;
-    f.op().error(cp("Número do recibo inválido"));
-    return false;
 }
 
 bool VE_RETIF(FormRun& f) {
@@ -204,75 +178,43 @@ FormDef identification_form(bool send_mobile, bool caixa) {
                 {"NOMEBANCO", Value(std::string())},
                 {"PAIS_NOME", Value(std::string())},
                 {"EMBAIXADA", Value(std::string())}};
-    auto& t = f.texts;
-    auto& s = f.shows;
-    // Row 0: CPF and rural activity.
-    t.push_back({0, 0, "CPF:"});
-    s.push_back({0, 5, "CPF", "@R 999.999.999-99"});
-    t.push_back({0, 22, "Atividade rural:"});
-    t.push_back({0, 42, "Brasil:"});
-    s.push_back({0, 50, "ATV_BRASIL", "", 1});
-    t.push_back({0, 53, "Exterior:"});
-    t.push_back({0, 66, "Oper:"});
-    s.push_back({0, 72, "NOMEAG", "@S6", 6});
-    t.push_back({1, 0, "Nome:"});
-    t.push_back({2, 0, "Nascimento:"});
-    s.push_back({2, 23, "idade", "", 19, [](FormRun& r) { return Value(age_text(r.d.reg.NASCIMENTO)); }});
-    t.push_back({2, 44, cp("Título eleitor:")});
-    t.push_back({3, 0, cp("CPF do cônjuge:")});
-    t.push_back({3, 32, "Retificadora"});
-    s.push_back({3, 44, "marca", "", 1, [](FormRun& r) {
-                     const int n = int(r.d.reg.NRETIF);
-                     return Value(std::string(n == 0 ? "?" : n == 1 ? " " : "s"));
-                 }});
-    s.push_back({3, 48, "NRETIF", "@Z 999", 3});
-    t.push_back({3, 54, "Entrega:"});
-    t.push_back({4, 0, "Recibo retificado:"});
-    t.push_back({4, 34, cp("Último recibo de 2021:")});
-    t.push_back({5, 0, "Recibo de 2020:"});
-    t.push_back({5, 34, cp("Débito automático:")});
-    t.push_back({5, 56, "Tipo conta:"});
-    t.push_back({6, 0, "Banco:"});
-    s.push_back({6, 11, "NOMEBANCO", "@S30", 30});
-    t.push_back({6, 43, cp("Agência:")});
-    t.push_back({7, 0, "Conta:"});
-    t.push_back({7, 26, cp("Portador de moléstia grave:")});
-    t.push_back({8, 0, cp("Endereço no Brasil:")});
-    t.push_back({8, 23, "no Exterior:"});
-    t.push_back({8, 39, "Procurador:"});
-    t.push_back({8, 66, "Novo end:"});
-    t.push_back({9, 0, "CEP:"});
-    t.push_back({9, 16, "Tipo logradouro:"});
-    t.push_back({9, 46, cp("Número:")});
-    t.push_back({10, 0, "Logradouro:"});
-    t.push_back({10, 51, "Compl.:"});
-    t.push_back({11, 0, "Bairro:"});
-    t.push_back({11, 30, "UF:"});
-    t.push_back({11, 37, "Munic.:"});
-    s.push_back({11, 72, "CODMUNI", "", 4});
-    t.push_back({12, 0, "Cidade exterior:"});
-    t.push_back({12, 49, cp("País:")});
-    s.push_back({12, 59, "PAIS_NOME", "@S19", 19});
-    t.push_back({13, 0, "Embaixada/Consulado:"});
-    s.push_back({13, 25, "EMBAIXADA", "@S52", 52});
-    t.push_back({14, 0, "DDD:"});
-    t.push_back({14, 11, "Telefone:"});
-    t.push_back({14, 33, "Envia celular:"});
-    t.push_back({14, 51, "Celular:"});
-    if (!send_mobile) {
-        t.push_back({14, 60, "**", 2});
-        t.push_back({14, 63, "*****-****", 2});
-    }
-    t.push_back({15, 0, "E-mail:"});
-    t.push_back({15, 50, "NIT/PIS:"});
-    t.push_back({16, 0, cp("Natureza ocupação:")});
-    t.push_back({17, 0, cp("Ocupação principal:")});
-    t.push_back({18, 0, "Registro profissional:"});
+    // Short keys mark the narrow values: r TEMRURAL, a ATV_BRASIL, e RUX_EXTER, o NOMEAG,
+    // m the rectifying mark, R RETIFICA, d DEBITAUT, k TIPOCONTA, i E_INVALIDO, B EBRASIL,
+    // X EXTERIOR, N NOVOEND, U UF, c cEnvia, D DDDFAX, n CODAT.
+    std::string layout = R"(
+CPF: @CPF..........   Atividade rural: @r Brasil: @a Exterior: @e Oper: @o....
+Nome: @NOMECONTR...........................................
+Nascimento: @NASC..... @idade.............  Título eleitor: @TITULO.......
+CPF do cônjuge: @CPFCONJU.....  Retificadora@m@R@NR   Entrega: @DENTREGA.
+Recibo retificado: @NRORECIBO...  Último recibo de 2021: @RECIBOATU...
+Recibo de 2020: @RECIBOANT...     Débito automático: @d Tipo conta: @k
+Banco: @BC @NOMEBANCO....................  Agência: @AG....
+)";
+    // The account, one cell narrower in the Caixa's mask.
+    layout += caixa ? "Conta: @CONTACO.......    Portador de moléstia grave: @i\n"
+                    : "Conta: @CONTACO........   Portador de moléstia grave: @i\n";
+    layout += R"(Endereço no Brasil: @B no Exterior: @X Procurador: @PROCBRASIL... Novo end: @N
+CEP: @CEP.....  Tipo logradouro: @TIPOEND...  Número: @NUM..
+Logradouro: @ENDERECO............................  Compl.: @COMPLEM..........
+Bairro: @BAIRRO.............  UF: @U Munic.: @MUNICIPIO................ @CM.
+Cidade exterior: @CIDEX........................  País: @CP @PAIS_NOME.........
+Embaixada/Consulado: @CE @EMBAIXADA..........................................
+)";
+    // The mobile number, or its place hidden when it is not sent.
+    layout += send_mobile ? "DDD: @DDD  Telefone: @TELEFO...  Envia celular: @c Celular: @D @TELCELU..\n"
+                          : "DDD: @DDD  Telefone: @TELEFO...  Envia celular: @c Celular: {2}**{} {2}*****-****\n";
+    layout += R"(E-mail: @EMAIL..................................  NIT/PIS: @NIT_TIT......
+Natureza ocupação: @n @DESCRAT...............................................
+Ocupação principal: @PR @OCUPACAO............................................
+Registro profissional: @REGPROF.........
+)";
 
-    auto& fl = f.fields;
-    // Rural activity.
-    FormField rural{"TEMRURAL", 0, 39, "!"};
-    rural.valid = [](FormRun& r, Get&) {
+    const auto not_final = [](FormRun& r) { return !final_estate(r.d); };
+    const auto in_brazil = [](FormRun& r) { return !abroad(r.d); };
+    const auto is_abroad = [](FormRun& r) { return abroad(r.d); };
+    const auto has_occupation = [](FormRun& r) { return !final_estate(r.d) && trim(r.d.reg.CODAT) != "81"; };
+
+    FormField rural = with_valid(entry_field("TEMRURAL", "!"), [](FormRun& r, Get&) {
         if (!VE_LETRSN(r.op(), r.text("TEMRURAL"))) return false;
         Declaration& d = r.d;
         const char c = r.flag("TEMRURAL");
@@ -288,76 +230,45 @@ FormDef identification_form(bool send_mobile, bool caixa) {
             d.reg.ATV_BRASIL = "S";
         }
         return true;
-    };
-    fl.push_back(rural);
-    FormField rux{"RUX_EXTER", 0, 63, "!"};
-    rux.when = [](FormRun& r) { return r.d.has_rural(); };
-    rux.valid = [](FormRun& r, Get&) {
-        if (!VE_LETRSN(r.op(), r.text("RUX_EXTER"))) return false;
-        if (r.flag("RUX_EXTER") == 'N' && rural_entries(r.d, true)) {
-            r.d.reg.RUX_EXTER = "S";
-            r.op().error(cp("Existem lançamentos na Atividade que devem ser retirados\nantes da retirada da Atividade Rural no exterior!"));
-            return false;
-        }
-        return true;
-    };
-    fl.push_back(rux);
-    fl.push_back({"NOMECONTR", 1, 6, ""});
-    FormField birth{"NASCIMENTO", 2, 12, "@d"};
-    birth.valid = [](FormRun& r, Get&) {
+    });
+    FormField rux = with_when(with_valid(entry_field("RUX_EXTER", "!"),
+                               [](FormRun& r, Get&) {
+                                   if (!VE_LETRSN(r.op(), r.text("RUX_EXTER"))) return false;
+                                   if (r.flag("RUX_EXTER") == 'N' && rural_entries(r.d, true)) {
+                                       r.d.reg.RUX_EXTER = "S";
+                                       r.op().error(cp("Existem lançamentos na Atividade que devem ser retirados\nantes da retirada da Atividade Rural no exterior!"));
+                                       return false;
+                                   }
+                                   return true;
+                               }),
+                         [](FormRun& r) { return r.d.has_rural(); });
+    FormField birth = with_valid(entry_field("NASCIMENTO", "@d"), [](FormRun& r, Get&) {
         birthday_note(r, r.d.reg.NASCIMENTO);
         return true;
-    };
-    fl.push_back(birth);
-    FormField title{"TITULO", 2, 60, "@r 99999999999-99"};
-    title.when = [](FormRun& r) { return !final_estate(r.d); };
-    fl.push_back(title);
-    FormField spouse{"CPFCONJU", 3, 16, "@r 999.999.999-99"};
-    spouse.valid = [](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text("CPFCONJU"), false); };
-    fl.push_back(spouse);
-    FormField retif{"RETIFICA", 3, 46, "!"};
-    retif.valid = [](FormRun& r, Get&) { return VE_RETIF(r); };
-    fl.push_back(retif);
-    fl.push_back({"DENTREGA", 3, 63, "@d"});
-    FormField rectified{"NRORECIBO", 4, 19, "@r 9999999999-99"};
-    rectified.when = [](FormRun& r) { return answer_letter(r.d.reg.RETIFICA) == 'S'; };
-    rectified.valid = [](FormRun& r, Get&) { return VENROREC(r, "NRORECIBO"); };
-    fl.push_back(rectified);
-    FormField current{"RECIBOATU", 4, 57, "@r 9999999999-99"};
-    current.valid = [](FormRun& r, Get&) { return VENROREC(r, "RECIBOATU"); };
-    fl.push_back(current);
-    FormField last{"RECIBOANT", 5, 16, "@r 9999999999-99"};
-    last.valid = [](FormRun& r, Get&) { return VENROREC(r, "RECIBOANT"); };
-    fl.push_back(last);
-    // Bank.
-    FormField debit{"DEBITAUT", 5, 53, "!"};
-    debit.when = [](FormRun& r) { return r.d.sum.QTD_QUOTA > 0; };
-    debit.valid = [](FormRun& r, Get&) {
-        if (!SNAO(r.op(), r.text("DEBITAUT"))) return false;
-        tax::VEJA_UMA_QUOTA(r.d, r.text("DEBITAUT"));
-        return true;
-    };
-    fl.push_back(debit);
-    FormField kind{"TIPOCONTA", 5, 68, "@Z 9"};
-    kind.when = [](FormRun& r) { return int(r.d.sum.QTD_QUOTA) == 0; };
-    kind.valid = [](FormRun& r, Get&) {
-        const int k = int(r.number("TIPOCONTA"));
-        if (k >= 1 && k <= 3) return true;
-        const int picked = pick_text(r.env, "Tipo de conta", {"1- Conta corrente", cp("2- Conta Poupança"), "3 - Conta pagamento"});
-        if (picked >= 0) r.set("TIPOCONTA", Value(double(picked + 1)));
-        return true;
-    };
-    fl.push_back(kind);
-    FormField bank{"BANCO", 6, 7, "@r ###"};
-    bank.valid = [](FormRun& r, Get&) {
+    });
+    FormField debit = with_when(with_valid(entry_field("DEBITAUT", "!"),
+                                 [](FormRun& r, Get&) {
+                                     if (!SNAO(r.op(), r.text("DEBITAUT"))) return false;
+                                     tax::VEJA_UMA_QUOTA(r.d, r.text("DEBITAUT"));
+                                     return true;
+                                 }),
+                           [](FormRun& r) { return r.d.sum.QTD_QUOTA > 0; });
+    FormField kind = with_when(with_valid(entry_field("TIPOCONTA", "@Z 9"),
+                                [](FormRun& r, Get&) {
+                                    const int k = int(r.number("TIPOCONTA"));
+                                    if (k >= 1 && k <= 3) return true;
+                                    const int picked = pick_text(r.env, "Tipo de conta", {"1- Conta corrente", cp("2- Conta Poupança"), "3 - Conta pagamento"});
+                                    if (picked >= 0) r.set("TIPOCONTA", Value(double(picked + 1)));
+                                    return true;
+                                }),
+                          [](FormRun& r) { return int(r.d.sum.QTD_QUOTA) == 0; });
+    FormField bank = with_valid(entry_field("BANCO", "@r ###"), [](FormRun& r, Get&) {
         const bool was_caixa = r.def.id.find("-104") != std::string::npos;
         if (!QUALBAN(r)) return false;
         if ((r.text("BANCO") == "104") != was_caixa) r.request_rebuild();
         return true;
-    };
-    fl.push_back(bank);
-    fl.push_back({"AGENCIA", 6, 52, "@r !!!!!-!"});
-    FormField account{"CONTACO", 7, 7, caixa ? "@r !!!--!!!!!!!!-!" : "@r !!!!!!!!!!!!!-!!"};
+    });
+    FormField account = entry_field("CONTACO", caixa ? "@r !!!--!!!!!!!!-!" : "@r !!!!!!!!!!!!!-!!");
     if (caixa)
         account.valid = [](FormRun& r, Get&) {
             // VE_CONTACC: how the Caixa's accounts are written.
@@ -367,64 +278,32 @@ FormDef identification_form(bool send_mobile, bool caixa) {
                               "Senão coloque só a conta com o seu dígito."));
             return true;
         };
-    fl.push_back(account);
-    FormField invalid{"E_INVALIDO", 7, 54, "!"};
-    invalid.valid = [](FormRun& r, Get&) { return VE_LETRSN(r.op(), r.text("E_INVALIDO")); };
-    fl.push_back(invalid);
-    // Address.
-    FormField brazil{"EBRASIL", 8, 20, "!"};
-    brazil.valid = [](FormRun& r, Get&) { return CECK_EXTERIOR(r, "EBRASIL"); };
-    fl.push_back(brazil);
-    FormField exterior{"EXTERIOR", 8, 36, "!"};
-    exterior.valid = [](FormRun& r, Get&) { return CECK_EXTERIOR(r, "EXTERIOR"); };
-    fl.push_back(exterior);
-    FormField attorney{"PROCBRASIL", 8, 51, "@r 999.999.999-99"};
-    attorney.when = [](FormRun& r) { return abroad(r.d); };
-    attorney.valid = [](FormRun& r, Get&) { return VAL_CPF(r.op(), r.text("PROCBRASIL"), true); };
-    fl.push_back(attorney);
-    FormField moved{"NOVOEND", 8, 76, "!"};
-    moved.valid = [](FormRun& r, Get&) { return VE_LETRSN(r.op(), r.text("NOVOEND")); };
-    fl.push_back(moved);
-    FormField cep{"CEP", 9, 5, "@r 99999-999"};
-    cep.when = [](FormRun& r) { return !abroad(r.d); };
-    cep.valid = [](FormRun& r, Get&) {
-        if (!r.text("CEP").empty()) screen_env(r).services.busca_cep(screen_env(r), r.text("CEP"));
-        return true;
-    };
-    fl.push_back(cep);
-    FormField street_type{"TIPOEND", 9, 33, ""};
-    street_type.when = [](FormRun& r) { return !abroad(r.d); };
-    street_type.valid = [](FormRun& r, Get&) {
-        std::string type = r.text("TIPOEND");
-        VELOGRA(r.env, type);
-        r.set("TIPOEND", Value(type));
-        return true;
-    };
-    fl.push_back(street_type);
-    fl.push_back({"NUMERO", 9, 54, ""});
-    fl.push_back({"ENDERECO", 10, 12, ""});
-    fl.push_back({"COMPLEM", 10, 59, "@S18"});
-    fl.push_back({"BAIRRO", 11, 8, ""});
-    FormField uf{"UF", 11, 34, "@!"};
-    uf.when = [](FormRun& r) { return !abroad(r.d); };
-    uf.valid = [](FormRun& r, Get&) { return VESIGLA(r.text("UF")); };
-    fl.push_back(uf);
-    FormField city{"MUNICIPIO", 11, 45, "@S26"};
-    city.when = [](FormRun& r) { return !abroad(r.d); };
-    city.valid = [](FormRun& r, Get&) {
-        // VEESTADO(1): the taxpayer's municipality and its code.
-        std::string state = r.text("UF"), name = r.text("MUNICIPIO"), code = r.text("CODMUNI");
-        if (name.empty()) return true;
-        if (!VEESTADO(r.env, state, name, code)) return false;
-        r.d.reg.UF = state;
-        r.d.reg.MUNICIPIO = name;
-        r.d.reg.CODMUNI = code;
-        return true;
-    };
-    fl.push_back(city);
-    FormField foreign_city{"MUNICIPIO", 12, 17, "@S30"};
-    foreign_city.when = [](FormRun& r) { return abroad(r.d); };
-    fl.push_back(foreign_city);
+    FormField cep = with_when(with_valid(entry_field("CEP", "@r 99999-999"),
+                               [](FormRun& r, Get&) {
+                                   if (!r.text("CEP").empty()) screen_env(r).services.busca_cep(screen_env(r), r.text("CEP"));
+                                   return true;
+                               }),
+                         in_brazil);
+    FormField street_type = with_when(with_valid(entry_field("TIPOEND"),
+                                       [](FormRun& r, Get&) {
+                                           std::string type = r.text("TIPOEND");
+                                           VELOGRA(r.env, type);
+                                           r.set("TIPOEND", Value(type));
+                                           return true;
+                                       }),
+                                 in_brazil);
+    FormField city = with_when(with_valid(entry_field("MUNICIPIO", "@S26"),
+                                [](FormRun& r, Get&) {
+                                    // VEESTADO(1): the taxpayer's municipality and its code.
+                                    std::string state = r.text("UF"), name = r.text("MUNICIPIO"), code = r.text("CODMUNI");
+                                    if (name.empty()) return true;
+                                    if (!VEESTADO(r.env, state, name, code)) return false;
+                                    r.d.reg.UF = state;
+                                    r.d.reg.MUNICIPIO = name;
+                                    r.d.reg.CODMUNI = code;
+                                    return true;
+                                }),
+                          in_brazil);
     const auto country_check = [](FormRun& r, Get&) {
         std::string code = r.text("CODPAIS"), country, emb = r.text("CODEMB"), office;
         VE_PAIS(r.env, 1, code, country, &emb, &office);
@@ -434,56 +313,84 @@ FormDef identification_form(bool send_mobile, bool caixa) {
         r.locals["EMBAIXADA"] = Value(office);
         return true;
     };
-    FormField country{"CODPAIS", 12, 55, ""};
-    country.when = [](FormRun& r) { return abroad(r.d); };
-    country.valid = country_check;
-    fl.push_back(country);
-    FormField embassy{"CODEMB", 13, 21, ""};
-    embassy.when = [](FormRun& r) { return abroad(r.d); };
-    embassy.valid = country_check;
-    fl.push_back(embassy);
-    fl.push_back({"DDDTEL", 14, 5, "@R ##99"});
-    fl.push_back({"TELEFO", 14, 21, "@R #9999-9999"});
-    FormField send{"cEnvia", 14, 48, "@!"};
-    send.valid = [send_mobile](FormRun& r, Get&) {
+    FormField send = with_valid(entry_field("cEnvia", "@!"), [send_mobile](FormRun& r, Get&) {
         // MOSOUNAO: the mobile number is sent (and shown) or not.
         if (!SNAO(r.op(), r.text("cEnvia"))) return false;
         const bool yes = r.flag("cEnvia") == 'S';
         r.d.sum.NOVREG = yes;
         if (yes != send_mobile) r.request_rebuild();
         return true;
+    });
+
+    std::vector<LayoutItem> items = {
+        {"CPF", painted("CPF", "@R 999.999.999-99")},
+        {"a", painted("ATV_BRASIL", "", 1)},
+        {"o", painted("NOMEAG", "@S6", 6)},
+        {"idade", painted("idade", "", 19, [](FormRun& r) { return Value(age_text(r.d.reg.NASCIMENTO)); })},
+        {"m", painted("marca", "", 1,
+                      [](FormRun& r) {
+                          const int n = int(r.d.reg.NRETIF);
+                          return Value(std::string(n == 0 ? "?" : n == 1 ? " " : "s"));
+                      })},
+        {"NR", painted("NRETIF", "@Z 999", 3)},
+        {"NOMEBANCO", painted("NOMEBANCO", "@S30", 30)},
+        {"CM", painted("CODMUNI", "", 4)},
+        {"PAIS_NOME", painted("PAIS_NOME", "@S19", 19)},
+        {"EMBAIXADA", painted("EMBAIXADA", "@S52", 52)},
+        {"r", rural},
+        {"e", rux},
+        {"NOMECONTR", entry_field("NOMECONTR")},
+        {"NASC", birth},
+        {"TITULO", with_when(entry_field("TITULO", "@r 99999999999-99"), not_final)},
+        {"CPFCONJU", with_valid(entry_field("CPFCONJU", "@r 999.999.999-99"), field_check("VAL_CPF"))},
+        {"R", with_valid(entry_field("RETIFICA", "!"), [](FormRun& r, Get&) { return VE_RETIF(r); })},
+        {"DENTREGA", entry_field("DENTREGA", "@d")},
+        {"NRORECIBO", with_when(with_valid(entry_field("NRORECIBO", "@r 9999999999-99"), field_check("VENROREC")),
+                           [](FormRun& r) { return answer_letter(r.d.reg.RETIFICA) == 'S'; })},
+        {"RECIBOATU", with_valid(entry_field("RECIBOATU", "@r 9999999999-99"), field_check("VENROREC"))},
+        {"RECIBOANT", with_valid(entry_field("RECIBOANT", "@r 9999999999-99"), field_check("VENROREC"))},
+        {"d", debit},
+        {"k", kind},
+        {"BC", bank},
+        {"AG", entry_field("AGENCIA", "@r !!!!!-!")},
+        {"CONTACO", account},
+        {"i", with_valid(entry_field("E_INVALIDO", "!"), field_check("VE_LETRSN"))},
+        {"B", with_valid(entry_field("EBRASIL", "!"), [](FormRun& r, Get&) { return CECK_EXTERIOR(r, "EBRASIL"); })},
+        {"X", with_valid(entry_field("EXTERIOR", "!"), [](FormRun& r, Get&) { return CECK_EXTERIOR(r, "EXTERIOR"); })},
+        {"PROCBRASIL", with_when(with_valid(entry_field("PROCBRASIL", "@r 999.999.999-99"), field_check("VAL_CPF_OBRIG")), is_abroad)},
+        {"N", with_valid(entry_field("NOVOEND", "!"), field_check("VE_LETRSN"))},
+        {"CEP", cep},
+        {"TIPOEND", street_type},
+        {"NUM", entry_field("NUMERO")},
+        {"ENDERECO", entry_field("ENDERECO")},
+        {"COMPLEM", entry_field("COMPLEM", "@S18")},
+        {"BAIRRO", entry_field("BAIRRO")},
+        {"U", with_when(with_valid(entry_field("UF", "@!"), field_check("VESIGLA")), in_brazil)},
+        {"MUNICIPIO", city},
+        {"CIDEX", with_when(entry_field("MUNICIPIO", "@S30"), is_abroad)},
+        {"CP", with_when(with_valid(entry_field("CODPAIS"), country_check), is_abroad)},
+        {"CE", with_when(with_valid(entry_field("CODEMB"), country_check), is_abroad)},
+        {"DDD", entry_field("DDDTEL", "@R ##99")},
+        {"TELEFO", entry_field("TELEFO", "@R #9999-9999")},
+        {"c", send},
     };
-    fl.push_back(send);
     if (send_mobile) {
-        fl.push_back({"DDDFAX", 14, 60, "@R 99"});
-        fl.push_back({"TELCELU", 14, 63, "@R #9999-9999"});
+        items.push_back({"D", entry_field("DDDFAX", "@R 99")});
+        items.push_back({"TELCELU", entry_field("TELCELU", "@R #9999-9999")});
     }
-    FormField email{"EMAIL", 15, 8, "@S40"};
-    email.when = [](FormRun& r) { return !final_estate(r.d); };
-    fl.push_back(email);
-    FormField nit{"NIT_TIT", 15, 59, "@r 999.99999.99-9"};
-    nit.valid = [](FormRun& r, Get&) { return VAL_NIT(r.op(), r.text("NIT_TIT")); };
-    fl.push_back(nit);
-    // Occupation.
-    FormField nature{"CODAT", 16, 19, "99"};
-    nature.valid = [](FormRun& r, Get&) { return NAT_OCU(r, false); };
-    fl.push_back(nature);
-    FormField nature_text{"DESCRAT", 16, 22, "@KS55"};
-    nature_text.when = [](FormRun& r) { return trim(r.d.reg.CODAT).empty(); };
-    nature_text.valid = [](FormRun& r, Get&) { return trim(r.d.reg.DESCRAT).empty() || NAT_OCU(r, true); };
-    fl.push_back(nature_text);
-    const auto has_occupation = [](FormRun& r) { return !final_estate(r.d) && trim(r.d.reg.CODAT) != "81"; };
-    FormField occupation{"CDPRO", 17, 20, "999"};
-    occupation.when = has_occupation;
-    occupation.valid = [](FormRun& r, Get&) { return VERPROF(r, false); };
-    fl.push_back(occupation);
-    FormField occupation_text{"OCUPACAO", 17, 24, "@KS53"};
-    occupation_text.when = [has_occupation](FormRun& r) { return has_occupation(r) && trim(r.d.reg.CDPRO).empty(); };
-    occupation_text.valid = [](FormRun& r, Get&) { return trim(r.d.reg.OCUPACAO).empty() || VERPROF(r, true); };
-    fl.push_back(occupation_text);
-    FormField registration{"REGPROF", 18, 23, "@!"};
-    registration.when = [](FormRun& r) { return professional_registration(r.d); };
-    fl.push_back(registration);
+    items.push_back({"EMAIL", with_when(entry_field("EMAIL", "@S40"), not_final)});
+    items.push_back({"NIT_TIT", with_valid(entry_field("NIT_TIT", "@r 999.99999.99-9"), field_check("VAL_NIT"))});
+    items.push_back({"n", with_valid(entry_field("CODAT", "99"), [](FormRun& r, Get&) { return NAT_OCU(r, false); })});
+    items.push_back({"DESCRAT", with_when(with_valid(entry_field("DESCRAT", "@KS55"),
+                                           [](FormRun& r, Get&) { return trim(r.d.reg.DESCRAT).empty() || NAT_OCU(r, true); }),
+                                     [](FormRun& r) { return trim(r.d.reg.CODAT).empty(); })});
+    items.push_back({"PR", with_when(with_valid(entry_field("CDPRO", "999"), [](FormRun& r, Get&) { return VERPROF(r, false); }),
+                                has_occupation)});
+    items.push_back({"OCUPACAO", with_when(with_valid(entry_field("OCUPACAO", "@KS53"),
+                                            [](FormRun& r, Get&) { return trim(r.d.reg.OCUPACAO).empty() || VERPROF(r, true); }),
+                                      [has_occupation](FormRun& r) { return has_occupation(r) && trim(r.d.reg.CDPRO).empty(); })});
+    items.push_back({"REGPROF", with_when(entry_field("REGPROF", "@!"), [](FormRun& r) { return professional_registration(r.d); })});
+    apply_layout(f, layout, items);
     return f;
 }
 
@@ -534,19 +441,18 @@ FormDef accountant_form() {
     f.bottom = 15;
     f.right = 77;
     f.frame = 2;
-    f.texts = {{0, 1, "Nome:"}, {1, 1, "CPF/CNPJ:"}, {2, 1, "Telefone:"}, {3, 1, "CRC:"}, {4, 1, "E-mail:"}};
-    f.fields.push_back({"NOME_CONT", 0, 12, "@S50"});
-    FormField document{"CPFCNPJ_CO", 1, 12, "@S18"};
-    document.valid = [](FormRun& r, Get&) {
-        std::string text = r.text("CPFCNPJ_CO");
-        if (!CPFCGC1(r.op(), text, true)) return false;
-        r.set("CPFCNPJ_CO", Value(text));
-        return true;
-    };
-    f.fields.push_back(document);
-    f.fields.push_back({"FONE_CONT", 2, 12, "@R (99)!9999-9999"});
-    f.fields.push_back({"CRC_CONT", 3, 12, "@S15"});
-    f.fields.push_back({"EMAIL_CONT", 4, 12, "@S60"});
+    apply_layout(f, R"(
+ Nome:      @NOME_CONT........................................
+ CPF/CNPJ:  @CPFCNPJ_CO.......
+ Telefone:  @FONE_CONT....
+ CRC:       @CRC_CONT......
+ E-mail:    @EMAIL_CONT.................................................
+)",
+                 {{"NOME_CONT", entry_field("NOME_CONT", "@S50")},
+                  {"CPFCNPJ_CO", with_valid(entry_field("CPFCNPJ_CO", "@S18"), field_check("CPFCGC1"))},
+                  {"FONE_CONT", entry_field("FONE_CONT", "@R (99)!9999-9999")},
+                  {"CRC_CONT", entry_field("CRC_CONT", "@S15")},
+                  {"EMAIL_CONT", entry_field("EMAIL_CONT", "@S60")}});
     return f;
 }
 

@@ -7,10 +7,12 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"
@@ -59,39 +61,20 @@ namespace {
 
 // ---------------------------------------------------------------- exempt income
 
-struct ExemptRow {
-    const char* name;
-    const char* mark;  // "*" from the income lists, "**" filled by the program
-    const char* label;
-    bool editable;
-};
+using model::IncomeItem;
+using model::IncomeSection;
+using model::IncomeSource;
 
-// The items in the order of the form.
-const ExemptRow kExempt[] = {
-    {"I3_01", "*", "01.Bolsa de Estudo que não representa vantagem ou serviço", false},
-    {"I3_15", "*", "02.Bolsa de estudo recebida como doação por Medico residente", false},
-    {"I3_02", "", "03.Capital ou prêmio de seguro pago por morte ou invalidez", true},
-    {"I3_03", "*", "04.Indenizações p/rescisão ou acidentes de trabalho,PDV, FGTS", false},
-    {"I3_04", "**", "Ganhos de capitais isentos (tecle enter para editar)", true},
-    {"I3_05", "*", "09.Lucros e dividendos recebidos pelo titular e dependentes", false},
-    {"I3_06", "*", "10.Parcela isenta da reserva remunerada/aposent.Maior 65 anos", false},
-    {"I3_07", "*", "11.Pensão,aposentadoria ou reforma  moléstia grave/invalidez", false},
-    {"I3_08", "*", "12.Rendimentos de caderneta de poupança e letras hipotecárias", false},
-    {"I3_09", "*", "13.Rendimentos de Sócio ou Titular de ME/EPP exceto ProLabor", false},
-    {"I3_10", "*", "14.Transferência patrimonial  - doações e heranças", false},
-    {"I3_11", "**", "15.Parcela isenta correspondente a atividade rural", false},
-    {"I3_12", "*", "16.IR de anos anteriores compensado judicialmente nesse ano", false},
-    {"I3_13", "*", "17.75% rend. recebido por servidor no exterior convertido R$", false},
-    {"I3_14", "*", "18.Incorporação de reservas ao capital/Bonificação em ações", false},
-    {"I3_17", "*", "19.Transferência patrimonial- meações,dissolução soc.conjugal", false},
-    {"I3_18", "*", "20.Ganhos liquido em mercado a vista na bolsa até 20mil ao mes", false},
-    {"I3_19", "*", "21.Ganhos liquido em ouro, ativo financeiro até 20mil ao mes", false},
-    {"I3_20", "**", "22.Recuperação de prejuízos em Renda Variável", false},
-    {"I3_21", "", "23.Rendimentos bruto até 90% transp. carga,trator,terraplan.", true},
-    {"I3_22", "", "24.Rendimentos bruto até 40% transporte de passageiros", true},
-    {"I3_23", "", "25.Restituição do imposto de renda de anos anteriores", true},
-    {"I3_24", "*", "26.Outros", false},
-};
+// The form's mark of an item: "*" entered in the income lists, "**" filled by the program.
+const char* mark_of(const IncomeItem& item) {
+    switch (item.source) {
+        case IncomeSource::Lines: return "*";
+        case IncomeSource::Program:
+        case IncomeSource::Window: return "**";
+        case IncomeSource::Typed: break;
+    }
+    return "";
+}
 
 constexpr int kExemptValueCol = 65;
 
@@ -119,16 +102,16 @@ FormDef exempt_form() {
     f.right = kScreenRight;
     f.frame = 0;
     int row = 0;
-    for (const ExemptRow& r : kExempt) {
-        if (*r.mark) f.texts.push_back({row, 0, r.mark, 2});
-        f.texts.push_back({row, 2, cp(r.label)});
-        if (r.editable) {
-            FormField field{r.name, row, kExemptValueCol, kMoney};
-            if (std::string(r.name) == "I3_04") field.valid = [](FormRun& run, Get&) { return MOS_CAL(run); };
+    for (const IncomeItem* r : model::form_items(IncomeSection::Exempt)) {
+        if (*mark_of(*r)) f.texts.push_back({row, 0, mark_of(*r), 2});
+        f.texts.push_back({row, 2, cp(r->screen_label)});
+        if (r->source == IncomeSource::Typed || r->source == IncomeSource::Window) {
+            FormField field{r->summary, row, kExemptValueCol, kMoney};
+            if (r->source == IncomeSource::Window) field.valid = [](FormRun& run, Get&) { return MOS_CAL(run); };
             else field.after = [](FormRun& run) { tax::CALC(run.d, 3, 1); };
             f.fields.push_back(field);
         } else {
-            f.shows.push_back({row, kExemptValueCol, r.name, kMoney});
+            f.shows.push_back({row, kExemptValueCol, r->summary, kMoney});
         }
         ++row;
     }
@@ -149,17 +132,13 @@ FormDef capital_gain_form() {
     f.frame = 2;
     f.texts.push_back({0, 42, "Informado", 3});
     f.texts.push_back({0, 58, "Calculado", 3});
-    const char* rows[][3] = {{"05.Bens de pequeno valor", "I3_04GCPV", "I3_04GCPVC"},
-                             {"06.Único imóvel nos últimos 5 anos", "I3_04UNIC", "I3_04UNICC"},
-                             {"07.Outros bens imóveis(Val.Redução)", "I3_04REDU", "I3_04REDUC"},
-                             {"08.Moeda extrangeira em espécie", "I3_04EXTR", "I3_04EXTRC"}};
     int row = 1;
-    for (const auto& r : rows) {
-        f.texts.push_back({row, 1, cp(r[0])});
-        FormField field{r[1], row, 38, kMoney};
+    for (const IncomeItem* r : model::form_items(IncomeSection::CapitalGain)) {
+        f.texts.push_back({row, 1, cp(r->screen_label)});
+        FormField field{r->summary, row, 38, kMoney};
         field.after = [](FormRun& run) { tax::CALC(run.d, 5); };
         f.fields.push_back(field);
-        f.shows.push_back({row, 54, r[2], kMoney});
+        f.shows.push_back({row, 54, r->computed, kMoney});
         ++row;
     }
     f.texts.push_back({row + 1, 1, "Totais....."});
@@ -187,39 +166,24 @@ int run_exempt(ScreenEnv& env) {
 
 namespace {
 
-const char* kExclusive[][2] = {{"I4_01", "01.Décimo terceiro salário"},
-                             {"I4_02", "02.Ganhos de capital na alienação de bens e ou direitos"},
-                             {"I4_11", "03.Ganhos na alienação bens/aplicações em moeda estrangeira"},
-                             {"I4_12", "04.Ganhos na alienação em moeda estrangeira em especie"},
-                             {"I4_03", "05.Ganhos líquidos em Renda variável"},
-                             {"I4_04", "06.Rendimentos de aplicações financeiras"},
-                             {"I4_05", "07.Rendimentos recebidos acumuladamente pelo titular"},
-                             {"I4_06", "08.Décimo terceiro salário recebido pelos dependentes"},
-                             {"I4_07", "09.Rendimentos recebidos acumuladamente pelos dependentes"},
-                             {"I4_08", "10.Juros Sobre Capital Próprio"},
-                             {"I4_09", "11.Participação nos Lucros e Resultados"},
-                             {"I4_10", "12.Outros"}};
+std::vector<std::pair<std::string, std::string>> section_items(IncomeSection section) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const IncomeItem* r : model::form_items(section)) out.emplace_back(r->summary, cp(r->screen_label));
+    return out;
+}
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> exempt_items() {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const ExemptRow& r : kExempt) out.emplace_back(r.name, cp(r.label));
-    return out;
-}
+std::vector<std::pair<std::string, std::string>> exempt_items() { return section_items(IncomeSection::Exempt); }
 
-std::vector<std::pair<std::string, std::string>> exclusive_items() {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& r : kExclusive) out.emplace_back(r[0], cp(r[1]));
-    return out;
-}
+std::vector<std::pair<std::string, std::string>> exclusive_items() { return section_items(IncomeSection::Exclusive); }
 
 FormDef exclusive_form() {
     FormDef f = screen_form("exclusive", cp("RENDIMENTOS SUJEITOS À TRIBUTAÇÃO EXCLUSIVA/DEFINITIVA"));
     int row = 1;
-    for (const auto& r : kExclusive) {
-        f.texts.push_back({row, 2, cp(r[1])});
-        f.shows.push_back({row, 62, r[0], kMoney});
+    for (const IncomeItem* r : model::form_items(IncomeSection::Exclusive)) {
+        f.texts.push_back({row, 2, cp(r->screen_label)});
+        f.shows.push_back({row, 62, r->summary, kMoney});
         ++row;
     }
     f.texts.push_back({row + 1, 2, "Total...", 3});
@@ -269,42 +233,42 @@ FormDef donation_form(int fund, int level) {
                 {"VALDOA", Value(0.0)},
                 {"CNPJDOA", Value(std::string(18, ' '))},
                 {"DISPONIVEL", Value(0.0)}};
-    f.texts.push_back({1, 1, cp("  UF        Valor Disponivel para doação")});
-    f.shows.push_back({1, 44, "DISPONIVEL", kMoney});
     const char* level_text = level == 1 ? "Fundo Nacional" : level == 2 ? "Fundo Estadual" : "Fundo Municipal";
-    f.texts.push_back({3, 1, level_text, 3});
-    if (level >= 2) {
-        f.texts.push_back({5, 1, "UF:"});
-        FormField uf{"UFDOA", 5, 5, level == 2 ? "@!" : "@!!"};
-        if (level == 2) {
-            uf.valid = [fund](FormRun& run, Get&) {
-                std::string city, cnpj;
-                if (!VEEST(run.env, fund, run.text("UFDOA"), city, cnpj)) return false;
-                run.set("CNPJDOA", Value(cnpj));
-                return true;
-            };
-        } else {
-            uf.valid = [](FormRun& run, Get&) { return VESIGLA(run.text("UFDOA")) && run.text("UFDOA") != "EX"; };
-        }
-        f.fields.push_back(uf);
-    }
+    // The fund's CNPJ after the level's name, at column 30.
+    apply_layout(f, std::string(R"(
+
+   UF        Valor Disponivel para doação   @DISPONIVEL...
+
+ {3})") + level_text + "{}" + std::string(29 - std::string(level_text).size(), ' ') + "@CNPJDOA..........",
+                 {{"DISPONIVEL", painted("DISPONIVEL", kMoney)}, {"CNPJDOA", painted("CNPJDOA", "", 18)}});
+    if (level == 2)
+        apply_layout(f, " UF: @UF", {{"UF", with_valid(entry_field("UFDOA", "@!"), [fund](FormRun& run, Get&) {
+                                          std::string city, cnpj;
+                                          if (!VEEST(run.env, fund, run.text("UFDOA"), city, cnpj)) return false;
+                                          run.set("CNPJDOA", Value(cnpj));
+                                          return true;
+                                      })}},
+                     5);
     if (level == 3) {
-        f.texts.push_back({6, 1, "Cidade:"});
-        FormField city{"CIDDOA", 6, 9, "@S40!"};
-        city.valid = [fund](FormRun& run, Get&) {
-            std::string c = run.text("CIDDOA"), cnpj;
-            if (!VEEST(run.env, fund, run.text("UFDOA"), c, cnpj)) return false;
-            run.set("CIDDOA", Value(pad_right(c, 40)));
-            run.set("CNPJDOA", Value(cnpj));
-            return true;
-        };
-        f.fields.push_back(city);
+        apply_layout(f, " UF: @UF", {{"UF", with_valid(entry_field("UFDOA", "@!!"), [](FormRun& run, Get&) {
+                                          return VESIGLA(run.text("UFDOA")) && run.text("UFDOA") != "EX";
+                                      })}},
+                     5);
+        apply_layout(f, " Cidade: @CIDDOA.................................",
+                     {{"CIDDOA", with_valid(entry_field("CIDDOA", "@S40!"), [fund](FormRun& run, Get&) {
+                           std::string c = run.text("CIDDOA"), cnpj;
+                           if (!VEEST(run.env, fund, run.text("UFDOA"), c, cnpj)) return false;
+                           run.set("CIDDOA", Value(pad_right(c, 40)));
+                           run.set("CNPJDOA", Value(cnpj));
+                           return true;
+                       })}},
+                     6);
     }
-    f.texts.push_back({8, 1, cp("Valor da doação:")});
-    FormField value{"VALDOA", 8, 18, kMoney};
-    value.valid = [fund](FormRun& run, Get&) { return tax::VELIMD(run.d, fund, run.number("VALDOA")); };
-    f.fields.push_back(value);
-    f.shows.push_back({3, 30, "CNPJDOA", "", 18});
+    apply_layout(f, " Valor da doação: @VALDOA.......",
+                 {{"VALDOA", with_valid(entry_field("VALDOA", kMoney), [fund](FormRun& run, Get&) {
+                       return tax::VELIMD(run.d, fund, run.number("VALDOA"));
+                   })}},
+                 8);
     return f;
 }
 

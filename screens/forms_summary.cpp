@@ -8,6 +8,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -20,9 +21,6 @@
 namespace tarvo {
 namespace {
 
-constexpr int kValueCol = 46;   // simplified layout: the values
-constexpr int kSideCol = 62;    // simplified layout: the side box
-constexpr int kRightCol = 40;   // complete layout: the right column
 constexpr const char* kRate = "@E 99.99%";
 
 bool final_or_departure(const Declaration& d) {
@@ -42,6 +40,12 @@ void recompute(ScreenEnv& env) {
 void after_value(FormRun& run) { calc_on_screen(screen_env(run).state, run.d, 7, 1); }
 
 Value sum_of(FormRun& f, const char* a, const char* b) { return Value(f.number(a) + f.number(b)); }
+
+// A summary value, and the sum of two shown as one.
+FormShow money(std::string name) { return painted(std::move(name), kMoney); }
+FormShow sum(std::string a, std::string b) {
+    return painted(a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); });
+}
 
 // The balance: the value to pay or to refund.
 Value balance_value(FormRun& f) {
@@ -103,24 +107,26 @@ FormDef simulator_form() {
     f.bottom = 15;
     f.right = 67;
     f.locals = {{"nDeduc", Value(0.0)}, {"nResult", Value(0.0)}, {"nAlvo", Value(0.0)}, {"nRenda", Value(0.0)}};
-    f.texts.push_back({0, 1, cp("Dedução a mais......:")});
-    f.texts.push_back({1, 1, "Resultado (+pagar -restituir):"});
-    f.texts.push_back({3, 1, "Resultado desejado..:"});
-    f.texts.push_back({4, 1, cp("Renda tributável necessária:")});
-    FormField deduction{"nDeduc", 0, 34, kMoney};
-    deduction.after = [](FormRun& run) {
+    FormField deduction = with_after(entry_field("nDeduc", kMoney), [](FormRun& run) {
         if (auto v = tax::SIMUL(run.d, 1, run.number("nDeduc"))) run.set("nResult", Value(*v));
-    };
-    FormField target{"nAlvo", 3, 34, "@Ez -999,999,999.99"};
-    target.valid = [](FormRun& run, Get&) {
+    });
+    FormField target = with_valid(entry_field("nAlvo", "@Ez -999,999,999.99"), [](FormRun& run, Get&) {
         const auto v = tax::SIMUL(run.d, 2, run.number("nAlvo"));
         if (!v) return false;
         run.set("nRenda", Value(*v));
         return true;
-    };
-    f.fields = {deduction, target};
-    f.shows.push_back({1, 34, "nResult", "@Ez -999,999,999.99"});
-    f.shows.push_back({4, 34, "nRenda", kMoney});
+    });
+    apply_layout(f, R"(
+ Dedução a mais......:            @nDeduc.......
+ Resultado (+pagar -restituir):   @nResult.......
+
+ Resultado desejado..:            @nAlvo.........
+ Renda tributável necessária:     @nRenda.......
+)",
+                 {{"nDeduc", deduction},
+                  {"nAlvo", target},
+                  {"nResult", painted("nResult", "@Ez -999,999,999.99")},
+                  {"nRenda", painted("nRenda", kMoney)}});
     return f;
 }
 
@@ -134,83 +140,9 @@ FormDef summary_form(bool simplified_layout) {
     if (simplified_layout) {
         f.id = "summary-simplified";
         f.locals = {{"NUsaComp", Value(std::string(" "))}, {"nSImposto", Value(0.0)}, {"RENDA", Value(0.0)}};
-        const std::string title = cp("Declaração Simplificada");
-        f.texts.push_back({0, (62 - int(title.size())) / 2, title, 3});
-        struct Row {
-            const char* label;
-            const char* a;
-            const char* b;  // added to a ("" none)
-        };
-        const Row rows[] = {{"Rend.Tributável P.Jurídica do Titular", "I13_01", ""},
-                            {"Rend.Tributável P.Jurídica dos Dependentes", "I13_02", ""},
-                            {"Rend.Tributável P.Física/Exterior do Titular", "I13_03", "I13_49"},
-                            {"Rend.Trib. P.Física/Exterior dos Dependentes", "I13_04", "I13_50"},
-                            {"Rend.Tributável Acumulado do Titular", "I13_05", ""},
-                            {"Rend.Tributável Acumulado dos Dependentes", "I13_06", ""},
-                            {"Rend.Tributável da Atividade Rural", "I13_07", ""},
-                            {"      TOTAL DOS RENDIMENTOS ................", "I13_08", ""},
-                            {"Desconto Simplificado", "DESPADRAO", ""},
-                            {"Base de Cálculo do Imposto", "I13_20", ""},
-                            {"Imposto Devido", "I13_23", ""},
-                            {"Imposto devido Recebido Acumuladamente", "I13_25", ""},
-                            {"      TOTAL DO IMPOSTO DEVIDO ..............", "I13_26", ""},
-                            {"Imp.Renda Retido na fonte do titular", "I13_27", ""},
-                            {"Imp.Renda Retido na fonte dos dependentes", "I13_28", ""},
-                            {"Carnê Leão recolhido do titular+dependentes", "I13_29", "I13_30"},
-                            {"Imposto complementar", "", ""},
-                            {"Imposto pago no Exterior", "I13_32", ""},
-                            {"Imposto Lei 11.033/2004", "", ""},
-                            {"Imposto retido RRA", "I13_34", ""},
-                            {"       TOTAL DO IMPOSTO PAGO .............. ", "I13_35", ""}};
-        int row = 1;
-        for (const Row& r : rows) {
-            f.texts.push_back({row, 1, cp(r.label), row == 8 || row == 13 || row == 21 ? 3 : 1});
-            if (*r.a && *r.b) {
-                const std::string a = r.a, b = r.b;
-                f.shows.push_back({row, kValueCol, a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); }});
-            } else if (*r.a) {
-                f.shows.push_back({row, kValueCol, r.a, kMoney});
-            }
-            ++row;
-        }
-        f.shows.push_back({22, 1, "balance label", "", 44, [](FormRun& run) { return Value(tax::balance_label(run.d, true).label); }, 3});
-        f.shows.push_back({22, kValueCol, "balance", kMoney, 0, balance_value, 3});
-        f.texts.push_back({23, 1, cp(" quotas (até 8) ░░░░░░│")});
-        f.texts.push_back({23, 25, cp("│░░░░░ no valor de  ")});
-        f.shows.push_back({23, kValueCol, "I13_37", kMoney});
-
-        // The side box: the simulation, the model switch, the warnings, the rate.
-        f.texts.push_back({1, kSideCol, cp("  Simulação   "), 3});
-        f.texts.push_back({2, kSideCol, "  Para pagar  "});
-        f.texts.push_back({3, kSideCol, "um imposto de "});
-        f.texts.push_back({5, kSideCol, "A renda devera"});
-        f.texts.push_back({6, kSideCol, "    ser de    "});
-        f.shows.push_back({7, kSideCol, "RENDA", "@Ez 99,999,999.99"});
-        f.texts.push_back({9, kSideCol, "Mudar para o"});
-        f.texts.push_back({10, kSideCol, "   completo    "});
-        const char* cash[] = {"  ATENÇAO!!  ", " PROBLEMAS   ", "  NO CAIXA   "};
-        for (int i = 0; i < 3; ++i) {
-            const std::string line = cp(cash[i]);
-            f.shows.push_back({13 + i, kSideCol, "cash warning", "", 13, [line](FormRun& run) {
-                                   return Value(tax::cash_problem(run.d) ? line : std::string());
-                               }});
-        }
-        const char* better[] = {"  ATENÇAO!!  ", " Melhor opção", "  Formulario ", "   Completo  "};
-        for (int i = 0; i < 4; ++i) {
-            const std::string line = cp(better[i]);
-            f.shows.push_back({17 + i, kSideCol, "model warning", "", 13, [line](FormRun& run) {
-                                   return Value(run.d.tax.MELHOR_COMPLETO ? line : std::string());
-                               }});
-        }
-        f.texts.push_back({22, kSideCol, "A.Efetiva"});
-        f.shows.push_back({22, kSideCol + 10, "rate", "", 7, [](FormRun& run) {
-                               tax::BalanceLabel b = tax::balance_label(run.d, true);
-                               return Value(rate_text(b));
-                           }});
-
         // The fields.
         const auto after = [](FormRun& run) { recompute(screen_env(run)); };
-        FormField model{"NUsaComp", 11, kSideCol + 7, "@!"};
+        FormField model = entry_field("NUsaComp", "@!");
         model.valid = [](FormRun& run, Get&) {
             const char c = run.flag("NUsaComp");
             if (c == ' ' || c == 'N') return true;
@@ -219,111 +151,119 @@ FormDef summary_form(bool simplified_layout) {
             switch_model(run, "N");
             return true;
         };
-        FormField i31{"I13_31", 17, kValueCol, kMoney};
+        FormField i31 = entry_field("I13_31", kMoney);
         i31.after = after;
-        FormField exter{"IR_EXTER", 18, 28, kMoney};
+        FormField exter = entry_field("IR_EXTER", kMoney);
         exter.when = [](FormRun& run) { return foreign_income(run.d); };
         exter.valid = [](FormRun& run, Get&) {
             tax::FI13_32(run.d, 1);
             return true;
         };
         exter.after = after;
-        FormField i33{"I13_33", 19, kValueCol, kMoney};
+        FormField i33 = entry_field("I13_33", kMoney);
         i33.after = after;
-        FormField quotas{"QTD_QUOTA", 23, 24, "@Z 9"};
+        FormField quotas = entry_field("QTD_QUOTA", "@Z 9");
         quotas.when = [](FormRun& run) { return tax::VE_QUOT(run.d); };
         quotas.valid = [](FormRun& run, Get&) {
             screen_env(run).state.AVISO_MODELO = tax::CSIMPLES(run.d, 1, 1);
             return true;
         };
         quotas.after = after;
-        FormField target{"nSImposto", 4, kSideCol, "@Ez 9999,999.99"};
+        FormField target = entry_field("nSImposto", "@Ez 9999,999.99");
         target.valid = [](FormRun& run, Get&) {
             const auto income = tax::SIMUL_SIMPLES(run.d, run.number("nSImposto"));
             if (!income) return false;
             run.set("RENDA", Value(*income));
             return true;
         };
-        f.fields = {model, i31, exter, i33, quotas, target};
+        // A line of a warning, shown while `when` holds.
+        const auto warning = [](const char* name, const char* text, bool (*when)(const Declaration&)) {
+            const std::string line = cp(text);
+            return painted(name, "", 13, [line, when](FormRun& run) { return Value(when(run.d) ? line : std::string()); });
+        };
+        const auto cash = [warning](const char* text) { return warning("cash warning", text, tax::cash_problem); };
+        const auto better = [warning](const char* text) {
+            return warning("model warning", text, [](const Declaration& d) { return d.tax.MELHOR_COMPLETO; });
+        };
+        // The side box: the simulation, the model switch (m NUsaComp), the warnings, the rate.
+        // q QTD_QUOTA.
+        apply_layout(f, R"(
+                   {3}Declaração Simplificada
+ Rend.Tributável P.Jurídica do Titular        @I13_01.......  {3}  Simulação   {}
+ Rend.Tributável P.Jurídica dos Dependentes   @I13_02.......    Para pagar
+ Rend.Tributável P.Física/Exterior do Titular @I13_03_49....  um imposto de
+ Rend.Trib. P.Física/Exterior dos Dependentes @I13_04_50....  @nSImposto.
+ Rend.Tributável Acumulado do Titular         @I13_05.......  A renda devera
+ Rend.Tributável Acumulado dos Dependentes    @I13_06.......      ser de
+ Rend.Tributável da Atividade Rural           @I13_07.......  @RENDA.......
+ {3}      TOTAL DOS RENDIMENTOS ................{} @I13_08.......
+ Desconto Simplificado                        @DESPADRAO....  Mudar para o
+ Base de Cálculo do Imposto                   @I13_20.......     completo
+ Imposto Devido                               @I13_23.......         @m
+ Imposto devido Recebido Acumuladamente       @I13_25.......
+ {3}      TOTAL DO IMPOSTO DEVIDO ..............{} @I13_26.......  @cash1.......
+ Imp.Renda Retido na fonte do titular         @I13_27.......  @cash2.......
+ Imp.Renda Retido na fonte dos dependentes    @I13_28.......  @cash3.......
+ Carnê Leão recolhido do titular+dependentes  @I13_29_30....
+ Imposto complementar                         @I13_31.......  @better1.....
+ Imposto pago no Exterior   @IR_EXTER.....    @I13_32.......  @better2.....
+ Imposto Lei 11.033/2004                      @I13_33.......  @better3.....
+ Imposto retido RRA                           @I13_34.......  @better4.....
+ {3}       TOTAL DO IMPOSTO PAGO .............. {} @I13_35.......
+ @saldo_rotulo............................... @balance......  A.Efetiva @rate..
+  quotas (até 8) ░░░░░░│@{q}│░░░░░ no valor de   @I13_37.......
+)",
+                     {{"I13_01", money("I13_01")},
+                      {"I13_02", money("I13_02")},
+                      {"I13_03_49", sum("I13_03", "I13_49")},
+                      {"I13_04_50", sum("I13_04", "I13_50")},
+                      {"I13_05", money("I13_05")},
+                      {"I13_06", money("I13_06")},
+                      {"I13_07", money("I13_07")},
+                      {"I13_08", money("I13_08")},
+                      {"DESPADRAO", money("DESPADRAO")},
+                      {"I13_20", money("I13_20")},
+                      {"I13_23", money("I13_23")},
+                      {"I13_25", money("I13_25")},
+                      {"I13_26", money("I13_26")},
+                      {"I13_27", money("I13_27")},
+                      {"I13_28", money("I13_28")},
+                      {"I13_29_30", sum("I13_29", "I13_30")},
+                      {"I13_32", money("I13_32")},
+                      {"I13_34", money("I13_34")},
+                      {"I13_35", money("I13_35")},
+                      {"saldo_rotulo", painted("balance label", "", 44,
+                                               [](FormRun& run) { return Value(tax::balance_label(run.d, true).label); }, 3)},
+                      {"balance", painted("balance", kMoney, 0, balance_value, 3)},
+                      {"I13_37", money("I13_37")},
+                      {"RENDA", painted("RENDA", "@Ez 99,999,999.99")},
+                      {"cash1", cash("  ATENÇAO!!  ")},
+                      {"cash2", cash(" PROBLEMAS   ")},
+                      {"cash3", cash("  NO CAIXA   ")},
+                      {"better1", better("  ATENÇAO!!  ")},
+                      {"better2", better(" Melhor opção")},
+                      {"better3", better("  Formulario ")},
+                      {"better4", better("   Completo  ")},
+                      {"rate", painted("rate", "", 7,
+                                       [](FormRun& run) {
+                                           tax::BalanceLabel b = tax::balance_label(run.d, true);
+                                           return Value(rate_text(b));
+                                       })},
+                      {"m", model},
+                      {"I13_31", i31},
+                      {"IR_EXTER", exter},
+                      {"I13_33", i33},
+                      {"q", quotas},
+                      {"nSImposto", target}});
         return f;
     }
 
     f.id = "summary-complete";
     f.locals = {{"cCalcinv", Value(std::string(" "))}};
-    f.texts.push_back({0, 0, cp("RENDIME.TRIBUTÁVEIS"), 3});
-    f.texts.push_back({0, kRightCol, cp("IMPOSTO DEVIDO"), 3});
-    f.texts.push_back({9, 0, cp("DEDUÇÕES "), 3});
-    f.texts.push_back({8, kRightCol, "IMPOSTO PAGO", 3});
-    struct Item {
-        int number;
-        const char* label;
-    };
-    const Item left[] = {{1, "Rend. PJ Titular"},        {2, "Rend. PJ Dependente"},   {3, "Rend. PF/Ext.Titular"},
-                         {4, "Rend. PF/Ext.Depend."},    {5, "Acumulados do titular"}, {6, "Acumulados do Depend."},
-                         {7, "Resul.Trib.Ativ.Rural"},   {8, "TOTAL"},                 {9, "Prev.Oficial/Funpresp"},
-                         {10, "Prev.oficial no RRA"},    {11, "Prev.Privada/FAPI"},    {12, "Dependentes"},
-                         {13, "Despesas c/ Instrução"},  {14, "Despesas médicas"},     {15, "Pensão Judicial"},
-                         {16, "Pensão Escritura Pub."},  {17, "Pensão Judicial (RRA)"}, {18, "Livro Caixa"},
-                         {19, "TOTAL"}};
-    const Item right[] = {{20, "Base de cálculo"},        {21, "Imposto devido"},        {22, "Deduções Incentivo"},
-                          {23, "Imposto devido I"},       {24, ""},                      {25, "Imposto devido RRA"},
-                          {26, "TOTAL IMPOSTO DEVIDO"},   {27, "Imp.Retido Titular"},    {28, "Imp.Retido Dependen."},
-                          {29, "Carne Leão Titular"},     {30, "Carne Leão Dependen."},  {31, "Imposto Complementar"},
-                          {32, "Imposto pg. Exterior"},   {33, "IR Retido Lei 11.003"},  {34, "Imposto Retido RRA"},
-                          {35, "TOTAL IMPOSTO PAGO"},     {36, "(a pagar)"},             {37, "Em"},
-                          {38, "(a restituir)"}};
-    const auto name_of = [](int n) { return std::string("I13_") + (n < 10 ? "0" : "") + std::to_string(n); };
     const auto after = after_value;
-    std::vector<FormField> fields;
-    FormField i31, i33, quotas;
-    int row = 1;
-    for (const Item& it : left) {
-        if (it.number == 9) row = 10;
-        const std::string num = (it.number < 10 ? "0" : "") + std::to_string(it.number) + " ";
-        f.texts.push_back({row, 0, num + cp(it.label), it.number == 8 || it.number == 19 ? 3 : 1});
-        if (it.number == 3 || it.number == 4) {
-            const std::string a = name_of(it.number), b = it.number == 3 ? "I13_49" : "I13_50";
-            f.shows.push_back({row, 25, a + "+" + b, kMoney, 0, [a, b](FormRun& run) { return sum_of(run, a.c_str(), b.c_str()); }});
-        } else {
-            f.shows.push_back({row, 25, name_of(it.number), kMoney});
-        }
-        ++row;
-    }
-    row = 1;
-    for (const Item& it : right) {
-        if (it.number == 27) row = 9;
-        f.texts.push_back({row, kRightCol, std::to_string(it.number) + " " + cp(it.label), it.number == 26 || it.number == 35 ? 3 : 1});
-        const std::string name = name_of(it.number);
-        if (it.number == 31 || it.number == 33) {
-            FormField field{name, row, 64, kMoney};
-            field.after = after;
-            (it.number == 31 ? i31 : i33) = field;
-        } else {
-            f.shows.push_back({row, 64, name, kMoney});
-        }
-        if (it.number == 37) {
-            f.texts.push_back({row, kRightCol + 8, "Quotas de"});
-            quotas = FormField{"QTD_QUOTA", row, kRightCol + 6, "@Z 9"};
-            quotas.when = [](FormRun& run) { return tax::VE_QUOT(run.d); };
-            quotas.after = after;
-        }
-        ++row;
-    }
-    f.texts.push_back({21, 0, "Aliquota Efetiva"});
-    f.shows.push_back({21, 17, "rate", "", 7, [](FormRun& run) { return Value(rate_text(tax::balance_label(run.d, false))); }});
-    f.shows.push_back({21, 26, "balance label", "", 20, [](FormRun& run) { return Value(tax::balance_label(run.d, false).label); }, 3});
-    f.shows.push_back({21, 47, "balance", kMoney, 0, balance_value, 3});
-    f.shows.push_back({22, 0, "AVISO_MODELO", "", 58, [](FormRun& run) { return Value(screen_env(run).state.AVISO_MODELO); }, 3});
-    f.shows.push_back({22, 61, "cash warning", "", 18, [](FormRun& run) {
-                           return Value(tax::cash_problem(run.d) ? std::string("PROBLEMA NO CAIXA!") : std::string());
-                       }, 3});
-    f.texts.push_back({23, 0, "Simulador"});
-    f.texts.push_back({23, 13, "Mudar para Simples"});
-    f.texts.push_back({23, 35, "IR exterior"});
-
     // The model field is open on a final estate or departure declaration too, so that the
     // operator is told why the switch is refused.
-    FormField model{"USAPADRAO", 23, 32, "@!"};
+    FormField model = entry_field("USAPADRAO", "@!");
     model.valid = [](FormRun& run, Get&) {
         // CONF_PADR: S switches to the simplified model.
         const char c = run.flag("USAPADRAO");
@@ -339,14 +279,14 @@ FormDef summary_form(bool simplified_layout) {
         switch_model(run, "S");
         return true;
     };
-    FormField exter{"IR_EXTER", 23, 47, kMoney};
+    FormField exter = entry_field("IR_EXTER", kMoney);
     exter.when = [](FormRun& run) { return foreign_income(run.d); };
     exter.valid = [](FormRun& run, Get&) {
         tax::FI13_32(run.d, 1);
         return true;
     };
     exter.after = after;
-    FormField simulate{"cCalcinv", 23, 10, "@!"};
+    FormField simulate = entry_field("cCalcinv", "@!");
     simulate.when = [](FormRun& run) { return !final_or_departure(run.d); };
     simulate.valid = [](FormRun& run, Get&) {
         // FAZINVER: S opens the simulator.
@@ -362,7 +302,61 @@ FormDef summary_form(bool simplified_layout) {
         run_simulator(screen_env(run));
         return true;
     };
-    f.fields = {model, i31, exter, i33, quotas, simulate};
+    // Short keys: q QTD_QUOTA, p USAPADRAO (the switch to the simplified model), s cCalcinv
+    // (the simulator).
+    std::vector<LayoutItem> items = {{"I13_01", money("I13_01")}, {"I13_02", money("I13_02")},
+                                     {"I13_03_49", sum("I13_03", "I13_49")}, {"I13_04_50", sum("I13_04", "I13_50")}};
+    for (const char* n : {"I13_05", "I13_06", "I13_07", "I13_08", "I13_09", "I13_10", "I13_11", "I13_12", "I13_13", "I13_14",
+                          "I13_15", "I13_16", "I13_17", "I13_18", "I13_19", "I13_20", "I13_21", "I13_22", "I13_23", "I13_24",
+                          "I13_25", "I13_26", "I13_27", "I13_28", "I13_29", "I13_30", "I13_32", "I13_34", "I13_35", "I13_36",
+                          "I13_37", "I13_38"})
+        items.push_back({n, money(n)});
+    const std::vector<LayoutItem> rest = {
+        {"rate", painted("rate", "", 7, [](FormRun& run) { return Value(rate_text(tax::balance_label(run.d, false))); })},
+        {"saldo_rotulo", painted("balance label", "", 20,
+                                 [](FormRun& run) { return Value(tax::balance_label(run.d, false).label); }, 3)},
+        {"balance", painted("balance", kMoney, 0, balance_value, 3)},
+        {"AVISO_MODELO", painted("AVISO_MODELO", "", 58,
+                                 [](FormRun& run) { return Value(screen_env(run).state.AVISO_MODELO); }, 3)},
+        {"caixa", painted("cash warning", "", 18,
+                          [](FormRun& run) {
+                              return Value(tax::cash_problem(run.d) ? std::string("PROBLEMA NO CAIXA!") : std::string());
+                          },
+                          3)},
+        {"p", model},
+        {"I13_31", with_after(entry_field("I13_31", kMoney), after)},
+        {"IR_EXTER", exter},
+        {"I13_33", with_after(entry_field("I13_33", kMoney), after)},
+        {"q", with_after(with_when(entry_field("QTD_QUOTA", "@Z 9"), [](FormRun& run) { return tax::VE_QUOT(run.d); }), after)},
+        {"s", simulate}};
+    items.insert(items.end(), rest.begin(), rest.end());
+    apply_layout(f, R"(
+{3}RENDIME.TRIBUTÁVEIS{}                     {3}IMPOSTO DEVIDO
+01 Rend. PJ Titular      @I13_01....... 20 Base de cálculo      @I13_20.......
+02 Rend. PJ Dependente   @I13_02....... 21 Imposto devido       @I13_21.......
+03 Rend. PF/Ext.Titular  @I13_03_49.... 22 Deduções Incentivo   @I13_22.......
+04 Rend. PF/Ext.Depend.  @I13_04_50.... 23 Imposto devido I     @I13_23.......
+05 Acumulados do titular @I13_05....... 24                      @I13_24.......
+06 Acumulados do Depend. @I13_06....... 25 Imposto devido RRA   @I13_25.......
+07 Resul.Trib.Ativ.Rural @I13_07....... {3}26 TOTAL IMPOSTO DEVIDO{} @I13_26.......
+{3}08 TOTAL{}                 @I13_08....... {3}IMPOSTO PAGO
+{3}DEDUÇÕES {}                               27 Imp.Retido Titular   @I13_27.......
+09 Prev.Oficial/Funpresp @I13_09....... 28 Imp.Retido Dependen. @I13_28.......
+10 Prev.oficial no RRA   @I13_10....... 29 Carne Leão Titular   @I13_29.......
+11 Prev.Privada/FAPI     @I13_11....... 30 Carne Leão Dependen. @I13_30.......
+12 Dependentes           @I13_12....... 31 Imposto Complementar @I13_31.......
+13 Despesas c/ Instrução @I13_13....... 32 Imposto pg. Exterior @I13_32.......
+14 Despesas médicas      @I13_14....... 33 IR Retido Lei 11.003 @I13_33.......
+15 Pensão Judicial       @I13_15....... 34 Imposto Retido RRA   @I13_34.......
+16 Pensão Escritura Pub. @I13_16....... {3}35 TOTAL IMPOSTO PAGO{}   @I13_35.......
+17 Pensão Judicial (RRA) @I13_17....... 36 (a pagar)            @I13_36.......
+18 Livro Caixa           @I13_18....... 37 Em @{q} Quotas de       @I13_37.......
+{3}19 TOTAL{}                 @I13_19....... 38 (a restituir)        @I13_38.......
+Aliquota Efetiva @rate..  @saldo_rotulo....... @balance......
+@AVISO_MODELO.............................................   @caixa............
+Simulador @s Mudar para Simples @p IR exterior @IR_EXTER.....
+)",
+                 items);
     return f;
 }
 

@@ -112,26 +112,6 @@ ListKey bank_payers(ListEditor& ed) {
     return ListKey::Continue;
 }
 
-ListColumn payer_name(int shown) {
-    ListColumn c = list_column("Fonte pagadora", "I1_2", "@S40", shown);
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
-ListColumn payer_document_column() {
-    ListColumn c = list_column("CNPJ/CPF Fonte", "I1_3", "@S18");
-    c.check = payer_document;
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
-ListColumn dependant_cpf() {
-    ListColumn c = list_column("CPF Dependente", "I1_8", kCpf);
-    c.check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
-}
-
 }  // namespace
 
 std::optional<ListDef> income_list(ListEnv& env, int list) {
@@ -145,68 +125,51 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
     def.filter = [kind](const store::Table& t) { return kind_of(t) == kind; };
     def.window = {1, 0, 16, 78, 0, ""};
     def.hint = rodape_text(2);
+    // The columns of the income lines, in their order; the dependant's CPF only in list 2,
+    // the departure date only in a departure declaration. The income items' columns (null
+    // heading) are headed as the income-item catalogue heads them.
+    std::vector<ColumnSpec> table = {
+        {"Fonte pagadora", "I1_2", "@S40", 34}, {"Rendimentos", "I1_4", kAmount},
+        {"Previdência", "I1_6", kAmount},       {"Imposto Fonte", "I1_5", kAmount},
+        {"13ro salário=>", "I1_7", kAmount},    {"IR 13ro Sal.", "I1_39", kAmount},
+        {"CNPJ/CPF Fonte", "I1_3", "@S18"},     {nullptr, "I1_29", kAmount},
+        {nullptr, "I1_24", kAmount},            {nullptr, "I1_30", kAmount},
+        {nullptr, "I1_15", kAmount},            {nullptr, "I1_17", kAmount},
+        {nullptr, "I1_18", kAmount},            {nullptr, "I1_37", kAmount},
+        {nullptr, "I1_38", kAmount},            {nullptr, "I1_16", kAmount},
+        {nullptr, "I1_23", kAmount},            {nullptr, "I1_31", kAmount},
+        {nullptr, "I1_13", kAmount},            {nullptr, "I1_14", kAmount},
+        {nullptr, "I1_26", kAmount},            {nullptr, "I1_27", kAmount},
+        {nullptr, "I1_28", kAmount},            {"Descrição do outros", "I1_35", "@S18", 18},
+        {nullptr, "I1_9", kAmount},             {nullptr, "I1_34", kAmount},
+        {nullptr, "I1_32", kAmount},            {nullptr, "I1_33", kAmount},
+        {"Exig. Suspensa", "I1_19", kAmount},   {"Depo.Judicial", "I1_20", kAmount}};
+    if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
+    if (yes(d.sum.DecSaida)) table.push_back({"Data Saida", "DT_LC", "@D"});
     std::vector<ListColumn>& c = def.columns;
-    if (dependants) c.push_back(dependant_cpf());
-    c.push_back(payer_name(34));
-    ListColumn income = income_amount("Rendimentos", "I1_4");
-    income.monthly = income_months('4');
-    ListColumn social = income_amount("Previdência", "I1_6");
-    social.monthly = income_months('6');
-    ListColumn withheld = income_amount("Imposto Fonte", "I1_5");
-    withheld.monthly = income_months('5');
-    ListColumn illness = income_amount("I11-Apos. Moléstia", "I1_18");
+    c = income_columns(table);
+    // Every cell changes the totals; the cells' own rules by field.
+    for (ListColumn& col : c) col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
+    if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
+    find_column(c, "I1_3")->check = payer_document;
+    find_column(c, "I1_4")->monthly = income_months('4');
+    find_column(c, "I1_6")->monthly = income_months('6');
+    find_column(c, "I1_5")->monthly = income_months('5');
     if (!dependants) {
-        income.entry = [](ListEditor& ed, Value&) {
+        find_column(c, "I1_4")->entry = [](ListEditor& ed, Value&) {
             if (to_cents(number(ed, "I1_18")) != 0) ed.op().message(illness_warning_1());
             return CellEntry::Edit;
         };
-        illness.entry = [](ListEditor& ed, Value&) {
+        find_column(c, "I1_18")->entry = [](ListEditor& ed, Value&) {
             if (to_cents(number(ed, "I1_4")) != 0) ed.op().message(illness_warning_2());
             return CellEntry::Edit;
         };
     }
-    ListColumn over65 = income_amount("I10-Apos.> 65", "I1_17");
-    over65.check = [dependants](ListEditor& ed, Value& v) {
+    find_column(c, "I1_17")->check = [dependants](ListEditor& ed, Value& v) {
         if (!ed.record()) return true;
         v = Value(tax::LIMIT3(ed.d, v.number(), 1, dependants ? text(ed, "I1_8") : std::string()));
         return true;
     };
-    c.push_back(income);
-    c.push_back(social);
-    c.push_back(withheld);
-    c.push_back(income_amount("13ro salário=>", "I1_7"));
-    c.push_back(income_amount("IR 13ro Sal.", "I1_39"));
-    c.push_back(payer_document_column());
-    c.push_back(income_amount("I01-Bolsa Estudo", "I1_29"));
-    c.push_back(income_amount("I02-Bolsa Médico", "I1_24"));
-    c.push_back(income_amount("I04-Indenizações", "I1_30"));
-    c.push_back(income_amount("I09-Lucro Distr.", "I1_15"));
-    c.push_back(over65);
-    c.push_back(illness);
-    c.push_back(income_amount("I12-Poupanca", "I1_37"));
-    c.push_back(income_amount("E06-Aplicacao", "I1_38"));
-    c.push_back(income_amount("I13-Sócio ME/EPP", "I1_16"));
-    c.push_back(income_amount("I14-Doação/Heran", "I1_23"));
-    c.push_back(income_amount("I16-IR Compensado", "I1_31"));
-    c.push_back(income_amount("I17-75% Exter ", "I1_13"));
-    c.push_back(income_amount("I18-Bonificação", "I1_14"));
-    c.push_back(income_amount("I19-Divorcio", "I1_26"));
-    c.push_back(income_amount("I20-Ação <20mil", "I1_27"));
-    c.push_back(income_amount("I21-Ouro <20mil", "I1_28"));
-    ListColumn other = list_column(cp("Descrição do outros"), "I1_35", "@S18", 18);
-    other.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    c.push_back(other);
-    c.push_back(income_amount("I26-Outros Isento", "I1_9"));
-    c.push_back(income_amount("E12-Outros Tributado", "I1_34"));
-    c.push_back(income_amount("E10-Juros Capital", "I1_32"));
-    c.push_back(income_amount("E11-Part. Lucros", "I1_33"));
-    c.push_back(income_amount("Exig. Suspensa", "I1_19"));
-    c.push_back(income_amount("Depo.Judicial", "I1_20"));
-    if (yes(d.sum.DecSaida)) {
-        ListColumn departure = list_column("Data Saida", "DT_LC", "@D");
-        departure.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-        c.push_back(departure);
-    }
     number_footers(c);
     def.freeze_beyond = 3;
     def.freeze_count = dependants ? 2 : 1;
@@ -235,15 +198,6 @@ void rra_totals(ListEditor& ed) {
     tax::CALC_RAA(ed.d);
     ed.sync_table();
     income_totals(ed);
-}
-
-ListColumn rra_amount(const char* heading, const char* field, bool recompute) {
-    ListColumn c = list_column(cp(heading), field, kAmount);
-    if (recompute)
-        c.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    else
-        c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
 }
 
 // Before the month or the option is edited: the month of receipt must be 01 ... 12; an
@@ -277,13 +231,32 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
     };
     def.window = {1, 0, 16, 78, 0, ""};
     def.hint = rodape_text(2);
+    std::vector<ColumnSpec> table = {{"Fonte pagadora", "I1_2", "@S40", 32},
+                                     {"Rendimentos", "I1_4", kAmount},
+                                     {dependants ? "Previdência =>" : "Previdência", "I1_6", kAmount},
+                                     {dependants ? "Imposto Fonte" : "Imposto Fonte =>", "I1_5", kAmount},
+                                     {"Isento 65 anos", "I1_17", kAmount},
+                                     {"CNPJ/CPF Fonte", "I1_3", "@S18"},
+                                     {"Pensao Jud.", "I1_12", kAmount},
+                                     {"CPF Aliment.", "I1_22", kCpf},
+                                     {"Mes ", "I1_36", "99"},
+                                     {"AA/EF", "TIPOCR", "@!"},
+                                     {"Qtd. meses", "I1_21", "@z999.9"},
+                                     {"IR Devido", "I1_20", kAmount},
+                                     {"Total Tributavel", "I1_25", kAmount}};
+    if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
     std::vector<ListColumn>& c = def.columns;
-    if (dependants) c.push_back(dependant_cpf());
-    c.push_back(payer_name(32));
-    c.push_back(rra_amount("Rendimentos", "I1_4", true));
-    c.push_back(rra_amount(dependants ? "Previdência =>" : "Previdência", "I1_6", true));
-    c.push_back(rra_amount(dependants ? "Imposto Fonte" : "Imposto Fonte =>", "I1_5", false));
-    ListColumn exempt = rra_amount("Isento 65 anos", "I1_17", false);
+    c = list_columns(table);
+    // The amounts that change the accumulated tax recompute it; the others the totals.
+    for (ListColumn& col : c) {
+        if (col.field == "I1_4" || col.field == "I1_6" || col.field == "I1_12" || col.field == "I1_36" || col.field == "I1_21")
+            col.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
+        else if (col.field != "I1_22" && col.field != "I1_20")
+            col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
+    }
+    if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
+    find_column(c, "I1_3")->check = payer_document;
+    ListColumn& exempt = *find_column(c, "I1_17");
     exempt.entry = [](ListEditor& ed, Value&) {
         if (to_cents(number(ed, "I1_17")) != 0) {
             char limit[16];
@@ -300,22 +273,16 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         ed.sync_table();
         income_totals(ed);
     };
-    c.push_back(exempt);
-    c.push_back(payer_document_column());
-    c.push_back(rra_amount("Pensao Jud.", "I1_12", true));
-    ListColumn alimony = list_column(cp("CPF Aliment."), "I1_22", kCpf);
+    ListColumn& alimony = *find_column(c, "I1_22");
     alimony.check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 2); };
     alimony.pass = [](ListEditor& ed) { return to_cents(number(ed, "I1_12")) == 0; };
-    c.push_back(alimony);
-    ListColumn month = list_column("Mes ", "I1_36", "99");
+    ListColumn& month = *find_column(c, "I1_36");
     month.entry = [](ListEditor& ed, Value& v) {
         month_first(ed, &v);
         return CellEntry::Edit;
     };
     month.check = month_of_receipt;
-    month.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    c.push_back(month);
-    ListColumn option = list_column("AA/EF", "TIPOCR", "@!");
+    ListColumn& option = *find_column(c, "TIPOCR");
     option.entry = [](ListEditor& ed, Value&) {
         month_first(ed, nullptr);
         return CellEntry::Edit;
@@ -329,9 +296,7 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         v = ed.value("TIPOCR");
         return true;
     };
-    option.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    c.push_back(option);
-    ListColumn months = list_column("Qtd. meses", "I1_21", "@z999.9");
+    ListColumn& months = *find_column(c, "I1_21");
     months.check = [](ListEditor& ed, Value& v) {
         if (!(v.number() > 0) && text(ed, "TIPOCR") == "N") {
             ed.op().error(cp("É necessário informar a quantidade de meses"));
@@ -339,15 +304,11 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
         }
         return true;
     };
-    months.after = [](ListEditor& ed, const Value&) { rra_totals(ed); };
-    c.push_back(months);
-    ListColumn due = list_column("IR Devido", "I1_20", kAmount);
+    ListColumn& due = *find_column(c, "I1_20");
     due.entry = [](ListEditor& ed, Value&) {
         ed.op().error(cp("O imposto calculado não pode ser modificado!"));
         return CellEntry::Stay;
     };
-    c.push_back(due);
-    c.push_back(rra_amount("Total Tributavel", "I1_25", false));
     def.defaults = [whose](ListEditor& ed, store::Table& t) {
         t.put("I1_1", Value(std::string("A")));
         t.put("I1_11", Value(std::string(1, whose)));

@@ -11,6 +11,7 @@
 #include "screens/list_rules.h"
 #include "screens/lookups.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "store/table.h"
 #include "tax/annual.h"
 #include "tax/payment_limits.h"
@@ -44,6 +45,12 @@ struct FormItem {
 
 FormItem item(const char* label, const char* field, std::function<bool(Value&)> check = {}) {
     return FormItem{cp(label), field, kFormAmount, std::move(check), {}, false, false};
+}
+
+// An income item's field, labelled as the income-item catalogue says.
+FormItem item(const char* field, std::function<bool(Value&)> check = {}) {
+    const model::IncomeItem* income = model::income_item_of_field(field);
+    return item(income && income->line_label ? income->line_label : field, field, std::move(check));
 }
 
 FormItem heading(const char* text) { return FormItem{cp(text), "", "", {}, {}, false, true}; }
@@ -211,15 +218,15 @@ ListKey income_line_form(ListEditor& ed) {
         item("13ro Salário", "I1_7"),
         item("IR do 13ro", "I1_39"),
         heading("------------ RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS -----------"),
-        item("Bolsa Escola", "I1_29"),
-        item("Indenização", "I1_30"),
-        item("Lucro Distr.", "I1_15"),
-        item("Isento 65 anos", "I1_17",
+        item("I1_29"),
+        item("I1_30"),
+        item("I1_15"),
+        item("I1_17",
              [&ed, dependants](Value& v) {
                  v = Value(tax::LIMIT3(ed.d, v.number(), 1, dependants ? text(ed, "I1_8") : std::string()));
                  return true;
              }),
-        item("Apos. Moléstia", "I1_18",
+        item("I1_18",
              [&ed](Value& v) {
                  return to_cents(v.number()) == 0 ||
                         illness_note(ed, "I1_4",
@@ -228,24 +235,24 @@ ListKey income_line_form(ListEditor& ed) {
                                       "Isso é necessario porque o 13ro recebido por moléstia grave será somado no",
                                       " rendimento isento, o que não é feito no rendimento tributado"});
              }),
-        item("Sócio ME/EPP", "I1_16"),
-        item("Doaçao/Herança", "I1_23"),
-        item("Ir Compensado", "I1_31"),
-        item("Bolsa medico", "I1_24"),
-        item("75% Moeda Ext.", "I1_13"),
-        item("Bonificaçao", "I1_14"),
-        item("Divórcio", "I1_26"),
-        item("Açao < 20 mil", "I1_27"),
-        item("Ouro < 20 mil", "I1_28"),
-        item("Outros Isento", "I1_9"),
-        item("Poupança", "I1_37"),
+        item("I1_16"),
+        item("I1_23"),
+        item("I1_31"),
+        item("I1_24"),
+        item("I1_13"),
+        item("I1_14"),
+        item("I1_26"),
+        item("I1_27"),
+        item("I1_28"),
+        item("I1_9"),
+        item("I1_37"),
         item("Exig. Suspensa", "I1_19"),
         item("Depo. Judicial", "I1_20"),
         heading("------------ TRIBUTADOS EXCLUSIVAMENTE NA FONTE --------------"),
-        item("Aplicação Fin.", "I1_38"),
-        item("Juros Capital", "I1_32"),
-        item("Partic. Lucro", "I1_33"),
-        item("Outros Tribut.", "I1_34"),
+        item("I1_38"),
+        item("I1_32"),
+        item("I1_33"),
+        item("I1_34"),
         FormItem{cp("Descrição Outros"), "I1_35", "@s45", {}, {}, false, true},
     };
     if (dependants)

@@ -4,6 +4,7 @@
 #include "core/operator.h"
 #include "entry/ids.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "store/table.h"
 #include "tax/annual.h"
 
@@ -47,10 +48,16 @@ bool month_of_receipt(ListEditor& ed, Value& v) {
     return true;
 }
 
-ListColumn income_amount(const char* heading, const char* field) {
-    ListColumn c = list_column(cp(heading), field, kAmount);
-    c.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
-    return c;
+std::vector<ListColumn> income_columns(std::vector<ColumnSpec> table) {
+    std::vector<std::string> headings;
+    headings.reserve(table.size());  // no reallocation: the specs point into it
+    for (ColumnSpec& spec : table) {
+        if (spec.heading) continue;
+        const model::IncomeItem* item = model::income_item_of_field(spec.field);
+        headings.push_back(item ? model::list_heading(*item) : std::string(spec.field));
+        spec.heading = headings.back().c_str();
+    }
+    return list_columns(table);
 }
 
 void number_footers(std::vector<ListColumn>& columns) {

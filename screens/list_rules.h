@@ -37,8 +37,9 @@ bool payer_document(ListEditor& ed, Value& v);
 // false), kept as two digits.
 bool month_of_receipt(ListEditor& ed, Value& v);
 
-// An amount column with the income totals after it.
-ListColumn income_amount(const char* heading, const char* field);
+// The columns of `table`; a column whose heading is left null is headed as the income-item
+// catalogue heads its field.
+std::vector<ListColumn> income_columns(std::vector<ColumnSpec> table);
 
 // Numbered footers "Coluna 01" ... under every column.
 void number_footers(std::vector<ListColumn>& columns);

@@ -71,9 +71,8 @@ std::optional<ListDef> notes_list(ListEnv& env, int mode) {
     if (mode == 2) {
         def.OPCIR_1 = 63;
         def.filter = [](const store::Table& t) { return number_of(t, "CODERR") == 0; };
-        ListColumn note = list_column("  Notas Pessoais", "NOTAS", "@s70");
-        note.role = ColumnRole::Description;
-        def.columns = {note, list_column("OK", "IMPRE", "@ !")};
+        def.columns = list_columns({{"  Notas Pessoais", "NOTAS", "@s70"}, {"OK", "IMPRE", "@ !"}});
+        find_column(def.columns, "NOTAS")->role = ColumnRole::Description;
         def.ULT_POS = 1;
         def.insert = InsertMode::Before;
         def.clear_row = [](ListEditor& ed, store::Table& t) { clear_note(ed, t, "NOTAS"); };
@@ -88,12 +87,12 @@ std::optional<ListDef> notes_list(ListEnv& env, int mode) {
     def.OPCIR_1 = 62;
     def.append = false;
     def.filter = [](const store::Table& t) { return !is_blank(t.get("OBSERV").text()); };
-    ListColumn notice = list_column(mode == 0 ? "  Avisos do programa . Para notas pessoais use o TAB" : "  Avisos do programa ",
-                                    "OBSERV", "@S77");
+    def.columns = list_columns(
+        {{mode == 0 ? "  Avisos do programa . Para notas pessoais use o TAB" : "  Avisos do programa ", "OBSERV", "@S77"}});
+    ListColumn& notice = def.columns.front();
     notice.role = ColumnRole::Description;
     // The notices are written by the consistency check, not typed.
     notice.entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
-    def.columns = {notice};
     def.paste_width = 74;
     def.paste_defaults = [](ListEditor&, store::Table& t) {
         t.put("CODERR", Value(99.0));
@@ -163,11 +162,9 @@ std::optional<ListDef> living_costs_list(ListEnv& env) {
     def.OPC = 15;
     def.table = 10;
     def.window = {8, 10, 19, 73, 1, ""};
-    ListColumn item = list_column("Descricao bem", "DESCRITEM", "@s25");
-    ListColumn kind = list_column("Tipo", "DESCDESP", "@S25");
-    ListColumn monthly = list_column("V.Mensal ", "VALODESP", "@EZ 999,999.99");
-    monthly.after = [](ListEditor& ed, const Value&) { living_totals(ed); };
-    def.columns = {item, kind, monthly};
+    def.columns = list_columns(
+        {{"Descricao bem", "DESCRITEM", "@s25"}, {"Tipo", "DESCDESP", "@S25"}, {"V.Mensal ", "VALODESP", "@EZ 999,999.99"}});
+    find_column(def.columns, "VALODESP")->after = [](ListEditor& ed, const Value&) { living_totals(ed); };
     def.totals = living_totals;
     def.keys[keys::kAltB] = [](ListEditor& ed) {
         fill_living_costs(ed.d);

@@ -127,11 +127,14 @@ std::optional<ListDef> payment_list(ListEnv&) {
     def.window = {3, 0, 23, 79, 0, ""};
     def.hint = rodape_text(1);
     std::vector<ListColumn>& c = def.columns;
+    c = list_columns({{"Nome do beneficiário", "I6_1", "@S50", 26},
+                      {"Cod", "I6_3", "@99"},
+                      {"Nr", "I6_6", "@99"},
+                      {" CPF/CNPJ/NIT", "I6_2", "@S18"},
+                      {"Total Pago", "I6_4", kAmount},
+                      {"N.Dedutível", "I6_5", "@Ez 9999,999.99"}});
 
-    ListColumn name = list_column(cp("Nome do beneficiário"), "I6_1", "@S50", 26);
-    c.push_back(name);
-
-    ListColumn code = list_column("Cod", "I6_3", "@99");
+    ListColumn& code = *find_column(c, "I6_3");
     code.entry = [](ListEditor& ed, Value&) {
         if (alimony_code(payment_code(ed)) && !has_alimony(ed.d)) ed.op().message(cp(kNoRecipient));
         return CellEntry::Edit;
@@ -152,9 +155,8 @@ std::optional<ListDef> payment_list(ListEnv&) {
         return true;
     };
     code.after = after_payment;
-    c.push_back(code);
 
-    ListColumn person = list_column("Nr", "I6_6", "@99");
+    ListColumn& person = *find_column(c, "I6_6");
     person.pass = [](ListEditor& ed) { return payment_code(ed) > 35 || no_person_number(ed); };
     person.entry = [](ListEditor& ed, Value& v) {
         if (no_person_number(ed)) return CellEntry::Skip;
@@ -163,9 +165,8 @@ std::optional<ListDef> payment_list(ListEnv&) {
     };
     person.check = check_person;
     person.after = after_payment;
-    c.push_back(person);
 
-    ListColumn document = list_column(" CPF/CNPJ/NIT", "I6_2", "@S18");
+    ListColumn& document = *find_column(c, "I6_2");
     document.entry = [](ListEditor& ed, Value&) {
         if (abroad_code(payment_code(ed))) ed.op().message("Nao colocar CPF ou CNPJ em despesa no exterior");
         return CellEntry::Edit;
@@ -183,9 +184,8 @@ std::optional<ListDef> payment_list(ListEnv&) {
         v = Value(punctuated);
         return true;
     };
-    c.push_back(document);
 
-    ListColumn paid = list_column("Total Pago", "I6_4", kAmount);
+    ListColumn& paid = *find_column(c, "I6_4");
     paid.check = [](ListEditor& ed, Value& v) {
         if (ed.record()) {
             tax::FDOAPAG(ed.d, v.number());
@@ -195,9 +195,8 @@ std::optional<ListDef> payment_list(ListEnv&) {
     };
     paid.after = after_payment;
     paid.monthly = payment_months();
-    c.push_back(paid);
 
-    ListColumn nondeductible = list_column(cp("N.Dedutível"), "I6_5", "@Ez 9999,999.99");
+    ListColumn& nondeductible = *find_column(c, "I6_5");
     nondeductible.check = [](ListEditor& ed, Value& v) {
         if (!ed.record()) return true;
         const tax::FieldResult r = tax::FCONFNDEDU(ed.d, v.number());
@@ -206,7 +205,6 @@ std::optional<ListDef> payment_list(ListEnv&) {
         return r.accepted;
     };
     nondeductible.after = after_payment;
-    c.push_back(nondeductible);
 
     def.totals = [](ListEditor& ed) { payment_totals(ed); };
     def.keys[keys::kCtrlEnter] = send_payee;

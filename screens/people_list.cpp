@@ -6,6 +6,7 @@
 #include "core/operator.h"
 #include "screens/declaration_lists.h"
 #include "screens/hints.h"
+#include "entry/field_rules.h"
 #include "entry/ids.h"
 #include "screens/list_rules.h"
 #include "screens/lookups.h"
@@ -164,26 +165,6 @@ bool birth_warnings(ListEditor& ed, Value& v) {
     return true;
 }
 
-ListColumn number_column(const char* heading) {
-    ListColumn c = list_column(heading, "NRODEPEN", "@ez 99");
-    c.after = [](ListEditor& ed, const Value&) { people_totals(ed); };
-    return c;
-}
-
-ListColumn cpf_column() {
-    ListColumn c = list_column("CPF", "CPFDEPEN", kCpf);
-    c.check = [](ListEditor& ed, Value& v) { return VAL_CPF(ed.op(), trim(v.text()), false); };
-    c.after = [](ListEditor& ed, const Value&) { people_totals(ed); };
-    return c;
-}
-
-ListColumn birth_column() {
-    ListColumn c = list_column("Nascim.", "DATADEPEN", "@d");
-    c.check = birth_warnings;
-    c.after = [](ListEditor& ed, const Value&) { people_totals(ed); };
-    return c;
-}
-
 // Turns every dependant into an heir, when the operator agrees.
 void dependants_to_heirs(ListEnv& env) {
     Declaration& d = env.d;
@@ -252,6 +233,7 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
     def.totals = people_totals;
     std::vector<ListColumn>& c = def.columns;
     int default_code = 0;
+    const auto totals = [](ListEditor& ed, const Value&) { people_totals(ed); };
     if (sub_option == 45) {
         if (!yes(d.sum.DecFinal)) {
             d.access.op().error(cp("Preenchimento de Herdeiros só em declaracao Final"));
@@ -261,9 +243,10 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
         def.filter = [](const store::Table& t) { return code_of(t) == kHeir; };
         def.window = {5, 3, 20, 75, 0, ""};
         def.frozen = 0;
-        c.push_back(list_column("Nome Completo do Herdeiro", "NOMEDEPEN", "@S41"));
-        ListColumn document = list_column("CPF/CNPJ", "CPFHERDE", "@s18");
-        document.check = [](ListEditor& ed, Value& v) {
+        c = list_columns({{"Nome Completo do Herdeiro", "NOMEDEPEN", "@S41"},
+                          {"CPF/CNPJ", "CPFHERDE", "@s18"},
+                          {"% Herdado", "PERCENT", "@Z999.99"}});
+        find_column(c, "CPFHERDE")->check = [](ListEditor& ed, Value& v) {
             const std::string typed = trim(v.text());
             if (typed.empty()) return true;
             const std::string punctuated = POEPONTO(typed, 0);
@@ -271,23 +254,23 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
             v = Value(punctuated);
             return true;
         };
-        c.push_back(document);
-        ListColumn share = list_column("% Herdado", "PERCENT", "@Z999.99");
-        share.check = [](ListEditor& ed, Value& v) {
+        find_column(c, "PERCENT")->check = [](ListEditor& ed, Value& v) {
             if (v.number() <= 100) return true;
             ed.op().error(cp("O percentual não pode ser maior que 100%"));
             return false;
         };
-        c.push_back(share);
         default_code = kHeir;
     } else if (sub_option == 42) {
         def.filter = [](const store::Table& t) {
             const int code = code_of(t);
             return code == kAlimonyAbroad || code == kAlimonyBrazil;
         };
-        c.push_back(number_column("Nro"));
-        c.push_back(list_column("Nome Completo do Alimentando", "NOMEDEPEN", "@S41"));
-        ListColumn code = list_column(cp("Cód"), "CODIDEPEN", "@EZ 99");
+        c = list_columns({{"Nro", "NRODEPEN", "@ez 99"},
+                          {"Nome Completo do Alimentando", "NOMEDEPEN", "@S41"},
+                          {"Cód", "CODIDEPEN", "@EZ 99"},
+                          {"Nascim.", "DATADEPEN", "@d"},
+                          {"CPF", "CPFDEPEN", kCpf}});
+        ListColumn& code = *find_column(c, "CODIDEPEN");
         code.entry = [](ListEditor& ed, Value&) {
             ed.op().message(message({"Informe com 99 se alimentando no Brasil ", "ou com 98 se alimentando  no Exterior"}));
             return CellEntry::Edit;
@@ -297,18 +280,19 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
             if (n != kAlimonyAbroad && n != kAlimonyBrazil) v = Value(double(kAlimonyBrazil));
             return true;
         };
-        code.after = [](ListEditor& ed, const Value&) { people_totals(ed); };
-        c.push_back(code);
-        c.push_back(birth_column());
-        c.push_back(cpf_column());
         default_code = kAlimonyBrazil;
     } else {
         def.OPCIR_1 = 41;
         def.filter = [](const store::Table& t) { return code_of(t) < kAlimonyAbroad; };
-        c.push_back(number_column("N."));
-        c.push_back(list_column("Nome Completo do Dependente", "NOMEDEPEN", "@S43", departure ? 26 : 30));
-        ListColumn code = list_column(cp("Cód"), "CODIDEPEN", "@EZ 99");
-        code.check = [](ListEditor& ed, Value& v) {
+        std::vector<ColumnSpec> table = {{"N.", "NRODEPEN", "@ez 99"},
+                                         {"Nome Completo do Dependente", "NOMEDEPEN", "@S43", departure ? 26 : 30},
+                                         {"Cód", "CODIDEPEN", "@EZ 99"},
+                                         {"Nascim.", "DATADEPEN", "@d"},
+                                         {"CPF", "CPFDEPEN", kCpf},
+                                         {"NIT/PIS", "NITDEPEN", "@R 999.99999.99-9"}};
+        if (departure) table.push_back({"Sai", "SAIUJUNT", "@!"});
+        c = list_columns(table);
+        find_column(c, "CODIDEPEN")->check = [](ListEditor& ed, Value& v) {
             const int n = int(v.number());
             if (n == 0) return true;
             const std::optional<int> found = look_up_code(ed, 47, n);
@@ -316,14 +300,19 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
             v = Value(double(*found));
             return true;
         };
-        code.after = [](ListEditor& ed, const Value&) { people_totals(ed); };
-        c.push_back(code);
-        c.push_back(birth_column());
-        c.push_back(cpf_column());
-        ListColumn nit = list_column("NIT/PIS", "NITDEPEN", "@R 999.99999.99-9");
-        nit.check = [](ListEditor& ed, Value& v) { return VAL_NIT(ed.op(), trim(v.text())); };
-        c.push_back(nit);
-        if (departure) c.push_back(list_column("Sai", "SAIUJUNT", "@!"));
+        find_column(c, "NITDEPEN")->check = list_check("VAL_NIT");
+    }
+    // The rules every list of people shares, by field.
+    for (ListColumn& col : c) {
+        if (col.field == "NRODEPEN" || col.field == "CODIDEPEN") col.after = totals;
+        if (col.field == "DATADEPEN") {
+            col.check = birth_warnings;
+            col.after = totals;
+        }
+        if (col.field == "CPFDEPEN") {
+            col.check = list_check("VAL_CPF");
+            col.after = totals;
+        }
     }
     def.defaults = [default_code](ListEditor& ed, store::Table& t) {
         if (default_code) t.put("CODIDEPEN", Value(double(default_code)));

@@ -2,6 +2,7 @@
 
 #include "core/cp850.h"
 #include "core/operator.h"
+#include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -104,42 +105,51 @@ FormDef income_footer_form() {
     f.bottom = 24;
     f.right = 79;
     f.frame = 0;
-    f.texts.push_back({0, 0, "TITULAR", 3});
-    f.texts.push_back({0, 40, "DEPENDENTES", 3});
     using Fn = double (*)(const Declaration&);
+    // Each line: two labels and their values, of the titular and of the dependants.
     struct Line {
+        const char* key;
         const char* a;
         const char* b;
         Fn ta, tb, da, db;
     };
     const Line lines[] = {
-        {"Rendim.", "IRRF", [](const Declaration& d) { return d.sum.I13_01; }, [](const Declaration& d) { return d.sum.I13_27; },
+        {"1", "Rendim.", "IRRF", [](const Declaration& d) { return d.sum.I13_01; }, [](const Declaration& d) { return d.sum.I13_27; },
          [](const Declaration& d) { return d.sum.I13_02; }, [](const Declaration& d) { return d.sum.I13_28; }},
-        {"13º Sal.", "Prev.", [](const Declaration& d) { return d.sum.I4_01; },
+        {"2", "13º Sal.", "Prev.", [](const Declaration& d) { return d.sum.I4_01; },
          [](const Declaration& d) { return d.tax.NPREVTIT + d.sum.CARNEINSS + d.tax.I13_10A; },
          [](const Declaration& d) { return d.sum.I4_06; },
          [](const Declaration& d) { return d.tax.NPREVDEP + d.sum.CARNEDEPEN + d.tax.I13_10B; }},
-        {"PF/Ext.", "Leão", [](const Declaration& d) { return d.sum.I13_03 + d.sum.I13_49; },
+        {"3", "PF/Ext.", "Leão", [](const Declaration& d) { return d.sum.I13_03 + d.sum.I13_49; },
          [](const Declaration& d) { return d.sum.I13_29; }, [](const Declaration& d) { return d.sum.I13_04 + d.sum.I13_50; },
          [](const Declaration& d) { return d.sum.I13_30; }},
-        {"RRA", "IRRF", [](const Declaration& d) { return d.sum.I13_05; }, [](const Declaration& d) { return d.tax.I13_34A; },
+        {"4", "RRA", "IRRF", [](const Declaration& d) { return d.sum.I13_05; }, [](const Declaration& d) { return d.tax.I13_34A; },
          [](const Declaration& d) { return d.sum.I13_06; }, [](const Declaration& d) { return d.tax.I13_34B; }},
-        {"Isentos", "IRRRA", [](const Declaration& d) { return d.tax.NISENTIT; }, [](const Declaration& d) { return d.tax.I13_25A; },
+        {"5", "Isentos", "IRRRA", [](const Declaration& d) { return d.tax.NISENTIT; }, [](const Declaration& d) { return d.tax.I13_25A; },
          [](const Declaration& d) { return d.tax.NISENDEP; }, [](const Declaration& d) { return d.tax.I13_25B; }},
-        {"Exclus.", "IRExt", [](const Declaration& d) { return d.tax.NTRIFTIT; }, [](const Declaration& d) { return d.sum.I13_32; },
+        {"6", "Exclus.", "IRExt", [](const Declaration& d) { return d.tax.NTRIFTIT; }, [](const Declaration& d) { return d.sum.I13_32; },
          [](const Declaration& d) { return d.tax.NTRIFDEP; }, [](const Declaration&) { return 0.0; }}};
-    int row = 1;
+    std::vector<LayoutItem> items;
+    const auto total = [&items](std::string key, const char* label, Fn fn) {
+        items.push_back({std::move(key), painted(cp(label), kTotal, 0, [fn](FormRun& r) { return Value(fn(r.d)); })});
+    };
     for (const Line& l : lines) {
-        for (int side = 0; side < 2; ++side) {
-            const int col = side * 40;
-            const Fn a = side ? l.da : l.ta, b = side ? l.db : l.tb;
-            f.texts.push_back({row, col, cp(l.a)});
-            f.shows.push_back({row, col + 8, cp(l.a), kTotal, 0, [a](FormRun& r) { return Value(a(r.d)); }});
-            f.texts.push_back({row, col + 22, cp(l.b)});
-            f.shows.push_back({row, col + 27, cp(l.b), kTotal, 0, [b](FormRun& r) { return Value(b(r.d)); }});
-        }
-        ++row;
+        total(std::string("ta") + l.key, l.a, l.ta);
+        total(std::string("tb") + l.key, l.b, l.tb);
+        total(std::string("da") + l.key, l.a, l.da);
+        total(std::string("db") + l.key, l.b, l.db);
     }
+    // ta/tb the titular's values, da/db the dependants', by line.
+    apply_layout(f, R"(
+{3}TITULAR{}                                 {3}DEPENDENTES
+Rendim. @ta1......... IRRF @tb1.........Rendim. @da1......... IRRF @db1.........
+13º Sal.@ta2......... Prev.@tb2.........13º Sal.@da2......... Prev.@db2.........
+PF/Ext. @ta3......... Leão @tb3.........PF/Ext. @da3......... Leão @db3.........
+RRA     @ta4......... IRRF @tb4.........RRA     @da4......... IRRF @db4.........
+Isentos @ta5......... IRRRA@tb5.........Isentos @da5......... IRRRA@db5.........
+Exclus. @ta6......... IRExt@tb6.........Exclus. @da6......... IRExt@db6.........
+)",
+                 items);
     return f;
 }
 

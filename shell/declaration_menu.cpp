@@ -16,7 +16,10 @@
 #include "entry/form.h"
 #include "screens/forms.h"
 #include "screens/monthly_grid.h"
+#include "screens/postal_code.h"
 #include "screens/screens.h"
+#include "shell/menu_tree.h"
+#include "shell/program.h"
 #include "shell/settings_io.h"
 #include "model/declaration.h"
 #include "store/table.h"
@@ -82,6 +85,14 @@ bool DeclarationMenu::confere(int mode) {
 
 std::vector<std::string> DeclarationMenu::folders() { return program_ ? folder_list(*program_) : std::vector<std::string>{}; }
 
+// The taxpayer's address from the postal-code service, unless the office turned internet
+// use off (VER_ATUAL "N") or the operator the lookup for this run.
+bool DeclarationMenu::busca_cep(ScreenEnv& env, const std::string& cep) {
+    if (!program_) return false;
+    const CepService service{program_->cep_url, {}, trim(program_->define.VER_ATUAL) != "N" && program_->LBUSCACEP};
+    return BUSCA_CEP(env, service, cep, 1, taxpayer_address(env.d));
+}
+
 DeclarationMenu::~DeclarationMenu() {
     LIMPA_SET();
     remove_menu();
@@ -91,214 +102,11 @@ DeclarationMenu::~DeclarationMenu() {
 
 void DeclarationMenu::build_menu() {
     LMenu& menu = LMENU(ui);
-    const auto item = [this, &menu](const char* label, int command, std::string choice = {}) {
-        menu.menuItem(cp(label), std::function<void()>([this, command, choice] { MENUCOMUM(command, choice); }));
-    };
     const bool deps = tax::NRODP(d) > 0;
     const bool rural = d.has_rural();
     menu_shape_ = {deps, rural, letter(d.reg.RUX_EXTER) == 'S', int(d.rural.TIPO_LANCA)};
-    const bool abroad = rural && letter(d.reg.RUX_EXTER) == 'S';
-    const bool book = rural && int(d.rural.TIPO_LANCA) == 2;
-    const auto rural_items = [&](bool old) {
-        const auto br = [&](const char* label, int command) {
-            item((std::string(label) + (old && abroad ? "(BR)" : "")).c_str(), command);
-        };
-        if (abroad && !old) menu.subMenu("no Brasil");
-        br("&Identificação      ", 101);
-        br("&Receita e Despesas ", 102);
-        br("&Apuração           ", 103);
-        br("&Mov. Rebanho       ", 104);
-        br("&Bens Rural         ", 105);
-        br("&Dívidas Rural      ", 106);
-        if (book) {
-            menu.separator();
-            br("&Cadastro dos Bancos", 107);
-            br("c&Ontador           ", 108);
-            br("&Gera Arquivo LCDPR ", 109);
-        }
-        if (abroad && !old) menu.endMenu();
-        if (abroad) {
-            if (!old) menu.subMenu("no Exterior");
-            const auto ex = [&](const char* label, int command) { item((std::string(label) + (old ? "(EX)" : "")).c_str(), command); };
-            ex("&Identificação ", 201);
-            ex("&Apuração      ", 203);
-            ex("&Mov. Rebanho  ", 204);
-            ex("&Bens Rural    ", 205);
-            ex("&Dívidas Rural ", 206);
-            if (!old) menu.endMenu();
-        }
-    };
-    const auto gains = [&](int base_gain, int base_var, const char* moveis_br, const char* moveis_ex) {
-        item("Gcap em bens &Imóveis (F8)   ", base_gain + 1);
-        menu.subMenu(cp("Gcap em bens &Moveis         "));
-        item("Gcap no Brasil           ", base_gain + 2, moveis_br);
-        item("Gcap no Exterior         ", base_gain + 2, moveis_ex);
-        menu.endMenu();
-        item("Gcap participação &Societária", base_gain + 3);
-        item("Gcap em moeda &Estrangeira   ", base_gain + 4);
-        menu.separator();
-        item("Renda Variável &Op.Comum  F9)", base_var + 1);
-        item("Renda Variável &Day-Trade    ", base_var + 2);
-        item("&Fundos de Investimento      ", base_var + 3);
-    };
-    if (!old_layout) {
-        // MENU_IRJAN.
-        menu.subMenu(deps ? "rend. p.&Jur.(F1)" : "Rend. P.&Jur.(F1)");
-        if (deps) {
-            menu.subMenu("do &Titular");
-            item("&Rendimentos (F1)", 11);
-            item("recebido &Acumulado", 12);
-            menu.endMenu();
-            menu.subMenu(" do &Dependente");
-            item("&Rendimentos ", 13);
-            item("recebido &Acumulado", 14);
-            menu.endMenu();
-        } else {
-            item("&Rendimentos (F1)", 11);
-            item("recebido &Acumulado", 12);
-        }
-        menu.separator();
-        item("&Fim da declaração", 17);
-        menu.endMenu();
-        if (deps) {
-            menu.subMenu("Rend. p&Fis(F2)");
-            item("rendimento do &Titular (F2)", 21);
-            item("rendimento do &Dependente  ", 22);
-            menu.endMenu();
-        } else {
-            item("Rend. p&Fis (F2)", 21);
-        }
-        menu.subMenu("is&Ento(F3)");
-        item("rendimentos &Isentos e não tributáveis (F3)", 31);
-        item("rendimentos de &Tributação exclusiva", 32);
-        menu.endMenu();
-        menu.subMenu("&Dependente(F4)");
-        item("&Dependentes  (F4)", 41);
-        item("&Alimentandos     ", 42);
-        item("&Herdeiros/Meeiro ", 45);
-        menu.endMenu();
-        menu.subMenu("&Pagamentos(Alt F7)");
-        item("&Pagamentos/doações(Alt F7)", 43);
-        item("&Doações diretas ao ECA", 44);
-        item("&Doações diretas ao Idoso", 46);
-        menu.endMenu();
-        menu.subMenu(cp("&Bens e dívidas(F5)"));
-        item("decl. &Bens e dívidas (F5)", 51);
-        item("&Só a declar. de bens (Alt X)", 52);
-        item("&Zoom declar. de bens (Alt Z) ", 54);
-        menu.separator();
-        item("Só a Declar. de &Dívidas", 53);
-        item("z&Oom Declar. de Dívidas", 55);
-        menu.separator();
-        item("&Informação do cônjugue(Alt F3)", 56);
-        menu.endMenu();
-        item("&Identificação (F6)", 61);
-        menu.subMenu(cp("&Cálculo(F7)"));
-        item("&Cálculo (F7)", 71);
-        item("&Balanco (F10)", 72);
-        item("&Avisos  (F11) ", 62);
-        item("&Notas pessoais", 63);
-        menu.endMenu();
-        menu.subMenu("&Ganhos de Capital(F8)");
-        if (deps) {
-            menu.subMenu("&Ganhos do Titular");
-            gains(80, 90, "S", "N");
-            menu.endMenu();
-            menu.subMenu("&Ganhos do dependente");
-            gains(84, 93, "S", "N");
-            menu.endMenu();
-        } else {
-            gains(80, 90, "S", "N");
-        }
-        menu.endMenu();
-        if (rural) {
-            menu.subMenu("&Rural (F12)");
-            rural_items(false);
-            menu.endMenu();
-        }
-        menu.subMenu(cp("Dec. Final/Dec. &Saída"));
-        item("&Espólio-Partilha", 57);
-        item("saída &Definitiva", 58);
-        menu.endMenu();
-        menu.subMenu("&Ajuda");
-        item("&Calculadora (Alt K)", 120);
-        item("&Geral", 121);
-        item("&Funções", 122);
-        item("&Sobre", 123);
-        menu.endMenu();
-        menu.subMenu("sai&R(alt T)");
-        item("Sair salvando alterações ", 111);
-        item("Sair sem salvar as alterações", 112);
-        menu.endMenu();
-    } else {
-        // CREATEMAINMENU: the old top bar.
-        menu.subMenu("p.&Jur");
-        item("rendimento do &Titular    (F1)", 11);
-        item("&Acumulado  do titular    ", 12);
-        item("rendimento do &Dependente ", 13);
-        item("a&Cumulado  do dependente ", 14);
-        menu.separator();
-        item("&Fim da declaração  (Alt T)", 17);
-        menu.endMenu();
-        menu.subMenu("p.&Fis");
-        item("rendimento do &Titular    (F2)", 21);
-        item("rendimento do &Dependente", 22);
-        menu.endMenu();
-        menu.subMenu("is&Ento");
-        item("rendimentos &Isentos e não tributáveis (F3)", 31);
-        item("rendimentos de &Tributação exclusiva", 32);
-        menu.endMenu();
-        menu.subMenu("de&Pendente");
-        item("De&pendentes      (F4)", 41);
-        item("&Alimentandos    ", 42);
-        item("&Pagamentos/doações(AltF7)", 43);
-        item("&Doações diretas ao ECA", 44);
-        item("&Doações diretas ao Idoso", 46);
-        item("&Herdeiros/Meeiro", 45);
-        menu.endMenu();
-        menu.subMenu("&Bem");
-        item("&Decl. Bens e dívidas    (F5)", 51);
-        item("Só a Declar. de &Bens   ", 52);
-        item("Só a Declar. de Dí&vidas", 53);
-        item("&Zoom Declar. de Bens   ", 54);
-        item("Z&oom Declar. de Dívidas", 55);
-        menu.separator();
-        item("&Informação do Cônjugue(AltF3)", 56);
-        item("&Espólio - Partilha", 57);
-        item("&Saída definitiva", 58);
-        menu.endMenu();
-        menu.subMenu("&Iden.");
-        item("&Identificação  (F6)", 61);
-        menu.endMenu();
-        menu.subMenu(cp("&Cálculo"));
-        item("&Cálculo        (F7)", 71);
-        item("&Balanco        (F10)", 72);
-        item("&Avisos         (F11)", 62);
-        item("&Notas pessoais (Alt F1)", 63);
-        menu.endMenu();
-        menu.subMenu("&Ganho");
-        gains(80, 90, "S", "N");
-        if (deps) {
-            menu.separator();
-            gains(84, 93, "S", "N");
-        }
-        menu.endMenu();
-        if (rural) {
-            menu.subMenu("&Rural");
-            rural_items(true);
-            menu.endMenu();
-        }
-        menu.subMenu("&Ajuda");
-        item("&Calculadora", 120);
-        item("&Geral", 121);
-        item("&Funcoes", 122);
-        item("&Sobre", 123);
-        menu.endMenu();
-        menu.subMenu("s&Ai");
-        item("Sai da declaração       (Alt T)", 111);
-        item("&Fim da declaração", 17);
-        menu.endMenu();
-    }
+    add_menu_nodes(menu, declaration_menu_tree({old_layout, deps, rural, menu_shape_.abroad, menu_shape_.book == 2}),
+                   [this](const MenuNode& n) { MENUCOMUM(n.command, n.argument); });
     menu.create();
     // Alt + the titles' letters open them, unless the key is bound already: the binding wins.
     for (const auto& title : menu.items) {

@@ -82,6 +82,7 @@ private:
     int seconds_worked() override;
     [[nodiscard]] bool confere(int mode) override;
     std::vector<std::string> folders() override;
+    bool busca_cep(ScreenEnv& env, const std::string& cep) override;
 
     Program* program_ = nullptr;
 

@@ -144,11 +144,9 @@ bool edit_folder_list(Program& p) {
     def.hint = "Ins=Nova pasta  Enter=Altera  Del=Retira  S em Atual=Usa a pasta  Esc=Sai";
     def.calculator = false;
     def.redraw_all = true;  // choosing a folder changes the marks of the others
-    ListColumn name = list_column("Pasta", "DIRETOR", "@S66");
-    name.check = [&p](ListEditor& ed, Value& v) { return check_folder_name(p, ed, v); };
-    ListColumn choice = list_column("Atual", "SELEC", "!");
-    choice.check = [&p, &changed](ListEditor& ed, Value& v) { return check_choice(p, ed, v, changed); };
-    def.columns = {name, choice};
+    def.columns = list_columns({{"Pasta", "DIRETOR", "@S66"}, {"Atual", "SELEC", "!"}});
+    find_column(def.columns, "DIRETOR")->check = [&p](ListEditor& ed, Value& v) { return check_folder_name(p, ed, v); };
+    find_column(def.columns, "SELEC")->check = [&p, &changed](ListEditor& ed, Value& v) { return check_choice(p, ed, v, changed); };
     def.ULT_POS = 1;  // Enter after a name goes on to the next row; "Atual" is reached with Right
     def.defaults = [](ListEditor&, Table& t) { t.put("SELEC", Value(std::string("N"))); };
     def.remove = [&p](ListEditor& ed) { return remove_folder(p, ed); };

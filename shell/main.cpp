@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         Program program(&ui, op);
         for (int i = 1; i < argc; ++i) program.args.push_back(argv[i]);
         program.update_url = env("TARVO_ATUALIZA").value_or("");
+        program.cep_url = env("TARVO_CEP_URL").value_or("");
         read_export_environment(program);
         status = MAIN(program);
     } catch (const std::exception& e) {

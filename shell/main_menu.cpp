@@ -30,30 +30,16 @@ MenuLabels menu_labels(const Program& p) {
     return l;
 }
 
-void add_nodes(Program& p, LMenu& menu, const std::vector<MenuNode>& nodes) {
-    for (const MenuNode& n : nodes) {
-        if (n.is_submenu()) {
-            menu.subMenu(n.label);
-            add_nodes(p, menu, n.children);
-            menu.endMenu();
-        } else if (n.heading) {
-            menu.menuItem(n.label, LMenuItem::Action{}, false);
-        } else {
-            const int c = n.command, ch = n.choice, sub = n.sub_choice;
-            menu.menuItem(n.label, std::function<void()>([&p, c, ch, sub] { MENUSELECT(p, c, ch, sub); }),
-                          command_available(c, ch));
-        }
-        if (n.separator_after) menu.separator();
-    }
-}
-
 }  // namespace
 
 void MENUCOMMAND(Program& p, int mode) {
     if (!p.ui) return;
     Ui& ui = *p.ui;
     LMenu& menu = LMENU(ui);
-    if (mode == 0) add_nodes(p, menu, main_menu_tree(menu_labels(p)));
+    if (mode == 0)
+        add_menu_nodes(
+            menu, main_menu_tree(menu_labels(p)), [&p](const MenuNode& n) { MENUSELECT(p, n.command, n.choice, n.sub_choice); },
+            [](const MenuNode& n) { return command_available(n.command, n.choice); });
     menu.create();
     bind_menu_keys(ui);
     for (;;) {

@@ -4,6 +4,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "ui/menu.h"
 
 namespace tarvo {
 namespace {
@@ -44,6 +45,12 @@ MenuNode heading(const char* label) {
     MenuNode n;
     n.label = cp(label);
     n.heading = true;
+    return n;
+}
+
+MenuNode command(const char* label, int command, std::string argument = {}) {
+    MenuNode n = item(label, command);
+    n.argument = std::move(argument);
     return n;
 }
 
@@ -218,6 +225,134 @@ std::vector<MenuNode> main_menu_tree(const MenuLabels& l) {
     // 7. Fim
     bar.push_back(item("&Fim", 91));
     return bar;
+}
+
+}  // namespace tarvo
+
+namespace tarvo {
+
+std::vector<MenuNode> declaration_menu_tree(const DeclarationMenuShape& m) {
+    const bool old = m.old_layout;
+    const bool abroad = m.rural && m.abroad;
+    const bool book = m.rural && m.book;
+    // The rural activity: in Brazil (with the cash book's commands) and abroad; the old
+    // bar keeps both in one list, marked (BR) and (EX).
+    const auto rural_items = [&] {
+        const auto br = [&](const char* label, int c) { return command((std::string(label) + (old && abroad ? "(BR)" : "")).c_str(), c); };
+        const auto ex = [&](const char* label, int c) { return command((std::string(label) + (old ? "(EX)" : "")).c_str(), c); };
+        std::vector<MenuNode> brazil = {br("&Identificação      ", 101), br("&Receita e Despesas ", 102),
+                                        br("&Apuração           ", 103), br("&Mov. Rebanho       ", 104),
+                                        br("&Bens Rural         ", 105), br("&Dívidas Rural      ", 106)};
+        if (book) {
+            brazil.back().separator_after = true;
+            brazil.push_back(br("&Cadastro dos Bancos", 107));
+            brazil.push_back(br("c&Ontador           ", 108));
+            brazil.push_back(br("&Gera Arquivo LCDPR ", 109));
+        }
+        if (!abroad) return brazil;
+        std::vector<MenuNode> exterior = {ex("&Identificação ", 201), ex("&Apuração      ", 203), ex("&Mov. Rebanho  ", 204),
+                                          ex("&Bens Rural    ", 205), ex("&Dívidas Rural ", 206)};
+        if (!old) return std::vector<MenuNode>{sub("no Brasil", brazil), sub("no Exterior", exterior)};
+        brazil.insert(brazil.end(), exterior.begin(), exterior.end());
+        return brazil;
+    };
+    // The capital gains and the variable income of the titular (80, 90) or a dependant (84, 93).
+    const auto gains = [](int gain, int var) {
+        return std::vector<MenuNode>{command("Gcap em bens &Imóveis (F8)   ", gain + 1),
+                                     sub("Gcap em bens &Moveis         ", {command("Gcap no Brasil           ", gain + 2, "S"),
+                                                                         command("Gcap no Exterior         ", gain + 2, "N")}),
+                                     command("Gcap participação &Societária", gain + 3),
+                                     sep(command("Gcap em moeda &Estrangeira   ", gain + 4)),
+                                     command("Renda Variável &Op.Comum  F9)", var + 1),
+                                     command("Renda Variável &Day-Trade    ", var + 2),
+                                     command("&Fundos de Investimento      ", var + 3)};
+    };
+    const auto joined = [](std::vector<MenuNode> a, const std::vector<MenuNode>& b) {
+        a.back().separator_after = true;
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    std::vector<MenuNode> bar;
+    if (!old) {
+        // MENU_IRJAN.
+        std::vector<MenuNode> legal = m.dependants
+            ? std::vector<MenuNode>{sub("do &Titular", {command("&Rendimentos (F1)", 11), command("recebido &Acumulado", 12)}),
+                                    sep(sub(" do &Dependente", {command("&Rendimentos ", 13), command("recebido &Acumulado", 14)}))}
+            : std::vector<MenuNode>{command("&Rendimentos (F1)", 11), sep(command("recebido &Acumulado", 12))};
+        legal.push_back(command("&Fim da declaração", 17));
+        bar.push_back(sub(m.dependants ? "rend. p.&Jur.(F1)" : "Rend. P.&Jur.(F1)", legal));
+        bar.push_back(m.dependants ? sub("Rend. p&Fis(F2)", {command("rendimento do &Titular (F2)", 21),
+                                                           command("rendimento do &Dependente  ", 22)})
+                                   : command("Rend. p&Fis (F2)", 21));
+        bar.push_back(sub("is&Ento(F3)", {command("rendimentos &Isentos e não tributáveis (F3)", 31),
+                                          command("rendimentos de &Tributação exclusiva", 32)}));
+        bar.push_back(sub("&Dependente(F4)", {command("&Dependentes  (F4)", 41), command("&Alimentandos     ", 42),
+                                              command("&Herdeiros/Meeiro ", 45)}));
+        bar.push_back(sub("&Pagamentos(Alt F7)", {command("&Pagamentos/doações(Alt F7)", 43),
+                                                  command("&Doações diretas ao ECA", 44),
+                                                  command("&Doações diretas ao Idoso", 46)}));
+        bar.push_back(sub("&Bens e dívidas(F5)", {command("decl. &Bens e dívidas (F5)", 51),
+                                                  command("&Só a declar. de bens (Alt X)", 52),
+                                                  sep(command("&Zoom declar. de bens (Alt Z) ", 54)),
+                                                  command("Só a Declar. de &Dívidas", 53),
+                                                  sep(command("z&Oom Declar. de Dívidas", 55)),
+                                                  command("&Informação do cônjugue(Alt F3)", 56)}));
+        bar.push_back(command("&Identificação (F6)", 61));
+        bar.push_back(sub("&Cálculo(F7)", {command("&Cálculo (F7)", 71), command("&Balanco (F10)", 72),
+                                           command("&Avisos  (F11) ", 62), command("&Notas pessoais", 63)}));
+        bar.push_back(sub("&Ganhos de Capital(F8)", m.dependants ? std::vector<MenuNode>{sub("&Ganhos do Titular", gains(80, 90)),
+                                                                                      sub("&Ganhos do dependente", gains(84, 93))}
+                                                                 : gains(80, 90)));
+        if (m.rural) bar.push_back(sub("&Rural (F12)", rural_items()));
+        bar.push_back(sub("Dec. Final/Dec. &Saída", {command("&Espólio-Partilha", 57), command("saída &Definitiva", 58)}));
+        bar.push_back(sub("&Ajuda", {command("&Calculadora (Alt K)", 120), command("&Geral", 121), command("&Funções", 122),
+                                     command("&Sobre", 123)}));
+        bar.push_back(sub("sai&R(alt T)", {command("Sair salvando alterações ", 111), command("Sair sem salvar as alterações", 112)}));
+        return bar;
+    }
+    // CREATEMAINMENU: the old top bar.
+    bar.push_back(sub("p.&Jur", {command("rendimento do &Titular    (F1)", 11), command("&Acumulado  do titular    ", 12),
+                                 command("rendimento do &Dependente ", 13), sep(command("a&Cumulado  do dependente ", 14)),
+                                 command("&Fim da declaração  (Alt T)", 17)}));
+    bar.push_back(sub("p.&Fis", {command("rendimento do &Titular    (F2)", 21), command("rendimento do &Dependente", 22)}));
+    bar.push_back(sub("is&Ento", {command("rendimentos &Isentos e não tributáveis (F3)", 31),
+                                  command("rendimentos de &Tributação exclusiva", 32)}));
+    bar.push_back(sub("de&Pendente", {command("De&pendentes      (F4)", 41), command("&Alimentandos    ", 42),
+                                      command("&Pagamentos/doações(AltF7)", 43), command("&Doações diretas ao ECA", 44),
+                                      command("&Doações diretas ao Idoso", 46), command("&Herdeiros/Meeiro", 45)}));
+    bar.push_back(sub("&Bem", {command("&Decl. Bens e dívidas    (F5)", 51), command("Só a Declar. de &Bens   ", 52),
+                               command("Só a Declar. de Dí&vidas", 53), command("&Zoom Declar. de Bens   ", 54),
+                               sep(command("Z&oom Declar. de Dívidas", 55)), command("&Informação do Cônjugue(AltF3)", 56),
+                               command("&Espólio - Partilha", 57), command("&Saída definitiva", 58)}));
+    bar.push_back(sub("&Iden.", {command("&Identificação  (F6)", 61)}));
+    bar.push_back(sub("&Cálculo", {command("&Cálculo        (F7)", 71), command("&Balanco        (F10)", 72),
+                                   command("&Avisos         (F11)", 62), command("&Notas pessoais (Alt F1)", 63)}));
+    bar.push_back(sub("&Ganho", m.dependants ? joined(gains(80, 90), gains(84, 93)) : gains(80, 90)));
+    if (m.rural) bar.push_back(sub("&Rural", rural_items()));
+    bar.push_back(sub("&Ajuda", {command("&Calculadora", 120), command("&Geral", 121), command("&Funcoes", 122), command("&Sobre", 123)}));
+    bar.push_back(sub("s&Ai", {command("Sai da declaração       (Alt T)", 111), command("&Fim da declaração", 17)}));
+    return bar;
+}
+
+}  // namespace tarvo
+
+namespace tarvo {
+
+void add_menu_nodes(LMenu& menu, const std::vector<MenuNode>& nodes, const std::function<void(const MenuNode&)>& run,
+                    const std::function<bool(const MenuNode&)>& enabled) {
+    for (const MenuNode& n : nodes) {
+        if (n.is_submenu()) {
+            menu.subMenu(n.label);
+            add_menu_nodes(menu, n.children, run, enabled);
+            menu.endMenu();
+        } else if (n.heading) {
+            menu.menuItem(n.label, LMenuItem::Action{}, false);
+        } else {
+            menu.menuItem(n.label, std::function<void()>([run, n] { run(n); }), !enabled || enabled(n));
+        }
+        if (n.separator_after) menu.separator();
+    }
 }
 
 }  // namespace tarvo

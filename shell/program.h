@@ -78,6 +78,8 @@ struct Program {
 
     // The update page; empty means no network access at all.
     std::string update_url;
+    // The postal-code service (TARVO_CEP_URL); empty means no lookup.
+    std::string cep_url;
 
     // The authority's hashing tool: its command words (TARVO_IHASH; empty: "java -jar" and
     // IHash.jar of the installation folder) and time limit (TARVO_IHASH_TEMPO); the

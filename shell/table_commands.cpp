@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "model/income_items.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/program.h"
@@ -107,12 +108,15 @@ void remove_cent_placeholders(Program& p) {
         return;
     if (!p.access.ABERTURA(2)) return;
     Table& t = p.access.area(2);
-    static const char* kFields[] = {"I1_4", "I1_15", "I1_16", "I1_17", "I1_18", "I1_32", "I1_33", "I1_37", "I1_38"};
+    // The columns the check reports a value of 0.01 in.
+    std::vector<const char*> fields;
+    for (const model::IncomeItem& item : model::income_items())
+        if (item.field && item.check_placeholder) fields.push_back(item.field);
     for (t.go_top(); !t.eof(); t.skip()) {
         bool has_cent = false;
-        for (const char* f : kFields) has_cent = has_cent || same_cents(t.get(f).number(), 0.01);
+        for (const char* f : fields) has_cent = has_cent || same_cents(t.get(f).number(), 0.01);
         if (!has_cent || !p.access.REC_LOCK(t, 5)) continue;
-        for (const char* f : kFields)
+        for (const char* f : fields)
             if (same_cents(t.get(f).number(), 0.01)) t.put(f, Value(0.0));
         t.unlock();
     }

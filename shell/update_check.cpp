@@ -1,10 +1,9 @@
 #include "shell/update_check.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
 #include <cstdlib>
 
+#include "core/http.h"
 #include "core/text.h"
 #include "core/year.h"
 
@@ -34,13 +33,6 @@ bool parse_rate(std::string_view raw, double& out) {
     if (points > 1 || digits == 0) return false;
     out = std::strtod(s.c_str(), nullptr);
     return out >= 0 && out < 100;
-}
-
-std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* body = static_cast<std::string*>(user);
-    const std::size_t n = size * count;
-    if (body->size() < kMaxReply) body->append(data, std::min(n, kMaxReply - body->size()));
-    return n;
 }
 
 }  // namespace
@@ -88,41 +80,12 @@ UpdateReply parse_update_reply(std::string_view reply) {
 }
 
 FetchResult fetch_update_page(const std::string& url, std::chrono::milliseconds timeout) {
+    // The page's layout sits in its first bytes: a longer page is read up to the cap.
+    const HttpReply reply = http_get(url, HttpLimits{timeout, timeout, kMaxReply});
     FetchResult result;
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) {
-        result.error = "curl_global_init";
-        return result;
-    }
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = "curl_easy_init";
-        return result;
-    }
-    const std::string agent = std::string("Programa TARVO20") + year::CANOATUAL;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) {
-        result.error = curl_easy_strerror(rc);
-        result.body.clear();
-        return result;
-    }
-    if (status != 200) {
-        result.error = "HTTP " + std::to_string(status);
-        result.body.clear();
-        return result;
-    }
-    result.ok = true;
+    result.ok = reply.ok || (reply.oversize && reply.status == 200);
+    result.body = reply.body;
+    if (!result.ok) result.error = reply.error;
     return result;
 }
 

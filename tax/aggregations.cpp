@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/numbers.h"
 #include "model/declaration.h"
+#include "model/income_items.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
 #include "tax/list_scan.h"
@@ -18,40 +20,33 @@ namespace {
 
 using Sum = store::Imp01Record;
 
-// Income-line columns that go to an exempt (I3_) or exclusive (I4_) item.
-struct ColumnItem {
-    const char* column;
-    double Sum::*item;
-    bool exempt;
-};
-constexpr ColumnItem kIncomeColumns[] = {
-    {"I1_29", &Sum::I3_01, true}, {"I1_24", &Sum::I3_15, true}, {"I1_30", &Sum::I3_03, true},
-    {"I1_15", &Sum::I3_05, true}, {"I1_17", &Sum::I3_06, true}, {"I1_18", &Sum::I3_07, true},
-    {"I1_37", &Sum::I3_08, true}, {"I1_16", &Sum::I3_09, true}, {"I1_23", &Sum::I3_10, true},
-    {"I1_31", &Sum::I3_12, true}, {"I1_13", &Sum::I3_13, true}, {"I1_14", &Sum::I3_14, true},
-    {"I1_26", &Sum::I3_17, true}, {"I1_27", &Sum::I3_18, true}, {"I1_28", &Sum::I3_19, true},
-    {"I1_9", &Sum::I3_24, true},  {"I1_38", &Sum::I4_04, false}, {"I1_32", &Sum::I4_08, false},
-    {"I1_33", &Sum::I4_09, false}, {"I1_34", &Sum::I4_10, false},
-};
+using model::IncomeItem;
+using model::IncomeSection;
 
-// Items the income aggregation rebuilds from nothing.
-constexpr double Sum::*kIncomeItems[] = {
-    &Sum::I13_01, &Sum::I13_02, &Sum::I13_27, &Sum::I13_28, &Sum::I3_01, &Sum::I3_03, &Sum::I3_05,
-    &Sum::I3_06,  &Sum::I3_07,  &Sum::I3_08,  &Sum::I3_09,  &Sum::I3_10, &Sum::I3_12, &Sum::I3_13,
-    &Sum::I3_14,  &Sum::I3_15,  &Sum::I3_16,  &Sum::I3_17,  &Sum::I3_18, &Sum::I3_19, &Sum::I3_24,
-    &Sum::I4_01,  &Sum::I4_04,  &Sum::I4_05,  &Sum::I4_06,  &Sum::I4_07, &Sum::I4_08, &Sum::I4_09,
-    &Sum::I4_10,  &Sum::I13_05, &Sum::I13_06, &Sum::I13_17,
-};
+// The items of the income catalogue that the aggregation rebuilds from the income lines
+// (`summed`: those it adds a column of each legal-entity line into), in catalogue order.
+std::vector<const IncomeItem*> items_from_lines(bool summed) {
+    std::vector<const IncomeItem*> out;
+    for (const IncomeItem& i : model::income_items())
+        if (i.value && i.source == model::IncomeSource::Lines && (!summed || (i.summed && i.field))) out.push_back(&i);
+    return out;
+}
 
-constexpr double Sum::*kExempt[] = {
-    &Sum::I3_01, &Sum::I3_02, &Sum::I3_03, &Sum::I3_04, &Sum::I3_05, &Sum::I3_06, &Sum::I3_07, &Sum::I3_08,
-    &Sum::I3_09, &Sum::I3_10, &Sum::I3_11, &Sum::I3_12, &Sum::I3_13, &Sum::I3_14, &Sum::I3_15, &Sum::I3_16,
-    &Sum::I3_17, &Sum::I3_18, &Sum::I3_19, &Sum::I3_20, &Sum::I3_21, &Sum::I3_22, &Sum::I3_23, &Sum::I3_24,
-};
-constexpr double Sum::*kExclusive[] = {
-    &Sum::I4_01, &Sum::I4_02, &Sum::I4_03, &Sum::I4_04, &Sum::I4_05, &Sum::I4_06,
-    &Sum::I4_07, &Sum::I4_08, &Sum::I4_09, &Sum::I4_10, &Sum::I4_11, &Sum::I4_12,
-};
+// The items of a section in the order of their summary fields (the order they are added in).
+std::vector<double Sum::*> section_items(IncomeSection section) {
+    std::vector<const IncomeItem*> items;
+    for (const IncomeItem& i : model::income_items())
+        if (i.section == section && i.value) items.push_back(&i);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const IncomeItem* a, const IncomeItem* b) { return std::string_view(a->summary) < b->summary; });
+    std::vector<double Sum::*> out;
+    for (const IncomeItem* i : items) out.push_back(i->value);
+    return out;
+}
+
+// The computation's own items the income aggregation rebuilds from nothing.
+constexpr double Sum::*kIncomeItems[] = {&Sum::I13_01, &Sum::I13_02, &Sum::I13_27, &Sum::I13_28,
+                                          &Sum::I13_05, &Sum::I13_06, &Sum::I13_17};
 
 bool carne_from_lines(const Declaration& d) {
     const int mode = leao_mode(d);
@@ -85,7 +80,10 @@ void FI1_T(Declaration& d, int /*mode*/) {
     auto& s = d.sum;
     auto& x = d.tax;
     pension_from_payments(d);
+    static const std::vector<const IncomeItem*> rebuilt = items_from_lines(false);
+    static const std::vector<const IncomeItem*> summed = items_from_lines(true);
     for (auto item : kIncomeItems) s.*item = 0;
+    for (const IncomeItem* item : rebuilt) s.*item->value = 0;
     d.reg.EXGSUSP = 0;
     x.I13_25A = x.I13_25B = x.I13_34A = x.I13_34B = x.I13_10A = x.I13_10B = 0;
     x.NPREVTIT = x.NPREVDEP = x.NISENTIT = x.NISENDEP = x.NTRIFTIT = x.NTRIFDEP = x.NIMPFTIT = x.NIMPFDEP = 0;
@@ -99,7 +97,7 @@ void FI1_T(Declaration& d, int /*mode*/) {
             deposit(t, "I1_20"), option(t, "TIPOCR"), taxable(t, "I1_25"), alimony(t, "I1_12"), exempt65(t, "I1_17"),
             rra_tax(t, "I1_20");
         std::vector<Column> columns;
-        for (const auto& c : kIncomeColumns) columns.emplace_back(t, c.column);
+        for (const IncomeItem* item : summed) columns.emplace_back(t, item->field);
         double largest = -1;
         std::string largest_payer;
         for_each_record(d, 2, [&](store::Table& r) {
@@ -128,8 +126,8 @@ void FI1_T(Declaration& d, int /*mode*/) {
                 for (std::size_t i = 0; i < columns.size(); ++i) {
                     const double v = columns[i].num(r);
                     if (v == 0) continue;
-                    s.*kIncomeColumns[i].item += v;
-                    if (!titular) (kIncomeColumns[i].exempt ? x.NISENDEP : x.NTRIFDEP) += v;
+                    s.*summed[i]->value += v;
+                    if (!titular) (summed[i]->section == IncomeSection::Exempt ? x.NISENDEP : x.NTRIFDEP) += v;
                 }
                 d.reg.EXGSUSP += suspended.num(r) - deposit.num(r);
             } else if (k == 'P') {
@@ -269,9 +267,11 @@ void FDE_TUDO(Declaration& d, int mode) {
 
 void SOMA_TRIBENAO(Declaration& d, int /*mode*/) {
     auto& s = d.sum;
+    static const std::vector<double Sum::*> exempt_items = section_items(IncomeSection::Exempt);
+    static const std::vector<double Sum::*> exclusive_items = section_items(IncomeSection::Exclusive);
     double exempt = 0, exclusive = 0;
-    for (auto item : kExempt) exempt += s.*item;
-    for (auto item : kExclusive) exclusive += s.*item;
+    for (auto item : exempt_items) exempt += s.*item;
+    for (auto item : exclusive_items) exclusive += s.*item;
     s.I13_44 = ROUND(exempt, 2);
     s.I13_45 = ROUND(exclusive, 2);
 }

@@ -18,20 +18,41 @@ TEST(Cp850, AllBytesRoundTripThroughUtf8) {
     EXPECT_EQ(back.text, all);
 }
 
-TEST(Cp850, MatchesPythonCodecForEveryHighByte) {
-    // An independent reference: Python's cp850 codec.
-    std::unique_ptr<FILE, int (*)(FILE*)> p(
-        popen("python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(128,256)).decode('cp850').encode('utf-8'))\"", "r"),
-        pclose);
-    if (!p) GTEST_SKIP() << "python3 not available";
-    std::string ref;
+namespace {
+
+// What a Python program writes to standard output (an independent reference); empty when
+// python3 cannot be run.
+std::string python_output(const char* program) {
+    const std::string command = std::string("python3 -c \"") + program + "\"";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    if (!p) return out;
     char buf[512];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) ref.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+    return out;
+}
+
+}  // namespace
+
+TEST(Cp850, MatchesPythonCodecForEveryHighByte) {
+    const std::string ref =
+        python_output("import sys; sys.stdout.buffer.write(bytes(range(128,256)).decode('cp850').encode('utf-8'))");
     if (ref.empty()) GTEST_SKIP() << "python3 not available";
     std::string high;
     for (int i = 128; i < 256; ++i) high.push_back(char(i));
     EXPECT_EQ(cp850_to_utf8(high), ref);
+}
+
+TEST(Cp850, Windows1252MatchesPythonCodecsForEveryByte) {
+    // Python decodes 1252 and encodes 850, '?' for what either lacks.
+    const std::string ref = python_output(
+        "import sys; sys.stdout.buffer.write(bytes(range(256)).decode('cp1252', 'replace').encode('cp850', 'replace'))");
+    if (ref.size() != 256) GTEST_SKIP() << "python3 not available";
+    std::string all;
+    for (int i = 0; i < 256; ++i) all.push_back(char(i));
+    EXPECT_EQ(cp1252_to_cp850(all), ref);
+    EXPECT_EQ(cp1252_to_cp850("S\xE3o Jos\xE9 \x96 Cear\xE1"), cp("São José ? Ceará"));
 }
 
 TEST(Cp850, UnconvertibleCharacterIsReportedNotDropped) {

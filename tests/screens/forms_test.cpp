@@ -2,6 +2,7 @@
 // leaves its window and the 25 x 80 screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -88,6 +89,13 @@ TEST_F(FormCatalogue, EveryFormIsConsistent) {
         EXPECT_LT(f.left, f.right);
         const int rows = f.inner_rows(), cols = f.inner_cols();
         std::vector<Span> spans;
+        // A layout's marker is as wide as its value; a bare key may be wider than a value
+        // of one or two cells, and the cells after the value stay blank (no overlap).
+        const auto expect_marked = [](int marked, bool exact, int width, const std::string& what) {
+            if (marked == 0) return;
+            if (exact) EXPECT_EQ(marked, width) << what << ": its marker's dots do not draw its width";
+            else EXPECT_LE(width, marked) << what << ": a value wider than its marker needs dots";
+        };
         const auto place = [&](int row, int col, int width, const std::string& what) {
             EXPECT_GE(row, 0) << what;
             EXPECT_LT(row, rows) << what << " leaves the window";
@@ -107,7 +115,8 @@ TEST_F(FormCatalogue, EveryFormIsConsistent) {
                 width = int(transform(v, s.picture).size());
             }
             EXPECT_GT(width, 0) << s.name;
-            place(s.row, s.col, width, "value " + s.name);
+            expect_marked(s.marked, s.marked_exact, width, "value " + s.name);
+            place(s.row, s.col, std::max(width, s.marked), "value " + s.name);
         }
         for (const FormField& field : f.fields) {
             EXPECT_TRUE(picture_parses(field.picture)) << field.name;
@@ -122,7 +131,8 @@ TEST_F(FormCatalogue, EveryFormIsConsistent) {
             Get g(0, 0, Var([v] { return v; }, [](const Value&) {}), field.picture);
             const int width = g.display_width();
             EXPECT_GT(width, 0) << "field " << field.name << " has no cells";
-            place(field.row, field.col, width, "field " + field.name);
+            expect_marked(field.marked, field.marked_exact, width, "field " + field.name);
+            place(field.row, field.col, std::max(width, field.marked), "field " + field.name);
         }
         for (std::size_t i = 0; i < spans.size(); ++i)
             for (std::size_t j = i + 1; j < spans.size(); ++j) {

@@ -18,6 +18,7 @@
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/cep_stub.h"
 #include "ui/keys.h"
 
 using namespace tarvo;
@@ -297,6 +298,39 @@ TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
     EXPECT_EQ(trim(reg["CEP"].text()), "");
     EXPECT_EQ(trim(reg["NUMERO"].text()), "123");
     EXPECT_EQ(trim(reg["ENDERECO"].text()), "AVENUE X");
+}
+
+// A CEP typed in the identification fills the address from the postal-code service.
+TEST_F(ScenarioTest, ThePostalCodeFillsTheTaxpayersAddress) {
+    CepStub service({{"01001000", {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé", "Sé")}}});
+    program.cep_url = service.url();
+    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, kEnter, "S", kEnter, kEnter, kEnter, "01001000", kEnter,
+         kEsc, kEsc, "s", kEsc});
+    EXPECT_EQ(service.queries(), std::vector<std::string>{"01001000&xml"});
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["CEP"].text()), "01001000");
+    EXPECT_EQ(trim(reg["UF"].text()), "SP");
+    EXPECT_EQ(trim(reg["MUNICIPIO"].text()), "Sao Paulo");
+    EXPECT_EQ(trim(reg["CODMUNI"].text()), "7107");
+    EXPECT_EQ(trim(reg["TIPOEND"].text()), cp("Praça"));
+    EXPECT_EQ(trim(reg["ENDERECO"].text()), "da Se");
+    EXPECT_EQ(trim(reg["BAIRRO"].text()), "Se");
+}
+
+// With the internet use turned off in the office's settings the CEP asks nothing.
+TEST_F(ScenarioTest, ThePostalCodeIsNotLookedUpWithInternetUseOff) {
+    CepStub service({{"01001000", {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé", "Sé")}}});
+    program.cep_url = service.url();
+    program.define.VER_ATUAL = "N";
+    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+         "1", kEnter, kEnter, kEnter, kEnter, kEnter, "S", kEnter, kEnter, kEnter, "01001000", kEnter,
+         kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(service.queries().empty());
+    auto reg = record(9, kClient);
+    EXPECT_EQ(trim(reg["CEP"].text()), "01001000");
+    EXPECT_EQ(trim(reg["UF"].text()), "");
+    EXPECT_EQ(trim(reg["ENDERECO"].text()), "");
 }
 
 // The old menu layout offers the dependants' income even without dependants; the command

@@ -10,11 +10,13 @@
 
 #include "shell/update_check.h"
 #include "tests/shell/stub_server.h"
+#include "tests/support/loopback.h"
 
 using namespace tarvo;
 using namespace std::chrono_literals;
 
 using tarvo::test::StubServer;
+using tarvo::test::closed_port_url;
 using tarvo::test::update_page;
 
 namespace {
@@ -72,17 +74,7 @@ TEST(UpdateCheck, FetchesFromAStubWithTheProgramsUserAgent) {
 }
 
 TEST(UpdateCheck, ClosedPortFails) {
-    // Bind a port, then close it so that nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    const int port = ntohs(addr.sin_port);
-    close(fd);
-    const FetchResult f = fetch_update_page("http://127.0.0.1:" + std::to_string(port) + "/", 2000ms);
+    const FetchResult f = fetch_update_page(closed_port_url() + "/", 2000ms);
     EXPECT_FALSE(f.ok);
     EXPECT_FALSE(f.error.empty());
     EXPECT_FALSE(fetch_update_page("ftp://127.0.0.1/", 500ms).ok);

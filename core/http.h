@@ -1,0 +1,28 @@
+// HTTP GET through libcurl, bounded in time and size: a silent or slow server ends at the
+// time-out, a reply larger than the cap is cut off there. The body is returned as the
+// server sent it (decoding is the caller's, at its boundary).
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace tarvo {
+
+struct HttpLimits {
+    std::chrono::milliseconds connect{std::chrono::seconds(4)};  // to open the connection
+    std::chrono::milliseconds total{std::chrono::seconds(10)};   // the whole exchange
+    std::size_t max_body = 64 * 1024;                             // bytes kept of the body
+};
+
+struct HttpReply {
+    bool ok = false;        // the whole body came, with status 200, within the cap
+    long status = 0;        // the HTTP status (0: no reply)
+    bool oversize = false;  // the body passed the cap: `body` holds its first max_body bytes
+    std::string body;       // empty on any failure but an oversize one
+    std::string error;      // libcurl's text of the failure, "HTTP nnn" or the size
+};
+
+// GET of `url` (http:// or https:// only) with the program's User-Agent.
+HttpReply http_get(const std::string& url, const HttpLimits& limits);
+
+}  // namespace tarvo

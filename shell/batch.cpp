@@ -25,6 +25,7 @@
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tax/gain_records.h"
 
 namespace tarvo {
 namespace {
@@ -159,6 +160,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
     // Every total from the lists, as if each line had just been typed, then the balance.
     tax::FI1_T(d, 0);
+    tax::recompute_gains(d);
     tax::BALANCO(d);
     const bool saved = declarations::SALVATUDO(s, 1);
     p.access.FECHA_PROV();

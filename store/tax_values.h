@@ -48,6 +48,7 @@ struct TaxValues {
     double AMORT = 0;                     // debts paid off during the year
     double RECEITA = 0, DESPESA = 0;
     double DESPSIMP = 0;                  // payments that are not deductions
+    double TOTCORRET = 0;                 // brokerage of the capital gains, in reais
 
     // Monthly Carnê-Leão.
     double PENSAOM = 0;   // alimony paid in the year (titular's monthly deduction)
@@ -91,6 +92,7 @@ inline std::span<const std::pair<const char*, double TaxValues::*>> TaxValues::n
         {"RECEITA", &T::RECEITA},     {"DESPESA", &T::DESPESA},     {"DESPSIMP", &T::DESPSIMP},
         {"PENSAOM", &T::PENSAOM},     {"NTOTDEP", &T::NTOTDEP},     {"LEAO_DEV", &T::LEAO_DEV},
         {"TOTLEAO", &T::TOTLEAO},     {"I3_04D", &T::I3_04D},       {"I3_04C", &T::I3_04C},
+        {"TOTCORRET", &T::TOTCORRET},
     };
     return table;
 }

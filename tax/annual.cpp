@@ -9,6 +9,7 @@
 #include "store/declaration.h"
 #include "tax/balance.h"
 #include "tax/carne_leao.h"
+#include "tax/gain_totals.h"
 #include "tax/instalments.h"
 #include "tax/list_scan.h"
 #include "tax/payments.h"
@@ -188,6 +189,7 @@ void full_computation(Declaration& d, int mode) {
     auto& s = d.sum;
     // A final estate or departure declaration is always complete.
     if (flag(s.DecFinal) == 'S' || flag(s.DecSaida) == 'S') d.reg.USAPADRAO = "N";
+    SOMA_NTRIB(d);
     NRODP(d);
     CALC_LEAOTOTAL(d);
     s.I13_09 = item09(d);

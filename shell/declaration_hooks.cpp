@@ -17,7 +17,11 @@
 
 namespace tarvo {
 
-void ProgramHooks::compute(Declaration& d, int kind) { tax::CALC(d, kind, 0); }
+void ProgramHooks::compute(Declaration& d, int kind) {
+    // The rural result abroad is converted with the installation's dollar rate.
+    if (p_.NVALDOLAR > 0) d.tax.NVALDOLAR = p_.NVALDOLAR;
+    tax::CALC(d, kind, 0);
+}
 
 // The batch recomputation saves without sending: only a terminal's closing sends.
 bool ProgramHooks::send_guard(Declaration&) { return p_.ui != nullptr && AVISOSRF(p_); }

@@ -216,6 +216,13 @@ bool read_parameters(Program& p) {
                                           "VAL_DOLAR"});
         t.unlock();
     }
+    // The year before's dollar rate, the default of earlier installations, gives way to this
+    // year's: the rural result abroad is converted with the rate of the base year's end.
+    if (ROUND(p.define.VAL_DOLAR, 4) == ROUND(year::DOLAR_FIM_ANO_ANTERIOR, 4) && p.access.REC_LOCK(t, 5)) {
+        p.define.VAL_DOLAR = year::DOLAR_FIM_ANO_BASE;
+        store::write_record(t, p.define, {"VAL_DOLAR"});
+        t.unlock();
+    }
     p.access.close(43);
     p.ADATVENC = {p.define.VCTO1, p.define.VCTO2, p.define.VCTO3, p.define.VCTO4,
                   p.define.VCTO5, p.define.VCTO6, p.define.VCTO7, p.define.VCTO8};

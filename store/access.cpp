@@ -10,6 +10,7 @@
 #include "core/cp850.h"
 #include "core/date.h"
 #include "core/text.h"
+#include "core/year.h"
 
 namespace tarvo::store {
 namespace {
@@ -57,7 +58,7 @@ std::vector<std::pair<std::string, Value>> define_defaults() {
     v.emplace_back("TEMP_SAL", Value(15.0));
     v.emplace_back("TEMP_DES", Value(4.0));
     v.emplace_back("VAL_CPMF", Value(0.0));
-    v.emplace_back("VAL_DOLAR", Value(4.0301));
+    v.emplace_back("VAL_DOLAR", Value(year::DOLAR_FIM_ANO_BASE));
     v.emplace_back("PROCESSA", Value(std::string("N")));
     v.emplace_back("PROGCOMP", Value(std::string("S")));
     v.emplace_back("STATRAVA", Value(0.0));

@@ -13,6 +13,8 @@
 #include "tax/instalments.h"
 #include "tax/list_scan.h"
 #include "tax/payments.h"
+#include "tax/rural.h"
+#include "tax/variable_income.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
@@ -191,6 +193,10 @@ void full_computation(Declaration& d, int mode) {
     if (flag(s.DecFinal) == 'S' || flag(s.DecSaida) == 'S') d.reg.USAPADRAO = "N";
     SOMA_NTRIB(d);
     NRODP(d);
+    // Variable income and the rural activity as leaving their screens leaves them: every
+    // grid and both locations recomputed and stored, then their summary items.
+    RECALC_RENVAR(d);
+    RECALC_RURAL(d);
     CALC_LEAOTOTAL(d);
     s.I13_09 = item09(d);
     if (int(s.QTD_QUOTA) == 1) VEJA_UMA_QUOTA(d, d.reg.DEBITAUT);

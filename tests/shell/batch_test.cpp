@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -375,4 +377,109 @@ TEST_F(BatchTest, ABatchWaitsForTheOtherTerminalAndThenGoesOn) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << report;
     EXPECT_NE(report.find("CPF 11144477735: calculado e gravado"), std::string::npos) << report;
+}
+
+namespace {
+
+// The variable-income rows of a folder: (kind, row, person) -> months.
+std::map<std::tuple<char, int, std::string>, std::array<double, 12>> variable_rows(const fs::path& dir) {
+    std::map<std::tuple<char, int, std::string>, std::array<double, 12>> out;
+    store::Table t;
+    if (t.open(store::find_file((dir / "IMP0721.DBF").string()), store::OpenMode::Shared) != store::OpenStatus::Ok)
+        return out;
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (t.get("TIPO_BEM").number() != 4) continue;
+        std::array<double, 12> m{};
+        for (int i = 1; i <= 12; ++i) m[std::size_t(i - 1)] = t.get("REC_MES" + STRZERO(i, 2)).number();
+        out[{trim(t.get("DAY_TRADE").text())[0], int(t.get("RVAR_NRO").number()), trim(t.get("CPF_DEPE").text())}] = m;
+    }
+    return out;
+}
+
+// One field of the first record of a table of the folder that satisfies `where`.
+double field_of(const fs::path& file, const char* name, const std::function<bool(const store::Table&)>& where = {}) {
+    store::Table t;
+    EXPECT_EQ(t.open(store::find_file(file.string()), store::OpenMode::Shared), store::OpenStatus::Ok) << file;
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!where || where(t)) return t.get(name).number();
+    ADD_FAILURE() << "no record in " << file;
+    return 0;
+}
+
+}  // namespace
+
+// A folder written by another program with only the typed fields of the variable-income grids
+// and of the rural activity: the batch stores every computed row, the carried losses and the
+// summary items, as leaving the screens does, and converts the result abroad with the
+// installation's dollar rate.
+TEST_F(BatchTest, VariableIncomeAndRuralActivityTypedElsewhereAreComputedAndStored) {
+    const fs::path dir = root / "rural";
+    fs::create_directories(dir);
+    const char* dependant = "22233344405";
+    const std::pair<int, std::string> tables[] = {
+        {9, "CPF,NOMECONTR,USAPADRAO,TEMRURAL,ATV_BRASIL,RUX_EXTER\n11144477735,ANA,N,S,S,S\n"},
+        {1, "CPF\n11144477735\n"},
+        {3, std::string("CPF,NOMEDEPEN,CODIDEPEN,CPFDEPEN,NRODEPEN\n11144477735,FILHO,21,") + dependant + ",1\n"},
+        {7, std::string("CPF,TIPO_BEM,RVAR_NRO,DAY_TRADE,CPF_DEPE,REC_MES01,REC_MES02,REC_MES03\n") +
+                "11144477735,4,1,1,,-1000,1500,0\n"
+                "11144477735,4,15,1,,300,0,0\n"     // the loss carried from 2019, typed positive
+                "11144477735,4,1,2," + dependant + ",100,0,0\n"
+                "11144477735,4,21,2," + dependant + ",5,0,0\n"
+                "11144477735,4,1,3,,0,0,200\n"
+                "11144477735,4,7,3,,0,0,10\n"},
+        {15, "CPF,ATV_BRASIL,TIPO_LANCA,I3_01OR,I3_06OD,I4R_04\n11144477735,S,1,100000,60000,10000\n11144477735,N,0,0,0,0\n"},
+        {16, "CPF,ATV_BRASIL,I2R_01,RECEXT,DESEXT,VALUSE\n11144477735,N,ESTANCIA,10000,4000,2\n"},
+        {18, "CPF,ATV_BRASIL,I9R_0,I9R_1,I9R_2,I9R_3\n11144477735,S,10,CUSTEIO,20000,5000\n"},
+    };
+    for (const auto& [n, csv] : tables)
+        ASSERT_EQ(store::build_table_from_csv(*store::find_table(n), csv, (dir / (store::declaration_file(n) + ".DBF")).string()),
+                  "")
+            << n;
+    // The installation's dollar rate.
+    ASSERT_EQ(store::build_table_from_csv(*store::find_table(43), "VAL_DOLAR\n5\n", (root / "inst" / "DEFINE.DBF").string()), "");
+
+    ASSERT_EQ(tarvo("calc --folder " + dir.string()), 0) << read_text(log());
+    auto rows = variable_rows(dir);
+    const std::string t;  // the declarant
+    auto month = [&](char kind, int row, const std::string& person, int m) {
+        const auto it = rows.find({kind, row, person});
+        return it == rows.end() ? -999999.0 : it->second[std::size_t(m - 1)];
+    };
+    EXPECT_TRUE(same_cents(month('1', 15, t, 1), -300));
+    EXPECT_TRUE(same_cents(month('1', 17, t, 1), -1300));
+    EXPECT_TRUE(same_cents(month('1', 15, t, 2), -1300));
+    EXPECT_TRUE(same_cents(month('1', 16, t, 2), 200));
+    EXPECT_TRUE(same_cents(month('1', 18, t, 2), 30));
+    EXPECT_TRUE(same_cents(month('1', 27, t, 2), 30));
+    EXPECT_TRUE(same_cents(month('2', 19, dependant, 1), 20));
+    EXPECT_TRUE(same_cents(month('1', 27, dependant, 1), 15));
+    EXPECT_TRUE(same_cents(month('3', 5, t, 3), 40));
+    EXPECT_TRUE(same_cents(month('3', 9, t, 3), 30));
+
+    const fs::path summary = dir / "IMP0121.DBF";
+    const std::pair<const char*, double> items[] = {
+        {"I13_47", 15},    {"I4_03", 485},    {"I3_20", 300},   {"PREJRVA", 1000}, {"LUCRRVA", 1800},
+        {"I13_07", 45000}, {"I3_11", 10000},  {"PREJRUR", 0},   {"AMORUR", 15000}, {"EMPRUR", 0},
+    };
+    for (const auto& [name, expected] : items) EXPECT_TRUE(same_cents(field_of(summary, name), expected)) << name;
+
+    auto location = [](char where) {
+        return [where](const store::Table& r) { return trim(r.get("ATV_BRASIL").text()) == std::string(1, where); };
+    };
+    const fs::path result = dir / "IMP1521.DBF";
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_03", location('S')), 40000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_05", location('S')), 10000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_07", location('S')), 30000));
+    EXPECT_TRUE(same_cents(field_of(result, "I6_10", location('S')), 10000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_01", location('N')), 3000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_03", location('N')), 15000));  // 3000 dollars at 5.0000
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP1621.DBF", "OPC20RS"), 5000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP1821.DBF", "I9R_5"), 15000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP0921.DBF", "TRIB_BR"), 30000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP0921.DBF", "TRIB_EX"), 15000));
+
+    // A second run changes nothing and adds no row.
+    ASSERT_EQ(tarvo("calc --folder " + dir.string()), 0) << read_text(log());
+    EXPECT_EQ(variable_rows(dir), rows);
+    for (const auto& [name, expected] : items) EXPECT_TRUE(same_cents(field_of(summary, name), expected)) << name;
 }

@@ -7,6 +7,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "entry/ids.h"
 #include "store/declaration.h"
 #include "tax/due_dates.h"
 #include "tax/list_scan.h"
@@ -20,6 +21,17 @@ using tax::ListPosition;
 
 void tell(Operator* op, const std::string& utf8) {
     if (op) op->message(cp(utf8));
+}
+
+// The donation's reference: the fund's CNPJ digits and two check digits.
+std::string donation_reference(const std::string& cnpj) {
+    std::string digits;
+    for (char c : cnpj)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    if (digits.empty()) return {};
+    digits += MODULO_11(digits, 1);
+    digits += MODULO_11(digits, 1);
+    return digits;
 }
 
 Date last_of_base_year() { return tax::FIM_ANO_BASE(); }
@@ -347,6 +359,7 @@ std::vector<Darf> donation_darfs(Declaration& decl, int kind, Date payment, Oper
             d.DF_VCTO = year::DDIAENTRA();
             d.payee = name.text(t);
             d.payee_cnpj = cnpj.text(t);
+            d.DF_REFER = donation_reference(d.payee_cnpj);
             d.IMPO_REAL = d.due = std::max(ROUND(paid.num(t) - refunded.num(t), 2), 0.0);
             set_taxpayer(decl, d);
             if (to_cents(d.IMPO_REAL) > 0) out.push_back(d);

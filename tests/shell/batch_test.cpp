@@ -16,35 +16,15 @@
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
+#include "tests/shell/python_dbf.h"
 
 namespace fs = std::filesystem;
 using namespace tarvo;
+using tarvo::test::python;
+using tarvo::test::python_fields;
+using tarvo::test::run;
 
 namespace {
-
-std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A python3-dbf field list for a table of the catalogue: "CPF C(11); I1_4 N(12,2); ...".
-std::string python_fields(const store::TableDef& t) {
-    std::string out;
-    for (const auto& f : t.fields) {
-        if (!out.empty()) out += "; ";
-        out += f.name + " ";
-        switch (f.type) {
-            case store::FieldType::Character: out += "C(" + std::to_string(f.length) + ")"; break;
-            case store::FieldType::Numeric: out += "N(" + std::to_string(f.length) + "," + std::to_string(f.decimals) + ")"; break;
-            case store::FieldType::Date: out += "D"; break;
-            case store::FieldType::Logical: out += "L"; break;
-            case store::FieldType::Memo: out += "M"; break;
-        }
-    }
-    return out;
-}
 
 // The data folder written by another program, with no index files
 // (python3-dbf takes field names in lower case).

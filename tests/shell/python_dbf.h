@@ -1,0 +1,39 @@
+// Data folders written by another program: python3-dbf scripts built from the catalogue's
+// layouts, and running commands.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "store/catalogue.h"
+
+namespace tarvo::test {
+
+inline std::string python() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+
+inline int run(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A python3-dbf field list for a table of the catalogue: "CPF C(11); I1_4 N(12,2); ...".
+inline std::string python_fields(const store::TableDef& t) {
+    std::string out;
+    for (const auto& f : t.fields) {
+        if (!out.empty()) out += "; ";
+        out += f.name + " ";
+        switch (f.type) {
+            case store::FieldType::Character: out += "C(" + std::to_string(f.length) + ")"; break;
+            case store::FieldType::Numeric: out += "N(" + std::to_string(f.length) + "," + std::to_string(f.decimals) + ")"; break;
+            case store::FieldType::Date: out += "D"; break;
+            case store::FieldType::Logical: out += "L"; break;
+            case store::FieldType::Memo: out += "M"; break;
+        }
+    }
+    return out;
+}
+
+}  // namespace tarvo::test

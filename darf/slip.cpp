@@ -123,7 +123,8 @@ int loose_sheet(reports::PrintFile& out, int top, const Darf& d, const std::arra
 // The values of a continuous form from row `r` (a block of 24 lines).
 void continuous(reports::PrintFile& out, int r, const Darf& d, const std::array<std::string, 5>& l) {
     const bool shown = charges_shown(d);
-    put(out, r, Row().at(0, std::string(1, reports::kNormal)).at(65, DTOC(d.DF_PERIODO)));
+    out.at(r, 0, std::string(1, reports::kNormal));  // normal type: takes no room
+    put(out, r, Row().at(65, DTOC(d.DF_PERIODO)));
     put(out, r + 2, Row().at(61, cpf_text(d)));
     put(out, r + 4, Row().at(66, d.DF_CODIG));
     put(out, r + 6, Row().at(62, d.DF_REFER));

@@ -66,6 +66,13 @@ protected:
         run.PREP_DARF = [state](PrintRun& r) { return state->PREP_DARF(r); };
         reports::SELECIONA(run);
     }
+    static PrintSelection darf_selection(int whose) {
+        PrintSelection sel;
+        sel.QUEIMP = 5;
+        sel.QUECON = whose;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        return sel;
+    }
     static std::string pdf_text(const std::string& pdf) {
         const std::string txt = pdf + ".txt";
         if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null").c_str()) != 0) return {};
@@ -76,10 +83,7 @@ protected:
 };
 
 TEST_F(DarfPrintRunTest, TheFirstQuotaOfOneClientGoesToThePrinterAsAPdf) {
-    PrintSelection sel;
-    sel.QUEIMP = 5;
-    sel.QUECON = 1;
-    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintSelection sel = darf_selection(1);
     DarfChoice quota1;
     quota1.payment = Date::from_dmy(31, 5, 2021);
     PdfPrinter printer;
@@ -98,10 +102,7 @@ TEST_F(DarfPrintRunTest, TheFirstQuotaOfOneClientGoesToThePrinterAsAPdf) {
 }
 
 TEST_F(DarfPrintRunTest, EveryMarkedClientWithTheSameChoiceButAutomaticDebit) {
-    PrintSelection sel;
-    sel.QUEIMP = 5;
-    sel.QUECON = 2;
-    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintSelection sel = darf_selection(2);
     DarfChoice quota2;
     quota2.first = quota2.last = 2;
     quota2.payment = Date::from_dmy(30, 6, 2021);
@@ -120,10 +121,7 @@ TEST_F(DarfPrintRunTest, EveryMarkedClientWithTheSameChoiceButAutomaticDebit) {
 
 TEST_F(DarfPrintRunTest, APrintFileThatCannotBeOpenedEndsTheRun) {
     std::filesystem::create_directories(root / "trab" / "NAO-DOS.TXT" / "X");
-    PrintSelection sel;
-    sel.QUEIMP = 5;
-    sel.QUECON = 2;
-    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintSelection sel = darf_selection(2);
     DarfChoice quota1;
     quota1.payment = Date::from_dmy(31, 5, 2021);
     PdfPrinter printer;

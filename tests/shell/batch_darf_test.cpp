@@ -62,13 +62,12 @@ std::string lines_of(const std::string& text) {
 }  // namespace
 
 TEST(BatchDarf, AFolderWrittenByAnotherProgramPaidOnOneDate) {
-    if (run(python() + " -c 'import dbf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-dbf is not installed";
+    if (!tarvo::test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
     const fs::path root = fs::path(testing::TempDir()) / ("darf" + std::to_string(getpid()));
     fs::remove_all(root);
     for (const char* sub : {"inst", "dados", "saida"}) fs::create_directories(root / sub);
     write_folder(root / "dados");
-    ASSERT_EQ(run(python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
-    fs::remove(root / "dados" / "make.py");
+    ASSERT_EQ(tarvo::test::run_folder_script(root / "dados"), 0);
 
     const std::string prefix = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                                " TERMINAL=09 " + TARVO_PROGRAM + " --batch darf --folder " + (root / "dados").string();

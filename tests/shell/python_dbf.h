@@ -36,4 +36,14 @@ inline std::string python_fields(const store::TableDef& t) {
     return out;
 }
 
+// Whether python3-dbf can be imported.
+inline bool python_dbf_installed() { return run(python() + " -c 'import dbf' 2>/dev/null") == 0; }
+
+// Runs the script make.py written into `dir`, which writes its tables there, and removes it.
+inline int run_folder_script(const std::filesystem::path& dir) {
+    const int status = run(python() + " " + (dir / "make.py").string() + " " + dir.string());
+    std::filesystem::remove(dir / "make.py");
+    return status;
+}
+
 }  // namespace tarvo::test

@@ -68,5 +68,38 @@ TEST_F(DarfScreenTest, TheFirstQuotaChosenConfirmedAndShown) {
     a.close_all();
 }
 
+TEST_F(DarfScreenTest, QuotaDueDatesAreEditedAndKeptInTheSettings) {
+    add(9, "11144477735", {{"NOMECONTR", Value("ANA MARIA SILVA")}});
+    add(1, "11144477735", {{"QTD_QUOTA", Value(1)}, {"I13_37", Value(500.0)}});
+    store::Access a(screen_op);
+    a.settings = access.settings;
+    PrintSelection sel;
+    sel.QUEIMP = 5;
+    sel.QUECON = 1;
+    reports::PrintRun run(a, sel, settings("Sem Impressora"), &ui);
+    run.CPF = "11144477735";
+    DarfSettings s;
+    s.VCTO[0] = Date::from_dmy(31, 5, 2021);
+    s.VAL_DOLAR = 4.0301;
+    DarfSettings saved;
+    s.save = [&saved](const DarfSettings& now) {
+        saved = now;
+        return true;
+    };
+    auto state = std::make_shared<DarfRun>(s);
+    run.PREP_DARF = [state](reports::PrintRun& r) { return state->PREP_DARF(r); };
+    // "Altera data Darf", the first quota moved to 15/06/2021, the rest kept (PgDn); then Esc
+    // leaves the screen without printing.
+    backend.script({keys::kEnd, keys::kEnter, "15062021", keys::kPgDn, keys::kEsc});
+    reports::FAZIMP(run);
+    EXPECT_EQ(backend.pending(), 0u);
+    EXPECT_EQ(DTOC(saved.VCTO[0]), "15/06/2021");
+    EXPECT_EQ(DTOC(state->settings.VCTO[0]), "15/06/2021");
+    EXPECT_DOUBLE_EQ(saved.VAL_DOLAR, 4.0301);
+    EXPECT_TRUE(state->finished);
+    EXPECT_TRUE(backend.dialogs("yesnocancel").empty());  // nothing to confirm: nothing printed
+    a.close_all();
+}
+
 }  // namespace
 }  // namespace tarvo::darf::test

@@ -227,17 +227,14 @@ bool DarfRun::MENU_DARF(reports::PrintRun& r, Declaration& decl) {
                 continue;
             }
             auto money = [](double v) { return transform(Value(v), "@E 99,999,999.99"); };
-            const std::string rate = [](double pct) {
-                return to_cents(pct) > 0 ? transform(Value(pct), "@EZ 99.99") + "%" : std::string();
-            }(d.DF_MULTA);
-            const std::string jrate = to_cents(d.DF_JURO) > 0 ? transform(Value(d.DF_JURO), "@EZ 99.99") + "%" : "";
+            auto rate = [](double pct) { return to_cents(pct) > 0 ? " " + transform(Value(pct), "@EZ 99.99") + "%" : std::string(); };
             const std::string summary =
                 "02-Periodo de apuracao " + DTOC(d.DF_PERIODO) + "\n04-Codigo da receita   " + d.DF_CODIG +
                 "\n06-Data de Vencimento  " + DTOC(d.DF_VCTO) + "\nPrim. dia util apos Vcto " + DTOC(first_day) +
-                "\n07-Valor do principal " + money(d.IMPO_REAL) + "\n08-Valor da Multa     " + money(d.VAL_MULTA) + " " +
-                rate + "\n09-Valor dos juros    " + money(d.VAL_JURO) + " " + jrate + "\n10-Valor Total        " +
-                money(d.VAL_TOTAL) + (darfs.size() > 1 ? "\n(" + std::to_string(darfs.size()) + " Darfes)" : "") +
-                cp("\n\nConfirma a alteração ?");
+                "\n07-Valor do principal " + money(d.IMPO_REAL) + "\n08-Valor da Multa     " + money(d.VAL_MULTA) +
+                rate(d.DF_MULTA) + "\n09-Valor dos juros    " + money(d.VAL_JURO) + rate(d.DF_JURO) +
+                "\n10-Valor Total        " + money(d.VAL_TOTAL) +
+                (darfs.size() > 1 ? "\n(" + std::to_string(darfs.size()) + " Darfes)" : "") + cp("\n\nConfirma a alteração ?");
             const char answer = op.ask_yes_no_cancel(summary, 'I');
             if (answer == 'N') {
                 again = true;

@@ -66,6 +66,9 @@ public:
     std::function<bool(const std::string& folder)> change_folder;
     // Called with the new output name when the printer choice changed it.
     std::function<void(const std::string& name)> printer_changed;
+    // Report 5, the DARFs of the current client (its declaration built for printing); set by
+    // the program. Without it the report is not available.
+    std::function<bool(PrintRun&)> PREP_DARF;
 
     Operator& op();
 

@@ -9,6 +9,8 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
+#include "darf/amounts.h"
+#include "darf/slip.h"
 #include "data/embedded.h"
 #include "declarations/journal.h"
 #include "declarations/loader.h"
@@ -26,6 +28,7 @@
 #include "tax/annual.h"
 #include "tax/balance.h"
 #include "tax/gain_records.h"
+#include "tax/late_charges.h"
 
 namespace tarvo {
 namespace {
@@ -34,6 +37,8 @@ struct BatchArgs {
     std::string command;
     std::string folder;
     std::string irpf;  // export: the filing program's folder instead of the configured one
+    std::string payment;  // darf: the payment date DD/MM/AAAA
+    std::string output;   // darf: the folder of the printed DARFs
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -41,18 +46,21 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc ou export)";
+        b.error = "falta o comando (calc, export ou darf)";
         return b;
     }
     b.command = args[0];
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--folder" && i + 1 < args.size()) b.folder = args[++i];
         else if (args[i] == "--irpf" && i + 1 < args.size() && b.command == "export") b.irpf = args[++i];
+        else if (args[i] == "--pagamento" && i + 1 < args.size() && b.command == "darf") b.payment = args[++i];
+        else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc" && b.command != "export") b.error = "comando desconhecido " + b.command;
+    if (b.command != "calc" && b.command != "export" && b.command != "darf") b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
+    else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
     return b;
 }
 
@@ -167,6 +175,38 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     return saved && op.errors() == errors_before;
 }
 
+// The client's DARFs paid on `payment`: one line a payable DARF on standard output,
+// "CPF;code;period;due date;principal;fine;interest;total"; with an output folder, the
+// printed slips too.
+bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf, Date payment,
+              const std::string& output) {
+    Declaration d(p.access);
+    d.reg.CPF = cpf;
+    declarations::DeclarationSession s(d, declaration_settings(p), hooks);
+    s.command = 0;  // read only: no terminal claim on the client
+    if (!registered(p, op, cpf)) return false;
+    if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    std::array<Date, 8> vcto{};
+    for (std::size_t i = 0; i < vcto.size() && i < p.ADATVENC.size(); ++i) vcto[i] = p.ADATVENC[i];
+    const std::vector<darf::Darf> darfs = darf::every_darf(d, vcto, payment, tax::selic_of(d));
+    bool stale = false;
+    int payable = 0;
+    for (const darf::Darf& x : darfs) {
+        stale = stale || x.rates_missing;
+        if (!x.payable()) continue;
+        ++payable;
+        std::printf("%s\n", darf::batch_line(x).c_str());
+    }
+    std::fflush(stdout);
+    if (stale)
+        op.message(cp("Atenção! O cadastro da Selic está desatualizado: os juros não contam os meses sem taxa"));
+    bool printed = true;
+    if (!output.empty()) printed = darf::print_batch(op, d, darfs, output);
+    p.access.FECHA_PROV();
+    op.message(std::to_string(darfs.size()) + " DARF(s), " + std::to_string(payable) + cp(" a pagar"));
+    return printed;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args) {
@@ -174,7 +214,8 @@ int run_batch(const std::vector<std::string>& args) {
     if (!b.error.empty()) {
         std::fprintf(stderr,
                      "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
-                     "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n",
+                     "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
+                     "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n",
                      b.error.c_str());
         return 2;
     }
@@ -188,6 +229,18 @@ int run_batch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não é uma pasta de dados (não tem o cadastro %s.DBF)\n",
                      folder.c_str(), store::declaration_file(9).c_str());
         return 2;
+    }
+    Date payment;
+    if (b.command == "darf") {
+        payment = b.payment.size() == 10 ? CTOD(b.payment) : Date();
+        if (payment.empty()) {
+            std::fprintf(stderr, "tarvo --batch: data de pagamento inválida %s (DD/MM/AAAA)\n", b.payment.c_str());
+            return 2;
+        }
+        if (!b.output.empty() && !folder_exists(strip_trailing_slash(b.output))) {
+            std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.output.c_str());
+            return 2;
+        }
     }
     std::chrono::milliseconds patience;
     if (!waiting_limit(patience)) {
@@ -243,6 +296,11 @@ int run_batch(const std::vector<std::string>& args) {
         }
         p.access.close(9);
         ProgramHooks hooks(p);
+        if (b.command == "darf") {
+            // A payment on a weekend is made on the Monday.
+            op.set_prefix("");
+            payment = darf::payment_day(payment, &op);
+        }
         std::vector<std::string> failed;
         for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
@@ -255,6 +313,8 @@ int run_batch(const std::vector<std::string>& args) {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
                     if (done) op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
                     else op.error(cp("não exportada"));
+                } else if (b.command == "darf") {
+                    done = darf_one(p, op, hooks, cpf, payment, strip_trailing_slash(b.output));
                 } else {
                     done = calc_one(p, op, hooks, cpf);
                     if (done) op.message("calculado e gravado");

@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "darf/screen.h"
 #include "reports/print_run.h"
 #include "shell/declaration_hooks.h"
 #include "shell/dialogs.h"
@@ -532,6 +533,21 @@ std::unique_ptr<reports::PrintRun> print_run(Program& p) {
     run->change_folder = [&p](const std::string& folder) {
         p.access.ABERTURA(50);
         return TROCASIM(p, 1, folder);
+    };
+    // Report 5: the DARF screen on the first client, the same DARFs for the others.
+    darf::DarfSettings darfs;
+    for (std::size_t i = 0; i < darfs.VCTO.size() && i < p.ADATVENC.size(); ++i) darfs.VCTO[i] = p.ADATVENC[i];
+    darfs.VAL_DOLAR = p.define.VAL_DOLAR;
+    darfs.save = [&p](const darf::DarfSettings& s) {
+        const std::array<Date*, 8> fields = {&p.define.VCTO1, &p.define.VCTO2, &p.define.VCTO3, &p.define.VCTO4,
+                                             &p.define.VCTO5, &p.define.VCTO6, &p.define.VCTO7, &p.define.VCTO8};
+        p.ADATVENC.assign(s.VCTO.begin(), s.VCTO.end());
+        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = s.VCTO[i];
+        p.define.VAL_DOLAR = s.VAL_DOLAR;
+        return write_define(p, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8", "VAL_DOLAR"});
+    };
+    run->PREP_DARF = [state = std::make_shared<darf::DarfRun>(std::move(darfs))](reports::PrintRun& r) {
+        return state->PREP_DARF(r);
     };
     run->printer_changed = [&p](const std::string& name) {
         // The menu item that shows the printer's name follows the choice.

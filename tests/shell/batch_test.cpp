@@ -70,14 +70,13 @@ std::map<std::string, Summary> summaries(const fs::path& dir) {
 }  // namespace
 
 TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothing) {
-    if (run(python() + " -c 'import dbf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-dbf is not installed";
+    if (!tarvo::test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
     const fs::path root = fs::path(testing::TempDir()) / ("batch" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "inst");
     fs::create_directories(root / "dados");
     write_folder_with_python(root / "dados");
-    ASSERT_EQ(run(python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
-    fs::remove(root / "dados" / "make.py");
+    ASSERT_EQ(tarvo::test::run_folder_script(root / "dados"), 0);
 
     const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                                 " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +

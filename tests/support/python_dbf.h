@@ -40,4 +40,11 @@ inline std::string python_fields(const store::TableDef& t) {
     return out;
 }
 
+// Runs the script make.py written into `dir`, which writes its tables there, and removes it.
+inline int run_folder_script(const std::filesystem::path& dir) {
+    const int status = run(python() + " " + (dir / "make.py").string() + " " + dir.string());
+    std::filesystem::remove(dir / "make.py");
+    return status;
+}
+
 }  // namespace tarvo::test

@@ -19,6 +19,7 @@
 #include "declarations/data_tables.h"
 #include "declarations/record_image.h"
 #include "store/crash_point.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/file.h"
 #include "store/lock.h"
@@ -132,10 +133,8 @@ struct JournalFile {
 std::vector<JournalFile> journal_files(const std::string& data_folder, const std::string& only_cpf = {}) {
     std::vector<JournalFile> out;
     const std::string folder = journal_folder(data_folder);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return out;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
+        const std::string name = store::name_of(path);
         const std::string upper = UPPER(name);
         // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>".
         if (upper.size() < 3 + 11 + 1 + 4 || upper.compare(0, 3, "SAL") != 0 || upper[14] != '_') continue;
@@ -145,10 +144,8 @@ std::vector<JournalFile> journal_files(const std::string& data_folder, const std
         const bool complete = ext + 4 == upper.size();
         const std::string cpf = name.substr(3, 11);
         if (!only_cpf.empty() && cpf != only_cpf) continue;
-        out.push_back({store::join_path(folder, name), cpf, complete});
+        out.push_back({path, cpf, complete});
     }
-    ::closedir(dir);
-    std::sort(out.begin(), out.end(), [](const JournalFile& a, const JournalFile& b) { return a.path < b.path; });
     return out;
 }
 
@@ -385,21 +382,10 @@ void ClientLock::release() {
 
 void write_journal(const std::string& data_folder, const Journal& j) {
     ensure_folder(data_folder);
-    const std::string path = journal_path(data_folder, j.cpf, j.terminal);
-    const std::string bytes = encode_journal(j);
-    const std::string temp = store::temp_path_for(path);
-    try {
-        {
-            store::File f = store::File::create_new(temp);
-            f.write_at(0, bytes);
-            store::crash_point(save_point::kJournalWritten);
-            f.sync();
-        }
-        store::replace_file(temp, path);  // renamed, folder synced
-    } catch (...) {
-        store::remove_file(temp);
-        throw;
-    }
+    store::FileReplacement file(journal_path(data_folder, j.cpf, j.terminal), true, "journal");
+    file.file().write_at(0, encode_journal(j));
+    store::crash_point(save_point::kJournalWritten);
+    file.commit();  // synced, renamed, folder synced
     store::crash_point(save_point::kJournalCommitted);
 }
 

@@ -11,6 +11,7 @@
 #include "declarations/journal.h"
 #include "declarations/record_image.h"
 #include "declarations/saver.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/file.h"
 #include "store/record_io.h"

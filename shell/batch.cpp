@@ -22,6 +22,7 @@
 #include "shell/startup.h"
 #include "store/catalogue.h"
 #include "store/error.h"
+#include "store/names.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
@@ -59,10 +60,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
 // open: a folder without it is not a data folder of this system.
 bool holds_register(const std::string& folder) {
     const std::string name = store::declaration_file(9) + ".DBF";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (UPPER(entry.path().filename().string()) == name) return true;
-    return false;
+    return !store::folder_entries(folder, [&](const std::string& n) { return UPPER(n) == name; }).empty();
 }
 
 // Opens the folder's register in its area; false (with the message) when it cannot be.

@@ -1,6 +1,5 @@
 #include "store/access.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "core/cp850.h"
 #include "core/date.h"
 #include "core/text.h"
+#include "store/durable.h"
 
 namespace tarvo::store {
 namespace {
@@ -21,16 +21,7 @@ std::string cdx_path(const std::string& path) { return with_default_extension(pa
 
 // Files of `folder` whose name matches `predicate` (names as they are on disk).
 std::vector<std::string> files_in(const std::string& folder, const std::function<bool(const std::string&)>& predicate) {
-    std::vector<std::string> out;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return out;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != ".." && predicate(name)) out.push_back(join_path(folder, name));
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
+    return folder_entries(folder, predicate);
 }
 
 bool ends_with_upper(const std::string& name, const std::string& suffix) {

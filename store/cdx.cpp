@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "store/bytes.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/lock.h"
 

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "store/crash_point.h"
 #include "store/bytes.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/lock.h"
 
@@ -151,9 +152,9 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         while (generation == h.header.generation);
         put32(&head[16], generation);
 
-        const std::string temp = temp_path_for(found);
-        try {
-            File t = File::create_new(temp);
+        {
+            FileReplacement rep(found, true, "repair");
+            File& t = rep.file();
             BufferedWriter w(t, head.size());
             std::uint32_t deleted = 0;
             std::string rec;
@@ -182,12 +183,8 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
             w.flush();
             encode_deleted(&head[kDeletedAt], deleted);
             t.write_at(0, head);
-            t.sync();
-            if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-            replace_file(temp, found);
-        } catch (...) {
-            remove_file(temp);
-            throw;
+            if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + rep.temp_path());
+            rep.commit();
         }
         say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
             (area.whole == 1 ? " record" : " records") +
@@ -914,9 +911,9 @@ void Table::go_end(int direction) {
     bof_ = false;
     if (order_ == 0) {
         refresh_count();
-        for (std::uint32_t k = 0; k < count_; ++k) {
-            load(direction > 0 ? k + 1 : count_ - k);
-            if (visible()) return;
+        if (count_ > 0) {
+            recno_ = direction > 0 ? 0 : count_ + 1;
+            if (step_natural(direction)) return;
         }
     } else {
         const bool reached = through_index(true, [&] {
@@ -947,8 +944,36 @@ bool Table::step_natural(int direction) {
             --r;
         }
         load(r);
+        if (hide_deleted_ && !eof_ && deleted()) {
+            r = next_undeleted(direction > 0 ? r + 1 : r - 1, direction);
+            if (r == 0) return false;
+            load(r);
+        }
         if (visible()) return true;
     }
+}
+
+std::uint32_t Table::next_undeleted(std::uint32_t from, int direction) {
+    // Deleted records are passed over by reading their flags a block at a time (a table
+    // whose clients were saved again holds long runs of them), not one read per record.
+    const std::size_t len = header_.record_length;
+    const std::uint32_t per = std::uint32_t(std::max<std::size_t>(1, 65536 / len));
+    std::string block;
+    for (std::uint32_t r = from; r >= 1 && r <= count_;) {
+        const std::uint32_t first = direction > 0 ? r : (r > per ? r - per + 1 : 1);
+        const std::uint32_t n = direction > 0 ? std::min(per, count_ - r + 1) : r - first + 1;
+        block.resize(std::size_t(n) * len);
+        const std::size_t got =
+            file_.read_at(header_.header_length + std::uint64_t(first - 1) * len, block.data(), block.size()) / len;
+        if (got < n) return r;  // cut short: the record's own read reports it
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t i = direction > 0 ? k : n - 1 - k;
+            if (block[std::size_t(i) * len] != '*') return first + i;
+        }
+        if (direction > 0) r = first + n;
+        else r = first - 1;
+    }
+    return 0;
 }
 
 bool Table::step_index(int direction) {
@@ -1227,42 +1252,35 @@ void Table::rewrite(bool keep_live_records) {
     // A new file with the same header and the records kept, written and synced beside
     // the old one, then renamed over it.
     commit();
-    const std::string temp = temp_path_for(file_.path());
     DbfHeader h = header_;
     h.generation = new_generation();
     h.last_update = today();
     std::string head = raw_header_;
-    try {
-        File t = File::create_new(temp);
-        BufferedWriter w(t, head.size());
-        std::uint32_t kept = 0;
-        if (keep_live_records) {
-            scan_records([&](const char* rec, std::uint32_t) {
-                if (rec[0] == '*') return;
-                w.write(rec, header_.record_length);
-                ++kept;
-            });
-        }
-        w.write(std::string(1, kEndOfFile));
-        w.flush();
-        h.record_count = kept;
-        std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
-        put32(&head[4], kept);
-        put32(&head[16], h.generation);
-        head[kAppendMarkAt] = 0;
-        encode_deleted(&head[kDeletedAt], 0);
-        t.write_at(0, head);
-        t.sync();
-        crash_point("pack:written");
-        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-        replace_file(temp, file_.path());
-        crash_point("pack:renamed");
-        switch_to(std::move(t), h, head);
-        deleted_ = 0;
-    } catch (...) {
-        remove_file(temp);
-        throw;
+    FileReplacement r(file_.path(), true, "pack");
+    File& t = r.file();
+    BufferedWriter w(t, head.size());
+    std::uint32_t kept = 0;
+    if (keep_live_records) {
+        scan_records([&](const char* rec, std::uint32_t) {
+            if (rec[0] == '*') return;
+            w.write(rec, header_.record_length);
+            ++kept;
+        });
     }
+    w.write(std::string(1, kEndOfFile));
+    w.flush();
+    h.record_count = kept;
+    std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
+    put32(&head[4], kept);
+    put32(&head[16], h.generation);
+    head[kAppendMarkAt] = 0;
+    encode_deleted(&head[kDeletedAt], 0);
+    t.write_at(0, head);
+    // The new file carries our exclusive-open lock before it takes the table's name.
+    if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + r.temp_path());
+    r.commit();
+    switch_to(r.take(), h, head);
+    deleted_ = 0;
 }
 
 std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields) {
@@ -1288,9 +1306,9 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
 
     std::vector<RefusedValue> refused;
     std::uint32_t deleted = 0;
-    const std::string temp = temp_path_for(file_.path());
-    try {
-        File t = File::create_new(temp);
+    {
+        FileReplacement r(file_.path(), true, "restructure");
+        File& t = r.file();
         BufferedWriter w(t);
         w.write(head);
         std::string out(nl.record_length(), ' ');
@@ -1322,25 +1340,17 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
             }
             w.write(out);
         });
-        if (!refused.empty()) {
-            t.close();
-            remove_file(temp);
-            return refused;
-        }
+        if (!refused.empty()) return refused;  // the new file goes with `r`
         w.write(std::string(1, kEndOfFile));
         w.flush();
         std::string counted = head;
         encode_deleted(&counted[kDeletedAt], deleted);
         t.write_at(0, counted.data(), kHeaderFixed);
-        t.sync();
-        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-        replace_file(temp, file_.path());
+        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + r.temp_path());
+        r.commit();
         layout_ = nl;
-        switch_to(std::move(t), h, counted);
+        switch_to(r.take(), h, counted);
         deleted_ = deleted;
-    } catch (...) {
-        remove_file(temp);
-        throw;
     }
     // Indexes: keep those whose key still makes sense, rebuilt for the new file.
     std::vector<Index> kept;

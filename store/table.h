@@ -221,6 +221,7 @@ private:
     bool visible() const;
     void go_end(int direction);
     bool step_natural(int direction);
+    std::uint32_t next_undeleted(std::uint32_t from, int direction);
     bool settle_visible_natural(std::uint32_t from, int direction);
     bool step_index(int direction);
     void write_record(bool appending);

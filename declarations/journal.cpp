@@ -192,7 +192,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     if (a == b) {
-        t.close();
+        access.release(jt.number);
         return ApplyResult::Done;
     }
     for (std::uint32_t recno : old) {
@@ -207,7 +207,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     const std::uint32_t deleted = t.deleted_hint();
     if (deleted >= kPackMinimumDeleted && std::uint64_t(deleted) * 2 > t.record_count()) t.pack();
     add_files(t, files);
-    t.close();
+    access.release(jt.number);
     return ApplyResult::Done;
 }
 
@@ -225,7 +225,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
         while (!t.lock_record()) {
             if (!wait()) {
                 op.status("");
-                if (!keep_open) t.close();
+                if (!keep_open) access.release(9);
                 return ApplyResult::GaveUp;
             }
         }
@@ -236,7 +236,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
         while (!t.append_record(image)) {
             if (!wait()) {
                 op.status("");
-                if (!keep_open) t.close();
+                if (!keep_open) access.release(9);
                 return ApplyResult::GaveUp;
             }
         }
@@ -245,7 +245,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
     op.status("");
     store::crash_point(save_point::kRegisterWritten);
     add_files(t, files);
-    if (!keep_open) t.close();
+    if (!keep_open) access.release(9);
     return ApplyResult::Done;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "data/embedded.h"
 #include "declarations/journal.h"
@@ -84,19 +85,30 @@ bool all_clients(Program& p, BatchOperator& op, std::vector<std::string>& out) {
             if (attempt > 0) throw;  // rebuilt in the middle of the walk: once more from the top
         }
     }
-    p.access.close(9);
     return true;
+}
+
+// The register, open (shared) for the whole run; opened again after a failure closed it.
+bool register_open(Program& p, BatchOperator& op) {
+    return p.access.is_open(store::WorkArea{9, store::Role::Table}) || open_register(p, op);
 }
 
 // Whether the client is in the folder's register; its NUSUAT when it is.
 bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::string* nusuat = nullptr) {
-    if (!open_register(p, op)) return false;
+    if (!register_open(p, op)) return false;
     store::Table& reg = p.access.area(9);
+    reg.set_order(1);
     const bool found = reg.seek(Value(cpf));
     if (found && nusuat) *nusuat = reg.get("NUSUAT").text();
-    p.access.close(9);
     if (!found) op.error(cp("contribuinte não cadastrado na pasta"));
     return found;
+}
+
+// A result line on standard output: the fields separated by ";" (UTF-8).
+void result_line(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : ";") + cp850_to_utf8(f);
+    std::fprintf(stdout, "%s\n", line.c_str());
 }
 
 // The CPF a command-line argument names: 11 digits, written with or without the dots and
@@ -141,8 +153,10 @@ bool waiting_limit(std::chrono::milliseconds& limit) {
     return true;
 }
 
-// Loads one client's declaration, computes it as saving does and saves it.
-bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
+// Loads one client's declaration, computes it as saving does and saves it; `figures`: the
+// model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
+bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf,
+              std::vector<std::string>& figures) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
@@ -160,6 +174,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     tax::BALANCO(d);
     const bool saved = declarations::SALVATUDO(s, 1);
     p.access.FECHA_PROV();
+    figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
     return saved && op.errors() == errors_before;
 }
 
@@ -231,13 +246,14 @@ int run_batch(const std::vector<std::string>& args) {
                 return 2;
             }
         }
-        // The register: what every command needs.
+        // The register: what every command needs. It stays open (shared) for the run; the
+        // declaration tables are set aside between clients and the working copies reused.
         std::vector<std::string> cpfs = b.cpfs;
         if (!open_register(p, op) || (cpfs.empty() && !all_clients(p, op, cpfs))) {
             p.access.close_all();
             return 1;
         }
-        p.access.close(9);
+        p.access.settings.batch = true;
         ProgramHooks hooks(p);
         std::vector<std::string> failed;
         for (const std::string& arg : cpfs) {
@@ -249,11 +265,16 @@ int run_batch(const std::vector<std::string>& args) {
                 op.begin("CPF " + cpf);
                 if (b.command == "export") {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
-                    if (done) op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
+                    if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));
                 } else {
-                    done = calc_one(p, op, hooks, cpf);
-                    if (done) op.message("calculado e gravado");
+                    std::vector<std::string> figures;
+                    done = calc_one(p, op, hooks, cpf, figures);
+                    if (done) {
+                        std::vector<std::string> line{cpf, "calculado"};
+                        line.insert(line.end(), figures.begin(), figures.end());
+                        result_line(line);
+                    }
                 }
                 if (!done && op.gave_up_waiting())
                     op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
@@ -265,8 +286,12 @@ int run_batch(const std::vector<std::string>& args) {
                 p.access.close(9);
                 done = false;
             }
-            if (!done) failed.push_back(cpf.empty() ? arg : cpf);
+            if (!done) {
+                failed.push_back(cpf.empty() ? arg : cpf);
+                result_line({failed.back(), "erro"});
+            }
         }
+        std::fflush(stdout);
         p.access.close_all();
         op.set_prefix("");
         std::fprintf(stderr, "%zu declarações, %zu com erro\n", cpfs.size(), failed.size());

@@ -76,9 +76,18 @@ void Access::close_all() {
         if (table) table->close();
 }
 
+void Access::release(int number) {
+    Table& t = area(number);
+    if (settings.batch) t.suspend();
+    else t.close();
+}
+
 void Access::FECHA_PROV() {
-    for (auto& [key, table] : areas_)
-        if (table && key.second == int(Role::WorkingCopy)) table->close();
+    for (auto& [key, table] : areas_) {
+        if (!table || key.second != int(Role::WorkingCopy)) continue;
+        if (settings.batch && table->is_open()) table->commit();
+        else table->close();
+    }
 }
 
 void Access::FECHA_TODO() {

@@ -624,6 +624,28 @@ void CdxIndex::set_stamp(const TableStamp& stamp) {
     put_stamp(head_.data(), stamp);
 }
 
+void CdxIndex::clear() {
+    if (!writing_) throw StoreError("index " + path() + ": clear outside a write");
+    drop_cache();
+    Page& p = cache_[kFirstPage];
+    p = Page();
+    p.offset = kFirstPage;
+    mark(p);
+    root_ = kFirstPage;
+    root_changed_ = true;
+    free_head_ = kNone;
+    file_end_ = kFirstPage + kPage;
+    cut_ = true;
+}
+
+bool CdxIndex::still_as_left(const TableStamp& table) {
+    if (broken_ || depth_ > 0 || !dirty_.empty() || !file_.is_file_at(file_.path())) return false;
+    char head[kPage];
+    if (file_.read_at(0, head, kPage) != kPage || std::memcmp(head, head_.data(), kPage) != 0) return false;
+    TableStamp st;
+    return get_stamp(head, st) && st == table;
+}
+
 void CdxIndex::mark_stale() {
     broken_ = true;
     drop_cache();
@@ -682,6 +704,10 @@ void CdxIndex::write_changes() {
         put32(root, root_);
         file_.write_at(tag_header_, root, 4);
         root_changed_ = false;
+    }
+    if (cut_) {
+        file_.truncate(file_end_);
+        cut_ = false;
     }
     put32(&head_[4], free_head_);
     put_be32(&head_[8], ++version_);

@@ -100,6 +100,17 @@ public:
     void mark_stale();
     // Inside a write transaction: the table's stamp after the change being made.
     void set_stamp(const TableStamp& stamp);
+    // Inside a write transaction: every entry goes (the tree becomes one empty leaf; the
+    // file is cut to it when the change is written).
+    void clear();
+
+    // The table was set aside with its files open and its locks given up (Table::suspend):
+    // whether this file is still the one, unchanged since, and describes the table whose
+    // stamp is now `table` (its pages kept are then good). False: open it afresh.
+    bool still_as_left(const TableStamp& table);
+    // The table is taken up again shared (locks and fresh pages at every transaction) or
+    // exclusively (pages kept in memory).
+    void set_shared(bool shared) { shared_ = shared; }
 
     void insert(std::string_view key, std::uint32_t recno);
     // Removes an entry; throws IndexDamaged when it is not there.
@@ -177,6 +188,7 @@ private:
     std::uint32_t version_ = 0;
     std::uint64_t file_end_ = 0;
     bool root_changed_ = false;
+    bool cut_ = false;                // write_changes cuts the file at file_end_ (after clear)
     bool head_changed_ = false;
     bool marked_on_disk_ = false;     // private use: the "being modified" flag is set on disk
     bool broken_ = false;             // a change failed part-way: never clear the flag

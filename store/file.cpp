@@ -84,6 +84,10 @@ std::uint64_t File::size() const {
     return std::uint64_t(st.st_size);
 }
 
+void File::truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, off_t(size)) != 0) fail("cannot write", path_);
+}
+
 void File::sync() {
     if (::fsync(fd_) != 0) fail("cannot write to disk", path_);
 }

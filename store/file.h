@@ -38,6 +38,7 @@ public:
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     void write_at(std::uint64_t offset, std::string_view data) { write_at(offset, data.data(), data.size()); }
     std::uint64_t size() const;
+    void truncate(std::uint64_t size);
     void sync();
     void close();
     // Whether `path` names the very file this handle has open (same device and inode).

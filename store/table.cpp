@@ -247,6 +247,7 @@ void Table::reset() {
     filter_ = nullptr;
     hide_deleted_ = true;
     reads_ = 0;
+    suspended_ = false;
 }
 
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
@@ -343,15 +344,14 @@ std::string Table::read_layout() {
 
 void Table::close() {
     if (!file_.is_open()) return;
+    if (suspended_) {  // written when it was suspended
+        reset();
+        return;
+    }
     std::exception_ptr failure;
     try {
         commit();
-        // An exclusive session's appends are over: the header's append mark goes (a mark
-        // found on opening stays until an append replaces the record it may have left).
-        if (mode_ == OpenMode::Exclusive && append_marked_ && appended_ && !failure) {
-            const char clear = 0;
-            file_.write_at(kAppendMarkAt, &clear, 1);
-        }
+        end_appends();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -368,8 +368,152 @@ void Table::close() {
     if (failure) std::rethrow_exception(failure);
 }
 
+void Table::end_appends() {
+    // An exclusive session's appends are over: the header's append mark goes (a mark
+    // found on opening stays until an append replaces the record it may have left).
+    if (mode_ == OpenMode::Exclusive && append_marked_ && appended_) {
+        const char clear = 0;
+        file_.write_at(kAppendMarkAt, &clear, 1);
+        raw_header_[kAppendMarkAt] = 0;
+        append_marked_ = false;
+        appended_ = false;
+    }
+}
+
+void Table::suspend() {
+    if (!file_.is_open() || suspended_) return;
+    commit();
+    end_appends();
+    for (Index& ix : indexes_)
+        if (ix.cdx) ix.cdx->flush();
+    unlock();
+    store::unlock(file_.fd(), lock_at::kOpenMode);
+    suspended_ = true;
+    recno_ = 0;
+    eof_ = bof_ = true;
+    found_ = false;
+    entry_key_recno_ = 0;
+}
+
+OpenStatus Table::resume(OpenMode mode) {
+    if (!suspended_) throw StoreError("table " + alias_ + " is not suspended");
+    if (!try_lock(file_.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
+        error_ = "table " + file_.path() + " is in use";
+        return OpenStatus::Busy;
+    }
+    suspended_ = false;
+    mode_ = mode;
+    error_.clear();
+    const std::uint32_t generation = header_.generation;
+    // A pack, a new layout or a whole rewrite elsewhere put another file in its place.
+    if (!file_.is_file_at(file_.path()) || new_header_damage() != "" || header_.generation != generation) {
+        const std::string path = file_.path();
+        const std::string damage = error_;
+        reset();
+        if (!damage.empty()) {
+            error_ = damage;
+            return damage.find(" is damaged: ") != std::string::npos ? OpenStatus::Damaged : OpenStatus::Failed;
+        }
+        return open(path, mode);
+    }
+    if (mode == OpenMode::Exclusive) remove_leftovers(file_.path());
+    const TableStamp now = stamp_on_disk();
+    bool kept = true;
+    for (Index& ix : indexes_) kept = kept && ix.cdx && ix.cdx->still_as_left(now);
+    if (!kept) {
+        indexes_.clear();
+        order_ = 0;
+    }
+    for (Index& ix : indexes_) ix.cdx->set_shared(mode == OpenMode::Shared);
+    filter_ = nullptr;
+    hide_deleted_ = true;
+    date_touched_ = false;
+    go_top();
+    return OpenStatus::Ok;
+}
+
+std::string Table::new_header_damage() {
+    // The header read again (under the header lock when shared); error_ says what is wrong.
+    try {
+        const bool shared = mode_ == OpenMode::Shared;
+        if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
+        std::string damage;
+        try {
+            damage = read_layout();
+        } catch (...) {
+            if (shared) store::unlock(file_.fd(), lock_at::kHeader);
+            throw;
+        }
+        if (shared) store::unlock(file_.fd(), lock_at::kHeader);
+        if (!damage.empty()) error_ = "table " + file_.path() + " is damaged: " + damage;
+    } catch (const StoreError& e) {
+        error_ = e.what();
+    }
+    return error_;
+}
+
+void Table::replace_records(std::string_view records) {
+    require_exclusive("replacing every record");
+    commit();
+    const std::size_t len = header_.record_length;
+    if (records.size() % len != 0) throw StoreError("table " + alias_ + ": records of the wrong length");
+    const std::uint32_t n = std::uint32_t(records.size() / len);
+    std::uint32_t deleted = 0;
+    for (std::size_t at = 0; at < records.size(); at += len) deleted += records[at] == '*';
+    // The indexes are marked as being changed before the file is.
+    std::size_t begun = 0;
+    try {
+        for (Index& ix : indexes_) {
+            ix.cdx->begin_write();
+            ++begun;
+            ix.cdx->clear();
+        }
+        std::string head = raw_header_;
+        std::memcpy(&head[1], encode_header_date(today()).data(), 3);
+        put32(&head[4], n);
+        head[kAppendMarkAt] = 0;
+        encode_deleted(&head[kDeletedAt], deleted);
+        std::string bytes = head;
+        bytes.reserve(head.size() + records.size() + 1);
+        bytes.append(records);
+        bytes.push_back(kEndOfFile);
+        file_.write_at(0, bytes);
+        file_.truncate(bytes.size());
+        raw_header_ = std::move(head);
+        header_.record_count = count_ = n;
+        deleted_ = deleted;
+        append_marked_ = appended_ = false;
+        date_touched_ = true;
+        std::string key;
+        for (Index& ix : indexes_) {
+            for (std::uint32_t r = 0; r < n; ++r) {
+                ix.expr.evaluate(records.data() + std::size_t(r) * len, key);
+                ix.cdx->insert(key, r + 1);
+            }
+            ix.cdx->set_stamp(stamp_written());
+        }
+    } catch (...) {
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                indexes_[k].cdx->end_write(false);
+            } catch (...) {
+            }
+        }
+        position_eof();
+        throw;
+    }
+    for (Index& ix : indexes_) ix.cdx->end_write(true);
+    keys_pending_ = false;
+    rec_dirty_ = false;
+    filter_ = nullptr;
+    hide_deleted_ = true;
+    order_ = 0;
+    go_top();
+}
+
 void Table::require_open() const {
     if (!file_.is_open()) throw StoreError("no table open");
+    if (suspended_) throw StoreError("table " + alias_ + " is set aside (suspended)");
 }
 
 void Table::require_exclusive(const char* what) const {

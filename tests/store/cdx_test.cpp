@@ -300,6 +300,64 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
     EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0)"), IndexStatus::Ok);
 }
 
+// A walk keeps its place in the leaf between skips; what changes the tree meanwhile
+// (through the walking handle, or another user's) is seen by the next step.
+TEST_F(CdxTest, AWalkInIndexOrderFollowsChangesMadeDuringIt) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        const std::string file = at(shared ? "walks" : "walkx");
+        ASSERT_EQ(Table::create(file, {N("K", 6)}), CreateStatus::Created);
+        Table t, other;
+        ASSERT_EQ(t.open(file, shared ? OpenMode::Shared : OpenMode::Exclusive), OpenStatus::Ok);
+        if (!shared) {
+            for (int i = 0; i < 2000; ++i) {  // keys 0, 10, 20 ...: many leaves
+                ASSERT_TRUE(t.append_blank());
+                t.put("K", Value(10 * i));
+            }
+            t.create_index(file, "K");
+        } else {
+            Table fill;
+            t.close();
+            ASSERT_EQ(fill.open(file, OpenMode::Exclusive), OpenStatus::Ok);
+            for (int i = 0; i < 2000; ++i) {
+                ASSERT_TRUE(fill.append_blank());
+                fill.put("K", Value(10 * i));
+            }
+            fill.create_index(file, "K");
+            fill.close();
+            ASSERT_EQ(t.open(file, OpenMode::Shared), OpenStatus::Ok);
+            ASSERT_EQ(t.attach_index(file, "K"), IndexStatus::Ok);
+            ASSERT_EQ(other.open(file, OpenMode::Shared), OpenStatus::Ok);
+            ASSERT_EQ(other.attach_index(file, "K"), IndexStatus::Ok);
+            other.set_order(1);
+        }
+        Table& writer = shared ? other : t;
+        t.set_order(1);
+        std::vector<double> seen;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            const double k = t.get("K").number();
+            seen.push_back(k);
+            if (k != 5000) continue;
+            // A new record just after this one, and the record of 5010 moved behind the walk.
+            const std::uint32_t here = t.recno();
+            ASSERT_TRUE(writer.append_blank());
+            writer.put("K", Value(k + 5));
+            writer.unlock();
+            ASSERT_TRUE(writer.seek(Value(k + 10)));
+            ASSERT_TRUE(writer.lock_record());
+            writer.put("K", Value(-(k + 10)));
+            writer.unlock();
+            if (!shared) t.go_to(here);  // the walk goes on from where it was
+        }
+        std::vector<double> expected;
+        for (int i = 0; i < 2000; ++i) {
+            if (10 * i != 5010) expected.push_back(10 * i);
+            if (10 * i == 5000) expected.push_back(5005);
+        }
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(CdxTest, TwoSharedHandlesSeeEachOthersChanges) {
     ASSERT_EQ(Table::create(at("co"), {C("CPF", 11), N("N", 6)}), CreateStatus::Created);
     {

@@ -290,27 +290,11 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         remove_leftovers(file_.path());
         for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) remove_leftovers(MemoFile::path_for(file_.path(), k));
     }
-    std::string damage;
-    try {
-        // Shared: the header and the size are read while no append is under way.
-        const bool shared = mode == OpenMode::Shared;
-        if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
-        try {
-            damage = read_layout();
-        } catch (...) {
-            if (shared) store::unlock(file_.fd(), lock_at::kHeader);
-            throw;
-        }
-        if (shared) store::unlock(file_.fd(), lock_at::kHeader);
-    } catch (const StoreError& e) {
-        error_ = e.what();
+    if (const OpenStatus read = read_header_now(); read != OpenStatus::Ok) {
+        const std::string why = error_;
         reset();
-        return OpenStatus::Failed;
-    }
-    if (!damage.empty()) {
-        error_ = "table " + file_.path() + " is damaged: " + damage;
-        reset();
-        return OpenStatus::Damaged;
+        error_ = why;
+        return read;
     }
     const MemoKind kind = header_.memo_kind();
     if (layout_.has_memo() && kind != MemoKind::None) {
@@ -406,13 +390,15 @@ OpenStatus Table::resume(OpenMode mode) {
     error_.clear();
     const std::uint32_t generation = header_.generation;
     // A pack, a new layout or a whole rewrite elsewhere put another file in its place.
-    if (!file_.is_file_at(file_.path()) || new_header_damage() != "" || header_.generation != generation) {
+    const bool replaced = !file_.is_file_at(file_.path());
+    const OpenStatus read = replaced ? OpenStatus::Ok : read_header_now();
+    if (replaced || read != OpenStatus::Ok || header_.generation != generation) {
         const std::string path = file_.path();
-        const std::string damage = error_;
+        const std::string why = error_;
         reset();
-        if (!damage.empty()) {
-            error_ = damage;
-            return damage.find(" is damaged: ") != std::string::npos ? OpenStatus::Damaged : OpenStatus::Failed;
+        if (read != OpenStatus::Ok) {
+            error_ = why;
+            return read;
         }
         return open(path, mode);
     }
@@ -432,12 +418,12 @@ OpenStatus Table::resume(OpenMode mode) {
     return OpenStatus::Ok;
 }
 
-std::string Table::new_header_damage() {
-    // The header read again (under the header lock when shared); error_ says what is wrong.
+OpenStatus Table::read_header_now() {
+    // Shared: the header and the size are read while no append is under way.
+    std::string damage;
     try {
         const bool shared = mode_ == OpenMode::Shared;
         if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
-        std::string damage;
         try {
             damage = read_layout();
         } catch (...) {
@@ -445,11 +431,13 @@ std::string Table::new_header_damage() {
             throw;
         }
         if (shared) store::unlock(file_.fd(), lock_at::kHeader);
-        if (!damage.empty()) error_ = "table " + file_.path() + " is damaged: " + damage;
     } catch (const StoreError& e) {
         error_ = e.what();
+        return OpenStatus::Failed;
     }
-    return error_;
+    if (damage.empty()) return OpenStatus::Ok;
+    error_ = "table " + file_.path() + " is damaged: " + damage;
+    return OpenStatus::Damaged;
 }
 
 void Table::replace_records(std::string_view records) {

@@ -224,7 +224,9 @@ private:
 
     void reset();
     std::string read_layout();
-    std::string new_header_damage();
+    // Reads the header and layout again (under the header lock when shared): Ok, Damaged
+    // or Failed, error() saying why.
+    OpenStatus read_header_now();
     void end_appends();
     void refresh_count();
     void load(std::uint32_t recno);

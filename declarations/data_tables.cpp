@@ -56,6 +56,8 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
         t.set_order(1);
         return OpenResult::Opened;
     }
+    // Open in the other mode in a batch: set aside and taken up again in this one.
+    if (same_file && t.is_open() && access.settings.batch) t.suspend();
     if (!same_file || !t.suspended()) t.close();
     // A table to create, or indexes to build: the one opening routine does it.
     auto through_abrearq = [&] {

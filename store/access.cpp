@@ -76,6 +76,20 @@ void Access::close_all() {
         if (table) table->close();
 }
 
+bool Access::take_up_again(int number, bool exclusive, const std::string& path) {
+    Table& t = area(number);
+    if (!t.suspended()) return false;
+    const std::vector<IndexFile> indexes = indexes_of(*find_table(number), Role::Table, path);
+    if (UPPER(t.path()) == UPPER(dbf_path(path)) &&
+        t.resume(exclusive ? OpenMode::Exclusive : OpenMode::Shared) == OpenStatus::Ok &&
+        t.index_count() == indexes.size()) {
+        if (!indexes.empty()) t.set_order(1);
+        return true;
+    }
+    t.close();  // anything else: opened as usual
+    return false;
+}
+
 void Access::release(int number) {
     Table& t = area(number);
     if (settings.batch) t.suspend();
@@ -367,6 +381,7 @@ bool Access::ABERTURA(int number, bool exclusive, const std::string& alt_file) {
     else if (number == 50 || number == 68 || number == 44 || number == 70 || number == 78 || number == 80)
         mode = true;
     const std::string path = path_of(*t, Role::Table, alt_file);
+    if (settings.batch && take_up_again(number, mode, path)) return true;
     if (number == 45) {
         // The help texts are used only when the table and its memo file are both there.
         if (find_file(dbf_path(path)).empty() || find_file(with_default_extension(path, ".DBT")).empty()) {

@@ -94,6 +94,9 @@ public:
     bool REORG(const std::string& folder, int mode);
 
 private:
+    // A batch: the table `number` set aside by release() taken up again for ABERTURA, when
+    // it is still the file of `path` with all its indexes; false (closed) otherwise.
+    bool take_up_again(int number, bool exclusive, const std::string& path);
     bool build_indexes(Table& table, const std::string& path, bool exclusive,
                        const std::vector<IndexFile>& indexes);
     bool open_with_retries(Table& table, const std::string& path, bool exclusive, int tries);

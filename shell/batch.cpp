@@ -27,6 +27,7 @@
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tax/late_charges.h"
 
 namespace tarvo {
 namespace {
@@ -153,12 +154,21 @@ bool waiting_limit(std::chrono::milliseconds& limit) {
     return true;
 }
 
+// The SELIC rates of the installation, read once for the run.
+struct Rates {
+    tax::SelicRates SELIC;
+    std::string ANOMES;
+};
+
 // Loads one client's declaration, computes it as saving does and saves it; `figures`: the
 // model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
-bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf,
+bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
               std::vector<std::string>& figures) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
+    d.tax.SELIC = rates.SELIC;
+    d.tax.ANOMES = rates.ANOMES;
+    d.tax.SELIC_LOADED = true;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
     const int errors_before = op.errors();
@@ -255,6 +265,8 @@ int run_batch(const std::vector<std::string>& args) {
         }
         p.access.settings.batch = true;
         ProgramHooks hooks(p);
+        Rates rates;
+        if (b.command == "calc") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES);
         std::vector<std::string> failed;
         for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
@@ -269,7 +281,7 @@ int run_batch(const std::vector<std::string>& args) {
                     else op.error(cp("não exportada"));
                 } else {
                     std::vector<std::string> figures;
-                    done = calc_one(p, op, hooks, cpf, figures);
+                    done = calc_one(p, op, hooks, rates, cpf, figures);
                     if (done) {
                         std::vector<std::string> line{cpf, "calculado"};
                         line.insert(line.end(), figures.begin(), figures.end());

@@ -1,10 +1,12 @@
 // The batch recomputation of a whole data folder (`tarvo --batch calc --folder DIR`, the
 // program itself) over 1,000 and 10,000 clients, each with 8 income lines, 3 dependants,
-// 15 assets and 20 payments. Reported: the time per client, and beside it the seconds a
+// 15 assets and 20 payments. Reported: the time per client (elapsed, and processor time),
+// and beside it the seconds a
 // plain Python reader (python3-dbfread, bench/read_folder.py) takes to read every record of
 // the same folder once. The goals: the whole folder recomputed within that reading time,
 // and a time per client that does not grow with the folder.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -19,6 +21,13 @@
 using namespace tarvo;
 
 namespace {
+
+// CPU seconds (user and system) of the finished child processes so far.
+double children_cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 int run(const std::string& command) {
     const int status = std::system(command.c_str());
@@ -55,11 +64,13 @@ void BM_BatchCalc(benchmark::State& state) {
         return;
     }
     const double python = python_read_seconds(f);
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
+        const double cpu_before = children_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         const int status = batch_calc(f);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        cpu += children_cpu_seconds() - cpu_before;
         if (status != 0) {
             state.SkipWithError("the batch reported failures");
             break;
@@ -69,6 +80,8 @@ void BM_BatchCalc(benchmark::State& state) {
     }
     const double runs = double(state.iterations());
     state.counters["ms_per_client"] = benchmark::Counter(1000 * total / runs / clients);
+    // The processor time alone: what the run costs on a machine shared with others.
+    state.counters["cpu_ms_per_client"] = benchmark::Counter(1000 * cpu / runs / clients);
     state.counters["folder_s"] = benchmark::Counter(total / runs);
     state.counters["python_read_s"] = benchmark::Counter(python);
     if (python > 0) state.counters["x_python"] = benchmark::Counter(total / runs / python);

@@ -201,7 +201,7 @@ void release_client(DeclarationSession& s) {
         }
     }
     s.op().status("");
-    if (!was_open) t.close();
+    if (!was_open) a.release(9);
 }
 
 // What the register's fields can hold.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "darf/amounts.h"
 #include "darf/slip.h"
@@ -24,6 +25,7 @@
 #include "shell/startup.h"
 #include "store/catalogue.h"
 #include "store/error.h"
+#include "store/names.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
@@ -68,10 +70,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
 // open: a folder without it is not a data folder of this system.
 bool holds_register(const std::string& folder) {
     const std::string name = store::declaration_file(9) + ".DBF";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (UPPER(entry.path().filename().string()) == name) return true;
-    return false;
+    return !store::folder_entries(folder, [&](const std::string& n) { return UPPER(n) == name; }).empty();
 }
 
 // Opens the folder's register in its area; false (with the message) when it cannot be.
@@ -95,19 +94,30 @@ bool all_clients(Program& p, BatchOperator& op, std::vector<std::string>& out) {
             if (attempt > 0) throw;  // rebuilt in the middle of the walk: once more from the top
         }
     }
-    p.access.close(9);
     return true;
+}
+
+// The register, open (shared) for the whole run; opened again after a failure closed it.
+bool register_open(Program& p, BatchOperator& op) {
+    return p.access.is_open(store::WorkArea{9, store::Role::Table}) || open_register(p, op);
 }
 
 // Whether the client is in the folder's register; its NUSUAT when it is.
 bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::string* nusuat = nullptr) {
-    if (!open_register(p, op)) return false;
+    if (!register_open(p, op)) return false;
     store::Table& reg = p.access.area(9);
+    reg.set_order(1);
     const bool found = reg.seek(Value(cpf));
     if (found && nusuat) *nusuat = reg.get("NUSUAT").text();
-    p.access.close(9);
     if (!found) op.error(cp("contribuinte não cadastrado na pasta"));
     return found;
+}
+
+// A result line on standard output: the fields separated by ";" (UTF-8).
+void result_line(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : ";") + cp850_to_utf8(f);
+    std::fprintf(stdout, "%s\n", line.c_str());
 }
 
 // The CPF a command-line argument names: 11 digits, written with or without the dots and
@@ -152,10 +162,21 @@ bool waiting_limit(std::chrono::milliseconds& limit) {
     return true;
 }
 
-// Loads one client's declaration, computes it as saving does and saves it.
-bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
+// The SELIC rates of the installation, read once for the run.
+struct Rates {
+    tax::SelicRates SELIC;
+    std::string ANOMES;
+};
+
+// Loads one client's declaration, computes it as saving does and saves it; `figures`: the
+// model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
+bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
+              std::vector<std::string>& figures) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
+    d.tax.SELIC = rates.SELIC;
+    d.tax.ANOMES = rates.ANOMES;
+    d.tax.SELIC_LOADED = true;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
     const int errors_before = op.errors();
@@ -172,6 +193,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     tax::BALANCO(d);
     const bool saved = declarations::SALVATUDO(s, 1);
     p.access.FECHA_PROV();
+    figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
     return saved && op.errors() == errors_before;
 }
 
@@ -288,19 +310,22 @@ int run_batch(const std::vector<std::string>& args) {
                 return 2;
             }
         }
-        // The register: what every command needs.
+        // The register: what every command needs. It stays open (shared) for the run; the
+        // declaration tables are set aside between clients and the working copies reused.
         std::vector<std::string> cpfs = b.cpfs;
         if (!open_register(p, op) || (cpfs.empty() && !all_clients(p, op, cpfs))) {
             p.access.close_all();
             return 1;
         }
-        p.access.close(9);
+        p.access.settings.batch = true;
         ProgramHooks hooks(p);
         if (b.command == "darf") {
             // A payment on a weekend is made on the Monday.
             op.set_prefix("");
             payment = darf::payment_day(payment, &op);
         }
+        Rates rates;
+        if (b.command == "calc") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES);
         std::vector<std::string> failed;
         for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
@@ -311,13 +336,18 @@ int run_batch(const std::vector<std::string>& args) {
                 op.begin("CPF " + cpf);
                 if (b.command == "export") {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
-                    if (done) op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
+                    if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));
                 } else if (b.command == "darf") {
                     done = darf_one(p, op, hooks, cpf, payment, strip_trailing_slash(b.output));
                 } else {
-                    done = calc_one(p, op, hooks, cpf);
-                    if (done) op.message("calculado e gravado");
+                    std::vector<std::string> figures;
+                    done = calc_one(p, op, hooks, rates, cpf, figures);
+                    if (done) {
+                        std::vector<std::string> line{cpf, "calculado"};
+                        line.insert(line.end(), figures.begin(), figures.end());
+                        result_line(line);
+                    }
                 }
                 if (!done && op.gave_up_waiting())
                     op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
@@ -329,8 +359,12 @@ int run_batch(const std::vector<std::string>& args) {
                 p.access.close(9);
                 done = false;
             }
-            if (!done) failed.push_back(cpf.empty() ? arg : cpf);
+            if (!done) {
+                failed.push_back(cpf.empty() ? arg : cpf);
+                result_line({failed.back(), "erro"});
+            }
         }
+        std::fflush(stdout);
         p.access.close_all();
         op.set_prefix("");
         std::fprintf(stderr, "%zu declarações, %zu com erro\n", cpfs.size(), failed.size());

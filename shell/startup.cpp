@@ -18,6 +18,7 @@
 #include "shell/program.h"
 #include "shell/settings_io.h"
 #include "shell/update_check.h"
+#include "store/durable.h"
 #include "store/record_io.h"
 #include "store/shipped.h"
 #include "ui/colors.h"

@@ -28,6 +28,11 @@ using tarvo::test::run;
 
 namespace {
 
+// Whether `text` has a line that begins with `start` (a batch's results on standard output).
+bool has_line(const std::string& text, const std::string& start) {
+    return ("\n" + text).find("\n" + start) != std::string::npos;
+}
+
 // The data folder written by another program, with no index files
 // (python3-dbf takes field names in lower case).
 void write_folder_with_python(const fs::path& dir) {
@@ -80,7 +85,7 @@ TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothin
 
     const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                                 " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +
-                                " 2>" + (root / "stderr.txt").string();
+                                " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
     ASSERT_EQ(run(command), 0);
     auto first = summaries(root / "dados");
     ASSERT_EQ(first.size(), 2u);
@@ -88,14 +93,14 @@ TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothin
     EXPECT_TRUE(same_cents(first["11144477735"].IMPPGRE, 6067.68));  // the complete model: USAPADRAO blank
     EXPECT_TRUE(same_cents(first["52998224725"].I13_01, 30000));
     EXPECT_EQ(first["11144477735"].NUSUAT, "");
-    std::ifstream err(root / "stderr.txt");
-    const std::string log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("CPF 11144477735: calculado e gravado"), std::string::npos) << log;
+    std::ifstream out(root / "stdout.txt");
+    const std::string results((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(has_line(results, "11144477735;calculado;completa;6067.68")) << results;
 
     // A second run over one CPF: the same figures.
     const std::string again = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                               " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +
-                              " 111.444.777-35 2>/dev/null";
+                              " 111.444.777-35 >/dev/null 2>/dev/null";
     ASSERT_EQ(run(again), 0);
     auto second = summaries(root / "dados");
     for (const auto& [cpf, s] : first) {
@@ -150,11 +155,11 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     write_folder_with_store(root / "dados");
     const std::string ok = stamper(root / "tools", "ok", "echo carimbo > \"${1%.xml}.conf\"\n");
     const std::string fails = stamper(root / "tools", "falha", "echo erro >&2\nexit 3\n");
-    const fs::path log = root / "stderr.txt";
+    const fs::path log = root / "stderr.txt", results = root / "stdout.txt";
     const auto tarvo = [&](const std::string& tool, const std::string& args) {
         return run("cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
                    " TERMINAL=09 TARVO_IHASH=" + tool + " " + TARVO_PROGRAM + " --batch export --folder " +
-                   (root / "dados").string() + " " + args + " 2>" + log.string());
+                   (root / "dados").string() + " " + args + " >" + results.string() + " 2>" + log.string());
     };
     const std::string irpf = "--irpf " + (root / "irpf").string();
     const auto exported = [&](const std::string& cpf, const char* ext) {
@@ -165,8 +170,8 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     ASSERT_EQ(tarvo(ok, irpf + " 111.444.777-35 52998224725"), 0) << read_text(log);
     std::string report = read_text(log);
     for (const std::string cpf : {"11144477735", "52998224725"}) {
-        EXPECT_NE(report.find("CPF " + cpf + ": exportada para " + (root / "irpf").string() + "/" + cpf), std::string::npos)
-            << report;
+        EXPECT_TRUE(has_line(read_text(results), cpf + ";exportada;" + (root / "irpf").string() + "/" + cpf + "\n"))
+            << read_text(results);
         ASSERT_TRUE(fs::exists(exported(cpf, ".xml"))) << cpf;
         EXPECT_EQ(read_text(exported(cpf, ".conf")), "carimbo\n");
         EXPECT_EQ(run("xmllint --noout " + exported(cpf, ".xml").string() + " 2>/dev/null"), 0) << cpf;
@@ -188,6 +193,7 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     EXPECT_NE(report.find("CPF 22233344405: ATENÇÃO! Essa declaração NÃO DEVE ser transferida"), std::string::npos)
         << report;
     EXPECT_NE(report.find("CPF 22233344405: ERRO: não exportada"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results), "22233344405;erro\n")) << read_text(results);
     EXPECT_NE(report.find("3 declarações, 1 com erro"), std::string::npos) << report;
     EXPECT_TRUE(fs::exists(exported("11144477735", ".conf")));
     EXPECT_FALSE(fs::exists(root / "irpf" / "22233344405"));
@@ -230,13 +236,14 @@ protected:
     // The command line of a batch run (its messages to log()), with extra environment.
     std::string command(const std::string& args, const std::string& environment = {}) const {
         return "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
-               " TERMINAL=09 " + environment + " timeout 120 " + TARVO_PROGRAM + " --batch " + args + " 2>" +
-               log().string();
+               " TERMINAL=09 " + environment + " timeout 120 " + TARVO_PROGRAM + " --batch " + args + " >" +
+               results().string() + " 2>" + log().string();
     }
     int tarvo(const std::string& args, const std::string& environment = {}) const {
         return run(command(args, environment));
     }
     fs::path log() const { return root / "stderr.txt"; }
+    fs::path results() const { return root / "stdout.txt"; }  // the result lines
     std::string folder() const { return (root / "dados").string(); }
 
     fs::path root;
@@ -284,7 +291,7 @@ TEST_F(BatchTest, ADamagedJournalSetAsideFailsTheRun) {
     const std::string report = read_text(log());
     EXPECT_NE(report.find(cp850_to_utf8(cp("Registro de gravação danificado: SAL11144477735_03.JRN"))), std::string::npos)
         << report;
-    EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results()), "52998224725;calculado;")) << read_text(results());
     EXPECT_TRUE(fs::exists(root / "dados" / "JOURNAL" / "SAL11144477735_03.JRN.BAD"));
 }
 
@@ -309,7 +316,7 @@ TEST_F(BatchTest, CpfArgumentsThatAreNotCpfsAreReportedAsFailed) {
             << report;
         EXPECT_NE(report.find(cp850_to_utf8(cp(c.why))), std::string::npos) << report;
         EXPECT_EQ(report.find("CPF 11144477735:"), std::string::npos) << report;  // not taken for another CPF
-        EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+        EXPECT_TRUE(has_line(read_text(results()), "52998224725;calculado;")) << read_text(results());
         EXPECT_NE(report.find(cp850_to_utf8(cp("2 declarações, 1 com erro"))), std::string::npos) << report;
     }
     EXPECT_EQ(tarvo("calc --folder " + folder() + " 111.444.777-35"), 0) << read_text(log());
@@ -375,7 +382,7 @@ TEST_F(BatchTest, ABatchWaitsForTheOtherTerminalAndThenGoesOn) {
     EXPECT_FALSE(ended) << "the batch ended without waiting:\n" << report;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << report;
-    EXPECT_NE(report.find("CPF 11144477735: calculado e gravado"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results()), "11144477735;calculado;")) << read_text(results());
 }
 
 namespace {

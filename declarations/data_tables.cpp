@@ -47,19 +47,31 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
     const std::string path = access.path_of(*def, store::Role::Table);
     const std::vector<store::IndexFile> index_list = access.indexes_of(*def, store::Role::Table, path);
     store::Table& t = access.area(number);
-    t.close();
+    const store::OpenMode mode = exclusive ? store::OpenMode::Exclusive : store::OpenMode::Shared;
+    // Already open in this mode with its indexes (the register while the client list is
+    // shown): as it is.
+    const bool same_file = (t.is_open() || t.suspended()) && UPPER(t.path()) == UPPER(store::Table::table_path(path));
+    if (same_file && t.is_open() && t.exclusive() == exclusive && t.index_count() == index_list.size() &&
+        !index_list.empty()) {
+        t.set_order(1);
+        return OpenResult::Opened;
+    }
+    // Open in the other mode in a batch: set aside and taken up again in this one.
+    if (same_file && t.is_open() && access.settings.batch) t.suspend();
+    if (!same_file || !t.suspended()) t.close();
     // A table to create, or indexes to build: the one opening routine does it.
     auto through_abrearq = [&] {
         t.close();
         return access.ABREARQ(store::WorkArea{number, store::Role::Table}, exclusive, path, index_list) ? OpenResult::Opened
                                                                                                  : OpenResult::Failed;
     };
-    const std::string file = store::find_file(store::Table::table_path(path));
+    // Set aside by the client before (a batch): taken up again without opening its files.
+    const std::string file = t.suspended() ? t.path() : store::find_file(store::Table::table_path(path));
     if (file.empty()) return through_abrearq();
     bool waited = false;
     bool repair_offered = false;
     for (;;) {
-        const store::OpenStatus s = t.open(file, exclusive ? store::OpenMode::Exclusive : store::OpenMode::Shared);
+        const store::OpenStatus s = t.suspended() ? t.resume(mode) : t.open(file, mode);
         if (s == store::OpenStatus::Ok) break;
         if (s == store::OpenStatus::Missing) return through_abrearq();
         if (s == store::OpenStatus::Damaged) {
@@ -79,9 +91,12 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
         }
     }
     if (waited) access.op().status("");
-    for (const store::IndexFile& ix : index_list) {
-        const std::string cdx = store::find_file(store::with_default_extension(ix.file, ".CDX"));
-        if (cdx.empty() || t.attach_index(cdx, ix.key) != store::IndexStatus::Ok) return through_abrearq();
+    if (t.index_count() != index_list.size()) {
+        t.detach_indexes();
+        for (const store::IndexFile& ix : index_list) {
+            const std::string cdx = store::find_file(store::with_default_extension(ix.file, ".CDX"));
+            if (cdx.empty() || t.attach_index(cdx, ix.key) != store::IndexStatus::Ok) return through_abrearq();
+        }
     }
     if (!index_list.empty()) t.set_order(1);
     return OpenResult::Opened;

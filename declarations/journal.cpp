@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "declarations/data_tables.h"
 #include "declarations/record_image.h"
 #include "store/crash_point.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/file.h"
 #include "store/lock.h"
@@ -29,98 +29,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kMark[] = "TARVOJRN";
-constexpr std::size_t kMarkLength = 8;
-constexpr std::uint32_t kVersion = 1;
-constexpr const char* kLockFile = "CLIENTES.LCK";
 constexpr const char* kWaitTable = "Aguardando outro Terminal carregar dados...";
 
-// ---- encoding
-
-class Writer {
-public:
-    void u8(std::uint8_t v) { out_.push_back(char(v)); }
-    void u16(std::uint32_t v) { put(v, 2); }
-    void u32(std::uint32_t v) { put(v, 4); }
-    void u64(std::uint64_t v) { put(v, 8); }
-    void fixed(std::string_view s, std::size_t n, char fill) {
-        std::string f(s.substr(0, n));
-        f.resize(n, fill);
-        out_ += f;
-    }
-    void bytes(std::string_view s) { out_.append(s); }
-    std::string& out() { return out_; }
-
-private:
-    void put(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out_.push_back(char((v >> (8 * i)) & 0xFF));
-    }
-    std::string out_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view in) : in_(in) {}
-    bool ok() const { return ok_; }
-    std::size_t at() const { return at_; }
-    std::uint64_t get(int n) {
-        if (!need(std::size_t(n))) return 0;
-        std::uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<unsigned char>(in_[at_ + std::size_t(i)])) << (8 * i);
-        at_ += std::size_t(n);
-        return v;
-    }
-    std::string_view bytes(std::size_t n) {
-        if (!need(n)) return {};
-        std::string_view s = in_.substr(at_, n);
-        at_ += n;
-        return s;
-    }
-
-private:
-    bool need(std::size_t n) {
-        if (!ok_ || in_.size() - at_ < n) ok_ = false;
-        return ok_;
-    }
-    std::string_view in_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
-};
-
-std::size_t record_length(const std::vector<store::FieldDef>& fields) {
-    std::size_t n = 1;
-    for (const store::FieldDef& f : fields) n += std::size_t(f.length);
-    return n;
-}
-
-std::uint32_t checksum(std::string_view data) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes lengths as uInt: feed large journals in pieces.
-    for (std::size_t at = 0; at < data.size();) {
-        const std::size_t n = std::min<std::size_t>(data.size() - at, 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), uInt(n));
-        at += n;
-    }
-    return std::uint32_t(crc);
-}
-
 // ---- files
-
-void ensure_folder(const std::string& data_folder) {
-    const std::string folder = journal_folder(data_folder);
-    struct stat st;
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        throw store::StoreError("cannot create folder " + folder + ": " + std::strerror(errno));
-    store::sync_folder(data_folder);
-}
-
-std::int64_t lock_offset(const std::string& cpf) {
-    // The CPF's number picks the byte (two CPFs on one byte only wait for each other).
-    std::uint64_t n = 0;
-    for (unsigned char c : cpf) n = n * 31 + (c >= '0' && c <= '9' ? c - '0' : c);
-    return 1 + std::int64_t(n % 2000000000u);
-}
 
 // Journal files of the folder: name -> CPF, for the final names and the half-written ones.
 struct JournalFile {
@@ -132,10 +43,8 @@ struct JournalFile {
 std::vector<JournalFile> journal_files(const std::string& data_folder, const std::string& only_cpf = {}) {
     std::vector<JournalFile> out;
     const std::string folder = journal_folder(data_folder);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return out;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
+        const std::string name = store::name_of(path);
         const std::string upper = UPPER(name);
         // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>".
         if (upper.size() < 3 + 11 + 1 + 4 || upper.compare(0, 3, "SAL") != 0 || upper[14] != '_') continue;
@@ -145,10 +54,8 @@ std::vector<JournalFile> journal_files(const std::string& data_folder, const std
         const bool complete = ext + 4 == upper.size();
         const std::string cpf = name.substr(3, 11);
         if (!only_cpf.empty() && cpf != only_cpf) continue;
-        out.push_back({store::join_path(folder, name), cpf, complete});
+        out.push_back({path, cpf, complete});
     }
-    ::closedir(dir);
-    std::sort(out.begin(), out.end(), [](const JournalFile& a, const JournalFile& b) { return a.path < b.path; });
     return out;
 }
 
@@ -195,7 +102,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     if (a == b) {
-        t.close();
+        access.release(jt.number);
         return ApplyResult::Done;
     }
     for (std::uint32_t recno : old) {
@@ -213,7 +120,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     const std::uint32_t deleted = t.deleted_hint();
     if (deleted >= kPackMinimumDeleted && std::uint64_t(deleted) * 2 > t.record_count()) t.pack();
     add_files(t, files);
-    t.close();
+    access.release(jt.number);
     return ApplyResult::Done;
 }
 
@@ -231,7 +138,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
         while (!t.lock_record()) {
             if (!wait()) {
                 op.status("");
-                if (!keep_open) t.close();
+                if (!keep_open) access.release(9);
                 return ApplyResult::GaveUp;
             }
         }
@@ -242,7 +149,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
         while (!t.append_record(image)) {
             if (!wait()) {
                 op.status("");
-                if (!keep_open) t.close();
+                if (!keep_open) access.release(9);
                 return ApplyResult::GaveUp;
             }
         }
@@ -251,158 +158,20 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
     op.status("");
     store::crash_point(save_point::kRegisterWritten);
     add_files(t, files);
-    if (!keep_open) t.close();
+    if (!keep_open) access.release(9);
     return ApplyResult::Done;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- format
-
-std::string encode_journal(const Journal& j) {
-    Writer w;
-    w.bytes(std::string_view(kMark, kMarkLength));
-    w.u32(kVersion);
-    w.u64(j.sequence);
-    w.fixed(j.cpf, 11, ' ');
-    w.fixed(j.terminal, 2, ' ');
-    w.u32(0);
-    w.u32(std::uint32_t(j.tables.size()));
-    for (const JournalTable& t : j.tables) {
-        w.u32(std::uint32_t(t.number));
-        w.u32(std::uint32_t(t.fields.size()));
-        for (const store::FieldDef& f : t.fields) {
-            w.fixed(UPPER(f.name), 11, '\0');
-            w.u8(std::uint8_t(f.type));
-            w.u16(std::uint32_t(f.length));
-            w.u8(std::uint8_t(f.decimals));
-        }
-        const std::size_t len = record_length(t.fields);
-        w.u32(std::uint32_t(t.records.size()));
-        for (const std::string& r : t.records) {
-            if (r.size() != len) throw store::StoreError("journal: record of the wrong length for table " + std::to_string(t.number));
-            w.bytes(r);
-        }
-    }
-    const std::uint32_t crc = checksum(w.out());
-    w.u32(crc);
-    return std::move(w.out());
-}
-
-bool decode_journal(std::string_view bytes, Journal& out) {
-    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(kMark, kMarkLength)) return false;
-    const std::string_view body = bytes.substr(0, bytes.size() - 4);
-    Reader tail(bytes.substr(bytes.size() - 4));
-    if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
-    Reader r(body);
-    r.bytes(kMarkLength);
-    if (r.get(4) != kVersion) return false;
-    Journal j;
-    j.sequence = r.get(8);
-    j.cpf = std::string(r.bytes(11));
-    j.terminal = std::string(r.bytes(2));
-    r.get(4);
-    const std::uint64_t tables = r.get(4);
-    for (std::uint64_t k = 0; k < tables && r.ok(); ++k) {
-        JournalTable t;
-        t.number = int(r.get(4));
-        const std::uint64_t fields = r.get(4);
-        for (std::uint64_t i = 0; i < fields && r.ok(); ++i) {
-            store::FieldDef f;
-            const std::string_view name = r.bytes(11);
-            f.name = std::string(name.substr(0, std::min(name.find('\0'), name.size())));
-            f.type = store::FieldType(char(r.get(1)));
-            f.length = int(r.get(2));
-            f.decimals = int(r.get(1));
-            t.fields.push_back(std::move(f));
-        }
-        const std::size_t len = record_length(t.fields);
-        const std::uint64_t records = r.get(4);
-        for (std::uint64_t i = 0; i < records && r.ok(); ++i) t.records.emplace_back(r.bytes(len));
-        j.tables.push_back(std::move(t));
-    }
-    if (!r.ok() || r.at() != body.size()) return false;
-    out = std::move(j);
-    return true;
-}
-
-std::string journal_folder(const std::string& data_folder) { return store::join_path(data_folder, "JOURNAL"); }
-
-std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal) {
-    return store::join_path(journal_folder(data_folder), "SAL" + stored_cpf(cpf) + "_" + terminal + ".JRN");
-}
-
-// ---------------------------------------------------------------- client lock
-
-ClientLock& ClientLock::operator=(ClientLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = other.fd_;
-        offset_ = other.offset_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-ClientLock ClientLock::try_acquire(const std::string& data_folder, const std::string& cpf) {
-    ensure_folder(data_folder);
-    const std::string path = store::join_path(journal_folder(data_folder), kLockFile);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw store::StoreError("cannot open " + path + ": " + std::strerror(errno));
-    ClientLock lock;
-    lock.offset_ = lock_offset(stored_cpf(cpf));
-    if (!store::try_lock(fd, store::LockKind::Write, lock.offset_)) {
-        ::close(fd);
-        return lock;
-    }
-    lock.fd_ = fd;
-    return lock;
-}
-
-ClientLock ClientLock::acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
-                               const std::string& waiting) {
-    auto wait = wait_on_status_line(op, waiting);
-    bool waited = false;
-    for (;;) {
-        ClientLock lock = try_acquire(data_folder, cpf);
-        if (lock.held()) {
-            if (waited) op.status("");
-            return lock;
-        }
-        waited = true;
-        if (!wait()) {
-            op.status("");
-            return lock;
-        }
-    }
-}
-
-void ClientLock::release() {
-    if (fd_ < 0) return;
-    store::unlock(fd_, offset_);
-    ::close(fd_);
-    fd_ = -1;
-}
-
 // ---------------------------------------------------------------- writing and applying
 
 void write_journal(const std::string& data_folder, const Journal& j) {
-    ensure_folder(data_folder);
-    const std::string path = journal_path(data_folder, j.cpf, j.terminal);
-    const std::string bytes = encode_journal(j);
-    const std::string temp = store::temp_path_for(path);
-    try {
-        {
-            store::File f = store::File::create_new(temp);
-            f.write_at(0, bytes);
-            store::crash_point(save_point::kJournalWritten);
-            f.sync();
-        }
-        store::replace_file(temp, path);  // renamed, folder synced
-    } catch (...) {
-        store::remove_file(temp);
-        throw;
-    }
+    ensure_journal_folder(data_folder);
+    store::FileReplacement file(journal_path(data_folder, j.cpf, j.terminal), true, "journal");
+    file.file().write_at(0, encode_journal(j));
+    store::crash_point(save_point::kJournalWritten);
+    file.commit();  // synced, renamed, folder synced
     store::crash_point(save_point::kJournalCommitted);
 }
 

@@ -14,12 +14,7 @@
 // only while its writer holds that lock, or after its writer died; holding the lock, a
 // journal found is an unfinished one.
 //
-// Journal file "SAL" + CPF + "_" + terminal + ".JRN":
-//   "TARVOJRN" version(u32) sequence(u64, ns) CPF(11) terminal(2) flags(u32) tables(u32)
-//   per table: number(u32) fields(u32) {name(11, NUL-padded) type(1) length(u16)
-//              decimals(u8)} records(u32) record images (deletion flag first)
-//   CRC-32 of everything before it (u32). Little-endian throughout.
-// The register record (table 9) is the last table and holds one record.
+// The journal's format is in journal_format.h, the client's lock in client_lock.h.
 #pragma once
 
 #include <cstdint>
@@ -28,59 +23,12 @@
 #include <vector>
 
 #include "core/operator.h"
+#include "declarations/client_lock.h"
+#include "declarations/journal_format.h"
 #include "store/access.h"
 #include "store/field.h"
 
 namespace tarvo::declarations {
-
-// One table's records of the client, in the layout they were taken in.
-struct JournalTable {
-    int number = 0;
-    std::vector<store::FieldDef> fields;
-    std::vector<std::string> records;  // record images of that layout
-};
-
-struct Journal {
-    std::string cpf;
-    std::string terminal;
-    std::uint64_t sequence = 0;        // when it was written (ns since the epoch)
-    std::vector<JournalTable> tables;  // the lists in the order they are written, table 9 last
-};
-
-std::string encode_journal(const Journal& j);
-// False when the bytes are not a whole journal (wrong mark or version, cut short, checksum).
-[[nodiscard]] bool decode_journal(std::string_view bytes, Journal& out);
-
-// The journal folder of a data folder and the names in it.
-std::string journal_folder(const std::string& data_folder);
-std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal);
-
-// The status line while another terminal holds a client's lock.
-inline constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
-
-// The lock that serialises the saves and loads of one client. Released when destroyed.
-class [[nodiscard]] ClientLock {
-public:
-    ClientLock() = default;
-    ~ClientLock() { release(); }
-    ClientLock(ClientLock&& other) noexcept : fd_(other.fd_), offset_(other.offset_) { other.fd_ = -1; }
-    ClientLock& operator=(ClientLock&& other) noexcept;
-    ClientLock(const ClientLock&) = delete;
-    ClientLock& operator=(const ClientLock&) = delete;
-
-    // One attempt.
-    static ClientLock try_acquire(const std::string& data_folder, const std::string& cpf);
-    // Waits (showing `waiting` on the status line) until it has the lock; an invalid lock
-    // when the operator pressed Esc.
-    static ClientLock acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
-                              const std::string& waiting);
-    bool held() const { return fd_ >= 0; }
-    void release();
-
-private:
-    int fd_ = -1;
-    std::int64_t offset_ = 0;
-};
 
 // Crash points of a save, in order (besides the table engine's own).
 namespace save_point {

@@ -11,6 +11,7 @@
 #include "declarations/journal.h"
 #include "declarations/record_image.h"
 #include "declarations/saver.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/file.h"
 #include "store/record_io.h"
@@ -133,7 +134,19 @@ void LIMPVAR(Declaration& d, int existing) {
 bool write_working_copy(store::Access& access, int number, const std::string& records) {
     const store::TableDef* def = store::find_table(number);
     const std::string path = access.path_of(*def, store::Role::WorkingCopy);
-    access.close(store::WorkArea{number, store::Role::WorkingCopy});
+    const store::WorkArea area{number, store::Role::WorkingCopy};
+    // A batch keeps its copies open from one client to the next: the records are replaced.
+    if (access.settings.batch && access.is_open(area)) {
+        store::Table& copy = access.area(area);
+        if (copy.exclusive() && same_layout(copy.layout().fields(), def->fields) &&
+            copy.index_count() == access.indexes_of(*def, store::Role::WorkingCopy, path).size()) {
+            copy.replace_records(records);
+            if (copy.index_count() > 0) copy.set_order(1);
+            copy.go_top();
+            return true;
+        }
+    }
+    access.close(area);
     if (records.empty()) {
         // Most lists of a client are empty: an empty copy already there serves as it is.
         store::Table t;
@@ -215,7 +228,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 const std::vector<std::uint32_t> recnos = client_records(t, cpf, &images);
                 if (!numbers_readable(t, recnos, images, op)) return abandon();
                 images = to_catalogue(t, n, std::move(images));
-                if (n != 9) t.close();
+                if (n != 9) a.release(n);
                 if (n == 1) {
                     if (!images.empty()) read_image(catalogue_layout(1), images.front(), d.sum);
                     else new_summary_defaults(d);
@@ -266,9 +279,10 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             }
         }
         s.hooks.after_load(d);
-        // The payees and payers for the look-ups; a table that fails was named by ABREARQ.
-        (void)a.ABERTURA(53);
-        (void)a.ABERTURA(52);
+        // The payee and asset-description lists (a batch opens them once); a table that
+        // fails was named by ABREARQ.
+        for (int n : {53, 52})
+            if (!a.settings.batch || !a.is_open(store::WorkArea{n, store::Role::Table})) (void)a.ABERTURA(n);
         s.hooks.compute(s, 1);
         s.hooks.compute(s, 2);
 

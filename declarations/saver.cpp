@@ -133,13 +133,14 @@ JournalTable list_of(Declaration& d, int n, const std::string& cpf) {
     return jt;
 }
 
-// The tables whose lists a save writes back: 1-14 and 20, or 1-21 with rural activity;
-// never 9 (its register record is written apart) nor 13.
+// The tables whose lists a save writes back: 1-14 and 20, or 1-21 with rural activity or
+// when the rural rows were deleted (so that none is left in the data folder); never 9 (its
+// register record is written apart) nor 13.
 std::vector<int> saved_lists(const Declaration& d) {
     std::vector<int> out;
     for (int n = 2; n <= 21; ++n) {
         if (n == 9 || n == 13) continue;
-        if (n > 14 && n != 20 && !d.has_rural()) continue;
+        if (n > 14 && n != 20 && !d.has_rural() && !d.tax.RURAL_APAGADO) continue;
         out.push_back(n);
     }
     return out;
@@ -206,7 +207,7 @@ void release_client(DeclarationSession& s) {
         }
     }
     s.op().status("");
-    if (!was_open) t.close();
+    if (!was_open) a.release(9);
 }
 
 // What the register's fields can hold.

@@ -34,7 +34,7 @@ void append_usolog(DeclarationSession& s, int elapsed) {
         store::write_record(t, r);
         t.unlock();
     }
-    a.close(73);
+    a.release(73);
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "export/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,94 +7,94 @@
 #include "core/cp850.h"
 #include "core/myrun.h"
 #include "core/numbers.h"
+#include "store/error.h"
 
 namespace tarvo::exporter {
 namespace {
 
-std::string folder_of(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
+std::string aside(const std::string& path) { return path + ".ANT"; }
 
-void sync_folder(const std::string& path) {
-    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// Renames a file of the pair (durably: the folder is synced); false with errno set.
+bool rename_file(const std::string& from, const std::string& to) {
+    try {
+        store::replace_file(from, to);
+        return true;
+    } catch (const store::StoreError& e) {
+        errno = e.code();
+        return false;
     }
 }
 
-std::string aside(const std::string& path) { return path + ".ANT"; }
+void remove_quietly(const std::string& path) {
+    try {
+        store::remove_file(path);
+    } catch (const store::StoreError&) {
+    }
+}
 
-bool rename_file(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+void sync_folder_of(const std::string& path) {
+    try {
+        store::sync_folder(store::folder_of(path));
+    } catch (const store::StoreError&) {
+    }
+}
 
 // An earlier replacement cut short (the program stopped between setting the earlier pair
 // aside and finishing): a complete pair in place wins, otherwise the earlier pair returns.
 void recover_interrupted(const std::string& xml, const std::string& conf) {
     if (!file_exists(aside(xml)) && !file_exists(aside(conf))) return;
     if (file_exists(xml) && file_exists(conf)) {
-        ::unlink(aside(xml).c_str());
-        ::unlink(aside(conf).c_str());
+        remove_quietly(aside(xml));
+        remove_quietly(aside(conf));
         return;
     }
     for (const std::string& f : {xml, conf})
         if (file_exists(aside(f))) {
-            ::unlink(f.c_str());
+            remove_quietly(f);
             rename_file(aside(f), f);
         }
 }
 
 }  // namespace
 
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+NewFile::NewFile() = default;
 
-NewFile::~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-}
+NewFile::~NewFile() = default;
 
 bool NewFile::create(const std::string& path) {
-    path_ = path;
-    temp_ = path + ".TMP";
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        error_ = errno;
-        temp_.clear();
+    try {
+        file_ = std::make_unique<store::FileReplacement>(path);
+        written_ = 0;
+        return true;
+    } catch (const store::StoreError& e) {
+        error_ = e.code();
         return false;
     }
-    return true;
 }
 
 bool NewFile::write(std::string_view bytes) {
-    if (fd_ < 0) return false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
+    if (!file_) return false;
+    try {
+        file_->file().write_at(written_, bytes);
+        written_ += bytes.size();
+        return true;
+    } catch (const store::StoreError& e) {
+        error_ = e.code() ? e.code() : ENOSPC;
+        return false;
     }
-    return true;
 }
 
 bool NewFile::commit() {
-    if (fd_ < 0) return false;
-    const bool synced = ::fsync(fd_) == 0;
-    if (!synced) error_ = errno;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!synced || !closed || !rename_file(temp_, path_)) {
-        if (error_ == 0) error_ = errno;
+    if (!file_) return false;
+    try {
+        file_->commit();
+        file_.reset();
+        return true;
+    } catch (const store::StoreError& e) {
+        error_ = e.code();
+        file_.reset();
         return false;
     }
-    temp_.clear();
-    sync_folder(path_);
-    return true;
 }
 
 int dos_error(int e) {
@@ -168,10 +164,10 @@ StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const st
         std::string jar = s.command[i + 1];
         if (!jar.empty() && jar.front() != '/' && !s.working_dir.empty()) jar = s.working_dir + "/" + jar;
         if (file_exists(jar)) break;
-        const auto slash = jar.find_last_of('/');
+        const std::string folder = store::folder_of(jar);
         out.tool_missing = true;
-        out.why = cp("O arquivo ") + (slash == std::string::npos ? jar : jar.substr(slash + 1)) +
-                  cp(" não foi encontrado na pasta ") + folder_of(jar);
+        out.why = cp("O arquivo ") + store::name_of(jar) + cp(" não foi encontrado na pasta ") +
+                  (folder.empty() ? "." : folder);
         return out;
     }
     RunOptions run;
@@ -208,11 +204,11 @@ bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& 
     // The earlier pair waits aside; it comes back unless the new pair is complete.
     bool moved_xml = false, moved_conf = false;
     const auto put_back = [&] {
-        ::unlink(xml.c_str());
-        ::unlink(conf.c_str());
+        remove_quietly(xml);
+        remove_quietly(conf);
         if (moved_xml) rename_file(aside(xml), xml);
         if (moved_conf) rename_file(aside(conf), conf);
-        sync_folder(xml);
+        sync_folder_of(xml);
     };
     if (file_exists(xml)) {
         if (!rename_file(xml, aside(xml))) return VEJAERRO(op, dos_error(errno), xml);
@@ -243,9 +239,9 @@ bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& 
         put_back();
         return false;
     }
-    if (moved_xml) ::unlink(aside(xml).c_str());
-    if (moved_conf) ::unlink(aside(conf).c_str());
-    sync_folder(xml);
+    if (moved_xml) remove_quietly(aside(xml));
+    if (moved_conf) remove_quietly(aside(conf));
+    sync_folder_of(xml);
     return true;
 }
 

@@ -3,20 +3,23 @@
 // authority's hashing tool.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/operator.h"
 #include "export/export.h"
+#include "store/durable.h"
 
 namespace tarvo::exporter {
 
-// A file written beside its final name ("name.TMP") and renamed over it by commit(); the
-// temporary file is removed when the object goes without a commit.
+// A file written beside its final name and put over it by commit() (the store's durable
+// replacement); the temporary file is removed when the object goes without a commit.
 class NewFile {
 public:
-    NewFile() = default;
+    NewFile();
     ~NewFile();
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -27,8 +30,8 @@ public:
     int error() const { return error_; }
 
 private:
-    std::string path_, temp_;
-    int fd_ = -1;
+    std::unique_ptr<store::FileReplacement> file_;
+    std::uint64_t written_ = 0;
     int error_ = 0;
 };
 
@@ -56,6 +59,6 @@ struct StampOutcome {
 [[nodiscard]] bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& xml, const std::string& conf,
                        const std::function<bool(NewFile&)>& fill, StampOutcome& outcome);
 
-bool file_exists(const std::string& path);
+using store::file_exists;
 
 }  // namespace tarvo::exporter

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/date.h"
+#include "core/year.h"
 
 namespace tarvo {
 
@@ -48,6 +49,7 @@ struct TaxValues {
     double AMORT = 0;                     // debts paid off during the year
     double RECEITA = 0, DESPESA = 0;
     double DESPSIMP = 0;                  // payments that are not deductions
+    double TOTCORRET = 0;                 // brokerage of the capital gains, in reais
 
     // Monthly Carnê-Leão.
     double PENSAOM = 0;   // alimony paid in the year (titular's monthly deduction)
@@ -60,6 +62,12 @@ struct TaxValues {
     std::string ANOMES;    // latest month ("YYYYMM") of the SELIC rates
     std::map<std::string, double> SELIC;  // monthly SELIC rates in percent by "YYYYMM"
     bool SELIC_LOADED = false;
+
+    // Rural activity.
+    double NVALDOLAR = year::DOLAR_FIM_ANO_BASE;  // dollar rate of the result abroad (VAL_DOLAR)
+    double DIVAN_BR = 0, DIVAN_EX = 0;            // rural debts at 31/12/2019, Brazil and abroad
+    double DIVAN = 0, DIVAD = 0;                  // rural debts at 31/12/2019 and at 31/12/2020
+    bool RURAL_APAGADO = false;  // rural rows were deleted: the save writes the rural tables back
 
     // Payment categories that are not deductions (balance detail), in display order.
     std::array<double, 8> CATEGORIA{};
@@ -89,6 +97,9 @@ inline std::span<const std::pair<const char*, double TaxValues::*>> TaxValues::n
         {"RECEITA", &T::RECEITA},     {"DESPESA", &T::DESPESA},     {"DESPSIMP", &T::DESPSIMP},
         {"PENSAOM", &T::PENSAOM},     {"NTOTDEP", &T::NTOTDEP},     {"LEAO_DEV", &T::LEAO_DEV},
         {"TOTLEAO", &T::TOTLEAO},     {"I3_04D", &T::I3_04D},       {"I3_04C", &T::I3_04C},
+        {"TOTCORRET", &T::TOTCORRET},
+        {"NVALDOLAR", &T::NVALDOLAR}, {"DIVAN_BR", &T::DIVAN_BR},   {"DIVAN_EX", &T::DIVAN_EX},
+        {"DIVAN", &T::DIVAN},         {"DIVAD", &T::DIVAD},
     };
     return table;
 }

@@ -9,6 +9,8 @@
 
 #include "core/cp850.h"
 #include "reports/print_layout.h"
+#include "store/durable.h"
+#include "store/error.h"
 
 namespace tarvo::reports {
 namespace {
@@ -93,11 +95,11 @@ bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const
         if (error) *error = "PDF: erro ao gravar " + pdf_path;
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, pdf_path, ec);
-    if (ec) {
+    try {
+        store::replace_file(temporary, pdf_path);
+    } catch (const store::StoreError& e) {
         std::remove(temporary.c_str());
-        if (error) *error = "PDF: " + ec.message();
+        if (error) *error = std::string("PDF: ") + e.what();
         return false;
     }
     return true;

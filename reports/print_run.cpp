@@ -17,6 +17,8 @@
 #include "reports/viewer.h"
 #include "store/access.h"
 #include "model/declaration.h"
+#include "store/durable.h"
+#include "store/error.h"
 #include "ui/prompts.h"
 #include "ui/statusbar.h"
 #include "ui/ui.h"
@@ -397,16 +399,13 @@ std::vector<std::string> read_group(const std::string& path) {
 }
 
 bool write_group(const std::string& path, const std::vector<std::string>& cpfs) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& c : cpfs) out << '"' << pad_right(trim(c), 11) << "\"\r\n";
-        out.flush();
-        if (!out) return false;
+    std::string text;
+    for (const std::string& c : cpfs) text += '"' + pad_right(trim(c), 11) + "\"\r\n";
+    try {
+        return store::write_file_atomically(path, text);
+    } catch (const store::StoreError&) {
+        return false;
     }
-    std::error_code ec;
-    fs::rename(temporary, path, ec);
-    return !ec;
 }
 
 }  // namespace tarvo::reports

@@ -38,6 +38,15 @@ public:
     virtual void printer_changed(const std::string& /*name*/) {}
 };
 
+class PrintRun;
+
+// Report 5: prints the DARFs of the run's current client and routes them itself.
+class DarfReport {
+public:
+    virtual ~DarfReport() = default;
+    [[nodiscard]] virtual bool PREP_DARF(PrintRun& r) = 0;
+};
+
 // The program's values a run reads (filled by the shell from its settings).
 struct PrintSettings {
     std::string terminal = "00";  // NUSU
@@ -77,6 +86,9 @@ public:
     // The program's services; without them the run over every folder covers the data
     // folder alone, switched plainly.
     PrintRunServices* services = nullptr;
+    // Report 5, the DARFs of the current client (its declaration built for printing); set by
+    // the program. Without it the report is not available.
+    DarfReport* darfs = nullptr;
 
     Operator& op();
     void status(std::string_view text) override;

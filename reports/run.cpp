@@ -209,6 +209,11 @@ bool IMPRESSAO(PrintRun& r) {
     r.CPF = trim(reg.get("CPF").text());
     r.NOMECONTR = trim(reg.get("NOMECONTR").text());
     const int q = r.sel.QUEIMP;
+    if (q == 5 && r.darfs) {
+        // The DARFs print and route themselves.
+        if (!INIVAR(r, 1, 20)) return false;
+        return r.darfs->PREP_DARF(r);
+    }
     if (!page_range(r)) {
         status(r, cp("Relatório ainda não disponível nesta versão"));
         return false;

@@ -187,7 +187,10 @@ bool BUSCA_CEP(FormEnv& env, const CepService& service, std::string_view cep, in
             // The city as the municipality table writes it, with its code; one the tables
             // lack is chosen from the state's list.
             std::string uf = a[kState], city = a[kCity], code;
-            if (!find_city(env, a[kCity], uf, city, code)) VEESTADO(env, uf, city, code);
+            if (!find_city(env, a[kCity], uf, city, code) && !VEESTADO(env, uf, city, code)) {
+                // No city chosen: the reply's city is kept without a code.
+                code.clear();
+            }
             address.set("UFIMO", uf);
             address.set("MUNICIMO", pad_right(city, 30));
             address.set("CODMIMO", code);

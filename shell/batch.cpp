@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
+#include "darf/amounts.h"
+#include "darf/slip.h"
 #include "data/embedded.h"
 #include "declarations/journal.h"
 #include "declarations/loader.h"
@@ -23,9 +26,12 @@
 #include "shell/startup.h"
 #include "store/catalogue.h"
 #include "store/error.h"
+#include "store/names.h"
 #include "store/shipped.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tax/gain_records.h"
+#include "tax/late_charges.h"
 
 namespace tarvo {
 namespace {
@@ -34,6 +40,8 @@ struct BatchArgs {
     std::string command;
     std::string folder;
     std::string irpf;  // export: the filing program's folder instead of the configured one
+    std::string payment;  // darf: the payment date DD/MM/AAAA
+    std::string output;   // darf: the folder of the printed DARFs
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -41,18 +49,21 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc ou export)";
+        b.error = "falta o comando (calc, export ou darf)";
         return b;
     }
     b.command = args[0];
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--folder" && i + 1 < args.size()) b.folder = args[++i];
         else if (args[i] == "--irpf" && i + 1 < args.size() && b.command == "export") b.irpf = args[++i];
+        else if (args[i] == "--pagamento" && i + 1 < args.size() && b.command == "darf") b.payment = args[++i];
+        else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc" && b.command != "export") b.error = "comando desconhecido " + b.command;
+    if (b.command != "calc" && b.command != "export" && b.command != "darf") b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
+    else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
     return b;
 }
 
@@ -60,10 +71,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
 // open: a folder without it is not a data folder of this system.
 bool holds_register(const std::string& folder) {
     const std::string name = store::declaration_file(9) + ".DBF";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (UPPER(entry.path().filename().string()) == name) return true;
-    return false;
+    return !store::folder_entries(folder, [&](const std::string& n) { return UPPER(n) == name; }).empty();
 }
 
 // Opens the folder's register in its area; false (with the message) when it cannot be.
@@ -87,19 +95,30 @@ bool all_clients(Program& p, BatchOperator& op, std::vector<std::string>& out) {
             if (attempt > 0) throw;  // rebuilt in the middle of the walk: once more from the top
         }
     }
-    p.access.close(9);
     return true;
+}
+
+// The register, open (shared) for the whole run; opened again after a failure closed it.
+bool register_open(Program& p, BatchOperator& op) {
+    return p.access.is_open(store::WorkArea{9, store::Role::Table}) || open_register(p, op);
 }
 
 // Whether the client is in the folder's register; its NUSUAT when it is.
 bool registered(Program& p, BatchOperator& op, const std::string& cpf, std::string* nusuat = nullptr) {
-    if (!open_register(p, op)) return false;
+    if (!register_open(p, op)) return false;
     store::Table& reg = p.access.area(9);
+    reg.set_order(1);
     const bool found = reg.seek(Value(cpf));
     if (found && nusuat) *nusuat = reg.get("NUSUAT").text();
-    p.access.close(9);
     if (!found) op.error(cp("contribuinte não cadastrado na pasta"));
     return found;
+}
+
+// A result line on standard output: the fields separated by ";" (UTF-8).
+void result_line(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : ";") + cp850_to_utf8(f);
+    std::fprintf(stdout, "%s\n", line.c_str());
 }
 
 // The CPF a command-line argument names: 11 digits, written with or without the dots and
@@ -144,10 +163,21 @@ bool waiting_limit(std::chrono::milliseconds& limit) {
     return true;
 }
 
-// Loads one client's declaration, computes it as saving does and saves it.
-bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
+// The SELIC rates of the installation, read once for the run.
+struct Rates {
+    tax::SelicRates SELIC;
+    std::string ANOMES;
+};
+
+// Loads one client's declaration, computes it as saving does and saves it; `figures`: the
+// model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
+bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
+              std::vector<std::string>& figures) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
+    d.tax.SELIC = rates.SELIC;
+    d.tax.ANOMES = rates.ANOMES;
+    d.tax.SELIC_LOADED = true;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
     const int errors_before = op.errors();
@@ -160,10 +190,44 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
     // Every total from the lists, as if each line had just been typed, then the balance.
     tax::FI1_T(d, 0);
+    tax::recompute_gains(d);
     tax::BALANCO(d);
     const bool saved = declarations::SALVATUDO(s, 1);
     p.access.FECHA_PROV();
+    figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
     return saved && op.errors() == errors_before;
+}
+
+// The client's DARFs paid on `payment`: one line a payable DARF on standard output,
+// "CPF;code;period;due date;principal;fine;interest;total"; with an output folder, the
+// printed slips too.
+bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf, Date payment,
+              const std::string& output) {
+    Declaration d(p.access);
+    d.reg.CPF = cpf;
+    declarations::DeclarationSession s(d, declaration_settings(p), hooks);
+    s.command = 0;  // read only: no terminal claim on the client
+    if (!registered(p, op, cpf)) return false;
+    if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    std::array<Date, 8> vcto{};
+    for (std::size_t i = 0; i < vcto.size() && i < p.ADATVENC.size(); ++i) vcto[i] = p.ADATVENC[i];
+    const std::vector<darf::Darf> darfs = darf::every_darf(d, vcto, payment, tax::selic_of(d));
+    bool stale = false;
+    int payable = 0;
+    for (const darf::Darf& x : darfs) {
+        stale = stale || x.rates_missing;
+        if (!x.payable()) continue;
+        ++payable;
+        std::printf("%s\n", darf::batch_line(x).c_str());
+    }
+    std::fflush(stdout);
+    if (stale)
+        op.message(cp("Atenção! O cadastro da Selic está desatualizado: os juros não contam os meses sem taxa"));
+    bool printed = true;
+    if (!output.empty()) printed = darf::print_batch(op, d, darfs, output);
+    p.access.FECHA_PROV();
+    op.message(std::to_string(darfs.size()) + " DARF(s), " + std::to_string(payable) + cp(" a pagar"));
+    return printed;
 }
 
 }  // namespace
@@ -173,7 +237,8 @@ int run_batch(const std::vector<std::string>& args) {
     if (!b.error.empty()) {
         std::fprintf(stderr,
                      "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
-                     "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n",
+                     "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
+                     "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n",
                      b.error.c_str());
         return 2;
     }
@@ -187,6 +252,18 @@ int run_batch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não é uma pasta de dados (não tem o cadastro %s.DBF)\n",
                      folder.c_str(), store::declaration_file(9).c_str());
         return 2;
+    }
+    Date payment;
+    if (b.command == "darf") {
+        payment = b.payment.size() == 10 ? CTOD(b.payment) : Date();
+        if (payment.empty()) {
+            std::fprintf(stderr, "tarvo --batch: data de pagamento inválida %s (DD/MM/AAAA)\n", b.payment.c_str());
+            return 2;
+        }
+        if (!b.output.empty() && !folder_exists(strip_trailing_slash(b.output))) {
+            std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.output.c_str());
+            return 2;
+        }
     }
     std::chrono::milliseconds patience;
     if (!waiting_limit(patience)) {
@@ -237,14 +314,22 @@ int run_batch(const std::vector<std::string>& args) {
                 return 2;
             }
         }
-        // The register: what every command needs.
+        // The register: what every command needs. It stays open (shared) for the run; the
+        // declaration tables are set aside between clients and the working copies reused.
         std::vector<std::string> cpfs = b.cpfs;
         if (!open_register(p, op) || (cpfs.empty() && !all_clients(p, op, cpfs))) {
             p.access.close_all();
             return 1;
         }
-        p.access.close(9);
+        p.access.settings.batch = true;
         ProgramHooks hooks(p);
+        if (b.command == "darf") {
+            // A payment on a weekend is made on the Monday.
+            op.set_prefix("");
+            payment = darf::payment_day(payment, &op);
+        }
+        Rates rates;
+        if (b.command == "calc") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES);
         std::vector<std::string> failed;
         for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
@@ -255,11 +340,18 @@ int run_batch(const std::vector<std::string>& args) {
                 op.begin("CPF " + cpf);
                 if (b.command == "export") {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
-                    if (done) op.message(cp("exportada para ") + sending.LOCIRPF + cpf);
+                    if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));
+                } else if (b.command == "darf") {
+                    done = darf_one(p, op, hooks, cpf, payment, strip_trailing_slash(b.output));
                 } else {
-                    done = calc_one(p, op, hooks, cpf);
-                    if (done) op.message("calculado e gravado");
+                    std::vector<std::string> figures;
+                    done = calc_one(p, op, hooks, rates, cpf, figures);
+                    if (done) {
+                        std::vector<std::string> line{cpf, "calculado"};
+                        line.insert(line.end(), figures.begin(), figures.end());
+                        result_line(line);
+                    }
                 }
                 if (!done && op.gave_up_waiting())
                     op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
@@ -271,8 +363,12 @@ int run_batch(const std::vector<std::string>& args) {
                 p.access.close(9);
                 done = false;
             }
-            if (!done) failed.push_back(cpf.empty() ? arg : cpf);
+            if (!done) {
+                failed.push_back(cpf.empty() ? arg : cpf);
+                result_line({failed.back(), "erro"});
+            }
         }
+        std::fflush(stdout);
         p.access.close_all();
         op.set_prefix("");
         std::fprintf(stderr, "%zu declarações, %zu com erro\n", cpfs.size(), failed.size());

@@ -18,7 +18,11 @@
 
 namespace tarvo {
 
-void ProgramHooks::compute(declarations::DeclarationSession& s, int kind) { calc_on_screen(s.screen, s.decl, kind, 0); }
+void ProgramHooks::compute(declarations::DeclarationSession& s, int kind) {
+    // The rural result abroad is converted with the installation's dollar rate.
+    if (p_.NVALDOLAR > 0) s.decl.tax.NVALDOLAR = p_.NVALDOLAR;
+    calc_on_screen(s.screen, s.decl, kind, 0);
+}
 
 // The batch recomputation saves without sending: only a terminal's closing sends.
 bool ProgramHooks::send_guard(Declaration&) { return p_.ui != nullptr && AVISOSRF(p_); }

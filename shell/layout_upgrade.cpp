@@ -10,6 +10,7 @@
 #include "shell/dialogs.h"
 #include "shell/program.h"
 #include "store/catalogue.h"
+#include "store/durable.h"
 #include "store/file.h"
 #include "store/table.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
+#include "darf/screen.h"
 #include "reports/print_run.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -49,6 +50,22 @@ private:
     Program& p_;
 };
 
+// The quota due dates and dollar rate of the DARF screen, kept in the settings when edited there.
+darf::DarfSettings darf_settings(Program& p) {
+    darf::DarfSettings darfs;
+    for (std::size_t i = 0; i < darfs.VCTO.size() && i < p.ADATVENC.size(); ++i) darfs.VCTO[i] = p.ADATVENC[i];
+    darfs.VAL_DOLAR = p.define.VAL_DOLAR;
+    darfs.save = [&p](const darf::DarfSettings& s) {
+        const std::array<Date*, 8> fields = {&p.define.VCTO1, &p.define.VCTO2, &p.define.VCTO3, &p.define.VCTO4,
+                                             &p.define.VCTO5, &p.define.VCTO6, &p.define.VCTO7, &p.define.VCTO8};
+        p.ADATVENC.assign(s.VCTO.begin(), s.VCTO.end());
+        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = s.VCTO[i];
+        p.define.VAL_DOLAR = s.VAL_DOLAR;
+        return write_define(p, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8", "VAL_DOLAR"});
+    };
+    return darfs;
+}
+
 // The program's settings of a print run.
 reports::PrintSettings print_settings(const Program& p) {
     reports::PrintSettings s;
@@ -88,6 +105,9 @@ void print_command(Program& p, int command) {
     reports::PrintRun run(p.access, p.print, print_settings(p), p.ui);
     run.ULT_CPF = trim(p.config.ult_cpf);
     run.services = &services;
+    // Report 5: the DARF screen on the first client, the same DARFs for the others.
+    darf::DarfRun darfs(darf_settings(p));
+    run.darfs = &darfs;
     if (command == 45) {
         reports::CONFIMP(run, 1);
     } else if (command == 51) {

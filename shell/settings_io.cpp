@@ -108,7 +108,7 @@ void move_quota_dates(store::DefineRecord& d) {
     d.VCTO6 = Date::from_dmy(29, 10, y);
     d.VCTO7 = Date::from_dmy(30, 11, y);
     d.VCTO8 = Date::from_dmy(30, 12, y);
-    d.VAL_DOLAR = 4.0301;
+    d.VAL_DOLAR = year::DOLAR_FIM_ANO_BASE;
 }
 
 std::string default_printer_name() { return reports::print_service().default_printer(); }

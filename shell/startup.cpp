@@ -22,6 +22,7 @@
 #include "shell/settings_io.h"
 #include "shell/start_reminders.h"
 #include "shell/update_command.h"
+#include "store/durable.h"
 #include "store/record_io.h"
 #include "store/shipped.h"
 #include "ui/keys.h"
@@ -159,6 +160,13 @@ bool read_parameters(Program& p) {
         move_quota_dates(p.define);
         store::write_record(t, p.define, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8",
                                           "VAL_DOLAR"});
+        t.unlock();
+    }
+    // The year before's dollar rate, the default of earlier installations, gives way to this
+    // year's: the rural result abroad is converted with the rate of the base year's end.
+    if (ROUND(p.define.VAL_DOLAR, 4) == ROUND(year::DOLAR_FIM_ANO_ANTERIOR, 4) && p.access.REC_LOCK(t, 5)) {
+        p.define.VAL_DOLAR = year::DOLAR_FIM_ANO_BASE;
+        store::write_record(t, p.define, {"VAL_DOLAR"});
         t.unlock();
     }
     p.access.close(43);

@@ -1,6 +1,5 @@
 #include "store/access.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include "core/cp850.h"
 #include "core/date.h"
 #include "core/text.h"
+#include "core/year.h"
+#include "store/durable.h"
 
 namespace tarvo::store {
 namespace {
@@ -21,16 +22,7 @@ std::string cdx_path(const std::string& path) { return with_default_extension(pa
 
 // Files of `folder` whose name matches `predicate` (names as they are on disk).
 std::vector<std::string> files_in(const std::string& folder, const std::function<bool(const std::string&)>& predicate) {
-    std::vector<std::string> out;
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return out;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != ".." && predicate(name)) out.push_back(join_path(folder, name));
-    }
-    closedir(dir);
-    std::sort(out.begin(), out.end());
-    return out;
+    return folder_entries(folder, predicate);
 }
 
 bool ends_with_upper(const std::string& name, const std::string& suffix) {
@@ -57,7 +49,7 @@ std::vector<std::pair<std::string, Value>> define_defaults() {
     v.emplace_back("TEMP_SAL", Value(15.0));
     v.emplace_back("TEMP_DES", Value(4.0));
     v.emplace_back("VAL_CPMF", Value(0.0));
-    v.emplace_back("VAL_DOLAR", Value(4.0301));
+    v.emplace_back("VAL_DOLAR", Value(year::DOLAR_FIM_ANO_BASE));
     v.emplace_back("PROCESSA", Value(std::string("N")));
     v.emplace_back("PROGCOMP", Value(std::string("S")));
     v.emplace_back("STATRAVA", Value(0.0));
@@ -85,9 +77,32 @@ void Access::close_all() {
         if (table) table->close();
 }
 
+bool Access::take_up_again(int number, bool exclusive, const std::string& path) {
+    Table& t = area(number);
+    if (!t.suspended()) return false;
+    const std::vector<IndexFile> indexes = indexes_of(*find_table(number), Role::Table, path);
+    if (UPPER(t.path()) == UPPER(dbf_path(path)) &&
+        t.resume(exclusive ? OpenMode::Exclusive : OpenMode::Shared) == OpenStatus::Ok &&
+        t.index_count() == indexes.size()) {
+        if (!indexes.empty()) t.set_order(1);
+        return true;
+    }
+    t.close();  // anything else: opened as usual
+    return false;
+}
+
+void Access::release(int number) {
+    Table& t = area(number);
+    if (settings.batch) t.suspend();
+    else t.close();
+}
+
 void Access::FECHA_PROV() {
-    for (auto& [key, table] : areas_)
-        if (table && key.second == int(Role::WorkingCopy)) table->close();
+    for (auto& [key, table] : areas_) {
+        if (!table || key.second != int(Role::WorkingCopy)) continue;
+        if (settings.batch && table->is_open()) table->commit();
+        else table->close();
+    }
 }
 
 void Access::FECHA_TODO() {
@@ -367,6 +382,7 @@ bool Access::ABERTURA(int number, bool exclusive, const std::string& alt_file) {
     else if (number == 50 || number == 68 || number == 44 || number == 70 || number == 78 || number == 80)
         mode = true;
     const std::string path = path_of(*t, Role::Table, alt_file);
+    if (settings.batch && take_up_again(number, mode, path)) return true;
     if (number == 45) {
         // The help texts are used only when the table and its memo file are both there.
         if (find_file(dbf_path(path)).empty() || find_file(with_default_extension(path, ".DBT")).empty()) {

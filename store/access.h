@@ -22,6 +22,10 @@ struct AccessSettings {
     bool MOS_MENS = false;       // show "Verificando o Arquivo" and index messages
     bool REFAZ_IND = false;      // rebuild the indexes on every open
     std::string APELIDO;         // alias for the next open; cleared after it
+    // A batch over many clients: the declaration tables of the data folder are set aside
+    // between clients (release()) instead of closed, and the working copies stay open, their
+    // records replaced in place for the next client.
+    bool batch = false;
 };
 
 // An index order to open: its key and its file (a full path without extension).
@@ -46,8 +50,11 @@ public:
     bool is_open(WorkArea area) const;
     void close(WorkArea area);
     void close(int number) { close(WorkArea{number, Role::Table}); }
+    // Done with table `number` for now: closed, or in a batch set aside with no lock held
+    // (Table::suspend) for the next client to take up again.
+    void release(int number);
     void close_all();
-    void FECHA_PROV();  // closes the working copies
+    void FECHA_PROV();  // closes the working copies (a batch keeps them open, written)
     void FECHA_TODO();  // closes tables 1-21 except 9, and the working copies
 
     // Full path (without extension) of a table's file, or of its working copy.
@@ -87,6 +94,9 @@ public:
     [[nodiscard]] bool REORG(const std::string& folder, int mode);
 
 private:
+    // A batch: the table `number` set aside by release() taken up again for ABERTURA, when
+    // it is still the file of `path` with all its indexes; false (closed) otherwise.
+    [[nodiscard]] bool take_up_again(int number, bool exclusive, const std::string& path);
     [[nodiscard]] bool build_indexes(Table& table, const std::string& path, bool exclusive,
                        const std::vector<IndexFile>& indexes);
     [[nodiscard]] bool open_with_retries(Table& table, const std::string& path, bool exclusive, int tries);

@@ -8,17 +8,30 @@
 
 #include "core/text.h"
 #include "store/bytes.h"
+#include "store/cdx_page.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/lock.h"
 
 namespace tarvo::store {
 namespace {
 
-constexpr std::uint32_t kPage = 512;
-constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::size_t kLeafHeader = 24;
-constexpr std::size_t kLeafSpace = kPage - kLeafHeader;  // 488
-constexpr std::size_t kInteriorSpace = kPage - 12;       // 500
+// The page codec (cdx_page.h).
+using cdx_page::compare;
+using cdx_page::damaged;
+using cdx_page::decode_page;
+using cdx_page::encode_interior;
+using cdx_page::encode_leaf;
+using cdx_page::interior_capacity;
+using cdx_page::kLeafSpace;
+using cdx_page::kNone;
+using cdx_page::kPage;
+using cdx_page::leaf_bits;
+using cdx_page::leaf_size;
+using cdx_page::shared_prefix;
+using cdx_page::trailing;
+using cdx_page::u;
+
 // The engine's mark in the reserved part of the file header.
 constexpr std::size_t kMarkAt = 480;
 constexpr char kMark[] = "TARVOCDX";
@@ -33,75 +46,6 @@ constexpr std::uint32_t kDirectoryRoot = 1024;
 constexpr std::uint32_t kTagHeader = 1536;
 constexpr std::uint32_t kFirstPage = 2560;
 constexpr std::size_t kTagNameLength = 10;
-
-const unsigned char* u(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
-
-int bit_width(std::uint64_t v) {
-    int b = 0;
-    while (v) { ++b; v >>= 1; }
-    return b;
-}
-
-// Bit fields of a compact leaf: duplicate and trailing counts take as many bits as the key
-// length needs; the record number takes the rest of the smallest whole number of bytes
-// (at least 3) that holds the page's largest record number.
-struct LeafBits {
-    int count_bits;
-    int record_bits;
-    int bytes;
-};
-LeafBits leaf_bits(std::size_t key_length, std::uint32_t max_recno) {
-    LeafBits b;
-    b.count_bits = std::max(1, bit_width(key_length));
-    const int need = std::max(1, bit_width(max_recno));
-    b.bytes = 3;
-    while (b.bytes * 8 - 2 * b.count_bits < need) ++b.bytes;
-    b.record_bits = b.bytes * 8 - 2 * b.count_bits;
-    return b;
-}
-
-std::size_t trailing(const char* key, std::size_t kl, char fill) {
-    std::size_t t = 0;
-    while (t < kl && key[kl - 1 - t] == fill) ++t;
-    return t;
-}
-
-// Leading bytes shared with the previous key that a reader can rebuild: never into the
-// trailing part of either key.
-std::size_t shared_prefix(const char* prev, std::size_t prev_trail, const char* key, std::size_t trail,
-                          std::size_t kl) {
-    const std::size_t limit = std::min(kl - trail, kl - prev_trail);
-    std::size_t d = 0;
-    while (d < limit && prev[d] == key[d]) ++d;
-    return d;
-}
-
-int compare(const char* a, std::uint32_t ra, const char* b, std::uint32_t rb, std::size_t kl) {
-    int c = std::memcmp(a, b, kl);
-    if (c != 0) return c;
-    return ra < rb ? -1 : ra > rb ? 1 : 0;
-}
-
-std::size_t leaf_size(const std::string& keys, const std::vector<std::uint32_t>& recnos, std::size_t from,
-                      std::size_t to, std::size_t kl, char fill) {
-    if (from >= to) return 0;
-    std::uint32_t max_rec = 0;
-    std::size_t data = 0;
-    const char* prev = nullptr;
-    std::size_t prev_trail = 0;
-    for (std::size_t i = from; i < to; ++i) {
-        max_rec = std::max(max_rec, recnos[i]);
-        const char* k = keys.data() + i * kl;
-        const std::size_t t = trailing(k, kl, fill);
-        const std::size_t d = prev ? shared_prefix(prev, prev_trail, k, t, kl) : 0;
-        data += kl - t - d;
-        prev = k;
-        prev_trail = t;
-    }
-    return (to - from) * std::size_t(leaf_bits(kl, max_rec).bytes) + data;
-}
-
-std::size_t interior_capacity(std::size_t kl) { return kInteriorSpace / (kl + 8); }
 
 std::uint32_t stamp_check(const TableStamp& st) {
     return st.count ^ (std::uint32_t(st.date[0]) << 16 | std::uint32_t(st.date[1]) << 8 | st.date[2]) ^ kStampCheck;
@@ -126,10 +70,6 @@ std::string stamp_text(const TableStamp& st) {
            "/" + std::to_string(1900 + st.date[0]);
 }
 
-[[noreturn]] void damaged(const std::string& path, const std::string& what) {
-    throw IndexDamaged("index " + path + " is damaged (" + what + ")");
-}
-
 }  // namespace
 
 void KeyBatch::add(std::string_view key, std::uint32_t recno) {
@@ -137,122 +77,6 @@ void KeyBatch::add(std::string_view key, std::uint32_t recno) {
     keys.append(key.substr(0, key_length));
     keys.resize(at + key_length, ' ');
     recnos.push_back(recno);
-}
-
-// ---------------------------------------------------------------- page codec
-
-static std::string encode_leaf(const std::string& keys, const std::vector<std::uint32_t>& recnos,
-                               std::uint32_t left, std::uint32_t right, bool root, std::size_t kl, char fill) {
-    std::string out(kPage, '\0');
-    const std::size_t n = recnos.size();
-    std::uint32_t max_rec = 0;
-    for (auto r : recnos) max_rec = std::max(max_rec, r);
-    const LeafBits b = leaf_bits(kl, max_rec);
-    put16(&out[0], root ? 3 : 2);
-    put16(&out[2], std::uint32_t(n));
-    put32(&out[4], left);
-    put32(&out[8], right);
-    const std::uint32_t rmask = b.record_bits >= 32 ? 0xFFFFFFFFu : ((1u << b.record_bits) - 1);
-    put32(&out[14], rmask);
-    out[18] = char((1u << b.count_bits) - 1);
-    out[19] = char((1u << b.count_bits) - 1);
-    out[20] = char(b.record_bits);
-    out[21] = char(b.count_bits);
-    out[22] = char(b.count_bits);
-    out[23] = char(b.bytes);
-    std::size_t key_end = kPage;  // keys are stored from the end of the page backwards
-    const char* prev = nullptr;
-    std::size_t prev_trail = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char* k = keys.data() + i * kl;
-        const std::size_t t = trailing(k, kl, fill);
-        const std::size_t d = prev ? shared_prefix(prev, prev_trail, k, t, kl) : 0;
-        const std::size_t len = kl - t - d;
-        const std::uint64_t v = std::uint64_t(recnos[i]) | (std::uint64_t(d) << b.record_bits) |
-                                (std::uint64_t(t) << (b.record_bits + b.count_bits));
-        char* e = &out[kLeafHeader + i * std::size_t(b.bytes)];
-        for (int j = 0; j < b.bytes; ++j) e[j] = char((v >> (8 * j)) & 0xFF);
-        key_end -= len;
-        std::memcpy(&out[key_end], k + d, len);
-        prev = k;
-        prev_trail = t;
-    }
-    const std::size_t used = n * std::size_t(b.bytes) + (kPage - key_end);
-    put16(&out[12], std::uint32_t(kLeafSpace - used));
-    return out;
-}
-
-static std::string encode_interior(const std::string& keys, const std::vector<std::uint32_t>& recnos,
-                                   const std::vector<std::uint32_t>& children, std::uint32_t left,
-                                   std::uint32_t right, bool root, std::size_t kl) {
-    std::string out(kPage, '\0');
-    const std::size_t n = recnos.size();
-    put16(&out[0], root ? 1 : 0);
-    put16(&out[2], std::uint32_t(n));
-    put32(&out[4], left);
-    put32(&out[8], right);
-    for (std::size_t i = 0; i < n; ++i) {
-        char* e = &out[12 + i * (kl + 8)];
-        std::memcpy(e, keys.data() + i * kl, kl);
-        put_be32(e + kl, recnos[i]);
-        put_be32(e + kl + 4, children[i]);
-    }
-    return out;
-}
-
-// Decodes a tree page; throws IndexDamaged when it makes no sense.
-template <typename PageT>
-static void decode_page(const char* data, std::size_t kl, char fill, const std::string& path, PageT& p) {
-    const std::uint32_t attr = le16(u(data));
-    const std::size_t n = le16(u(data + 2));
-    p.left = le32(u(data + 4));
-    p.right = le32(u(data + 8));
-    p.keys.clear();
-    p.recnos.clear();
-    p.children.clear();
-    if (attr > 3) damaged(path, "page kind");
-    p.leaf = (attr & 2) != 0;
-    if (!p.leaf) {
-        if (n > interior_capacity(kl)) damaged(path, "interior page count");
-        p.keys.reserve(n * kl);
-        for (std::size_t i = 0; i < n; ++i) {
-            const char* e = data + 12 + i * (kl + 8);
-            p.keys.append(e, kl);
-            p.recnos.push_back(be32(u(e + kl)));
-            const std::uint32_t child = be32(u(e + kl + 4));
-            if (child % kPage != 0 || child == 0) damaged(path, "child pointer");
-            p.children.push_back(child);
-        }
-        return;
-    }
-    const std::uint32_t rmask = le32(u(data + 14));
-    const std::uint32_t dmask = u(data)[18];
-    const std::uint32_t tmask = u(data)[19];
-    const int rbits = u(data)[20];
-    const int dbits = u(data)[21];
-    const int bytes = u(data)[23];
-    if (bytes < 1 || bytes > 8 || rbits + dbits + u(data)[22] > bytes * 8) damaged(path, "leaf layout");
-    if (n * std::size_t(bytes) > kLeafSpace) damaged(path, "leaf page count");
-    p.keys.resize(n * kl);
-    p.recnos.resize(n);
-    std::size_t key_end = kPage;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t v = 0;
-        const char* e = data + kLeafHeader + i * std::size_t(bytes);
-        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | u(e)[j];
-        const std::uint32_t rec = std::uint32_t(v & rmask);
-        const std::size_t d = std::size_t((v >> rbits) & dmask);
-        const std::size_t t = std::size_t((v >> (rbits + dbits)) & tmask);
-        if (d + t > kl || (i == 0 && d > 0)) damaged(path, "leaf entry");
-        const std::size_t len = kl - d - t;
-        if (key_end < kLeafHeader + n * std::size_t(bytes) + len) damaged(path, "leaf keys");
-        key_end -= len;
-        char* k = p.keys.data() + i * kl;
-        if (d) std::memcpy(k, k - kl, d);
-        std::memcpy(k + d, data + key_end, len);
-        std::memset(k + d + len, fill, t);
-        p.recnos[i] = rec;
-    }
 }
 
 // ---------------------------------------------------------------- opening and building
@@ -623,6 +447,28 @@ void CdxIndex::set_stamp(const TableStamp& stamp) {
     put_stamp(head_.data(), stamp);
 }
 
+void CdxIndex::clear() {
+    if (!writing_) throw StoreError("index " + path() + ": clear outside a write");
+    drop_cache();
+    Page& p = cache_[kFirstPage];
+    p = Page();
+    p.offset = kFirstPage;
+    mark(p);
+    root_ = kFirstPage;
+    root_changed_ = true;
+    free_head_ = kNone;
+    file_end_ = kFirstPage + kPage;
+    cut_ = true;
+}
+
+bool CdxIndex::still_as_left(const TableStamp& table) {
+    if (broken_ || depth_ > 0 || !dirty_.empty() || !file_.is_file_at(file_.path())) return false;
+    char head[kPage];
+    if (file_.read_at(0, head, kPage) != kPage || std::memcmp(head, head_.data(), kPage) != 0) return false;
+    TableStamp st;
+    return get_stamp(head, st) && st == table;
+}
+
 void CdxIndex::mark_stale() {
     broken_ = true;
     drop_cache();
@@ -649,6 +495,7 @@ void CdxIndex::write_header_page(bool dirty) {
 void CdxIndex::drop_cache() {
     cache_.clear();
     dirty_.clear();
+    ++changes_;
 }
 
 void CdxIndex::mark(Page& p) {
@@ -681,6 +528,10 @@ void CdxIndex::write_changes() {
         put32(root, root_);
         file_.write_at(tag_header_, root, 4);
         root_changed_ = false;
+    }
+    if (cut_) {
+        file_.truncate(file_end_);
+        cut_ = false;
     }
     put32(&head_[4], free_head_);
     put_be32(&head_[8], ++version_);
@@ -920,6 +771,7 @@ std::string CdxIndex::full_key(std::string_view key) const {
 
 void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
     Page& leaf = page(steps.back().page);
@@ -935,6 +787,7 @@ void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
 
 void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
     Page& leaf = page(steps.back().page);
@@ -1006,6 +859,7 @@ bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out
         if (!p.leaf) damaged(path(), "sibling is not a leaf");
         if (pos < p.n()) {
             entry_of(p, pos, out);
+            place_ = {leaf, pos, changes_};
             return true;
         }
         if (p.right == kNone) return false;
@@ -1022,6 +876,7 @@ bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& ou
         if (!p.leaf) damaged(path(), "sibling is not a leaf");
         if (pos > 0 && pos <= p.n()) {
             entry_of(p, pos - 1, out);
+            place_ = {leaf, pos - 1, changes_};
             return true;
         }
         if (p.left == kNone) return false;
@@ -1055,8 +910,21 @@ bool CdxIndex::lower_bound(std::string_view key_in, IndexEntry& out) {
     return leaf_forward(steps.back().page, steps.back().index, out);
 }
 
+bool CdxIndex::at_place(const IndexEntry& e) const {
+    // The entry last answered, still where it was: no change to the tree since, its leaf
+    // still in memory and holding it at that place.
+    if (place_.changes != changes_ || place_.leaf == kNone) return false;
+    const auto it = cache_.find(place_.leaf);
+    if (it == cache_.end()) return false;
+    const Page& p = it->second;
+    return p.leaf && !p.free && place_.pos < p.n() && p.recnos[place_.pos] == e.recno &&
+           e.key.size() == key_length_ && std::memcmp(p.keys.data() + place_.pos * key_length_, e.key.data(), key_length_) == 0;
+}
+
 bool CdxIndex::next(const IndexEntry& after, IndexEntry& out) {
     require_transaction();
+    // A walk keeps its place in the leaf: the following entry without a descent.
+    if (at_place(after)) return leaf_forward(place_.leaf, place_.pos + 1, out);
     std::vector<Step> steps = descend(after.key, after.recno);
     std::size_t pos = steps.back().index;
     Page& p = page(steps.back().page);
@@ -1068,6 +936,7 @@ bool CdxIndex::next(const IndexEntry& after, IndexEntry& out) {
 
 bool CdxIndex::prev(const IndexEntry& before, IndexEntry& out) {
     require_transaction();
+    if (at_place(before)) return leaf_backward(place_.leaf, place_.pos, out);
     std::vector<Step> steps = descend(before.key, before.recno);
     return leaf_backward(steps.back().page, steps.back().index, out);
 }

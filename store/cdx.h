@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/cdx_page.h"
 #include "store/file.h"
 #include "store/keyexpr.h"
 
@@ -100,6 +101,17 @@ public:
     void mark_stale();
     // Inside a write transaction: the table's stamp after the change being made.
     void set_stamp(const TableStamp& stamp);
+    // Inside a write transaction: every entry goes (the tree becomes one empty leaf; the
+    // file is cut to it when the change is written).
+    void clear();
+
+    // The table was set aside with its files open and its locks given up (Table::suspend):
+    // whether this file is still the one, unchanged since, and describes the table whose
+    // stamp is now `table` (its pages kept are then good). False: open it afresh.
+    bool still_as_left(const TableStamp& table);
+    // The table is taken up again shared (locks and fresh pages at every transaction) or
+    // exclusively (pages kept in memory).
+    void set_shared(bool shared) { shared_ = shared; }
 
     void insert(std::string_view key, std::uint32_t recno);
     // Removes an entry; throws IndexDamaged when it is not there.
@@ -116,21 +128,14 @@ public:
 
 private:
     // A page as kept in memory: keys expanded to full length.
-    struct Page {
+    struct Page : cdx_page::PageImage {
         std::uint32_t offset = 0;
-        bool leaf = true;
         bool free = false;  // on the free list; `left` holds the next free page
-        std::uint32_t left = 0xFFFFFFFF;
-        std::uint32_t right = 0xFFFFFFFF;
-        std::string keys;                   // n * key length
-        std::vector<std::uint32_t> recnos;  // n
-        std::vector<std::uint32_t> children;  // interior pages: n child offsets
         bool dirty = false;
         // Leaves: bytes their compressed keys take, kept up to date by insert and erase
         // so that a change does not re-measure the whole page.
         std::size_t data = 0;
         bool data_known = false;
-        std::size_t n() const { return recnos.size(); }
     };
     struct Step {
         std::uint32_t page;
@@ -156,6 +161,7 @@ private:
     void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
     bool edge(bool front, IndexEntry& out);
     std::string full_key(std::string_view key) const;  // cut or padded to the key length
+    bool at_place(const IndexEntry& e) const;
     bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
     bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
     void require_transaction() const;
@@ -177,6 +183,7 @@ private:
     std::uint32_t version_ = 0;
     std::uint64_t file_end_ = 0;
     bool root_changed_ = false;
+    bool cut_ = false;                // write_changes cuts the file at file_end_ (after clear)
     bool head_changed_ = false;
     bool marked_on_disk_ = false;     // private use: the "being modified" flag is set on disk
     bool broken_ = false;             // a change failed part-way: never clear the flag
@@ -184,6 +191,16 @@ private:
     bool writing_ = false;
     std::unordered_map<std::uint32_t, Page> cache_;
     std::vector<std::uint32_t> dirty_;  // offsets of changed pages
+    // The place (leaf page and position) of the entry last answered by a walk, and the
+    // count of tree changes and cache drops when it was taken: next() and prev() from that
+    // entry step in its leaf instead of descending from the root while nothing changed.
+    struct Place {
+        std::uint32_t leaf = 0xFFFFFFFF;
+        std::size_t pos = 0;
+        std::uint64_t changes = 0;
+    };
+    Place place_;
+    std::uint64_t changes_ = 1;
 };
 
 }  // namespace tarvo::store

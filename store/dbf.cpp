@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -184,10 +185,26 @@ DbfFileHeader read_header(const File& file) {
         more.resize(file.read_at(kHeaderFixed, more.data(), more.size()));
         if (more.size() > rest.size()) rest = std::move(more);
     }
-    std::vector<FieldDef> fields;
     std::size_t p = 0;
-    for (; p + 32 <= rest.size() && rest[p] != '\r'; p += 32) {
-        const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + p);
+    while (p + 32 <= rest.size() && rest[p] != '\r') p += 32;
+    DbfFileHeader out{h, DbfLayout()};
+    out.fields_end = std::uint32_t(kHeaderFixed + p);
+    out.terminated = p < rest.size() && rest[p] == '\r';
+    // Tables are opened again and again with the same fields: a field list once read is
+    // kept, by its bytes.
+    static std::mutex kept_mutex;
+    static std::unordered_map<std::string, DbfLayout> kept;
+    const std::string descriptors = rest.substr(0, p);
+    {
+        std::lock_guard<std::mutex> guard(kept_mutex);
+        if (auto it = kept.find(descriptors); it != kept.end()) {
+            out.layout = it->second;
+            return out;
+        }
+    }
+    std::vector<FieldDef> fields;
+    for (std::size_t at = 0; at < p; at += 32) {
+        const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + at);
         FieldDef f;
         std::size_t len = 0;
         while (len < 11 && d[len] != 0) ++len;
@@ -202,14 +219,14 @@ DbfFileHeader read_header(const File& file) {
         }
         fields.push_back(std::move(f));
     }
-    DbfFileHeader out{h, DbfLayout()};
-    out.fields_end = std::uint32_t(kHeaderFixed + p);
-    out.terminated = p < rest.size() && rest[p] == '\r';
     try {
         out.layout = DbfLayout(std::move(fields), false);
     } catch (const StoreError& e) {
         throw StoreError("table " + file.path() + ": " + e.what());
     }
+    std::lock_guard<std::mutex> guard(kept_mutex);
+    if (kept.size() > 1000) kept.clear();
+    kept.emplace(descriptors, out.layout);
     return out;
 }
 

@@ -11,6 +11,12 @@ namespace tarvo::store {
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // `code`: the system's error number when a call failed (errno), else 0.
+    StoreError(const std::string& what, int code) : std::runtime_error(what), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
 };
 
 // A value that the field cannot hold (a number wider than the field); nothing was written.

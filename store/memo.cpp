@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "store/bytes.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/lock.h"
 

@@ -11,7 +11,7 @@
 #include "core/date.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "store/file.h"
+#include "store/durable.h"
 #include "store/table.h"
 
 namespace tarvo::store {
@@ -131,16 +131,15 @@ ShippedResult install_shipped_tables(const std::string& install_folder, const st
         }
         if (error.empty()) {
             // Index and memo files first; the table file last, and only when still missing.
-            fs::path dbf;
-            for (const auto& entry : fs::directory_iterator(work)) {
-                const std::string ext = UPPER(entry.path().extension().string());
-                if (ext == ".DBF") {
-                    dbf = entry.path();
+            std::string dbf;
+            for (const std::string& entry : folder_entries(work.string(), [](const std::string&) { return true; })) {
+                if (UPPER(entry).ends_with(".DBF")) {
+                    dbf = entry;
                     continue;
                 }
-                replace_file(entry.path().string(), join_path(install_folder, entry.path().filename().string()));
+                replace_file(entry, join_path(install_folder, name_of(entry)));
             }
-            if (!dbf.empty() && rename_no_replace(dbf.string(), target)) result.created.push_back(file);
+            if (!dbf.empty() && rename_no_replace(dbf, target)) result.created.push_back(file);
         } else {
             result.errors.push_back(error);
         }

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "store/crash_point.h"
 #include "store/bytes.h"
+#include "store/durable.h"
 #include "store/error.h"
 #include "store/lock.h"
 
@@ -151,9 +152,9 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         while (generation == h.header.generation);
         put32(&head[16], generation);
 
-        const std::string temp = temp_path_for(found);
-        try {
-            File t = File::create_new(temp);
+        {
+            FileReplacement rep(found, true, "repair");
+            File& t = rep.file();
             BufferedWriter w(t, head.size());
             std::uint32_t deleted = 0;
             std::string rec;
@@ -182,12 +183,8 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
             w.flush();
             encode_deleted(&head[kDeletedAt], deleted);
             t.write_at(0, head);
-            t.sync();
-            if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-            replace_file(temp, found);
-        } catch (...) {
-            remove_file(temp);
-            throw;
+            if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + rep.temp_path());
+            rep.commit();
         }
         say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
             (area.whole == 1 ? " record" : " records") +
@@ -250,6 +247,7 @@ void Table::reset() {
     filter_ = nullptr;
     hide_deleted_ = true;
     reads_ = 0;
+    suspended_ = false;
 }
 
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
@@ -292,27 +290,11 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         remove_leftovers(file_.path());
         for (MemoKind k : {MemoKind::Dbt3, MemoKind::Fpt}) remove_leftovers(MemoFile::path_for(file_.path(), k));
     }
-    std::string damage;
-    try {
-        // Shared: the header and the size are read while no append is under way.
-        const bool shared = mode == OpenMode::Shared;
-        if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
-        try {
-            damage = read_layout();
-        } catch (...) {
-            if (shared) store::unlock(file_.fd(), lock_at::kHeader);
-            throw;
-        }
-        if (shared) store::unlock(file_.fd(), lock_at::kHeader);
-    } catch (const StoreError& e) {
-        error_ = e.what();
+    if (const OpenStatus read = read_header_now(); read != OpenStatus::Ok) {
+        const std::string why = error_;
         reset();
-        return OpenStatus::Failed;
-    }
-    if (!damage.empty()) {
-        error_ = "table " + file_.path() + " is damaged: " + damage;
-        reset();
-        return OpenStatus::Damaged;
+        error_ = why;
+        return read;
     }
     const MemoKind kind = header_.memo_kind();
     if (layout_.has_memo() && kind != MemoKind::None) {
@@ -346,15 +328,14 @@ std::string Table::read_layout() {
 
 void Table::close() {
     if (!file_.is_open()) return;
+    if (suspended_) {  // written when it was suspended
+        reset();
+        return;
+    }
     std::exception_ptr failure;
     try {
         commit();
-        // An exclusive session's appends are over: the header's append mark goes (a mark
-        // found on opening stays until an append replaces the record it may have left).
-        if (mode_ == OpenMode::Exclusive && append_marked_ && appended_ && !failure) {
-            const char clear = 0;
-            file_.write_at(kAppendMarkAt, &clear, 1);
-        }
+        end_appends();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -371,8 +352,156 @@ void Table::close() {
     if (failure) std::rethrow_exception(failure);
 }
 
+void Table::end_appends() {
+    // An exclusive session's appends are over: the header's append mark goes (a mark
+    // found on opening stays until an append replaces the record it may have left).
+    if (mode_ == OpenMode::Exclusive && append_marked_ && appended_) {
+        const char clear = 0;
+        file_.write_at(kAppendMarkAt, &clear, 1);
+        raw_header_[kAppendMarkAt] = 0;
+        append_marked_ = false;
+        appended_ = false;
+    }
+}
+
+void Table::suspend() {
+    if (!file_.is_open() || suspended_) return;
+    commit();
+    end_appends();
+    for (Index& ix : indexes_)
+        if (ix.cdx) ix.cdx->flush();
+    unlock();
+    store::unlock(file_.fd(), lock_at::kOpenMode);
+    suspended_ = true;
+    recno_ = 0;
+    eof_ = bof_ = true;
+    found_ = false;
+    entry_key_recno_ = 0;
+}
+
+OpenStatus Table::resume(OpenMode mode) {
+    if (!suspended_) throw StoreError("table " + alias_ + " is not suspended");
+    if (!try_lock(file_.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
+        error_ = "table " + file_.path() + " is in use";
+        return OpenStatus::Busy;
+    }
+    suspended_ = false;
+    mode_ = mode;
+    error_.clear();
+    const std::uint32_t generation = header_.generation;
+    // A pack, a new layout or a whole rewrite elsewhere put another file in its place.
+    const bool replaced = !file_.is_file_at(file_.path());
+    const OpenStatus read = replaced ? OpenStatus::Ok : read_header_now();
+    if (replaced || read != OpenStatus::Ok || header_.generation != generation) {
+        const std::string path = file_.path();
+        const std::string why = error_;
+        reset();
+        if (read != OpenStatus::Ok) {
+            error_ = why;
+            return read;
+        }
+        return open(path, mode);
+    }
+    if (mode == OpenMode::Exclusive) remove_leftovers(file_.path());
+    const TableStamp now = stamp_on_disk();
+    bool kept = true;
+    for (Index& ix : indexes_) kept = kept && ix.cdx && ix.cdx->still_as_left(now);
+    if (!kept) {
+        indexes_.clear();
+        order_ = 0;
+    }
+    for (Index& ix : indexes_) ix.cdx->set_shared(mode == OpenMode::Shared);
+    filter_ = nullptr;
+    hide_deleted_ = true;
+    date_touched_ = false;
+    go_top();
+    return OpenStatus::Ok;
+}
+
+OpenStatus Table::read_header_now() {
+    // Shared: the header and the size are read while no append is under way.
+    std::string damage;
+    try {
+        const bool shared = mode_ == OpenMode::Shared;
+        if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
+        try {
+            damage = read_layout();
+        } catch (...) {
+            if (shared) store::unlock(file_.fd(), lock_at::kHeader);
+            throw;
+        }
+        if (shared) store::unlock(file_.fd(), lock_at::kHeader);
+    } catch (const StoreError& e) {
+        error_ = e.what();
+        return OpenStatus::Failed;
+    }
+    if (damage.empty()) return OpenStatus::Ok;
+    error_ = "table " + file_.path() + " is damaged: " + damage;
+    return OpenStatus::Damaged;
+}
+
+void Table::replace_records(std::string_view records) {
+    require_exclusive("replacing every record");
+    commit();
+    const std::size_t len = header_.record_length;
+    if (records.size() % len != 0) throw StoreError("table " + alias_ + ": records of the wrong length");
+    const std::uint32_t n = std::uint32_t(records.size() / len);
+    std::uint32_t deleted = 0;
+    for (std::size_t at = 0; at < records.size(); at += len) deleted += records[at] == '*';
+    // The indexes are marked as being changed before the file is.
+    std::size_t begun = 0;
+    try {
+        for (Index& ix : indexes_) {
+            ix.cdx->begin_write();
+            ++begun;
+            ix.cdx->clear();
+        }
+        std::string head = raw_header_;
+        std::memcpy(&head[1], encode_header_date(today()).data(), 3);
+        put32(&head[4], n);
+        head[kAppendMarkAt] = 0;
+        encode_deleted(&head[kDeletedAt], deleted);
+        std::string bytes = head;
+        bytes.reserve(head.size() + records.size() + 1);
+        bytes.append(records);
+        bytes.push_back(kEndOfFile);
+        file_.write_at(0, bytes);
+        file_.truncate(bytes.size());
+        raw_header_ = std::move(head);
+        header_.record_count = count_ = n;
+        deleted_ = deleted;
+        append_marked_ = appended_ = false;
+        date_touched_ = true;
+        std::string key;
+        for (Index& ix : indexes_) {
+            for (std::uint32_t r = 0; r < n; ++r) {
+                ix.expr.evaluate(records.data() + std::size_t(r) * len, key);
+                ix.cdx->insert(key, r + 1);
+            }
+            ix.cdx->set_stamp(stamp_written());
+        }
+    } catch (...) {
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                indexes_[k].cdx->end_write(false);
+            } catch (...) {
+            }
+        }
+        position_eof();
+        throw;
+    }
+    for (Index& ix : indexes_) ix.cdx->end_write(true);
+    keys_pending_ = false;
+    rec_dirty_ = false;
+    filter_ = nullptr;
+    hide_deleted_ = true;
+    order_ = 0;
+    go_top();
+}
+
 void Table::require_open() const {
     if (!file_.is_open()) throw StoreError("no table open");
+    if (suspended_) throw StoreError("table " + alias_ + " is set aside (suspended)");
 }
 
 void Table::require_exclusive(const char* what) const {
@@ -914,9 +1043,9 @@ void Table::go_end(int direction) {
     bof_ = false;
     if (order_ == 0) {
         refresh_count();
-        for (std::uint32_t k = 0; k < count_; ++k) {
-            load(direction > 0 ? k + 1 : count_ - k);
-            if (visible()) return;
+        if (count_ > 0) {
+            recno_ = direction > 0 ? 0 : count_ + 1;
+            if (step_natural(direction)) return;
         }
     } else {
         const bool reached = through_index(true, [&] {
@@ -947,8 +1076,36 @@ bool Table::step_natural(int direction) {
             --r;
         }
         load(r);
+        if (hide_deleted_ && !eof_ && deleted()) {
+            r = next_undeleted(direction > 0 ? r + 1 : r - 1, direction);
+            if (r == 0) return false;
+            load(r);
+        }
         if (visible()) return true;
     }
+}
+
+std::uint32_t Table::next_undeleted(std::uint32_t from, int direction) {
+    // Deleted records are passed over by reading their flags a block at a time (a table
+    // whose clients were saved again holds long runs of them), not one read per record.
+    const std::size_t len = header_.record_length;
+    const std::uint32_t per = std::uint32_t(std::max<std::size_t>(1, 65536 / len));
+    std::string block;
+    for (std::uint32_t r = from; r >= 1 && r <= count_;) {
+        const std::uint32_t first = direction > 0 ? r : (r > per ? r - per + 1 : 1);
+        const std::uint32_t n = direction > 0 ? std::min(per, count_ - r + 1) : r - first + 1;
+        block.resize(std::size_t(n) * len);
+        const std::size_t got =
+            file_.read_at(header_.header_length + std::uint64_t(first - 1) * len, block.data(), block.size()) / len;
+        if (got < n) return r;  // cut short: the record's own read reports it
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t i = direction > 0 ? k : n - 1 - k;
+            if (block[std::size_t(i) * len] != '*') return first + i;
+        }
+        if (direction > 0) r = first + n;
+        else r = first - 1;
+    }
+    return 0;
 }
 
 bool Table::step_index(int direction) {
@@ -1228,42 +1385,35 @@ void Table::rewrite(bool keep_live_records) {
     // A new file with the same header and the records kept, written and synced beside
     // the old one, then renamed over it.
     commit();
-    const std::string temp = temp_path_for(file_.path());
     DbfHeader h = header_;
     h.generation = new_generation();
     h.last_update = today();
     std::string head = raw_header_;
-    try {
-        File t = File::create_new(temp);
-        BufferedWriter w(t, head.size());
-        std::uint32_t kept = 0;
-        if (keep_live_records) {
-            scan_records([&](const char* rec, std::uint32_t) {
-                if (rec[0] == '*') return;
-                w.write(rec, header_.record_length);
-                ++kept;
-            });
-        }
-        w.write(std::string(1, kEndOfFile));
-        w.flush();
-        h.record_count = kept;
-        std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
-        put32(&head[4], kept);
-        put32(&head[16], h.generation);
-        head[kAppendMarkAt] = 0;
-        encode_deleted(&head[kDeletedAt], 0);
-        t.write_at(0, head);
-        t.sync();
-        crash_point("pack:written");
-        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-        replace_file(temp, file_.path());
-        crash_point("pack:renamed");
-        switch_to(std::move(t), h, head);
-        deleted_ = 0;
-    } catch (...) {
-        remove_file(temp);
-        throw;
+    FileReplacement r(file_.path(), true, "pack");
+    File& t = r.file();
+    BufferedWriter w(t, head.size());
+    std::uint32_t kept = 0;
+    if (keep_live_records) {
+        scan_records([&](const char* rec, std::uint32_t) {
+            if (rec[0] == '*') return;
+            w.write(rec, header_.record_length);
+            ++kept;
+        });
     }
+    w.write(std::string(1, kEndOfFile));
+    w.flush();
+    h.record_count = kept;
+    std::memcpy(&head[1], encode_header_date(h.last_update).data(), 3);
+    put32(&head[4], kept);
+    put32(&head[16], h.generation);
+    head[kAppendMarkAt] = 0;
+    encode_deleted(&head[kDeletedAt], 0);
+    t.write_at(0, head);
+    // The new file carries our exclusive-open lock before it takes the table's name.
+    if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + r.temp_path());
+    r.commit();
+    switch_to(r.take(), h, head);
+    deleted_ = 0;
 }
 
 std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields) {
@@ -1289,9 +1439,9 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
 
     std::vector<RefusedValue> refused;
     std::uint32_t deleted = 0;
-    const std::string temp = temp_path_for(file_.path());
-    try {
-        File t = File::create_new(temp);
+    {
+        FileReplacement r(file_.path(), true, "restructure");
+        File& t = r.file();
         BufferedWriter w(t);
         w.write(head);
         std::string out(nl.record_length(), ' ');
@@ -1323,25 +1473,17 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
             }
             w.write(out);
         });
-        if (!refused.empty()) {
-            t.close();
-            remove_file(temp);
-            return refused;
-        }
+        if (!refused.empty()) return refused;  // the new file goes with `r`
         w.write(std::string(1, kEndOfFile));
         w.flush();
         std::string counted = head;
         encode_deleted(&counted[kDeletedAt], deleted);
         t.write_at(0, counted.data(), kHeaderFixed);
-        t.sync();
-        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + temp);
-        replace_file(temp, file_.path());
+        if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + r.temp_path());
+        r.commit();
         layout_ = nl;
-        switch_to(std::move(t), h, counted);
+        switch_to(r.take(), h, counted);
         deleted_ = deleted;
-    } catch (...) {
-        remove_file(temp);
-        throw;
     }
     // Indexes: keep those whose key still makes sense, rebuilt for the new file.
     std::vector<Index> kept;

@@ -94,7 +94,25 @@ public:
     [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
     void close();
-    bool is_open() const { return file_.is_open(); }
+    bool is_open() const { return file_.is_open() && !suspended_; }
+
+    // Sets the table aside between two uses without closing it: what is pending is written,
+    // every lock (the open mode's too) is given up, and the file, its layout and its index
+    // pages are kept, so that resume() needs no opening of files. Other users may open it
+    // meanwhile in any mode. Nothing can be read or written until resume(); close() works.
+    void suspend();
+    bool suspended() const { return suspended_; }
+    // Takes a suspended table up again in `mode`, as open() would (Busy while another user
+    // holds it in a conflicting mode; it stays suspended then). What others changed meanwhile
+    // is read again: a file replaced is opened afresh, and index files that changed, or that
+    // no longer describe the table, are detached (attach them again).
+    OpenStatus resume(OpenMode mode);
+
+    // Scratch tables held exclusively (a batch's working copies): the records become
+    // `records` (images of the layout's record length), written over the file in place, and
+    // the attached indexes are rebuilt in memory; natural order, on the first record. A crash
+    // meanwhile may leave the file unreadable (it is written anew by its next user).
+    void replace_records(std::string_view records);
     bool exclusive() const { return mode_ == OpenMode::Exclusive; }
     const std::string& path() const { return file_.path(); }
     std::string alias() const { return alias_; }
@@ -206,6 +224,10 @@ private:
 
     void reset();
     std::string read_layout();
+    // Reads the header and layout again (under the header lock when shared): Ok, Damaged
+    // or Failed, error() saying why.
+    OpenStatus read_header_now();
+    void end_appends();
     void refresh_count();
     void load(std::uint32_t recno);
     void load_entry(const Index& index, const IndexEntry& entry);
@@ -221,6 +243,7 @@ private:
     bool visible() const;
     void go_end(int direction);
     bool step_natural(int direction);
+    std::uint32_t next_undeleted(std::uint32_t from, int direction);
     bool settle_visible_natural(std::uint32_t from, int direction);
     bool step_index(int direction);
     void write_record(bool appending);
@@ -273,6 +296,7 @@ private:
 
     std::vector<std::uint32_t> record_locks_;
     bool file_locked_ = false;
+    bool suspended_ = false;
 };
 
 }  // namespace tarvo::store

@@ -10,6 +10,13 @@ Date back_over_weekend(Date d) {
     return d;
 }
 
+// Banks close on weekends, 31 December, 1 January and 1 May.
+bool business_day(Date d) {
+    if (d.day_of_week() == 1 || d.day_of_week() == 7) return false;
+    if (d.day() == 31 && d.month() == 12) return false;
+    return d.day() != 1 || (d.month() != 1 && d.month() != 5);
+}
+
 }  // namespace
 
 Date ULT_DIA(int month, int year, int offset) {
@@ -33,9 +40,7 @@ Date ULT_DIA(int month, int year, int offset) {
 Date PROX_DIA(Date date) {
     if (date.empty()) return date;
     Date d = date + 1;
-    if ((d.day() == 1 && d.month() == 1) || (d.day() == 1 && d.month() == 5)) d = d + 1;
-    if (d.day_of_week() == 1) d = d + 1;
-    if (d.day_of_week() == 7) d = d + 2;
+    while (!business_day(d)) d = d + 1;
     return d;
 }
 

@@ -54,7 +54,7 @@ SelicRates load_selic(store::Access& access, std::string* latest) {
         }
         if (was_open && keep) t.go_to(keep);
     }
-    if (!was_open) access.close(51);
+    if (!was_open) access.release(51);
     if (latest) *latest = rates.empty() ? std::string() : rates.rbegin()->first;
     return rates;
 }

@@ -14,9 +14,12 @@
 #include "tax/annual.h"
 #include "tax/balance.h"
 #include "tax/carne_leao.h"
+#include "tax/gain_totals.h"
 #include "tax/instalments.h"
 #include "tax/list_scan.h"
 #include "tax/payments.h"
+#include "tax/rural.h"
+#include "tax/variable_income.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
@@ -134,7 +137,12 @@ std::string full_computation(Declaration& d, int mode, bool summary) {
     auto& s = d.sum;
     // A final estate or departure declaration is always complete.
     if (flag(s.DecFinal) == 'S' || flag(s.DecSaida) == 'S') d.reg.USAPADRAO = "N";
+    SOMA_NTRIB(d);
     NRODP(d);
+    // Variable income and the rural activity as leaving their screens leaves them: every
+    // grid and both locations recomputed and stored, then their summary items.
+    RECALC_RENVAR(d);
+    RECALC_RURAL(d);
     CALC_LEAOTOTAL(d);
     s.I13_09 = item09(d);
     if (int(s.QTD_QUOTA) == 1) VEJA_UMA_QUOTA(d, d.reg.DEBITAUT);

@@ -52,6 +52,17 @@ inline constexpr double MULTA_DIA = 0.33;
 inline constexpr double MULTA_MAXIMA = 20.0;
 inline constexpr double JUROS_MES_PAGAMENTO = 1.0;
 
+// Variable income: the rates on the month's net gains of common operations, of day trade and
+// of real-estate investment funds.
+inline constexpr double RV_ALIQUOTA_COMUM = 0.15;
+inline constexpr double RV_ALIQUOTA_DAYTRADE = 0.20;
+inline constexpr double RV_ALIQUOTA_FII = 0.20;
+
+// Rural activity: the share of the gross revenue that may be taken as the result.
+inline constexpr double RURAL_LIMITE_RECEITA = 0.20;
+// The dollar rate the rural result abroad is converted with when the settings give none.
+using year::DOLAR_FIM_ANO_BASE;
+
 // Dollar rates of the base year's months, January to December.
 inline constexpr double TAB_DOLAR[12] = {4.0943, 4.1616, 4.3157, 4.7355, 5.2573, 5.8223,
                                          5.1877, 5.3485, 5.3846, 5.2722, 5.6166, 5.4848};

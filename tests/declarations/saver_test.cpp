@@ -6,6 +6,7 @@
 #include "declarations/loader.h"
 #include "declarations/saver.h"
 #include "declarations/work_clock.h"
+#include "tax/rural.h"
 #include "tests/declarations/declarations_fixture.h"
 
 namespace tarvo::declarations::test {
@@ -150,6 +151,42 @@ TEST_F(SaverTest, TheAutomaticSaveIsDueAfterTempSalMinutes) {
     clock_.advance(99min);
     EXPECT_FALSE(auto_save_due(s));
     EXPECT_FALSE(SAL_DEC(s));
+}
+
+// The rural activity switched off: the save removes every rural row of the client from the
+// data folder, and no other client's.
+TEST_F(SaverTest, RuralActivitySwitchedOffLeavesNoRowInTheDataFolder) {
+    add_client(1, "RURAL");
+    add_client(2, "OUTRO");
+    for (const std::string& cpf : {cpf_of(1), cpf_of(2)}) {
+        add(15, cpf, {{"ATV_BRASIL", Value("S")}, {"I7_1B", Value(30)}});
+        add(16, cpf, {{"ATV_BRASIL", Value("S")}, {"I2R_01", Value("SITIO")}, {"I2R_04", Value(100.0)}});
+        add(16, cpf, {{"ATV_BRASIL", Value("N")}, {"I2R_01", Value("ESTANCIA")}});
+        add(17, cpf, {{"ATV_BRASIL", Value("S")}, {"I8R_0", Value(10)}, {"I8R_1", Value("CERCA")}});
+        add(18, cpf, {{"ATV_BRASIL", Value("S")}, {"I9R_0", Value(10)}, {"I9R_1", Value("QUITADA")}});
+        add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DESCR", Value("SEM DATA")}, {"VALOR", Value(10.0)}});
+        add(21, cpf, {{"ATV_BRASIL", Value("S")}, {"NOM_BANCO", Value("Dinheiro")}});
+    }
+    Table reg;
+    open_data(reg, 9);
+    for (reg.go_top(); !reg.eof(); reg.skip()) {
+        reg.put("TEMRURAL", Value("S"));
+        reg.put("ATV_BRASIL", Value("S"));
+    }
+    reg.close();
+    const auto other = state_of(cpf_of(2));
+    DeclarationSession& s = term_->start(cpf_of(1));
+    ASSERT_TRUE(INIC_VAR(s, 1, 1));
+    EXPECT_EQ(term_->decl.rural.I7_1B, 30);
+
+    ASSERT_TRUE(tax::VEJARUR(term_->decl, "TEMRURAL", "N"));
+    ASSERT_TRUE(SALVATUDO(s, 1));
+    const auto saved = state_of(cpf_of(1));
+    for (int n : {15, 16, 17, 18, 19, 21}) EXPECT_EQ(saved.count(n), 0u) << "table " << n;
+    EXPECT_EQ(saved.count(2), 1u);  // the rest of the declaration stays
+    EXPECT_EQ(trim(register_of(cpf_of(1)).TEMRURAL), "N");
+    EXPECT_EQ(state_of(cpf_of(2)), other);
+    expect_indexes_consistent();
 }
 
 }  // namespace

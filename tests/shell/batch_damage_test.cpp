@@ -87,6 +87,8 @@ protected:
     fs::path table(int n) const { return root_ / "dados" / (store::declaration_file(n) + ".DBF"); }
     fs::path index(int n) const { return root_ / "dados" / (store::declaration_file(n) + ".CDX"); }
     std::string log() const { return read_text(root_ / "stderr.txt"); }
+    // The result lines of the last run, each preceded by a line break.
+    std::string results() const { return "\n" + read_text(root_ / "stdout.txt"); }
 
     // The batch calculation of the folder (or of the CPFs given). A run that would not end
     // is stopped (and fails the test by its exit status) rather than left to hang.
@@ -100,8 +102,8 @@ protected:
 #endif
         const std::string command = "cd " + (root_ / "inst").string() + limit + " && DIR2021=" +
                                     (root_ / "inst").string() + " TERMINAL=09 timeout -s KILL 300 " + TARVO_PROGRAM +
-                                    " --batch calc --folder " + (root_ / "dados").string() + " " + cpfs + " 2>" +
-                                    (root_ / "stderr.txt").string();
+                                    " --batch calc --folder " + (root_ / "dados").string() + " " + cpfs + " >" +
+                                    (root_ / "stdout.txt").string() + " 2>" + (root_ / "stderr.txt").string();
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -176,9 +178,9 @@ TEST_F(BatchDamageTest, ACpfEditedInTheRegisterWithoutItsIndexSkipsNoClient) {
     EXPECT_NE(report.find(std::to_string(kClients) + " declarações, 0 com erro"), std::string::npos) << report;
     for (int k = 1; k <= kClients; ++k)
         if (k != 2) {
-            EXPECT_NE(report.find("CPF " + cpf_of(k) + ": calculado e gravado"), std::string::npos) << k;
+            EXPECT_NE(results().find("\n" + cpf_of(k) + ";calculado;"), std::string::npos) << k;
         }
-    EXPECT_NE(report.find("CPF 99999999999: calculado e gravado"), std::string::npos) << report;
+    EXPECT_NE(results().find("\n99999999999;calculado;"), std::string::npos) << results();
 }
 
 TEST_F(BatchDamageTest, AHeaderCountLeftShortIsRefusedAndRepairedFromTheReindexCommand) {
@@ -225,7 +227,7 @@ TEST_F(BatchDamageTest, ADamagedRegisterFailsTheRunInsteadOfComputingPartOfTheFo
     const std::string report = log();
     EXPECT_NE(report.find("IMP0921.DBF danificada"), std::string::npos) << report;
     EXPECT_NE(report.find("IMP0921.DBF não pôde ser aberto"), std::string::npos) << report;
-    EXPECT_EQ(report.find("calculado e gravado"), std::string::npos) << report;
+    EXPECT_EQ(results().find(";calculado;"), std::string::npos) << results();
     EXPECT_EQ(read_text(table(9)), bytes);
 }
 

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -16,34 +18,19 @@
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
+#include "tests/support/python_dbf.h"
 
 namespace fs = std::filesystem;
 using namespace tarvo;
+using tarvo::test::python;
+using tarvo::test::python_fields;
+using tarvo::test::run;
 
 namespace {
 
-std::string python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
-
-int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A python3-dbf field list for a table of the catalogue: "CPF C(11); I1_4 N(12,2); ...".
-std::string python_fields(const store::TableDef& t) {
-    std::string out;
-    for (const auto& f : t.fields) {
-        if (!out.empty()) out += "; ";
-        out += f.name + " ";
-        switch (f.type) {
-            case store::FieldType::Character: out += "C(" + std::to_string(f.length) + ")"; break;
-            case store::FieldType::Numeric: out += "N(" + std::to_string(f.length) + "," + std::to_string(f.decimals) + ")"; break;
-            case store::FieldType::Date: out += "D"; break;
-            case store::FieldType::Logical: out += "L"; break;
-            case store::FieldType::Memo: out += "M"; break;
-        }
-    }
-    return out;
+// Whether `text` has a line that begins with `start` (a batch's results on standard output).
+bool has_line(const std::string& text, const std::string& start) {
+    return ("\n" + text).find("\n" + start) != std::string::npos;
 }
 
 // The data folder written by another program, with no index files
@@ -88,18 +75,17 @@ std::map<std::string, Summary> summaries(const fs::path& dir) {
 }  // namespace
 
 TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothing) {
-    if (run(python() + " -c 'import dbf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-dbf is not installed";
+    if (!tarvo::test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
     const fs::path root = fs::path(testing::TempDir()) / ("batch" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "inst");
     fs::create_directories(root / "dados");
     write_folder_with_python(root / "dados");
-    ASSERT_EQ(run(python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
-    fs::remove(root / "dados" / "make.py");
+    ASSERT_EQ(tarvo::test::run_folder_script(root / "dados"), 0);
 
     const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                                 " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +
-                                " 2>" + (root / "stderr.txt").string();
+                                " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
     ASSERT_EQ(run(command), 0);
     auto first = summaries(root / "dados");
     ASSERT_EQ(first.size(), 2u);
@@ -107,14 +93,14 @@ TEST(BatchCalc, ComputesAFolderWrittenByAnotherProgramAndASecondRunChangesNothin
     EXPECT_TRUE(same_cents(first["11144477735"].IMPPGRE, 6067.68));  // the complete model: USAPADRAO blank
     EXPECT_TRUE(same_cents(first["52998224725"].I13_01, 30000));
     EXPECT_EQ(first["11144477735"].NUSUAT, "");
-    std::ifstream err(root / "stderr.txt");
-    const std::string log((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(log.find("CPF 11144477735: calculado e gravado"), std::string::npos) << log;
+    std::ifstream out(root / "stdout.txt");
+    const std::string results((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(has_line(results, "11144477735;calculado;completa;6067.68")) << results;
 
     // A second run over one CPF: the same figures.
     const std::string again = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
                               " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +
-                              " 111.444.777-35 2>/dev/null";
+                              " 111.444.777-35 >/dev/null 2>/dev/null";
     ASSERT_EQ(run(again), 0);
     auto second = summaries(root / "dados");
     for (const auto& [cpf, s] : first) {
@@ -169,11 +155,11 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     write_folder_with_store(root / "dados");
     const std::string ok = stamper(root / "tools", "ok", "echo carimbo > \"${1%.xml}.conf\"\n");
     const std::string fails = stamper(root / "tools", "falha", "echo erro >&2\nexit 3\n");
-    const fs::path log = root / "stderr.txt";
+    const fs::path log = root / "stderr.txt", results = root / "stdout.txt";
     const auto tarvo = [&](const std::string& tool, const std::string& args) {
         return run("cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
                    " TERMINAL=09 TARVO_IHASH=" + tool + " " + TARVO_PROGRAM + " --batch export --folder " +
-                   (root / "dados").string() + " " + args + " 2>" + log.string());
+                   (root / "dados").string() + " " + args + " >" + results.string() + " 2>" + log.string());
     };
     const std::string irpf = "--irpf " + (root / "irpf").string();
     const auto exported = [&](const std::string& cpf, const char* ext) {
@@ -184,8 +170,8 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     ASSERT_EQ(tarvo(ok, irpf + " 111.444.777-35 52998224725"), 0) << read_text(log);
     std::string report = read_text(log);
     for (const std::string cpf : {"11144477735", "52998224725"}) {
-        EXPECT_NE(report.find("CPF " + cpf + ": exportada para " + (root / "irpf").string() + "/" + cpf), std::string::npos)
-            << report;
+        EXPECT_TRUE(has_line(read_text(results), cpf + ";exportada;" + (root / "irpf").string() + "/" + cpf + "\n"))
+            << read_text(results);
         ASSERT_TRUE(fs::exists(exported(cpf, ".xml"))) << cpf;
         EXPECT_EQ(read_text(exported(cpf, ".conf")), "carimbo\n");
         EXPECT_EQ(run("xmllint --noout " + exported(cpf, ".xml").string() + " 2>/dev/null"), 0) << cpf;
@@ -207,6 +193,7 @@ TEST(BatchExport, SendsEveryClientOfTheFolderAndReportsEachResult) {
     EXPECT_NE(report.find("CPF 22233344405: ATENÇÃO! Essa declaração NÃO DEVE ser transferida"), std::string::npos)
         << report;
     EXPECT_NE(report.find("CPF 22233344405: ERRO: não exportada"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results), "22233344405;erro\n")) << read_text(results);
     EXPECT_NE(report.find("3 declarações, 1 com erro"), std::string::npos) << report;
     EXPECT_TRUE(fs::exists(exported("11144477735", ".conf")));
     EXPECT_FALSE(fs::exists(root / "irpf" / "22233344405"));
@@ -249,13 +236,14 @@ protected:
     // The command line of a batch run (its messages to log()), with extra environment.
     std::string command(const std::string& args, const std::string& environment = {}) const {
         return "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
-               " TERMINAL=09 " + environment + " timeout 120 " + TARVO_PROGRAM + " --batch " + args + " 2>" +
-               log().string();
+               " TERMINAL=09 " + environment + " timeout 120 " + TARVO_PROGRAM + " --batch " + args + " >" +
+               results().string() + " 2>" + log().string();
     }
     int tarvo(const std::string& args, const std::string& environment = {}) const {
         return run(command(args, environment));
     }
     fs::path log() const { return root / "stderr.txt"; }
+    fs::path results() const { return root / "stdout.txt"; }  // the result lines
     std::string folder() const { return (root / "dados").string(); }
 
     fs::path root;
@@ -303,7 +291,7 @@ TEST_F(BatchTest, ADamagedJournalSetAsideFailsTheRun) {
     const std::string report = read_text(log());
     EXPECT_NE(report.find(cp850_to_utf8(cp("Registro de gravação danificado: SAL11144477735_03.JRN"))), std::string::npos)
         << report;
-    EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results()), "52998224725;calculado;")) << read_text(results());
     EXPECT_TRUE(fs::exists(root / "dados" / "JOURNAL" / "SAL11144477735_03.JRN.BAD"));
 }
 
@@ -328,7 +316,7 @@ TEST_F(BatchTest, CpfArgumentsThatAreNotCpfsAreReportedAsFailed) {
             << report;
         EXPECT_NE(report.find(cp850_to_utf8(cp(c.why))), std::string::npos) << report;
         EXPECT_EQ(report.find("CPF 11144477735:"), std::string::npos) << report;  // not taken for another CPF
-        EXPECT_NE(report.find("CPF 52998224725: calculado e gravado"), std::string::npos) << report;
+        EXPECT_TRUE(has_line(read_text(results()), "52998224725;calculado;")) << read_text(results());
         EXPECT_NE(report.find(cp850_to_utf8(cp("2 declarações, 1 com erro"))), std::string::npos) << report;
     }
     EXPECT_EQ(tarvo("calc --folder " + folder() + " 111.444.777-35"), 0) << read_text(log());
@@ -394,5 +382,110 @@ TEST_F(BatchTest, ABatchWaitsForTheOtherTerminalAndThenGoesOn) {
     EXPECT_FALSE(ended) << "the batch ended without waiting:\n" << report;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << report;
-    EXPECT_NE(report.find("CPF 11144477735: calculado e gravado"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results()), "11144477735;calculado;")) << read_text(results());
+}
+
+namespace {
+
+// The variable-income rows of a folder: (kind, row, person) -> months.
+std::map<std::tuple<char, int, std::string>, std::array<double, 12>> variable_rows(const fs::path& dir) {
+    std::map<std::tuple<char, int, std::string>, std::array<double, 12>> out;
+    store::Table t;
+    if (t.open(store::find_file((dir / "IMP0721.DBF").string()), store::OpenMode::Shared) != store::OpenStatus::Ok)
+        return out;
+    for (t.go_top(); !t.eof(); t.skip()) {
+        if (t.get("TIPO_BEM").number() != 4) continue;
+        std::array<double, 12> m{};
+        for (int i = 1; i <= 12; ++i) m[std::size_t(i - 1)] = t.get("REC_MES" + STRZERO(i, 2)).number();
+        out[{trim(t.get("DAY_TRADE").text())[0], int(t.get("RVAR_NRO").number()), trim(t.get("CPF_DEPE").text())}] = m;
+    }
+    return out;
+}
+
+// One field of the first record of a table of the folder that satisfies `where`.
+double field_of(const fs::path& file, const char* name, const std::function<bool(const store::Table&)>& where = {}) {
+    store::Table t;
+    EXPECT_EQ(t.open(store::find_file(file.string()), store::OpenMode::Shared), store::OpenStatus::Ok) << file;
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!where || where(t)) return t.get(name).number();
+    ADD_FAILURE() << "no record in " << file;
+    return 0;
+}
+
+}  // namespace
+
+// A folder written by another program with only the typed fields of the variable-income grids
+// and of the rural activity: the batch stores every computed row, the carried losses and the
+// summary items, as leaving the screens does, and converts the result abroad with the
+// installation's dollar rate.
+TEST_F(BatchTest, VariableIncomeAndRuralActivityTypedElsewhereAreComputedAndStored) {
+    const fs::path dir = root / "rural";
+    fs::create_directories(dir);
+    const char* dependant = "22233344405";
+    const std::pair<int, std::string> tables[] = {
+        {9, "CPF,NOMECONTR,USAPADRAO,TEMRURAL,ATV_BRASIL,RUX_EXTER\n11144477735,ANA,N,S,S,S\n"},
+        {1, "CPF\n11144477735\n"},
+        {3, std::string("CPF,NOMEDEPEN,CODIDEPEN,CPFDEPEN,NRODEPEN\n11144477735,FILHO,21,") + dependant + ",1\n"},
+        {7, std::string("CPF,TIPO_BEM,RVAR_NRO,DAY_TRADE,CPF_DEPE,REC_MES01,REC_MES02,REC_MES03\n") +
+                "11144477735,4,1,1,,-1000,1500,0\n"
+                "11144477735,4,15,1,,300,0,0\n"     // the loss carried from 2019, typed positive
+                "11144477735,4,1,2," + dependant + ",100,0,0\n"
+                "11144477735,4,21,2," + dependant + ",5,0,0\n"
+                "11144477735,4,1,3,,0,0,200\n"
+                "11144477735,4,7,3,,0,0,10\n"},
+        {15, "CPF,ATV_BRASIL,TIPO_LANCA,I3_01OR,I3_06OD,I4R_04\n11144477735,S,1,100000,60000,10000\n11144477735,N,0,0,0,0\n"},
+        {16, "CPF,ATV_BRASIL,I2R_01,RECEXT,DESEXT,VALUSE\n11144477735,N,ESTANCIA,10000,4000,2\n"},
+        {18, "CPF,ATV_BRASIL,I9R_0,I9R_1,I9R_2,I9R_3\n11144477735,S,10,CUSTEIO,20000,5000\n"},
+    };
+    for (const auto& [n, csv] : tables)
+        ASSERT_EQ(store::build_table_from_csv(*store::find_table(n), csv, (dir / (store::declaration_file(n) + ".DBF")).string()),
+                  "")
+            << n;
+    // The installation's dollar rate.
+    ASSERT_EQ(store::build_table_from_csv(*store::find_table(43), "VAL_DOLAR\n5\n", (root / "inst" / "DEFINE.DBF").string()), "");
+
+    ASSERT_EQ(tarvo("calc --folder " + dir.string()), 0) << read_text(log());
+    auto rows = variable_rows(dir);
+    const std::string t;  // the declarant
+    auto month = [&](char kind, int row, const std::string& person, int m) {
+        const auto it = rows.find({kind, row, person});
+        return it == rows.end() ? -999999.0 : it->second[std::size_t(m - 1)];
+    };
+    EXPECT_TRUE(same_cents(month('1', 15, t, 1), -300));
+    EXPECT_TRUE(same_cents(month('1', 17, t, 1), -1300));
+    EXPECT_TRUE(same_cents(month('1', 15, t, 2), -1300));
+    EXPECT_TRUE(same_cents(month('1', 16, t, 2), 200));
+    EXPECT_TRUE(same_cents(month('1', 18, t, 2), 30));
+    EXPECT_TRUE(same_cents(month('1', 27, t, 2), 30));
+    EXPECT_TRUE(same_cents(month('2', 19, dependant, 1), 20));
+    EXPECT_TRUE(same_cents(month('1', 27, dependant, 1), 15));
+    EXPECT_TRUE(same_cents(month('3', 5, t, 3), 40));
+    EXPECT_TRUE(same_cents(month('3', 9, t, 3), 30));
+
+    const fs::path summary = dir / "IMP0121.DBF";
+    const std::pair<const char*, double> items[] = {
+        {"I13_47", 15},    {"I4_03", 485},    {"I3_20", 300},   {"PREJRVA", 1000}, {"LUCRRVA", 1800},
+        {"I13_07", 45000}, {"I3_11", 10000},  {"PREJRUR", 0},   {"AMORUR", 15000}, {"EMPRUR", 0},
+    };
+    for (const auto& [name, expected] : items) EXPECT_TRUE(same_cents(field_of(summary, name), expected)) << name;
+
+    auto location = [](char where) {
+        return [where](const store::Table& r) { return trim(r.get("ATV_BRASIL").text()) == std::string(1, where); };
+    };
+    const fs::path result = dir / "IMP1521.DBF";
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_03", location('S')), 40000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_05", location('S')), 10000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_07", location('S')), 30000));
+    EXPECT_TRUE(same_cents(field_of(result, "I6_10", location('S')), 10000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_01", location('N')), 3000));
+    EXPECT_TRUE(same_cents(field_of(result, "I4R_03", location('N')), 15000));  // 3000 dollars at 5.0000
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP1621.DBF", "OPC20RS"), 5000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP1821.DBF", "I9R_5"), 15000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP0921.DBF", "TRIB_BR"), 30000));
+    EXPECT_TRUE(same_cents(field_of(dir / "IMP0921.DBF", "TRIB_EX"), 15000));
+
+    // A second run changes nothing and adds no row.
+    ASSERT_EQ(tarvo("calc --folder " + dir.string()), 0) << read_text(log());
+    EXPECT_EQ(variable_rows(dir), rows);
+    for (const auto& [name, expected] : items) EXPECT_TRUE(same_cents(field_of(summary, name), expected)) << name;
 }

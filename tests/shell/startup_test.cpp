@@ -118,7 +118,7 @@ TEST_F(ShellTest, QuotaDatesMoveOnceAndAnEditedDateStays) {
     program.access.settings.install_folder = folder.string();
     ASSERT_TRUE(read_parameters(program));
     EXPECT_EQ(DTOC(program.ADATVENC[0]), "31/05/2021");
-    EXPECT_EQ(program.CVALDOLAR, "4.0301");
+    EXPECT_EQ(program.CVALDOLAR, "5.1961");  // the buying PTAX of 31/12/2020, not of 2019
     // The operator edits the first date; the next start leaves the series alone.
     program.define.VCTO1 = Date::from_dmy(15, 6, 2021);
     program.define.VCTO2 = Date::from_dmy(30, 4, 2021);
@@ -129,6 +129,29 @@ TEST_F(ShellTest, QuotaDatesMoveOnceAndAnEditedDateStays) {
     EXPECT_EQ(DTOC(again.ADATVENC[0]), "15/06/2021");
     EXPECT_EQ(DTOC(again.ADATVENC[1]), "30/04/2021");
     again.access.close_all();
+}
+
+TEST_F(ShellTest, DollarRateOfTheYearBeforeGivesWayAndAnEditedRateStays) {
+    program.access.settings.install_folder = folder.string();
+    ASSERT_TRUE(read_parameters(program));
+    const std::pair<double, const char*> cases[] = {
+        {4.0301, "5.1961"},  // the default of an earlier installation: this year's rate
+        {5.25, "5.2500"},    // a rate the operator typed stays
+    };
+    for (const auto& [stored, expected] : cases) {
+        program.define.VAL_DOLAR = stored;
+        ASSERT_TRUE(write_define(program, {"VAL_DOLAR"}));
+        Program again(&ui, op);
+        again.access.settings.install_folder = folder.string();
+        ASSERT_TRUE(read_parameters(again));
+        EXPECT_EQ(again.CVALDOLAR, expected) << stored;
+        Program third(&ui, op);
+        third.access.settings.install_folder = folder.string();
+        ASSERT_TRUE(read_parameters(third));
+        EXPECT_EQ(third.CVALDOLAR, expected) << stored << ": kept in the settings";
+        again.access.close_all();
+        third.access.close_all();
+    }
 }
 
 TEST_F(ShellTest, NoBackupReminderFromJuly) {

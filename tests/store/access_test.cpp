@@ -84,7 +84,7 @@ TEST_F(AccessTest, MissingShippedTableIsNotCreatedAndDefineGetsItsDefaults) {
     ASSERT_FALSE(def.eof());
     EXPECT_EQ(DTOC(def.get("VCTO1").date()), "30/04/2021");
     EXPECT_EQ(DTOC(def.get("VCTO8").date()), "30/11/2021");
-    EXPECT_DOUBLE_EQ(def.get("VAL_DOLAR").number(), 4.0301);
+    EXPECT_DOUBLE_EQ(def.get("VAL_DOLAR").number(), 5.1961);  // the buying PTAX of 31/12/2020
     EXPECT_DOUBLE_EQ(def.get("TEMP_SAL").number(), 15);
     EXPECT_EQ(def.get("PROCESSA").text(), "N");
 }

@@ -300,6 +300,154 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
     EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0)"), IndexStatus::Ok);
 }
 
+// A walk keeps its place in the leaf between skips; what changes the tree meanwhile
+// (through the walking handle, or another user's) is seen by the next step.
+TEST_F(CdxTest, AWalkInIndexOrderFollowsChangesMadeDuringIt) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        const std::string file = at(shared ? "walks" : "walkx");
+        ASSERT_EQ(Table::create(file, {N("K", 6)}), CreateStatus::Created);
+        Table t, other;
+        ASSERT_EQ(t.open(file, shared ? OpenMode::Shared : OpenMode::Exclusive), OpenStatus::Ok);
+        if (!shared) {
+            for (int i = 0; i < 2000; ++i) {  // keys 0, 10, 20 ...: many leaves
+                ASSERT_TRUE(t.append_blank());
+                t.put("K", Value(10 * i));
+            }
+            t.create_index(file, "K");
+        } else {
+            Table fill;
+            t.close();
+            ASSERT_EQ(fill.open(file, OpenMode::Exclusive), OpenStatus::Ok);
+            for (int i = 0; i < 2000; ++i) {
+                ASSERT_TRUE(fill.append_blank());
+                fill.put("K", Value(10 * i));
+            }
+            fill.create_index(file, "K");
+            fill.close();
+            ASSERT_EQ(t.open(file, OpenMode::Shared), OpenStatus::Ok);
+            ASSERT_EQ(t.attach_index(file, "K"), IndexStatus::Ok);
+            ASSERT_EQ(other.open(file, OpenMode::Shared), OpenStatus::Ok);
+            ASSERT_EQ(other.attach_index(file, "K"), IndexStatus::Ok);
+            other.set_order(1);
+        }
+        Table& writer = shared ? other : t;
+        t.set_order(1);
+        std::vector<double> seen;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            const double k = t.get("K").number();
+            seen.push_back(k);
+            if (k != 5000) continue;
+            // A new record just after this one, and the record of 5010 moved behind the walk.
+            const std::uint32_t here = t.recno();
+            ASSERT_TRUE(writer.append_blank());
+            writer.put("K", Value(k + 5));
+            writer.unlock();
+            ASSERT_TRUE(writer.seek(Value(k + 10)));
+            ASSERT_TRUE(writer.lock_record());
+            writer.put("K", Value(-(k + 10)));
+            writer.unlock();
+            if (!shared) t.go_to(here);  // the walk goes on from where it was
+        }
+        std::vector<double> expected;
+        for (int i = 0; i < 2000; ++i) {
+            if (10 * i != 5010) expected.push_back(10 * i);
+            if (10 * i == 5000) expected.push_back(5005);
+        }
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// A table set aside between two clients of a batch (suspend) and taken up again (resume):
+// what another user did meanwhile is seen, and the kept index pages are used only while
+// the index file is as it was left.
+TEST_F(CdxTest, ASuspendedTableTakenUpAgainSeesWhatOthersDidMeanwhile) {
+    enum class Meanwhile { Nothing, Appended, Packed, HeldExclusively };
+    for (const Meanwhile m : {Meanwhile::Nothing, Meanwhile::Appended, Meanwhile::Packed, Meanwhile::HeldExclusively}) {
+        SCOPED_TRACE(int(m));
+        const std::string file = at("susp" + std::to_string(int(m)));
+        ASSERT_EQ(Table::create(file, {C("CPF", 11), N("N", 4)}), CreateStatus::Created);
+        Table t;
+        ASSERT_EQ(t.open(file, OpenMode::Exclusive), OpenStatus::Ok);
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(t.append_blank());
+            t.put("CPF", Value(std::to_string(10000000000LL + i)));
+            t.put("N", Value(i));
+        }
+        t.create_index(file, "CPF");
+        t.suspend();
+        EXPECT_FALSE(t.is_open());
+        EXPECT_THROW(t.go_top(), StoreError);
+        Table other;
+        ASSERT_EQ(other.open(file, m == Meanwhile::HeldExclusively ? OpenMode::Exclusive : OpenMode::Shared), OpenStatus::Ok);
+        if (m == Meanwhile::Appended || m == Meanwhile::Packed) {
+            ASSERT_EQ(other.attach_index(file, "CPF"), IndexStatus::Ok);
+            ASSERT_TRUE(other.append_blank());
+            other.put("CPF", Value("00000000009"));
+            other.unlock();
+        }
+        if (m == Meanwhile::Packed) {
+            other.close();
+            ASSERT_EQ(other.open(file, OpenMode::Exclusive), OpenStatus::Ok);
+            ASSERT_EQ(other.attach_index(file, "CPF"), IndexStatus::Ok);
+            other.go_to(1);
+            other.delete_record();
+            other.pack();  // a new file in the table's place
+        }
+        if (m == Meanwhile::HeldExclusively) {
+            EXPECT_EQ(t.resume(OpenMode::Shared), OpenStatus::Busy);
+            EXPECT_TRUE(t.suspended());
+        }
+        other.close();
+        ASSERT_EQ(t.resume(OpenMode::Shared), OpenStatus::Ok) << t.error();
+        // An index changed by another user is given up; attached again, it is whole.
+        EXPECT_EQ(t.index_count(), m == Meanwhile::Nothing || m == Meanwhile::HeldExclusively ? 1u : 0u);
+        if (t.index_count() == 0) {
+            ASSERT_EQ(t.attach_index(file, "CPF"), IndexStatus::Ok);
+        }
+        EXPECT_EQ(t.record_count(), m == Meanwhile::Appended ? 6u : 5u);
+        t.set_order(1);
+        EXPECT_EQ(t.seek(Value("00000000009")), m == Meanwhile::Appended || m == Meanwhile::Packed);
+        EXPECT_EQ(t.seek(Value("10000000000")), m != Meanwhile::Packed);
+        EXPECT_TRUE(t.seek(Value("10000000004")));
+        EXPECT_EQ(t.get("N").number(), 4);
+        EXPECT_EQ(keys_of_records(t, 1), t.index_entries(1));
+    }
+}
+
+// A batch's working copy gets the next client's records in place: the file and its index
+// describe exactly them, and the index is found whole when the table is opened again.
+TEST_F(CdxTest, ReplacingEveryRecordKeepsTheIndexExact) {
+    ASSERT_EQ(Table::create(at("copy"), {C("CPF", 11), N("N", 4)}), CreateStatus::Created);
+    Table t;
+    ASSERT_EQ(t.open(at("copy"), OpenMode::Exclusive), OpenStatus::Ok);
+    for (int i = 0; i < 300; ++i) {  // more than one leaf
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::to_string(20000000000LL + i)));
+        t.put("N", Value(i));
+    }
+    t.create_index(at("copy"), "STR(N,4)");
+    t.set_order(1);
+    std::string images;
+    for (const int n : {7, -2, 3}) {
+        t.go_to(std::uint32_t(1 + n * n));
+        t.put("N", Value(n));
+        images += std::string(t.record_image());
+    }
+    images[2 * 16] = '*';  // the third record deleted
+    t.replace_records(images);
+    EXPECT_EQ(t.record_count(), 3u);
+    t.set_order(1);
+    std::vector<double> walk;
+    for (t.go_top(); !t.eof(); t.skip()) walk.push_back(t.get("N").number());
+    EXPECT_EQ(walk, (std::vector<double>{7, -2}));  // "   7" sorts before "  -2"; the deleted 3 hidden
+    EXPECT_EQ(keys_of_records(t, 1), t.index_entries(1));
+    t.close();
+    ASSERT_EQ(t.open(at("copy"), OpenMode::Shared), OpenStatus::Ok);
+    EXPECT_EQ(t.attach_index(at("copy"), "STR(N,4)"), IndexStatus::Ok);
+    EXPECT_EQ(keys_of_records(t, 1), t.index_entries(1));
+}
+
 TEST_F(CdxTest, TwoSharedHandlesSeeEachOthersChanges) {
     ASSERT_EQ(Table::create(at("co"), {C("CPF", 11), N("N", 6)}), CreateStatus::Created);
     {

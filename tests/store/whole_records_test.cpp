@@ -4,6 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "store/durable.h"
 #include "tests/store/store_fixture.h"
 
 namespace tarvo::store::test {

@@ -35,6 +35,8 @@ TEST(DueDates, FirstBusinessDayAfter) {
         {dmy(31, 12, 2020), dmy(4, 1, 2021)},  // 1 January, then Saturday the 2nd
         {dmy(30, 4, 2020), dmy(4, 5, 2020)},   // 1 May, then Saturday the 2nd
         {dmy(5, 6, 2020), dmy(8, 6, 2020)},    // Friday to Monday
+        {dmy(30, 12, 2020), dmy(4, 1, 2021)},  // 31 December, 1 January, then the weekend
+        {dmy(28, 4, 2023), dmy(2, 5, 2023)},   // the weekend ends on 1 May
     };
     for (const auto& c : cases) EXPECT_EQ(DTOC(PROX_DIA(c.from)), DTOC(c.want)) << DTOC(c.from);
 }

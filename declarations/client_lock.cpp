@@ -1,0 +1,79 @@
+#include "declarations/client_lock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "declarations/journal_format.h"
+#include "declarations/record_image.h"
+#include "store/error.h"
+#include "store/lock.h"
+#include "store/names.h"
+
+namespace tarvo::declarations {
+namespace {
+
+constexpr const char* kLockFile = "CLIENTES.LCK";
+
+std::int64_t lock_offset(const std::string& cpf) {
+    // The CPF's number picks the byte (two CPFs on one byte only wait for each other).
+    std::uint64_t n = 0;
+    for (unsigned char c : cpf) n = n * 31 + (c >= '0' && c <= '9' ? c - '0' : c);
+    return 1 + std::int64_t(n % 2000000000u);
+}
+
+}  // namespace
+
+ClientLock& ClientLock::operator=(ClientLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        offset_ = other.offset_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+ClientLock ClientLock::try_acquire(const std::string& data_folder, const std::string& cpf) {
+    ensure_journal_folder(data_folder);
+    const std::string path = store::join_path(journal_folder(data_folder), kLockFile);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) throw store::StoreError("cannot open " + path + ": " + std::strerror(errno));
+    ClientLock lock;
+    lock.offset_ = lock_offset(stored_cpf(cpf));
+    if (!store::try_lock(fd, store::LockKind::Write, lock.offset_)) {
+        ::close(fd);
+        return lock;
+    }
+    lock.fd_ = fd;
+    return lock;
+}
+
+ClientLock ClientLock::acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
+                               const std::string& waiting) {
+    auto wait = wait_on_status_line(op, waiting);
+    bool waited = false;
+    for (;;) {
+        ClientLock lock = try_acquire(data_folder, cpf);
+        if (lock.held()) {
+            if (waited) op.status("");
+            return lock;
+        }
+        waited = true;
+        if (!wait()) {
+            op.status("");
+            return lock;
+        }
+    }
+}
+
+void ClientLock::release() {
+    if (fd_ < 0) return;
+    store::unlock(fd_, offset_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+}  // namespace tarvo::declarations

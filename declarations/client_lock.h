@@ -1,0 +1,42 @@
+// The lock that serialises the saves and loads of one client across terminals: an OFD
+// lock on one byte of JOURNAL/CLIENTES.LCK in the data folder, chosen by the CPF (two
+// CPFs on one byte only wait for each other). A journal exists only while its writer
+// holds that lock, or after its writer died: holding the lock, a journal found is an
+// unfinished one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/operator.h"
+
+namespace tarvo::declarations {
+
+// The status line while another terminal holds a client's lock.
+inline constexpr const char* kWaitClient = "Aguardando outro Terminal carregar dados...";
+
+// The lock that serialises the saves and loads of one client. Released when destroyed.
+class [[nodiscard]] ClientLock {
+public:
+    ClientLock() = default;
+    ~ClientLock() { release(); }
+    ClientLock(ClientLock&& other) noexcept : fd_(other.fd_), offset_(other.offset_) { other.fd_ = -1; }
+    ClientLock& operator=(ClientLock&& other) noexcept;
+    ClientLock(const ClientLock&) = delete;
+    ClientLock& operator=(const ClientLock&) = delete;
+
+    // One attempt.
+    static ClientLock try_acquire(const std::string& data_folder, const std::string& cpf);
+    // Waits (showing `waiting` on the status line) until it has the lock; an invalid lock
+    // when the operator pressed Esc.
+    static ClientLock acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
+                              const std::string& waiting);
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+private:
+    int fd_ = -1;
+    std::int64_t offset_ = 0;
+};
+
+}  // namespace tarvo::declarations

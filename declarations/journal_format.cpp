@@ -1,0 +1,178 @@
+#include "declarations/journal_format.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/text.h"
+#include "declarations/record_image.h"
+#include "store/durable.h"
+#include "store/error.h"
+#include "store/names.h"
+
+namespace tarvo::declarations {
+namespace {
+
+constexpr char kMark[] = "TARVOJRN";
+constexpr std::size_t kMarkLength = 8;
+constexpr std::uint32_t kVersion = 1;
+
+// ---- encoding
+
+class Writer {
+public:
+    void u8(std::uint8_t v) { out_.push_back(char(v)); }
+    void u16(std::uint32_t v) { put(v, 2); }
+    void u32(std::uint32_t v) { put(v, 4); }
+    void u64(std::uint64_t v) { put(v, 8); }
+    void fixed(std::string_view s, std::size_t n, char fill) {
+        std::string f(s.substr(0, n));
+        f.resize(n, fill);
+        out_ += f;
+    }
+    void bytes(std::string_view s) { out_.append(s); }
+    std::string& out() { return out_; }
+
+private:
+    void put(std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out_.push_back(char((v >> (8 * i)) & 0xFF));
+    }
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    bool ok() const { return ok_; }
+    std::size_t at() const { return at_; }
+    std::uint64_t get(int n) {
+        if (!need(std::size_t(n))) return 0;
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v |= std::uint64_t(static_cast<unsigned char>(in_[at_ + std::size_t(i)])) << (8 * i);
+        at_ += std::size_t(n);
+        return v;
+    }
+    std::string_view bytes(std::size_t n) {
+        if (!need(n)) return {};
+        std::string_view s = in_.substr(at_, n);
+        at_ += n;
+        return s;
+    }
+
+private:
+    bool need(std::size_t n) {
+        if (!ok_ || in_.size() - at_ < n) ok_ = false;
+        return ok_;
+    }
+    std::string_view in_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+std::size_t record_length(const std::vector<store::FieldDef>& fields) {
+    std::size_t n = 1;
+    for (const store::FieldDef& f : fields) n += std::size_t(f.length);
+    return n;
+}
+
+std::uint32_t checksum(std::string_view data) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as uInt: feed large journals in pieces.
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 1u << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), uInt(n));
+        at += n;
+    }
+    return std::uint32_t(crc);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- format
+
+std::string encode_journal(const Journal& j) {
+    Writer w;
+    w.bytes(std::string_view(kMark, kMarkLength));
+    w.u32(kVersion);
+    w.u64(j.sequence);
+    w.fixed(j.cpf, 11, ' ');
+    w.fixed(j.terminal, 2, ' ');
+    w.u32(0);
+    w.u32(std::uint32_t(j.tables.size()));
+    for (const JournalTable& t : j.tables) {
+        w.u32(std::uint32_t(t.number));
+        w.u32(std::uint32_t(t.fields.size()));
+        for (const store::FieldDef& f : t.fields) {
+            w.fixed(UPPER(f.name), 11, '\0');
+            w.u8(std::uint8_t(f.type));
+            w.u16(std::uint32_t(f.length));
+            w.u8(std::uint8_t(f.decimals));
+        }
+        const std::size_t len = record_length(t.fields);
+        w.u32(std::uint32_t(t.records.size()));
+        for (const std::string& r : t.records) {
+            if (r.size() != len) throw store::StoreError("journal: record of the wrong length for table " + std::to_string(t.number));
+            w.bytes(r);
+        }
+    }
+    const std::uint32_t crc = checksum(w.out());
+    w.u32(crc);
+    return std::move(w.out());
+}
+
+bool decode_journal(std::string_view bytes, Journal& out) {
+    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(kMark, kMarkLength)) return false;
+    const std::string_view body = bytes.substr(0, bytes.size() - 4);
+    Reader tail(bytes.substr(bytes.size() - 4));
+    if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
+    Reader r(body);
+    r.bytes(kMarkLength);
+    if (r.get(4) != kVersion) return false;
+    Journal j;
+    j.sequence = r.get(8);
+    j.cpf = std::string(r.bytes(11));
+    j.terminal = std::string(r.bytes(2));
+    r.get(4);
+    const std::uint64_t tables = r.get(4);
+    for (std::uint64_t k = 0; k < tables && r.ok(); ++k) {
+        JournalTable t;
+        t.number = int(r.get(4));
+        const std::uint64_t fields = r.get(4);
+        for (std::uint64_t i = 0; i < fields && r.ok(); ++i) {
+            store::FieldDef f;
+            const std::string_view name = r.bytes(11);
+            f.name = std::string(name.substr(0, std::min(name.find('\0'), name.size())));
+            f.type = store::FieldType(char(r.get(1)));
+            f.length = int(r.get(2));
+            f.decimals = int(r.get(1));
+            t.fields.push_back(std::move(f));
+        }
+        const std::size_t len = record_length(t.fields);
+        const std::uint64_t records = r.get(4);
+        for (std::uint64_t i = 0; i < records && r.ok(); ++i) t.records.emplace_back(r.bytes(len));
+        j.tables.push_back(std::move(t));
+    }
+    if (!r.ok() || r.at() != body.size()) return false;
+    out = std::move(j);
+    return true;
+}
+
+std::string journal_folder(const std::string& data_folder) { return store::join_path(data_folder, "JOURNAL"); }
+
+std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal) {
+    return store::join_path(journal_folder(data_folder), "SAL" + stored_cpf(cpf) + "_" + terminal + ".JRN");
+}
+
+void ensure_journal_folder(const std::string& data_folder) {
+    const std::string folder = journal_folder(data_folder);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        throw store::StoreError("cannot create folder " + folder + ": " + std::strerror(errno));
+    store::sync_folder(data_folder);
+}
+
+}  // namespace tarvo::declarations

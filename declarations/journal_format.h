@@ -1,0 +1,45 @@
+// The journal file of a save: the client's whole new state, durable before any table
+// of the data folder is touched (journal.h applies it).
+//
+// Journal file "SAL" + CPF + "_" + terminal + ".JRN" in the data folder's "JOURNAL":
+//   "TARVOJRN" version(u32) sequence(u64, ns) CPF(11) terminal(2) flags(u32) tables(u32)
+//   per table: number(u32) fields(u32) {name(11, NUL-padded) type(1) length(u16)
+//              decimals(u8)} records(u32) record images (deletion flag first)
+//   CRC-32 of everything before it (u32). Little-endian throughout.
+// The register record (table 9) is the last table and holds one record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/field.h"
+
+namespace tarvo::declarations {
+
+// One table's records of the client, in the layout they were taken in.
+struct JournalTable {
+    int number = 0;
+    std::vector<store::FieldDef> fields;
+    std::vector<std::string> records;  // record images of that layout
+};
+
+struct Journal {
+    std::string cpf;
+    std::string terminal;
+    std::uint64_t sequence = 0;        // when it was written (ns since the epoch)
+    std::vector<JournalTable> tables;  // the lists in the order they are written, table 9 last
+};
+
+std::string encode_journal(const Journal& j);
+// False when the bytes are not a whole journal (wrong mark or version, cut short, checksum).
+[[nodiscard]] bool decode_journal(std::string_view bytes, Journal& out);
+
+// The journal folder of a data folder and the names in it.
+std::string journal_folder(const std::string& data_folder);
+std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal);
+// Creates the journal folder when it is missing (durably).
+void ensure_journal_folder(const std::string& data_folder);
+
+}  // namespace tarvo::declarations

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "store/catalogue.h"
+#include "store/table.h"
+#include "tests/support/python_dbf.h"
+
+namespace fs = std::filesystem;
+using namespace tarvo;
+
+namespace {
+
+// One client's capital gains written by another program: only what is typed on the forms
+// (sales, dates, flags, receipts) and the cost lots; nothing computed.
+void write_gains_folder(const fs::path& dir) {
+    std::ofstream py(dir / "make.py");
+    py << "import dbf, sys, datetime\nd = sys.argv[1]\nD = datetime.date\nC = '11144477735'\n";
+    for (int n : {1, 7, 8, 9}) {
+        const store::TableDef* t = store::find_table(n);
+        py << "t = dbf.Table(d + '/" << store::declaration_file(n) << ".dbf', '" << test::python_fields(*t)
+           << "', codepage='cp850')\nt.open(dbf.READ_WRITE)\n";
+        switch (n) {
+            case 9: py << "t.append({'cpf': C, 'nomecontr': 'ANA'})\n"; break;
+            case 1: py << "t.append({'cpf': C})\n"; break;
+            case 7:
+                // 1 the only property, 2 a car of small value, 3 shares, 4 dollars, 5 a car received in
+                // two instalments; and a variable-income line of tax withheld.
+                py << "t.append({'cpf': C, 'cpfalien': C, 'bem_nro': 1, 'tipo_bem': 1, 'unic_imov': 'S', "
+                      "'val_ali': 300000, 'data_ali': D(2020, 5, 10), 'data_adq': D(2010, 3, 15), "
+                      "'cpfadq': '222.333.444-05'})\n"
+                   << "t.append({'cpf': C, 'cpfalien': C, 'bem_nro': 2, 'tipo_bem': 2, 'bembrasil': 'S', "
+                      "'peq_valor': 'S', 'val_ali': 20000, 'data_ali': D(2020, 3, 5), 'data_adq': D(2018, 10, 10), "
+                      "'cpfadq': '222.333.444-05'})\n"
+                   << "t.append({'cpf': C, 'cpfalien': C, 'bem_nro': 3, 'tipo_bem': 3, 'codnatur': 1, "
+                      "'val_ali': 50000, 'lei_11083': 2.5, 'imppago': 5997.5, 'cpfadq': '222.333.444-05'})\n"
+                   << "t.append({'cpf': C, 'cpfalien': C, 'bem_nro': 4, 'tipo_bem': 5, 'codnatur': 10, "
+                      "'val_ali': 10000, 'imppago': 900, 'cpfadq': '222.333.444-05'})\n"
+                   << "t.append({'cpf': C, 'cpfalien': C, 'bem_nro': 5, 'tipo_bem': 2, 'bembrasil': 'S', "
+                      "'val_ali': 100000, 'val_corr': 2000, 'data_ali': D(2020, 5, 10), 'data_adq': D(2015, 2, 1), "
+                      "'ven_prazo': 'S', 'rec_mes06': 50000, 'dia_rec06': 10, 'val_cor06': 2000, "
+                      "'rec_mes09': 50000, 'dia_rec09': 15, 'cpfadq': '222.333.444-05'})\n"
+                   << "t.append({'cpf': C, 'tipo_bem': 4, 'rvar_nro': 24, 'day_trade': '1', 'rec_mes01': 10})\n";
+                break;
+            case 8:
+                py << "t.append({'cpf': C, 'bem_nro': 1, 'valor_cust': 100000})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 2, 'valor_cust': 15000})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 3, 'tipo_oper': 1, 'mov_acao': 1000, 'valor_cust': 10000, "
+                      "'data_cust': D(2019, 12, 31)})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 3, 'tipo_oper': 3, 'mov_acao': 1000, 'data_cust': D(2020, 8, 20)})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 4, 'tipo_oper': 1, 'mov_acao': 1000, 'valor_cust': 4000, "
+                      "'data_cust': D(2019, 12, 31)})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 4, 'tipo_oper': 3, 'mov_acao': 1000, 'data_cust': D(2020, 7, 15)})\n"
+                   << "t.append({'cpf': C, 'bem_nro': 5, 'valor_cust': 60000})\n";
+                break;
+        }
+        py << "t.close()\n";
+    }
+}
+
+// Every record of a data-folder table, by the value of one numeric field, as field -> value.
+using Fields = std::map<std::string, Value>;
+std::map<int, Fields> records_by(const fs::path& file, const char* key, bool skip_zero = true) {
+    std::map<int, Fields> out;
+    store::Table t;
+    if (t.open(store::find_file(file.string()), store::OpenMode::Shared) != store::OpenStatus::Ok) return out;
+    for (t.go_top(); !t.eof(); t.skip()) {
+        const int k = int(t.get(key).number());
+        if (skip_zero && k == 0) continue;
+        Fields f;
+        for (std::size_t i = 0; i < t.field_count(); ++i) f[t.field(i).name] = t.get(i);
+        out[k] = f;
+    }
+    return out;
+}
+
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+}  // namespace
+
+TEST(BatchCalc, CapitalGainsTypedByAnotherProgramAreComputed) {
+    if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
+    const fs::path root = fs::path(testing::TempDir()) / ("batch_gains" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "inst");
+    fs::create_directories(root / "dados");
+    write_gains_folder(root / "dados");
+    ASSERT_EQ(test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
+    fs::remove(root / "dados" / "make.py");
+    const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
+                                " TERMINAL=09 " + TARVO_PROGRAM + " --batch calc --folder " + (root / "dados").string() +
+                                " 2>" + (root / "stderr.txt").string();
+
+    for (int run = 0; run < 2; ++run) {  // a second run changes nothing
+        ASSERT_EQ(test::run(command), 0) << run;
+        auto gains = records_by(root / "dados" / "IMP0721.DBF", "BEM_NRO");
+        ASSERT_EQ(gains.size(), 5u);
+        struct Expected { int gain; const char* field; double value; };
+        const Expected expected[] = {
+            // The single property: Result 1 200,000.00 exempt, the exemption's answer as the form sets it.
+            {1, "CUS_ATUAL", 100000.00}, {1, "GAN_TRIV", 0}, {1, "VAL_NAOTRI", 200000.00}, {1, "VAL_IMPOSV", 0},
+            {1, "VAL_RECOL", 300000.00}, {1, "FR2", 0.3493272},
+            // The car of small value: 5,000.00 untaxed, received in its month.
+            {2, "VAL_NAOTRI", 5000.00}, {2, "GAN_TRIV", 0}, {2, "REC_MES03", 20000.00},
+            // Shares: cost 10,000.00 of the lots, 40,000.00 at 15 %, the sale month from the sale lot.
+            {3, "CUS_ATUAL", 10000.00}, {3, "GAN_TRIV", 40000.00}, {3, "VAL_IMPOSV", 6000.00}, {3, "PERIMP", 15},
+            {3, "PER_TRI", 80}, {3, "VAL_TRI08", 40000.00}, {3, "IMP_DEV08", 6000.00}, {3, "IMP_LEI08", 2.50},
+            {3, "IMP_PAG08", 5997.50},
+            // Dollars: 6,000.00 at 15 %.
+            {4, "GAN_TRIV", 6000.00}, {4, "VAL_IMPOSV", 900.00}, {4, "IMP_DEV07", 900.00},
+            // The car in two instalments: 38,000.00 of gain, 38.7755102 % of the net 98,000.00 taxable.
+            {5, "GAN_TRIV", 38000.00}, {5, "VAL_IMPOSV", 5700.00}, {5, "VAL_TRI06", 18612.24},
+            {5, "IMP_DEV06", 2791.83}, {5, "VAL_TRI09", 19387.75}, {5, "IMP_DEV09", 2908.16},
+            {5, "VAL_TRIBU", 37999.99}, {5, "VAL_IMPOSP", 5699.99}, {5, "VAL_RECOL", 100000.00},
+        };
+        for (const auto& e : expected) {
+            const double v = gains[e.gain][e.field].number();
+            if (std::string(e.field) == "FR2") EXPECT_NEAR(v, e.value, 1e-8) << e.gain << " " << e.field;
+            else EXPECT_CENTS(v, e.value) << e.gain << " " << e.field << " run " << run;
+        }
+        EXPECT_EQ(trim(gains[1]["USU_440"].text()), "N");
+        EXPECT_EQ(DTOC(gains[3]["DATA_ALI"].date()), "20/08/2020");
+        EXPECT_EQ(DTOC(gains[5]["DATA_PAR"].date()), "15/09/2020");
+        EXPECT_EQ(trim(gains[4]["ESPC_BEM"].text()), "Dolar (Estados Unidos)");
+
+        auto lots = records_by(root / "dados" / "IMP0821.DBF", "TIPO_OPER", false);
+        EXPECT_NEAR(lots[3]["CM_PONDER"].number(), 4, 1e-9);  // the dollars' sale lot: the last one read
+
+        const auto sums = records_by(root / "dados" / "IMP0121.DBF", "I3_04UNICC", false);
+        ASSERT_EQ(sums.size(), 1u);
+        const Fields& s = sums.begin()->second;
+        const std::pair<const char*, double> totals[] = {
+            {"I3_04UNICC", 200000.00}, {"I3_04GCPVC", 5000.00}, {"I3_04REDUC", 0},      {"I4_02", 72000.00},
+            {"I4_11", 0},              {"I4_12", 5100.00},      {"I13_46", 6900.00},    {"I13_48", 12.50},
+            {"ENTRADGP", 480000.00},   {"VALFUTUR", 0},         {"CUSTOANO", 14000.00}, {"CUSTOANT", 175000.00},
+            {"ISENTNAO", 282102.50},   {"I3_04", 205000.00},    {"I13_44", 205000.00},  {"I13_45", 77100.00},
+        };
+        for (const auto& [name, value] : totals) EXPECT_CENTS(s.at(name).number(), value) << name << " run " << run;
+        const auto reg = records_by(root / "dados" / "IMP0921.DBF", "NRETIF", false);
+        ASSERT_EQ(reg.size(), 1u);
+        EXPECT_EQ(DTOC(reg.begin()->second.at("ULTIMOV").date()), "10/05/2020");
+    }
+    if (!HasFailure()) fs::remove_all(root);
+}

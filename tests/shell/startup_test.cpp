@@ -66,37 +66,35 @@ TEST_F(ShellTest, FirstStartCreatesTheTerminalsSettingsAndEndsWithAltT) {
     EXPECT_TRUE(std::filesystem::exists(folder / "IMP0921.DBF"));
 }
 
-TEST_F(ShellTest, SecondCopyOnTheSameTerminalEnds) {
+// A start that meets a file another program holds alone ends, saying why: the terminal's
+// own file (a second copy on the same terminal), or the installation parameters (nothing
+// may be computed with empty quota dates and rates).
+TEST_F(ShellTest, AStartMeetingAFileHeldElsewhereEnds) {
     backend.script({keys::kAltT, "s"});
     ASSERT_EQ(MAIN(program), 0);
-    store::Table held;
-    ASSERT_EQ(held.open((folder / "DIRET07.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
-    HeadlessBackend b2;
-    Ui ui2(b2);
-    ScreenOperator op2(ui2);
-    Program second(&ui2, op2);
-    b2.script({keys::kEnter});
-    EXPECT_EQ(MAIN(second), 1);
-    ASSERT_FALSE(b2.dialogs("error").empty());
-    EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "O programa TARVO2021 no terminal 07 está em uso");
-}
-
-// The installation parameters (quota dates, rates) that cannot be read end the start:
-// nothing may be computed with empty dates and rates.
-TEST_F(ShellTest, ParametersHeldElsewhereEndTheStart) {
-    backend.script({keys::kAltT, "s"});
-    ASSERT_EQ(MAIN(program), 0);
-    store::Table held;
-    ASSERT_EQ(held.open((folder / "DEFINE.DBF").string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
-    HeadlessBackend b2;
-    Ui ui2(b2);
-    ScreenOperator op2(ui2);
-    Program second(&ui2, op2);
-    b2.script({keys::kEnter, keys::kEnter, keys::kEnter});
-    EXPECT_EQ(MAIN(second), 1);
-    ASSERT_FALSE(b2.dialogs("error").empty());
-    EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), "Arquivo de parâmetros sendo usado no momento");
-    EXPECT_TRUE(second.ADATVENC.empty());  // the start ended before anything used them
+    const struct Case {
+        const char* file;
+        const char* error;
+        bool parameters_unread;
+    } cases[] = {{"DIRET07.DBF", "O programa TARVO2021 no terminal 07 está em uso", false},
+                 {"DEFINE.DBF", "Arquivo de parâmetros sendo usado no momento", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        store::Table held;
+        ASSERT_EQ(held.open((folder / c.file).string(), store::OpenMode::Exclusive), store::OpenStatus::Ok);
+        HeadlessBackend b2;
+        Ui ui2(b2);
+        ScreenOperator op2(ui2);
+        Program second(&ui2, op2);
+        b2.script({keys::kEnter, keys::kEnter, keys::kEnter});
+        EXPECT_EQ(MAIN(second), 1);
+        ASSERT_FALSE(b2.dialogs("error").empty());
+        EXPECT_EQ(cp850_to_utf8(b2.dialogs("error").back().text), c.error);
+        if (c.parameters_unread) {
+            EXPECT_TRUE(second.ADATVENC.empty());  // the start ended before they were used
+        }
+        second.access.close_all();
+    }
 }
 
 // The terminal's environment chooses whether a full field moves on by itself.

@@ -15,6 +15,7 @@
 #include "core/year.h"
 #include "model/declaration.h"
 #include "model/income_items.h"
+#include "screens/declaration_lists.h"
 #include "tax/income_tax.h"
 #include "tax/list_scan.h"
 #include "tax/payment_limits.h"
@@ -159,28 +160,6 @@ void section_computation(Declaration& d, Findings& f) {
 
 // ---------------------------------------------------------------- section 2
 
-// Columns of the income lists: list 1 (legal entities; list 2 one place to the right) and
-// list 20 (accumulated income of the titular; the dependants' one place to the right).
-int income_column(std::string_view field, bool accumulated) {
-    static const std::pair<const char*, int> legal[] = {
-        {"I1_2", 1},   {"I1_4", 2},   {"I1_6", 3},   {"I1_5", 4},   {"I1_7", 5},   {"I1_39", 6},  {"I1_3", 7},
-        {"I1_29", 8},  {"I1_24", 9},  {"I1_30", 10}, {"I1_15", 11}, {"I1_17", 12}, {"I1_18", 13}, {"I1_37", 14},
-        {"I1_38", 15}, {"I1_16", 16}, {"I1_23", 17}, {"I1_31", 18}, {"I1_13", 19}, {"I1_14", 20}, {"I1_26", 21},
-        {"I1_27", 22}, {"I1_28", 23}, {"I1_35", 24}, {"I1_9", 25},  {"I1_34", 26}, {"I1_32", 27}, {"I1_33", 28},
-        {"I1_19", 29}, {"I1_20", 30}, {"DT_LC", 31}};
-    static const std::pair<const char*, int> rra[] = {
-        {"I1_2", 1}, {"I1_4", 2},  {"I1_6", 3},    {"I1_5", 4},   {"I1_17", 5},  {"I1_3", 6},  {"I1_12", 7},
-        {"I1_22", 8}, {"I1_36", 9}, {"TIPOCR", 10}, {"I1_21", 11}, {"I1_20", 12}, {"I1_25", 13}};
-    if (accumulated) {
-        for (const auto& [name, col] : rra)
-            if (field == name) return col;
-    } else {
-        for (const auto& [name, col] : legal)
-            if (field == name) return col;
-    }
-    return 0;
-}
-
 // The income items of the catalogue with a check text of `which`, in the order of their
 // income-line columns (the order of the findings).
 std::vector<const model::IncomeItem*> checked_items(const char* model::IncomeItem::*which) {
@@ -253,12 +232,10 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
         const bool for_dependant = k == 'D' || (accumulated && dependant);
         const std::string q = k == 'J' ? " (Tit.)" : k == 'D' ? " (Dep.)" : " Acumulado";
         const int screen = k == 'J' ? 11 : k == 'D' ? 13 : (dependant ? 14 : 12);
-        auto col = [&](std::string_view field) {
-            const int c = income_column(field, accumulated);
-            return c == 0 ? 0 : c + (for_dependant ? 1 : 0);
-        };
+        // The finding points at the field's column of the list the line is edited in.
         auto mark = [&](int code, const std::string& extra, std::string_view field) {
-            f.MARCAERRO(code, extra, true, kFormIncome, rec, screen, col(field));
+            f.MARCAERRO(code, extra, true, kFormIncome, rec, screen,
+                        income_list_column(field, accumulated, for_dependant));
         };
         const std::string payer_name = trim(substr(name_col.text(t), 1, 40));
         if (trim(id.text(t)) == kAuxilioEmergencial) {
@@ -291,8 +268,7 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
                     mark(84, q + valued[i]->check_without_id, "I1_3");
         }
         if (!positive(illness.num(t)) && to_cents(withheld.num(t)) > to_cents(income.num(t))) mark(14, q, "I1_5");
-        if (for_dependant && blank(cpf_dep.text(t)))
-            f.MARCAERRO(45, "", true, kFormIncome, rec, screen, 1);
+        if (for_dependant && blank(cpf_dep.text(t))) mark(45, "", "I1_8");
         if (positive(profit.num(t)) && trim(id.text(t)).size() < 18) mark(74, "", "I1_3");
         if (accumulated && option.letter(t) == ' ') mark(83, " com S ou N o campo AA/EF no acumulado", "TIPOCR");
         if (accumulated && option.letter(t) == 'N' && zero(months.num(t))) mark(75, "", "I1_21");

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "entry/list_engine.h"
@@ -19,6 +20,10 @@ class Declaration;
 [[nodiscard]] std::optional<ListDef> income_list(ListEnv& env, int list);
 // List 20: accumulated income of the titular (sub-option 12) or of dependants (14).
 [[nodiscard]] std::optional<ListDef> rra_list(ListEnv& env, bool dependants);
+// The column number (from 1) of an income-line field in list 1 (list 2 with `dependants`) or
+// in list 20 (`accumulated`, the dependants' one with `dependants`); 0 when the field is no
+// column of that list. The departure date counts as the income list's last column.
+[[nodiscard]] int income_list_column(std::string_view field, bool accumulated, bool dependants);
 // List 3 by sub-option: 41 dependants, 42 alimony recipients, 45 heirs (final estate only).
 [[nodiscard]] std::optional<ListDef> people_list(ListEnv& env, int sub_option);
 // List 4.

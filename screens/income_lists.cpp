@@ -112,22 +112,10 @@ ListKey bank_payers(ListEditor& ed) {
     return ListKey::Continue;
 }
 
-}  // namespace
-
-std::optional<ListDef> income_list(ListEnv& env, int list) {
-    Declaration& d = env.d;
-    const bool dependants = list == 2;
-    const char kind = dependants ? 'D' : 'J';
-    ListDef def;
-    def.OPC = list;
-    def.OPCIR_1 = env.OPCIR_1;
-    def.table = 2;
-    def.filter = [kind](const store::Table& t) { return kind_of(t) == kind; };
-    def.window = {1, 0, 16, 78, 0, ""};
-    def.hint = rodape_text(2);
-    // The columns of the income lines, in their order; the dependant's CPF only in list 2,
-    // the departure date only in a departure declaration. The income items' columns (null
-    // heading) are headed as the income-item catalogue heads them.
+// The columns of the income lines, in their order; the dependant's CPF only in list 2, the
+// departure date only in a departure declaration. The income items' columns (null heading)
+// are headed as the income-item catalogue heads them.
+std::vector<ColumnSpec> income_table(bool dependants, bool departure) {
     std::vector<ColumnSpec> table = {
         {"Fonte pagadora", "I1_2", "@S40", 34}, {"Rendimentos", "I1_4", kAmount},
         {"Previdência", "I1_6", kAmount},       {"Imposto Fonte", "I1_5", kAmount},
@@ -145,9 +133,25 @@ std::optional<ListDef> income_list(ListEnv& env, int list) {
         {nullptr, "I1_32", kAmount},            {nullptr, "I1_33", kAmount},
         {"Exig. Suspensa", "I1_19", kAmount},   {"Depo.Judicial", "I1_20", kAmount}};
     if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
-    if (yes(d.sum.DecSaida)) table.push_back({"Data Saida", "DT_LC", "@D"});
+    if (departure) table.push_back({"Data Saida", "DT_LC", "@D"});
+    return table;
+}
+
+}  // namespace
+
+std::optional<ListDef> income_list(ListEnv& env, int list) {
+    Declaration& d = env.d;
+    const bool dependants = list == 2;
+    const char kind = dependants ? 'D' : 'J';
+    ListDef def;
+    def.OPC = list;
+    def.OPCIR_1 = env.OPCIR_1;
+    def.table = 2;
+    def.filter = [kind](const store::Table& t) { return kind_of(t) == kind; };
+    def.window = {1, 0, 16, 78, 0, ""};
+    def.hint = rodape_text(2);
     std::vector<ListColumn>& c = def.columns;
-    c = income_columns(table);
+    c = income_columns(income_table(dependants, yes(d.sum.DecSaida)));
     // Every cell changes the totals; the cells' own rules by field.
     for (ListColumn& col : c) col.after = [](ListEditor& ed, const Value&) { income_totals(ed); };
     if (ListColumn* x = find_column(c, "I1_8")) x->check = [](ListEditor& ed, Value& v) { return VE_RELDEP(ed, v, 1); };
@@ -217,20 +221,9 @@ void month_first(ListEditor& ed, Value* month_value) {
     if (month_value) *month_value = first;
 }
 
-}  // namespace
-
-std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
-    ListDef def;
-    def.OPC = 20;
-    def.OPCIR_1 = dependants ? 14 : 12;
-    def.table = 2;
-    const char whose = dependants ? 'N' : 'S';
-    def.filter = [whose](const store::Table& t) {
-        const std::string w = trim(t.get("I1_11").text());
-        return kind_of(t) == 'A' && !w.empty() && w[0] == whose;
-    };
-    def.window = {1, 0, 16, 78, 0, ""};
-    def.hint = rodape_text(2);
+// The columns of the accumulated-income lines, in their order; the dependant's CPF only in
+// the dependants' list.
+std::vector<ColumnSpec> rra_table(bool dependants) {
     std::vector<ColumnSpec> table = {{"Fonte pagadora", "I1_2", "@S40", 32},
                                      {"Rendimentos", "I1_4", kAmount},
                                      {dependants ? "Previdência =>" : "Previdência", "I1_6", kAmount},
@@ -245,8 +238,25 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
                                      {"IR Devido", "I1_20", kAmount},
                                      {"Total Tributavel", "I1_25", kAmount}};
     if (dependants) table.insert(table.begin(), {"CPF Dependente", "I1_8", kCpf});
+    return table;
+}
+
+}  // namespace
+
+std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
+    ListDef def;
+    def.OPC = 20;
+    def.OPCIR_1 = dependants ? 14 : 12;
+    def.table = 2;
+    const char whose = dependants ? 'N' : 'S';
+    def.filter = [whose](const store::Table& t) {
+        const std::string w = trim(t.get("I1_11").text());
+        return kind_of(t) == 'A' && !w.empty() && w[0] == whose;
+    };
+    def.window = {1, 0, 16, 78, 0, ""};
+    def.hint = rodape_text(2);
     std::vector<ListColumn>& c = def.columns;
-    c = list_columns(table);
+    c = list_columns(rra_table(dependants));
     // The amounts that change the accumulated tax recompute it; the others the totals.
     for (ListColumn& col : c) {
         if (col.field == "I1_4" || col.field == "I1_6" || col.field == "I1_12" || col.field == "I1_36" || col.field == "I1_21")
@@ -320,6 +330,14 @@ std::optional<ListDef> rra_list(ListEnv&, bool dependants) {
     def.keys[keys::kAltEquals] = rra_line_form;
     def.on_close = [](ListEditor& ed) { tax::FI1_T(ed.d, 0); };
     return def;
+}
+
+int income_list_column(std::string_view field, bool accumulated, bool dependants) {
+    // Every column the list can show (the departure date included: it is the last one).
+    const std::vector<ColumnSpec> table = accumulated ? rra_table(dependants) : income_table(dependants, true);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (field == table[i].field) return int(i) + 1;
+    return 0;
 }
 
 }  // namespace tarvo

@@ -131,7 +131,7 @@ bool DarfRun::MENU_DARF(reports::PrintRun& r, Declaration& decl) {
             if (entry_dialog(ui, cp("Vencimentos"), fields)) {
                 for (std::size_t i = 0; i < dates.size(); ++i) settings.VCTO[i] = dates[i].date();
                 settings.VAL_DOLAR = dollar.number();
-                if (settings.save && !settings.save(settings)) op.error(cp("As datas não puderam ser gravadas"));
+                if (store && !store->save(settings)) op.error(cp("As datas não puderam ser gravadas"));
             }
             continue;
         }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,18 @@ class PrintRun;
 
 namespace tarvo::darf {
 
-// The installation's settings the DARFs use: the quota due dates and the dollar rate, and
-// how the program stores them when they are edited (kind 10, or a quota's due date changed).
+// The installation's settings the DARFs use: the quota due dates and the dollar rate.
 struct DarfSettings {
     std::array<Date, 8> VCTO{};
     double VAL_DOLAR = 0;
-    std::function<bool(const DarfSettings&)> save;
+};
+
+// Where the program keeps the settings when they are edited on the screen (kind 10).
+class DarfSettingsStore {
+public:
+    virtual ~DarfSettingsStore() = default;
+    // Keeps `settings`; false when they could not be written.
+    [[nodiscard]] virtual bool save(const DarfSettings& settings) = 0;
 };
 
 // What the operator chose on the DARF screen.
@@ -45,9 +50,11 @@ std::vector<Darf> BUS_IMPO(Declaration& decl, const DarfSettings& settings, cons
 
 class DarfRun final : public reports::DarfReport {
 public:
-    explicit DarfRun(DarfSettings settings) : settings(std::move(settings)) {}
+    explicit DarfRun(DarfSettings settings, DarfSettingsStore* store = nullptr)
+        : settings(std::move(settings)), store(store) {}
 
     DarfSettings settings;
+    DarfSettingsStore* store = nullptr;  // none: edited settings last for the run only
     DarfChoice choice;
     bool PRIM_DARF = true;  // the first client of the run: through the screen
     bool finished = false;  // Esc on the screen, or no other kind wanted

@@ -50,21 +50,31 @@ private:
     Program& p_;
 };
 
-// The quota due dates and dollar rate of the DARF screen, kept in the settings when edited there.
-darf::DarfSettings darf_settings(Program& p) {
+// The quota due dates and dollar rate of the DARF screen.
+darf::DarfSettings darf_settings(const Program& p) {
     darf::DarfSettings darfs;
     for (std::size_t i = 0; i < darfs.VCTO.size() && i < p.ADATVENC.size(); ++i) darfs.VCTO[i] = p.ADATVENC[i];
     darfs.VAL_DOLAR = p.define.VAL_DOLAR;
-    darfs.save = [&p](const darf::DarfSettings& s) {
-        const std::array<Date*, 8> fields = {&p.define.VCTO1, &p.define.VCTO2, &p.define.VCTO3, &p.define.VCTO4,
-                                             &p.define.VCTO5, &p.define.VCTO6, &p.define.VCTO7, &p.define.VCTO8};
-        p.ADATVENC.assign(s.VCTO.begin(), s.VCTO.end());
-        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = s.VCTO[i];
-        p.define.VAL_DOLAR = s.VAL_DOLAR;
-        return write_define(p, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8", "VAL_DOLAR"});
-    };
     return darfs;
 }
+
+// The DARF settings edited on the screen, kept in the installation's settings.
+class ProgramDarfSettings final : public darf::DarfSettingsStore {
+public:
+    explicit ProgramDarfSettings(Program& p) : p_(p) {}
+
+    bool save(const darf::DarfSettings& s) override {
+        const std::array<Date*, 8> fields = {&p_.define.VCTO1, &p_.define.VCTO2, &p_.define.VCTO3, &p_.define.VCTO4,
+                                             &p_.define.VCTO5, &p_.define.VCTO6, &p_.define.VCTO7, &p_.define.VCTO8};
+        p_.ADATVENC.assign(s.VCTO.begin(), s.VCTO.end());
+        for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = s.VCTO[i];
+        p_.define.VAL_DOLAR = s.VAL_DOLAR;
+        return write_define(p_, {"VCTO1", "VCTO2", "VCTO3", "VCTO4", "VCTO5", "VCTO6", "VCTO7", "VCTO8", "VAL_DOLAR"});
+    }
+
+private:
+    Program& p_;
+};
 
 // The program's settings of a print run.
 reports::PrintSettings print_settings(const Program& p) {
@@ -106,7 +116,8 @@ void print_command(Program& p, int command) {
     run.ULT_CPF = trim(p.config.ult_cpf);
     run.services = &services;
     // Report 5: the DARF screen on the first client, the same DARFs for the others.
-    darf::DarfRun darfs(darf_settings(p));
+    ProgramDarfSettings darf_store(p);
+    darf::DarfRun darfs(darf_settings(p), &darf_store);
     run.darfs = &darfs;
     if (command == 45) {
         reports::CONFIMP(run, 1);

@@ -81,12 +81,15 @@ TEST_F(DarfScreenTest, QuotaDueDatesAreEditedAndKeptInTheSettings) {
     DarfSettings s;
     s.VCTO[0] = Date::from_dmy(31, 5, 2021);
     s.VAL_DOLAR = 4.0301;
-    DarfSettings saved;
-    s.save = [&saved](const DarfSettings& now) {
-        saved = now;
-        return true;
-    };
-    auto state = std::make_shared<DarfRun>(s);
+    struct Kept final : DarfSettingsStore {
+        DarfSettings saved;
+        bool save(const DarfSettings& now) override {
+            saved = now;
+            return true;
+        }
+    } store;
+    const DarfSettings& saved = store.saved;
+    auto state = std::make_shared<DarfRun>(s, &store);
     run.darfs = state.get();
     // "Altera data Darf", the first quota moved to 15/06/2021, the rest kept (PgDn); then Esc
     // leaves the screen without printing.

@@ -8,37 +8,12 @@
 #include "core/text.h"
 #include "tax/capital_gains.h"
 #include "tax/gain_rules.h"
+#include "tests/tax/gain_builders.h"
 
 namespace tarvo::tax::test {
 namespace {
 
 #define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
-
-Date dmy(int d, int m, int y) { return Date::from_dmy(d, m, y); }
-
-// A cash sale of 2020 of one kind.
-Gain sale(int kind, double value, Date sold = dmy(10, 5, 2020)) {
-    Gain g;
-    g.r.TIPO_BEM = kind;
-    g.r.BEM_NRO = 1;
-    g.r.VAL_ALI = value;
-    g.r.DATA_ALI = sold;
-    g.r.VENDAANT = "N";
-    g.r.VEN_PRAZO = "N";
-    g.r.PEQ_VALOR = "N";
-    g.r.COD_OPER = 1;
-    if (kind == GAIN_MOVABLE) g.r.BEMBRASIL = "S";
-    return g;
-}
-
-CostLot lot(int movement, double quantity, double cost, Date when) {
-    CostLot l;
-    l.r.TIPO_OPER = movement;
-    l.r.MOV_ACAO = quantity;
-    l.r.VALOR_CUST = cost;
-    l.r.DATA_CUST = when;
-    return l;
-}
 
 TEST(CapitalGains, Law7713PercentageByYearOfAcquisition) {
     struct Case { Date bought; bool abroad; int percent; };
@@ -220,14 +195,8 @@ TEST(CapitalGains, MovableAssetAbroadSplitsTheMoneysOrigin) {
     // sold for US$ 20,000.00 at 5.0000: 60 % Brazilian. Foreign part: (8,000 - 4,000) x 5 =
     // 20,000.00; Brazilian part: 12,000 x 5 - 6,000 x 2 = 48,000.00.
     Gain g = sale(GAIN_MOVABLE, 0);
-    g.r.BEMBRASIL = "N";
-    g.r.AQUI_BR = 6000;
-    g.r.AQUI_US = 4000;
-    g.r.DOLARAQU = 2;
-    g.r.DOLARVEN = 5;
-    g.r.VALALIUS = 20000;
+    sold_abroad(g);
     g.r.IMP_PAGEX = 1000;
-    g.r.CODEXTE = "249";
     CostLots lots;
     compute_gain(GainEnv{}, g, lots);
     EXPECT_NEAR(g.PER_BRASIL, 60, 1e-9);

@@ -5,6 +5,7 @@
 #include "core/operator.h"
 #include "tax/capital_gains.h"
 #include "tax/gain_receipts.h"
+#include "tests/tax/gain_builders.h"
 
 namespace tarvo::tax::test {
 namespace {
@@ -13,24 +14,6 @@ namespace {
 #define ASSERT_CENTS(actual, expected) ASSERT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
 
 using Kind = ScriptedOperator::Kind;
-
-Date dmy(int d, int m, int y) { return Date::from_dmy(d, m, y); }
-
-// A sale of 2020 received in instalments, of the taxable percentage given, taxed at 15 %.
-Gain instalment_sale(int kind, double value, double taxable_percent, Date sold = dmy(10, 1, 2020)) {
-    Gain g;
-    g.r.TIPO_BEM = kind;
-    g.r.BEM_NRO = 1;
-    if (kind == GAIN_MOVABLE) g.r.BEMBRASIL = "S";
-    g.r.VAL_ALI = value;
-    g.r.DATA_ALI = sold;
-    g.r.VEN_PRAZO = "S";
-    g.r.VENDAANT = "N";
-    g.r.PEQ_VALOR = "N";
-    g.r.PER_TRI = taxable_percent;
-    g.r.GAN_TRIV = value * taxable_percent / 100;
-    return g;
-}
 
 void receive(Gain& g, int month, double amount, int day = 0, double brokerage = 0) {
     month_field(g.r, MonthField::REC_MES, month) = amount;
@@ -123,13 +106,7 @@ TEST(GainReceipts, AssetAbroadReceivedInDollars) {
     // US$ 20,000.00. Half received at 5.0000: foreign part 4,000 less half its cost 2,000, x 5 =
     // 10,000.00; Brazilian part 6,000 x 5 = 30,000 less half its cost in reais 6,000 = 24,000.00.
     Gain g = instalment_sale(GAIN_MOVABLE, 0, 0, dmy(10, 3, 2020));
-    g.r.BEMBRASIL = "N";
-    g.r.AQUI_BR = 6000;
-    g.r.AQUI_US = 4000;
-    g.r.DOLARAQU = 2;
-    g.r.DOLARVEN = 5;
-    g.r.VALALIUS = 20000;
-    g.r.CODEXTE = "249";
+    sold_abroad(g);
     CostLots lots;
     compute_gain(GainEnv{}, g, lots);
     ASSERT_CENTS(g.r.GAN_TRIV, 68000);

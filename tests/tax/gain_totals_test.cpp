@@ -6,14 +6,13 @@
 #include "tax/gain_records.h"
 #include "tax/gain_totals.h"
 #include "tax/list_scan.h"
+#include "tests/tax/gain_builders.h"
 #include "tax_fixture.h"
 
 namespace tarvo::tax::test {
 namespace {
 
 using Kind = ScriptedOperator::Kind;
-
-Date dmy(int d, int m, int y) { return Date::from_dmy(d, m, y); }
 
 class GainTotalsTest : public TaxTest {
 protected:
@@ -36,15 +35,6 @@ protected:
         complete_gain(d, g, stored);
         EXPECT_TRUE(leave_gain(d, g, stored));
         return recno;
-    }
-
-    CostLot lot(int movement, double quantity, double cost, Date when) {
-        CostLot l;
-        l.r.TIPO_OPER = movement;
-        l.r.MOV_ACAO = quantity;
-        l.r.VALOR_CUST = cost;
-        l.r.DATA_CUST = when;
-        return l;
     }
 
     // Four sales: a single property (exempt), a small-value car, shares and dollars.

@@ -177,6 +177,8 @@ TEST_F(AccessTest, RecordAndFileLockWaits) {
 
     ASSERT_TRUE(other.lock_file());
     EXPECT_FALSE(access.ADD_REC(t, 1));
+    EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).back(),
+              cp("ATENÇÃO! Registro não ficou disponível. Dado não será gravado."));
     other.unlock();
     EXPECT_TRUE(access.ADD_REC(t, 1));
     t.unlock();

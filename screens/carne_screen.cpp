@@ -10,6 +10,7 @@
 #include "entry/browse.h"
 #include "entry/memory_grid.h"
 #include "screens/carne_lists.h"
+#include "screens/dependants.h"
 #include "entry/field_checks.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
@@ -70,19 +71,10 @@ struct Person {
     bool dependant() const { return !cpf.empty(); }
 };
 
-// The dependants (codes below 98) with a CPF: "CPF - name".
+// The dependants (codes below 98) with a CPF.
 std::vector<Person> dependants(Declaration& d) {
     std::vector<Person> out;
-    if (!d.list_open(3)) return out;
-    store::Table& t = d.list(3);
-    const std::uint32_t keep = t.recno();
-    for (t.go_top(); !t.eof(); t.skip()) {
-        if (t.deleted()) continue;
-        const double code = t.get("CODIDEPEN").number();
-        const std::string cpf = trim(t.get("CPFDEPEN").text());
-        if (code < 98 && !cpf.empty()) out.push_back({cpf, trim(t.get("NomeDepen").text())});
-    }
-    t.go_to(keep);
+    for (DependantPerson& p : dependants_with_cpf(d)) out.push_back({std::move(p.cpf), std::move(p.name)});
     return out;
 }
 

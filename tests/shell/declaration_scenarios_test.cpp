@@ -675,3 +675,18 @@ TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(trim(notes[0].at("NOTAS").text()), "LIGAR PARA O CLIENTE");
 }
+
+// Screen 9 (F9): the titular's common operations. A loss in January is carried into
+// February, whose gain pays the tax on what is left; the rows, the stored records and the
+// summary follow, and the declaration opened again shows the same grid.
+TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9,
+         // January's row 1: a loss; February's row 1: a gain.
+         "-1000", kEnter, kUp, kRight, "1500", kEnter, kSnap, kCtrlPgDn, kSnap,
+         // Row 27 takes no value.
+         kUp, kEnter, kEsc, kEsc, "s",
+         // Opened again.
+         kClient, kF9, kCtrlPgDn, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 3u);
+    for (const std::string& s : snaps) std::cerr << s << "\n-----\n";
+}

@@ -106,7 +106,8 @@ public:
 private:
     static std::vector<GridColumn> columns(char kind) {
         std::vector<GridColumn> c;
-        c.push_back({tax::rv_heading(kind), "", kind == '3' ? 28 : 31});
+        const std::string& heading = tax::rv_heading(kind);
+        c.push_back({heading, "", int(std::max(heading.size(), tax::rv_labels(kind).front().size()))});
         for (const std::string& month : tax::rv_month_headings()) c.push_back({month, kMoney, 0});
         return c;
     }

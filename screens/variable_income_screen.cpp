@@ -157,8 +157,8 @@ FormDef variable_income_form(char kind) {
     f.right = kScreenRight;
     f.frame = 0;
     f.locals = {{"PESSOA", Value(std::string())}};
-    std::string layout = std::string("\n    {3}") + rv_kind_title(kind) + "{}\n@PESSOA.....................................................\n";
-    apply_layout(f, layout, {{"PESSOA", painted("PESSOA", "", 70)}});
+    std::string layout = std::string("\n    {3}") + rv_kind_title(kind) + "{}\n@PESSOA.......................................................................\n";
+    apply_layout(f, layout, {{"PESSOA", painted("PESSOA", "", 78)}});
     return f;
 }
 

@@ -194,6 +194,8 @@ int RENDVAR(ScreenEnv& env) {
     MRODAPE(env.ui, 16);
     VariableIncomeGrid grid(env, kind, person.cpf);
     const int key = grid.loop();
+    // Leaving the declaration from the grid (Alt+T) has saved it, or left it unsaved.
+    if (env.state.LSAI) return key;
     form_hint(env.ui, "Gravando..");
     grid.store();
     // The year's figures and the summary that shows them.

@@ -767,3 +767,15 @@ TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
     EXPECT_CENTS(summary["I13_47"].number(), 10);
     EXPECT_CENTS(summary["I4_03"].number(), 190);
 }
+
+// Alt+T in the variable-income grid leaves the declaration saving it: the value accepted
+// last is in the data folder.
+TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9, "250", kEnter, kAltT});
+    const auto stored = records(7, kClient);
+    std::map<int, double> january;
+    for (auto r : stored) january[int(r["RVAR_NRO"].number())] = r["REC_MES01"].number();
+    EXPECT_CENTS(january[1], 250);
+    EXPECT_CENTS(january[16], 250);
+    EXPECT_CENTS(january[18], 37.50);
+}

@@ -189,6 +189,7 @@ public:
     LeaoGrid16(ScreenEnv& env, const Person& person)
         : env_(env), person_(person), grid_("16", columns(env.d, person), 13) {
         grid_.frozen = 1;
+        grid_.start_column = 1;
         grid_.clipboard = &clip_;
         grid_.enter_moves_down = true;
         grid_.editable = [this](const MemoryGrid&, int row, int col) { return editable(row, col); };
@@ -231,39 +232,12 @@ public:
     // The loop with the declaration's key bindings on (Alt+W, Alt+T ...); answers the key
     // that ended it.
     int loop() {
-        GridView view(env_.ui, grid_);
-        view.frame = Browse::Frame::None;
-        view.top = kGridTop;
-        view.bottom = kGridBottom;
-        view.left = 0;
-        view.right = 79;
-        view.open();
-        view.set_current_column(1);
-        view.draw();
-        // The grid's own Alt keys win over the menu bar's letters and the declaration's keys.
-        struct OwnKeys {
-            Input& input;
-            const std::vector<int> keys{keys::kAltA, keys::kAltN, keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK};
-            explicit OwnKeys(Input& in) : input(in) {
-                for (int k : keys) input.push_key(k, {});
-            }
-            ~OwnKeys() {
-                for (int k : keys) input.pop_key(k);
-            }
-        } own{env_.ui.input};
-        int key = 0;
-        for (;;) {
-            key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-            if (env_.ui.input.last_key_bound() && !env_.state.LSAI) {
-                view.refresh_all();
-                continue;
-            }
-            if (view.handle_key(key) != BrowseAction::Continue) break;
-        }
-        view.close();
+        const GridExit exit = browse_on_screen(env_.ui, grid_, kGridTop, kGridBottom,
+                                               {keys::kAltA, keys::kAltN, keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK},
+                                               [this] { return env_.state.LSAI; });
         if (redraw_layout) return 0;
         if (leave_key_) return leave_key_;
-        return env_.state.LSAI ? keys::kEsc : view.last_key;
+        return env_.state.LSAI ? keys::kEsc : exit.last_key;
     }
 
     // FDE_LEAO(1) for the person and the grid read again.

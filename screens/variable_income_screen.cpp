@@ -69,35 +69,10 @@ public:
     // The grid with the declaration's key bindings on (Alt+W, Alt+T ...); answers the key
     // that ended it.
     int loop() {
-        GridView view(env_.ui, grid_);
-        view.frame = Browse::Frame::None;
-        view.top = kRvGridTop;
-        view.bottom = kRvGridBottom;
-        view.left = 0;
-        view.right = 79;
-        view.open();
-        view.set_current_column(1);
-        view.draw();
-        struct OwnKeys {
-            Input& input;
-            const std::vector<int> keys{keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK};
-            explicit OwnKeys(Input& in) : input(in) {
-                for (int k : keys) input.push_key(k, {});
-            }
-            ~OwnKeys() {
-                for (int k : keys) input.pop_key(k);
-            }
-        } own{env_.ui.input};
-        for (;;) {
-            const int key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-            if (env_.ui.input.last_key_bound() && !env_.state.LSAI) {
-                view.refresh_all();
-                continue;
-            }
-            if (view.handle_key(key) != BrowseAction::Continue) break;
-        }
-        view.close();
-        return env_.state.LSAI ? keys::kEsc : view.last_key;
+        const GridExit exit = browse_on_screen(env_.ui, grid_, kRvGridTop, kRvGridBottom,
+                                               {keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK},
+                                               [this] { return env_.state.LSAI; });
+        return env_.state.LSAI ? keys::kEsc : exit.last_key;
     }
 
     // GRAVA_RV: the grid to the declaration's working copy.

@@ -71,13 +71,6 @@ struct Person {
     bool dependant() const { return !cpf.empty(); }
 };
 
-// The dependants (codes below 98) with a CPF.
-std::vector<Person> dependants(Declaration& d) {
-    std::vector<Person> out;
-    for (DependantPerson& p : dependants_with_cpf(d)) out.push_back({std::move(p.cpf), std::move(p.name)});
-    return out;
-}
-
 bool has_grid(Declaration& d, const std::string& cpf) {
     if (!d.list_open(12)) return false;
     store::Table& t = d.list(12);
@@ -328,20 +321,10 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     Declaration& d = env.d;
     Person person;
     if (env.state.OPCIR_1 == 22) {
-        const std::vector<Person> deps = dependants(d);
-        if (deps.empty()) {
-            env.op().error(cp("Sem dependentes para usar essa opção"));
-            return keys::kEsc;
-        }
-        std::vector<std::string> rows;
-        int start = 0;
-        for (std::size_t i = 0; i < deps.size(); ++i) {
-            rows.push_back(transform(Value(deps[i].cpf), "@R 999.999.999-99") + " - " + deps[i].name);
-            if (start == 0 && has_grid(d, deps[i].cpf)) start = int(i);
-        }
-        const int k = pick_text(env, "Dependente", rows, start);
-        if (k < 0) return keys::kEsc;
-        person = deps[std::size_t(k)];
+        const std::optional<DependantPerson> picked =
+            pick_dependant(env, "Dependente", [&d](const std::string& cpf) { return has_grid(d, cpf); });
+        if (!picked) return keys::kEsc;
+        person = {picked->cpf, picked->name};
     }
     env.CPFDEPEN = person.cpf;
     d.tax.LEAO_CPF = person.cpf;
@@ -352,8 +335,7 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     for (;;) {
         const int mode = tax::leao_mode(d);
         FormRun f(env, carne_form(mode, person.dependant()));
-        f.locals["PESSOA"] = Value(person.dependant() ? "Dependente CPF " + transform(Value(person.cpf), "@R 999.999.999-99") +
-                                                           " " + person.name
+        f.locals["PESSOA"] = Value(person.dependant() ? dependant_heading({person.cpf, person.name})
                                                      : std::string("Rendimento do Titular"));
         f.open(2);
         if ((mode == 2 || mode == 4) && !person.dependant()) {

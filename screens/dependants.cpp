@@ -1,6 +1,13 @@
 #include "screens/dependants.h"
 
+#include <algorithm>
+
+#include "core/cp850.h"
+#include "core/operator.h"
+#include "core/picture.h"
 #include "core/text.h"
+#include "entry/field_checks.h"
+#include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "store/table.h"
 
@@ -19,6 +26,28 @@ std::vector<DependantPerson> dependants_with_cpf(Declaration& d) {
     }
     t.go_to(keep);
     return out;
+}
+
+std::optional<DependantPerson> pick_dependant(ScreenEnv& env, const std::string& title,
+                                              const std::function<bool(const std::string& cpf)>& has_own) {
+    const std::vector<DependantPerson> deps = dependants_with_cpf(env.d);
+    if (deps.empty()) {
+        env.op().error(cp("Sem dependentes para usar essa opção"));
+        return std::nullopt;
+    }
+    std::vector<std::string> rows;
+    int start = -1;
+    for (std::size_t i = 0; i < deps.size(); ++i) {
+        rows.push_back(transform(Value(deps[i].cpf), "@R 999.999.999-99") + " - " + deps[i].name);
+        if (start < 0 && has_own && has_own(deps[i].cpf)) start = int(i);
+    }
+    const int k = pick_text(env, title, rows, std::max(start, 0));
+    if (k < 0) return std::nullopt;
+    return deps[std::size_t(k)];
+}
+
+std::string dependant_heading(const DependantPerson& p) {
+    return "Dependente CPF " + transform(Value(p.cpf), "@R 999.999.999-99") + " " + p.name;
 }
 
 }  // namespace tarvo

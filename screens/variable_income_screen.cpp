@@ -6,10 +6,8 @@
 
 #include "core/cp850.h"
 #include "core/operator.h"
-#include "core/picture.h"
 #include "core/text.h"
 #include "entry/browse.h"
-#include "entry/field_checks.h"
 #include "entry/form_layout.h"
 #include "entry/memory_grid.h"
 #include "model/declaration.h"
@@ -124,13 +122,8 @@ private:
 
 // The heading of screen 9: the grid's title and whose grid it is.
 FormDef variable_income_form(char kind) {
-    FormDef f;
-    f.id = std::string("variable-income-") + kind;
-    f.top = kScreenTop;
-    f.left = kScreenLeft;
-    f.bottom = kScreenBottom;
-    f.right = kScreenRight;
-    f.frame = 0;
+    FormDef f = screen_form(std::string("variable-income-") + kind, {});
+    f.frame = 0;  // the whole screen window, no box: the grid draws below
     f.locals = {{"PESSOA", Value(std::string())}};
     std::string layout = std::string("\n    {3}") + rv_kind_title(kind) + "{}\n@PESSOA.......................................................................\n";
     apply_layout(f, layout, {{"PESSOA", painted("PESSOA", "", 78)}});
@@ -144,26 +137,16 @@ int RENDVAR(ScreenEnv& env) {
     const char kind = char('1' + (sub >= 91 && sub <= 96 ? (sub - 91) % 3 : 0));
     DependantPerson person;
     if (dependant) {
-        const std::vector<DependantPerson> deps = dependants_with_cpf(d);
-        if (deps.empty()) {
-            env.op().error(cp("Sem dependentes para usar essa opção"));
-            return keys::kEsc;
-        }
         // The list starts on the first dependant with a grid of this kind.
         const std::vector<std::string> stored = tax::rv_persons(d, kind);
-        std::vector<std::string> rows;
-        int start = -1;
-        for (std::size_t i = 0; i < deps.size(); ++i) {
-            rows.push_back(transform(Value(deps[i].cpf), "@R 999.999.999-99") + " - " + deps[i].name);
-            if (start < 0 && std::find(stored.begin(), stored.end(), deps[i].cpf) != stored.end()) start = int(i);
-        }
-        const int k = pick_text(env, "CPF Dependente", rows, std::max(start, 0));
-        if (k < 0) return keys::kEsc;
-        person = deps[std::size_t(k)];
+        const std::optional<DependantPerson> picked = pick_dependant(env, "CPF Dependente", [&stored](const std::string& cpf) {
+            return std::find(stored.begin(), stored.end(), cpf) != stored.end();
+        });
+        if (!picked) return keys::kEsc;
+        person = *picked;
     }
     FormRun f(env, variable_income_form(kind));
-    f.locals["PESSOA"] = Value(dependant ? "Dependente CPF " + transform(Value(person.cpf), "@R 999.999.999-99") + " " + person.name
-                                         : std::string("Titular"));
+    f.locals["PESSOA"] = Value(dependant ? dependant_heading(person) : std::string("Titular"));
     f.open(9);
     f.paint_values();
     MRODAPE(env.ui, 16);

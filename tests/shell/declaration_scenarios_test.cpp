@@ -171,6 +171,20 @@ protected:
         p.put("I6_4", Value(500.0));
         p.unlock();
     }
+    // The client selection of command 11 with the script given before, the declaration menu
+    // doing `first` (a screen opened from a place, as a notice does) before its own loop.
+    void run_menu(const std::function<void(DeclarationMenu&)>& first) {
+        ProgramHooks hooks(program);
+        declarations::SelectionContext ctx(ui, program.access, hooks);
+        ctx.settings = declaration_settings(program);
+        ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+            DeclarationMenu menu(ui, s, {});
+            first(menu);
+            menu.run();
+        };
+        DECLARA(ctx);
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
@@ -454,18 +468,9 @@ TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
 TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
     run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
          "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
-    ProgramHooks hooks(program);
-    declarations::SelectionContext ctx(ui, program.access, hooks);
-    ctx.settings = declaration_settings(program);
-    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
-        DeclarationMenu menu(ui, s, {});
-        // The second dependant (record 2), its birth date (column 4).
-        menu.open_screen_at(4, 2, 4, 41);
-        menu.run();
-    };
     backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
-    DECLARA(ctx);
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    // The second dependant (record 2), its birth date (column 4).
+    run_menu([](DeclarationMenu& menu) { menu.open_screen_at(4, 2, 4, 41); });
     std::map<std::string, std::string> births;
     store::Table t;
     ASSERT_TRUE(open(t, "IMP0321"));
@@ -728,16 +733,6 @@ TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
 // grid refuses the withholding of common operations with its note.
 TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
-    ProgramHooks hooks(program);
-    declarations::SelectionContext ctx(ui, program.access, hooks);
-    ctx.settings = declaration_settings(program);
-    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
-        DeclarationMenu menu(ui, s, {});
-        menu.open_screen_at(9, 0, 0, 96);
-        menu.open_screen_at(9, 0, 0, 96);
-        menu.open_screen_at(9, 0, 0, 95);
-        menu.run();
-    };
     backend.script({kClient,
                     // The list of dependants left with Esc: no grid.
                     kEsc,
@@ -746,8 +741,11 @@ TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
                     // Day trade: row 24 is typed in the common grid only.
                     kEnter, kCtrlPgDn, kUp, kUp, kUp, kUp, kEnter, kEnter, kEsc,
                     kEsc, "s", kEsc});
-    DECLARA(ctx);
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    run_menu([](DeclarationMenu& menu) {
+        menu.open_screen_at(9, 0, 0, 96);
+        menu.open_screen_at(9, 0, 0, 96);
+        menu.open_screen_at(9, 0, 0, 95);
+    });
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Dependente CPF 222.333.444-05 FILHO")) << snaps[0];
     EXPECT_TRUE(shows(0, "Fundo Investimento Imobiliario│Janeiro")) << snaps[0];

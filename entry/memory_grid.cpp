@@ -161,4 +161,38 @@ GridExit MBROWSE(Ui& ui, MemoryGrid& grid) {
     return {view.last_key};
 }
 
+GridExit browse_on_screen(Ui& ui, MemoryGrid& grid, int top, int bottom, const std::vector<int>& own_keys,
+                          const std::function<bool()>& leaving) {
+    GridView view(ui, grid);
+    view.frame = Browse::Frame::None;
+    view.top = top;
+    view.bottom = bottom;
+    view.left = 0;
+    view.right = Screen::kCols - 1;
+    view.open();
+    view.set_current_column(grid.start_column);
+    view.draw();
+    // The grid's own keys win over the bound ones (the menu bar's letters, the declaration's keys).
+    struct OwnKeys {
+        Input& input;
+        const std::vector<int>& keys;
+        OwnKeys(Input& in, const std::vector<int>& k) : input(in), keys(k) {
+            for (int key : keys) input.push_key(key, {});
+        }
+        ~OwnKeys() {
+            for (int key : keys) input.pop_key(key);
+        }
+    } own{ui.input, own_keys};
+    for (;;) {
+        const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
+        if (ui.input.last_key_bound() && !(leaving && leaving())) {
+            view.refresh_all();
+            continue;
+        }
+        if (view.handle_key(key) != BrowseAction::Continue) break;
+    }
+    view.close();
+    return {view.last_key};
+}
+
 }  // namespace tarvo

@@ -92,4 +92,11 @@ struct GridExit {
 // MBROWSE / MOSBROW: the grid in its dialog until Esc, Tab or a closing key.
 GridExit MBROWSE(Ui& ui, MemoryGrid& grid);
 
+// A grid drawn without a frame across rows top..bottom of a screen, the cursor on
+// grid.start_column, read with the key bindings on (the declaration's Alt+W, Alt+T ...) but
+// for `own_keys`, which the grid handles itself. After a bound key the grid is drawn again,
+// unless `leaving` says the bound key ended the work. Until Esc, Tab or a closing key.
+GridExit browse_on_screen(Ui& ui, MemoryGrid& grid, int top, int bottom, const std::vector<int>& own_keys,
+                          const std::function<bool()>& leaving);
+
 }  // namespace tarvo

@@ -10,6 +10,7 @@
 #include "entry/browse.h"
 #include "entry/memory_grid.h"
 #include "screens/carne_lists.h"
+#include "screens/dependants.h"
 #include "entry/field_checks.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
@@ -69,22 +70,6 @@ struct Person {
     std::string name;
     bool dependant() const { return !cpf.empty(); }
 };
-
-// The dependants (codes below 98) with a CPF: "CPF - name".
-std::vector<Person> dependants(Declaration& d) {
-    std::vector<Person> out;
-    if (!d.list_open(3)) return out;
-    store::Table& t = d.list(3);
-    const std::uint32_t keep = t.recno();
-    for (t.go_top(); !t.eof(); t.skip()) {
-        if (t.deleted()) continue;
-        const double code = t.get("CODIDEPEN").number();
-        const std::string cpf = trim(t.get("CPFDEPEN").text());
-        if (code < 98 && !cpf.empty()) out.push_back({cpf, trim(t.get("NomeDepen").text())});
-    }
-    t.go_to(keep);
-    return out;
-}
 
 bool has_grid(Declaration& d, const std::string& cpf) {
     if (!d.list_open(12)) return false;
@@ -197,6 +182,7 @@ public:
     LeaoGrid16(ScreenEnv& env, const Person& person)
         : env_(env), person_(person), grid_("16", columns(env.d, person), 13) {
         grid_.frozen = 1;
+        grid_.start_column = 1;
         grid_.clipboard = &clip_;
         grid_.enter_moves_down = true;
         grid_.editable = [this](const MemoryGrid&, int row, int col) { return editable(row, col); };
@@ -239,39 +225,12 @@ public:
     // The loop with the declaration's key bindings on (Alt+W, Alt+T ...); answers the key
     // that ended it.
     int loop() {
-        GridView view(env_.ui, grid_);
-        view.frame = Browse::Frame::None;
-        view.top = kGridTop;
-        view.bottom = kGridBottom;
-        view.left = 0;
-        view.right = 79;
-        view.open();
-        view.set_current_column(1);
-        view.draw();
-        // The grid's own Alt keys win over the menu bar's letters and the declaration's keys.
-        struct OwnKeys {
-            Input& input;
-            const std::vector<int> keys{keys::kAltA, keys::kAltN, keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK};
-            explicit OwnKeys(Input& in) : input(in) {
-                for (int k : keys) input.push_key(k, {});
-            }
-            ~OwnKeys() {
-                for (int k : keys) input.pop_key(k);
-            }
-        } own{env_.ui.input};
-        int key = 0;
-        for (;;) {
-            key = env_.ui.input.read_key(Input::kForever, Input::Mode::Normal);
-            if (env_.ui.input.last_key_bound() && !env_.state.LSAI) {
-                view.refresh_all();
-                continue;
-            }
-            if (view.handle_key(key) != BrowseAction::Continue) break;
-        }
-        view.close();
+        const GridExit exit = browse_on_screen(env_.ui, grid_, kGridTop, kGridBottom,
+                                               {keys::kAltA, keys::kAltN, keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK},
+                                               [this] { return env_.state.LSAI; });
         if (redraw_layout) return 0;
         if (leave_key_) return leave_key_;
-        return env_.state.LSAI ? keys::kEsc : view.last_key;
+        return env_.state.LSAI ? keys::kEsc : exit.last_key;
     }
 
     // FDE_LEAO(1) for the person and the grid read again.
@@ -362,20 +321,10 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     Declaration& d = env.d;
     Person person;
     if (env.state.OPCIR_1 == 22) {
-        const std::vector<Person> deps = dependants(d);
-        if (deps.empty()) {
-            env.op().error(cp("Sem dependentes para usar essa opção"));
-            return keys::kEsc;
-        }
-        std::vector<std::string> rows;
-        int start = 0;
-        for (std::size_t i = 0; i < deps.size(); ++i) {
-            rows.push_back(transform(Value(deps[i].cpf), "@R 999.999.999-99") + " - " + deps[i].name);
-            if (start == 0 && has_grid(d, deps[i].cpf)) start = int(i);
-        }
-        const int k = pick_text(env, "Dependente", rows, start);
-        if (k < 0) return keys::kEsc;
-        person = deps[std::size_t(k)];
+        const std::optional<DependantPerson> picked =
+            pick_dependant(env, "Dependente", [&d](const std::string& cpf) { return has_grid(d, cpf); });
+        if (!picked) return keys::kEsc;
+        person = {picked->cpf, picked->name};
     }
     env.CPFDEPEN = person.cpf;
     d.tax.LEAO_CPF = person.cpf;
@@ -386,8 +335,7 @@ int RENDPF(ScreenEnv& env, int /*screen*/) {
     for (;;) {
         const int mode = tax::leao_mode(d);
         FormRun f(env, carne_form(mode, person.dependant()));
-        f.locals["PESSOA"] = Value(person.dependant() ? "Dependente CPF " + transform(Value(person.cpf), "@R 999.999.999-99") +
-                                                           " " + person.name
+        f.locals["PESSOA"] = Value(person.dependant() ? dependant_heading({person.cpf, person.name})
                                                      : std::string("Rendimento do Titular"));
         f.open(2);
         if ((mode == 2 || mode == 4) && !person.dependant()) {

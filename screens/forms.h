@@ -79,6 +79,12 @@ int RENDPF(ScreenEnv& env, int screen = 2);
 // Its layout (titles, mode line, footers) for filling mode 1-4, of the titular or a dependant.
 FormDef carne_form(int mode, bool dependant);
 
+// Screen 9: variable income (91-93 the titular's common, day-trade and fund grids, 94-96 a
+// dependant's, chosen from the list of dependants).
+int RENDVAR(ScreenEnv& env);
+// Its heading for the grid of kind '1', '2' or '3'.
+FormDef variable_income_form(char kind);
+
 // Every form description (each layout and estate case), for checking them.
 std::vector<FormDef> form_catalogue();
 

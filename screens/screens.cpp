@@ -189,6 +189,7 @@ void GTELA(ScreenEnv& env, int screen) {
         case 5: key = screen5(env); break;
         case 6: key = run_identification(env); break;
         case 7: key = run_summary(env); break;
+        case 9: key = RENDVAR(env); break;
         case 10: key = run_balance(env); break;
         case 11: key = run_office(env); break;
         case 22: key = list_screen(env, env.ZOOM_DIV ? 9 : 8); break;
@@ -207,6 +208,7 @@ std::vector<FormDef> form_catalogue() {
                                 income_footer_form()};
     for (int fund = 1; fund <= 2; ++fund)
         for (int level = 1; level <= 3; ++level) all.push_back(donation_form(fund, level));
+    for (char kind : {'1', '2', '3'}) all.push_back(variable_income_form(kind));
     for (int mode = 1; mode <= 4; ++mode)
         for (bool dependant : {false, true}) all.push_back(carne_form(mode, dependant));
     for (bool final : {false, true})

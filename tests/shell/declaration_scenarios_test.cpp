@@ -171,6 +171,20 @@ protected:
         p.put("I6_4", Value(500.0));
         p.unlock();
     }
+    // The client selection of command 11 with the script given before, the declaration menu
+    // doing `first` (a screen opened from a place, as a notice does) before its own loop.
+    void run_menu(const std::function<void(DeclarationMenu&)>& first) {
+        ProgramHooks hooks(program);
+        declarations::SelectionContext ctx(ui, program.access, hooks);
+        ctx.settings = declaration_settings(program);
+        ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+            DeclarationMenu menu(ui, s, {});
+            first(menu);
+            menu.run();
+        };
+        DECLARA(ctx);
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
@@ -454,18 +468,9 @@ TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
 TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
     run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
          "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
-    ProgramHooks hooks(program);
-    declarations::SelectionContext ctx(ui, program.access, hooks);
-    ctx.settings = declaration_settings(program);
-    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
-        DeclarationMenu menu(ui, s, {});
-        // The second dependant (record 2), its birth date (column 4).
-        menu.open_screen_at(4, 2, 4, 41);
-        menu.run();
-    };
     backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
-    DECLARA(ctx);
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    // The second dependant (record 2), its birth date (column 4).
+    run_menu([](DeclarationMenu& menu) { menu.open_screen_at(4, 2, 4, 41); });
     std::map<std::string, std::string> births;
     store::Table t;
     ASSERT_TRUE(open(t, "IMP0321"));
@@ -674,4 +679,101 @@ TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
     const auto notes = records(11, kClient);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(trim(notes[0].at("NOTAS").text()), "LIGAR PARA O CLIENTE");
+}
+
+// Screen 9 (F9): the titular's common operations. A loss in January is carried into
+// February, whose gain pays the tax on what is left; the rows, the stored records and the
+// summary follow, and the declaration opened again shows the same grid.
+TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9,
+         // January's row 1: a loss; February's row 1: a gain.
+         "-1000", kEnter, kUp, kRight, "1500", kEnter, kSnap, kCtrlPgDn, kSnap,
+         // Row 27 (computed) takes no value: the message box.
+         kUp, kEnter, kEnter, kEsc, kEsc, "s",
+         // Opened again.
+         kClient, kF9, kCtrlPgDn, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(shows(0, "Renda Variável - Operações Comuns")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Mercado/Ativo em Operacao Comum│Janeiro       │Fevereiro")) << snaps[0];
+    EXPECT_TRUE(shows(0, "01.Mercado à Vista - Açoes     │     -1.000,00│      1.500,00")) << snaps[0];
+    for (std::size_t snap : {1u, 2u})
+        for (const char* row : {"14.RESUL.LIQUIDO DO MES        │     -1.000,00│      1.500,00",
+                                "15.RESUL.NEGAT. MES ANTERIOR   │              │     -1.000,00",
+                                "16.BASE DE CALCULO             │              │        500,00",
+                                "17.PREJUIZO A COMPENSAR        │     -1.000,00│              ",
+                                "18.Imposto Operação comum (15%)│              │         75,00",
+                                "27.IMPOSTO A PAGAR             │              │         75,00"})
+            EXPECT_TRUE(shows(snap, row)) << row << "\n" << snaps[snap];
+    EXPECT_TRUE(saw("Não é permitido inserir valor nesse campo."));
+    // The stored rows: the typed one and the computed ones with some month.
+    std::map<int, std::map<std::string, Value>> rows;
+    for (auto& r : records(7, kClient)) {
+        EXPECT_EQ(int(r["TIPO_BEM"].number()), 4);
+        EXPECT_EQ(trim(r["DAY_TRADE"].text()), "1");
+        EXPECT_EQ(trim(r["CPF_DEPE"].text()), "");
+        rows[int(r["RVAR_NRO"].number())] = r;
+    }
+    EXPECT_EQ(rows.size(), 8u);  // rows 1, 14-18, 20 and 27
+    EXPECT_CENTS(rows[1]["REC_MES01"].number(), -1000);
+    EXPECT_CENTS(rows[1]["REC_MES02"].number(), 1500);
+    EXPECT_CENTS(rows[15]["REC_MES02"].number(), -1000);
+    EXPECT_CENTS(rows[16]["REC_MES02"].number(), 500);
+    EXPECT_CENTS(rows[18]["REC_MES02"].number(), 75);
+    EXPECT_CENTS(rows[27]["REC_MES02"].number(), 75);
+    // The summary: net gain taxed exclusively, the balance's gain and loss, no tax paid.
+    auto summary = record(1, kClient);
+    EXPECT_CENTS(summary["I4_03"].number(), 500);
+    EXPECT_CENTS(summary["LUCRRVA"].number(), 1500);
+    EXPECT_CENTS(summary["PREJRVA"].number(), 1000);
+    EXPECT_CENTS(summary["I13_47"].number(), 0);
+}
+
+// A dependant's grids (94-96): the dependant is chosen from the list (Esc there leaves the
+// screen with nothing stored); the fund grid's tax less what was retained; the day-trade
+// grid refuses the withholding of common operations with its note.
+TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
+    run({kClient, "s", kEsc, kF4, kRight, "FILHO", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
+    backend.script({kClient,
+                    // The list of dependants left with Esc: no grid.
+                    kEsc,
+                    // Funds: January's result 200.00 (row 1) and 10.00 retained (row 7).
+                    kEnter, kSnap, "200", kEnter, kDown, kDown, kDown, kDown, kDown, "10", kEnter, kSnap, kEsc,
+                    // Day trade: row 24 is typed in the common grid only.
+                    kEnter, kCtrlPgDn, kUp, kUp, kUp, kUp, kEnter, kEnter, kEsc,
+                    kEsc, "s", kEsc});
+    run_menu([](DeclarationMenu& menu) {
+        menu.open_screen_at(9, 0, 0, 96);
+        menu.open_screen_at(9, 0, 0, 96);
+        menu.open_screen_at(9, 0, 0, 95);
+    });
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Dependente CPF 222.333.444-05 FILHO")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Fundo Investimento Imobiliario│Janeiro")) << snaps[0];
+    for (const char* row : {"03.BASE DE CALCULO            │        200,00", "05.Imposto Devido      (20%)  │         40,00",
+                            "07.Imposto Retido no Mes      │         10,00", "09.IMPOSTO A PAGAR            │         30,00"})
+        EXPECT_TRUE(shows(1, row)) << row << "\n" << snaps[1];
+    EXPECT_TRUE(saw("Lance o valor do imposto pago na operação comum"));
+    std::map<int, double> january;
+    for (auto& r : records(7, kClient)) {
+        EXPECT_EQ(trim(r["DAY_TRADE"].text()), "3");
+        EXPECT_EQ(trim(r["CPF_DEPE"].text()), "22233344405");
+        january[int(r["RVAR_NRO"].number())] = r["REC_MES01"].number();
+    }
+    EXPECT_EQ(january.size(), 5u);  // rows 1, 3, 5, 7 and 9
+    EXPECT_CENTS(january[9], 30);
+    auto summary = record(1, kClient);
+    EXPECT_CENTS(summary["I13_47"].number(), 10);
+    EXPECT_CENTS(summary["I4_03"].number(), 190);
+}
+
+// Alt+T in the variable-income grid leaves the declaration saving it: the value accepted
+// last is in the data folder.
+TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
+    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9, "250", kEnter, kAltT});
+    const auto stored = records(7, kClient);
+    std::map<int, double> january;
+    for (auto r : stored) january[int(r["RVAR_NRO"].number())] = r["REC_MES01"].number();
+    EXPECT_CENTS(january[1], 250);
+    EXPECT_CENTS(january[16], 250);
+    EXPECT_CENTS(january[18], 37.50);
 }

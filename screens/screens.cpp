@@ -4,6 +4,7 @@
 #include "core/operator.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
+#include "screens/gain_screens.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
@@ -189,6 +190,13 @@ void GTELA(ScreenEnv& env, int screen) {
         case 5: key = screen5(env); break;
         case 6: key = run_identification(env); break;
         case 7: key = run_summary(env); break;
+        case 8: {
+            // The capital gains of the option's kind; the totals follow every gain left.
+            key = list_screen(env, kGainsList, env.BEMBRASIL == "N" ? 2 : 1);
+            env.d.tax.JA_CALC = false;
+            tax::CALC(env.d, 7, 0);
+            break;
+        }
         case 10: key = run_balance(env); break;
         case 11: key = run_office(env); break;
         case 22: key = list_screen(env, env.ZOOM_DIV ? 9 : 8); break;

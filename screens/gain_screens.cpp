@@ -1,0 +1,400 @@
+// The capital-gain screens: the list of the gains of one kind (the declarant's or the
+// dependants'), and the form of one sale. The list and the form are descriptions; every value
+// the form shows is computed by the gain rules of tax/ (the checks of gain_rules.h, the chain
+// of capital_gains.h, the records and totals of gain_records.h).
+#include "screens/gain_screens.h"
+
+#include <functional>
+#include <map>
+
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "entry/form_layout.h"
+#include "entry/ids.h"
+#include "model/declaration.h"
+#include "screens/forms.h"
+#include "screens/list_rules.h"
+#include "store/catalogue.h"
+#include "store/records.h"
+#include "store/table.h"
+#include "tax/gain_records.h"
+#include "tax/gain_rules.h"
+#include "tax/gain_totals.h"
+#include "tax/list_scan.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "core/operator.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kGainsTable = 7;
+constexpr int kDependantsTable = 3;
+
+}  // namespace
+
+GainChoice gain_choice(int option, bool in_brazil) {
+    GainChoice c;
+    c.dependants = option >= 85;
+    c.kind = option - (c.dependants ? 84 : 80);
+    if (c.kind == 4) c.kind = tax::GAIN_CURRENCY;
+    c.in_brazil = c.kind != tax::GAIN_MOVABLE || in_brazil;
+    return c;
+}
+
+std::string gain_title(const GainChoice& c, bool resident_abroad) {
+    std::string t;
+    switch (c.kind) {
+        case tax::GAIN_PROPERTY:
+            t = resident_abroad ? "Cálculo do Ganho de Capital de Bem Imóvel para não residente no país"
+                                : "Cálculo do Ganho de Capital de Bem Imóvel";
+            break;
+        case tax::GAIN_MOVABLE:
+            t = c.in_brazil ? "Cálculo do Ganho de Capital de Bem Móvel" : "Cálculo do Ganho de Capital de Bem Móvel do Exterior";
+            break;
+        case tax::GAIN_HOLDING: t = "Cálculo do Ganho de Capital de Participação Societária"; break;
+        default: t = "Cálculo do Ganho de Capital de Moeda Estrangeira"; break;
+    }
+    if (c.dependants) t += " de dependente";
+    return cp(t);
+}
+
+bool gain_listed(const store::Table& t, const GainChoice& c, const std::string& declarant) {
+    if (int(t.get("TIPO_BEM").number()) != c.kind) return false;
+    if (c.kind == tax::GAIN_MOVABLE) {
+        const std::string where = trim(t.get("BEMBRASIL").text());
+        // A movable asset without a place counts as one in Brazil.
+        if ((where == "N") == c.in_brazil) return false;
+    }
+    const bool own = trim(t.get("CPFALIEN").text()) == declarant;
+    return c.dependants ? !own : own;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the form
+
+// The text fields' widths in the gains table.
+int gain_field_width(std::string_view name) {
+    const store::TableDef* t = store::find_table(kGainsTable);
+    const store::FieldDef* f = t ? t->field(name) : nullptr;
+    return f && f->type == store::FieldType::Character ? f->length : 0;
+}
+
+bool is_dependant(Declaration& d, const std::string& cpf) {
+    if (cpf.empty() || !d.list_open(kDependantsTable)) return false;
+    store::Table& t = d.list(kDependantsTable);
+    const std::uint32_t keep = t.recno();
+    bool found = false;
+    for (t.go_top(); !t.eof() && !found; t.skip())
+        if (!t.deleted() && trim(TIRA_PONTO(t.get("CPFDEPEN").text())) == cpf) found = true;
+    t.go_to(keep);
+    return found;
+}
+
+// One gain being edited: the working values, the cost lots and the form's fields bound to
+// locals that mirror the working values.
+class GainEditor {
+public:
+    GainEditor(Declaration& d, const GainChoice& c) : d_(d), c_(c), e_(tax::gain_env(d)) {}
+
+    tax::Gain g;
+    tax::CostLots lots;
+
+    // The locals from the working values (after every accepted value and recomputation).
+    void to_locals(FormRun& f) const {
+        for (auto& [name, v] : f.locals) {
+            if (name == "VALOR_CUST") v = Value(g.VALOR_CUST);
+            else if (g.r.has(name)) v = g.r.get(name);
+        }
+    }
+    // The chain after an accepted value, the locals following.
+    void recompute(FormRun& f) {
+        tax::compute_gain(e_, g, lots);
+        to_locals(f);
+    }
+    // A field checked by a gain rule: the typed value goes to the rule, which keeps the working
+    // values as they were when it refuses (a cancelled question changes nothing).
+    FormField checked(const std::string& name, const std::string& picture,
+                      std::function<bool(GainEditor&, const Value&)> rule) {
+        FormField field = entry_field(name, picture);
+        field.width = gain_field_width(name);
+        field.valid = [this, name, rule](FormRun& f, Get&) {
+            const Value typed = f.get(name);
+            if (!rule(*this, typed)) return false;
+            recompute(f);
+            return true;
+        };
+        return field;
+    }
+    // A field stored as typed, then the chain.
+    FormField plain(const std::string& name, const std::string& picture = {}) {
+        return checked(name, picture, [name](GainEditor& ed, const Value& v) {
+            Value value = v;
+            if (value.is_text()) value = Value(trim(value.text()));
+            return ed.g.r.set(name, value);
+        });
+    }
+
+    FormDef form() {
+        FormDef def = screen_form("gain-" + std::to_string(c_.kind), gain_title(c_, e_.resident_abroad));
+        def.window = 4;
+        const int kind = c_.kind;
+        const auto text = [](std::string_view s) { return std::string(s); };
+        const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, GainEditor* ed) {
+            return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
+        };
+        std::vector<LayoutItem> items;
+        items.push_back({"BEM_NRO", painted("BEM_NRO", "99")});
+        items.push_back({"TITULO", painted("TITULO", "", 40, [this](FormRun&) {
+                             return Value(c_.dependants ? trim(g.r.CPFALIEN) : std::string());
+                         })});
+        if (c_.dependants)
+            items.push_back({"CPFALIEN", checked("CPFALIEN", "@R 999.999.999-99", [](GainEditor& ed, const Value& v) {
+                                 const std::string cpf = trim(TIRA_PONTO(v.text()));
+                                 if (!is_dependant(ed.d_, cpf)) {
+                                     ed.d_.access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
+                                     return false;
+                                 }
+                                 ed.g.r.CPFALIEN = cpf;
+                                 return true;
+                             })});
+        if (kind == tax::GAIN_PROPERTY)
+            items.push_back({"U", checked("UNIC_IMOV", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VER_UNIC(ed.e_, ed.g, trim(v.text()));
+                             })});
+        if (kind != tax::GAIN_CURRENCY) {
+            FormField small = plain("PEQ_VALOR", "@!");
+            small.when = [this](FormRun&) { return g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
+            items.push_back({"P", small});
+        }
+        if (kind == tax::GAIN_HOLDING)
+            items.push_back({"OP", checked("COD_OPER", "@Z 9", [](GainEditor& ed, const Value& v) {
+                                 return tax::QUENATUR(ed.e_, ed.g, int(v.number()));
+                             })});
+        items.push_back({"NAT", checked("CODNATUR", "@ 99", [](GainEditor& ed, const Value& v) {
+                             return tax::MOSTRANAT(ed.e_, ed.g, int(v.number()));
+                         })});
+        items.push_back({"NATUOPER", painted("NATUOPER", "", 30)});
+        items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
+                             std::string id = trim(v.text());
+                             if (!CPFCGC1(ed.d_.access.op(), id, true)) return false;
+                             ed.g.r.CPFADQ = id;
+                             ed.g.r.MAISDE1 = "N";
+                             return true;
+                         })});
+        items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S40")});
+        items.push_back({"ESPC_BEM", checked("ESPC_BEM", "@S60", [](GainEditor& ed, const Value& v) {
+                             ed.g.r.ESPC_BEM = tax::FILTRA_TEXTO(ed.e_, v.text());
+                             return true;
+                         })});
+        if (kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY) {
+            items.push_back({"DATA_ADQ", checked("DATA_ADQ", "", [](GainEditor& ed, const Value& v) {
+                                 return tax::VER_REDU(ed.e_, ed.g, v.date());
+                             })});
+        }
+        items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
+                             return tax::VEIND_VEN(ed.e_, ed.g, v.date());
+                         })});
+        items.push_back({"VAL_ALI", checked("VAL_ALI", kMoney, [](GainEditor& ed, const Value& v) {
+                             return tax::CHECK_VAL(ed.e_, ed.g, v.number());
+                         })});
+        items.push_back({"VAL_CORR", checked("VAL_CORR", kMoney, [](GainEditor& ed, const Value& v) {
+                             return tax::CHECK_CORR(ed.e_, ed.g, v.number());
+                         })});
+        if (kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE) {
+            FormField cost = checked("VALOR_CUST", kMoney, [](GainEditor& ed, const Value& v) {
+                return tax::AJUS_TORNA(ed.e_, ed.g, v.number());
+            });
+            cost.when = [this](FormRun&) { return !g.in_lots(); };
+            items.push_back({"VALOR_CUST", cost});
+        } else {
+            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.VALOR_CUST; }, this)});
+        }
+        if (kind == tax::GAIN_PROPERTY) {
+            FormField use = checked("USA_ART31", "@!", [](GainEditor& ed, const Value& v) {
+                const std::string answer = trim(v.text());
+                if (answer != "S" && answer != "N" && !answer.empty()) return false;
+                tax::Gain before = ed.g;
+                ed.g.r.USA_ART31 = answer;
+                if (!tax::AVISO_ART31(ed.e_, ed.g) && answer == "S") {
+                    // Refused by the five-year rule: the relief is not used.
+                    ed.g.r.USA_ART31 = "N";
+                }
+                (void)before;
+                return true;
+            });
+            use.when = [this](FormRun& f) {
+                const bool may = tax::PODE_31(e_, g);
+                if (!may) to_locals(f);
+                return may;
+            };
+            items.push_back({"A", use});
+            FormField part = checked("VAL_PARTE", kMoney, [](GainEditor& ed, const Value& v) {
+                return tax::CHECK_PARTE(ed.e_, ed.g, v.number());
+            });
+            part.when = [this](FormRun&) { return tax::flag(g.r.USA_ART31) == 'S'; };
+            items.push_back({"VAL_PARTE", part});
+        }
+        if (kind == tax::GAIN_PROPERTY)
+            items.push_back({"PC", checked("PARCOMPRA", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "PARCOMPRA", trim(v.text()));
+                             })});
+        if (kind == tax::GAIN_HOLDING)
+            items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::SO_A_VISTA(ed.e_, ed.g, trim(v.text()));
+                             })});
+        else
+            items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
+                             })});
+        FormField paid = plain("IMPPAGO", kMoney);
+        paid.when = [this](FormRun&) { return !g.instalments(); };
+        items.push_back({"IMPPAGO", paid});
+        // The results column.
+        items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, this)});
+        items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, this)});
+        items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, this)});
+        items.push_back({"FATOR2", money("FATOR2", [](const tax::Gain& g) { return g.r.FATOR2; }, this)});
+        items.push_back({"ABATIDO", money("ABATIDO", [](const tax::Gain& g) { return g.ABATIDO; }, this)});
+        items.push_back({"ROTULO", painted("ROTULO", "", 20, [this](FormRun&) { return Value(g.ROTULO); })});
+        items.push_back({"GAN_TRIV", money("GAN_TRIV", [](const tax::Gain& g) { return g.r.GAN_TRIV; }, this)});
+        items.push_back({"PERIMP", painted("PERIMP", "@E 99.99", 0, [this](FormRun&) { return Value(g.r.PERIMP); })});
+        items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, this)});
+        items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, this)});
+        items.push_back({"PER_TRI", painted("PER_TRI", "@E 999.999999", 0, [this](FormRun&) { return Value(g.r.PER_TRI); })});
+        (void)text;
+
+        std::string head = "Ganho nº @BEM_NRO  @TITULO..................................\n";
+        if (c_.dependants) head = "Ganho nº @BEM_NRO  CPF do dependente @CPFALIEN......\n";
+        std::string line1;
+        if (kind == tax::GAIN_PROPERTY) line1 += "Único imóvel @U  ";
+        if (kind != tax::GAIN_CURRENCY) line1 += "Pequeno valor @P  ";
+        if (kind == tax::GAIN_HOLDING) line1 += "Operação @OP  ";
+        line1 += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER....................\n"
+                                            : "Natureza @NAT @NATUOPER....................\n";
+        std::string layout = "\n" + head + line1 +
+                             "CPF/CNPJ adquirente @CPFADQ..........  Nome @NOME_ADQ...............................\n"
+                             "Descrição @ESPC_BEM...................................................\n";
+        layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
+                      ? "Data da aquisição @DATA_ADQ  Data da alienação @DATA_ALI\n"
+                      : "Data da alienação @DATA_ALI\n";
+        layout += "\n"
+                  "Valor da alienação   @VAL_ALI.........    Resultado 1      @RESUL_I.........\n"
+                  "Corretagem           @VAL_CORR........    Redução 7.713    @REDUCAO.........\n"
+                  "Custo de aquisição   @VALOR_CUST......    Redução FR1      @FATOR1..........\n";
+        if (kind == tax::GAIN_PROPERTY)
+            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE.......   Redução FR2 @FATOR2..........\n"
+                      "Aquisição parcelada @PC  Venda a prazo @VP     @ROTULO............ @ABATIDO.........\n";
+        else
+            layout += "Venda a prazo @VP                          Redução FR2      @FATOR2..........\n"
+                      "                                 @ROTULO............ @ABATIDO.........\n";
+        layout += "\n"
+                  "Imposto pago         @IMPPAGO.........    Ganho tributável @GAN_TRIV........\n"
+                  "% tributável @PER_TRI...                  Alíquota %       @PERIMP\n"
+                  "                                          Imposto devido   @VAL_IMPOSV......\n"
+                  "                                          Não tributado    @VAL_NAOTRI......\n"
+                  "\n"
+                  "{2}Enter no último campo grava e recalcula   Esc sai do ganho\n";
+        for (const LayoutItem& it : items)
+            if (it.is_field) def.locals[it.field.name] = Value();
+        def.locals["VALOR_CUST"] = Value(0.0);
+        apply_layout(def, layout, items);
+        return def;
+    }
+
+    Declaration& d_;
+    GainChoice c_;
+    tax::GainEnv e_;
+};
+
+}  // namespace
+
+FormDef gain_form(const GainChoice& c, Declaration& d) {
+    GainEditor ed(d, c);
+    return ed.form();
+}
+
+void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
+    Declaration& d = ed.d;
+    std::uint32_t recno = 0;
+    if (mode == 1 && ed.record()) recno = ed.record()->recno();
+    if (recno == 0) {
+        const std::string seller = c.dependants ? std::string() : trim(d.reg.CPF);
+        recno = tax::new_gain(d, c.kind, c.in_brazil, seller);
+        if (recno == 0) {
+            ed.op().error(cp("Não foi possível incluir o ganho"));
+            return;
+        }
+    }
+    GainEditor g(d, c);
+    if (!tax::open_gain(d, recno, g.g, g.lots)) {
+        ed.op().error(cp("Ganho de Capital não existente"));
+        return;
+    }
+    FormEnv fe(ed.env.ui, d, ed.env.services);
+    FormRun f(fe, g.form());
+    f.screen_keys = false;
+    g.to_locals(f);
+    f.open();
+    int start = 0;
+    for (;;) {
+        f.paint_values();
+        const FormRead r = f.read(start);
+        if (r.escaped) {
+            if (tax::leave_gain(d, g.g, g.lots)) break;
+            start = r.position;
+            continue;
+        }
+        // The last field passed: the gain completed, stored and shown again.
+        tax::complete_gain(d, g.g, g.lots);
+        g.to_locals(f);
+        start = 0;
+    }
+    f.close();
+    ed.redraw();
+}
+
+std::optional<ListDef> gain_list(ListEnv& env, int mode) {
+    const GainChoice c = gain_choice(env.OPCIR_1, mode != 2);
+    if (c.kind < tax::GAIN_PROPERTY || c.kind > tax::GAIN_CURRENCY || c.kind == tax::GAIN_VARIABLE) return std::nullopt;
+    ListDef def;
+    def.OPC = kGainsList;
+    def.OPCIR_1 = env.OPCIR_1;
+    def.table = kGainsTable;
+    const std::string declarant = trim(env.d.reg.CPF);
+    def.filter = [c, declarant](const store::Table& t) { return gain_listed(t, c, declarant); };
+    def.window = {1, 0, 23, 79, 0, gain_title(c, tax::flag(env.d.reg.EXTERIOR) == 'S')};
+    def.hint = cp("Enter=Edita  Ins=Novo ganho  Del=Exclui  Esc=Sai");
+    std::vector<ColumnSpec> table = {{"Nº", "BEM_NRO", "99"},
+                                     {"Alienação", "DATA_ALI", "@D"},
+                                     {"Descrição", "ESPC_BEM", "@S30", 30},
+                                     {"Valor alienação", "VAL_ALI", rules::kAmount},
+                                     {"Ganho tributável", "GAN_TRIV", rules::kAmount},
+                                     {"Imposto devido", "VAL_IMPOSV", rules::kAmount},
+                                     {"Não tributado", "VAL_NAOTRI", rules::kAmount}};
+    if (c.dependants) table.insert(table.begin(), {"CPF alienante", "CPFALIEN", "@R 999.999.999-99"});
+    def.columns = list_columns(table);
+    // The gains are typed in their form: a cell is never edited in the list.
+    for (ListColumn& col : def.columns) col.entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
+    def.append = false;
+    def.calculator = false;
+    def.keys[keys::kEnter] = [c](ListEditor& ed) {
+        GANHO3(ed, c, ed.record() ? 1 : 0);
+        return ListKey::Continue;
+    };
+    def.keys[keys::kIns] = [c](ListEditor& ed) {
+        GANHO3(ed, c, 0);
+        return ListKey::Continue;
+    };
+    def.remove = [](ListEditor& ed) {
+        store::Table* t = ed.record();
+        return t && tax::DEL_GP(ed.d, t->recno());
+    };
+    return def;
+}
+
+}  // namespace tarvo

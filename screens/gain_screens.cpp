@@ -180,9 +180,9 @@ public:
                          })});
         items.push_back({"NATUOPER", painted("NATUOPER", "", 30)});
         items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
-                             std::string id = trim(v.text());
+                             std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
                              if (!CPFCGC1(ed.d_.access.op(), id, true)) return false;
-                             ed.g.r.CPFADQ = id;
+                             ed.g.r.CPFADQ = trim(id);
                              ed.g.r.MAISDE1 = "N";
                              return true;
                          })});

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "core/numbers.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "declarations/selection.h"
 #include "shell/declaration_hooks.h"
@@ -17,6 +18,7 @@
 #include "shell/dispatcher.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
+#include "tax/capital_gains.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/cep_stub.h"
 #include "ui/keys.h"
@@ -674,4 +676,44 @@ TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
     const auto notes = records(11, kClient);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(trim(notes[0].at("NOTAS").text()), "LIGAR PARA O CLIENTE");
+}
+
+// Option 81 (F8): one property sale typed in its form, the gain and its tax in the list, the
+// exclusively-taxed income of the summary following; saved and opened again, the same.
+TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         // Single property N, small value N, nature 1 (sale), the buyer, the description.
+         "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
+         // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "200000", kEnter,
+         // No reinvestment, cash acquisition, cash sale, nothing paid: the gain is completed.
+         "N", kEnter, "N", kEnter, "N", kEnter, "0", kEnter, kSnap, kEsc, kSnap, kEsc, kF3, kSnap, kEsc, kEsc, "s",
+         // Opened again.
+         kClient, kF8, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(int(gain["BEM_NRO"].number()), 1);
+    EXPECT_EQ(trim(gain["CPFADQ"].text()), "222.333.444-05");
+    EXPECT_CENTS(gain["VAL_ALI"].number(), 500000);
+    const double taxable = gain["GAN_TRIV"].number();
+    // The reductions of Law 11.196 leave part of the 300,000.00 gain taxed at 15 %.
+    EXPECT_GT(taxable, 0);
+    EXPECT_LT(taxable, 300000);
+    EXPECT_CENTS(gain["VAL_IMPOSV"].number(), tax::progressive_tax(taxable, 0, 2020, false).tax);
+    auto lot = record(8, kClient);
+    EXPECT_CENTS(lot["VALOR_CUST"].number(), 200000);
+    auto sum = record(1, kClient);
+    // Exclusively taxed: the taxable gain; exempt (line 04): the reductions, untaxed.
+    EXPECT_CENTS(sum["I4_02"].number(), taxable);
+    const double untaxed = gain["VAL_NAOTRI"].number();
+    EXPECT_GT(untaxed, 0);
+    EXPECT_CENTS(sum["I3_04REDUC"].number(), untaxed);
+    const std::string shown = format_money(taxable);
+    // The form, the list, the exempt income, the list once more after reopening.
+    EXPECT_TRUE(shows(0, shown)) << shown << "\n" << snaps[0];
+    EXPECT_TRUE(shows(1, "CASA NA RUA A")) << snaps[1];
+    EXPECT_TRUE(shows(1, shown)) << snaps[1];
+    EXPECT_TRUE(shows(2, format_money(untaxed))) << snaps[2];
+    EXPECT_EQ(snaps[1], snaps[3]);
 }

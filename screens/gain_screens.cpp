@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -97,9 +98,12 @@ bool is_dependant(Declaration& d, const std::string& cpf) {
 
 // One gain being edited: the working values, the cost lots and the form's fields bound to
 // locals that mirror the working values.
-class GainEditor {
+class GainEditor : public std::enable_shared_from_this<GainEditor> {
 public:
-    GainEditor(Declaration& d, const GainChoice& c) : d_(d), c_(c), e_(tax::gain_env(d)) {}
+    // Without a declaration the form is only described (the form catalogue).
+    GainEditor(Declaration* d, const GainChoice& c) : d_(d), c_(c) {
+        if (d) e_ = tax::gain_env(*d);
+    }
 
     tax::Gain g;
     tax::CostLots lots;
@@ -122,10 +126,10 @@ public:
                       std::function<bool(GainEditor&, const Value&)> rule) {
         FormField field = entry_field(name, picture);
         field.width = gain_field_width(name);
-        field.valid = [this, name, rule](FormRun& f, Get&) {
+        field.valid = [self = shared_from_this(), name, rule](FormRun& f, Get&) {
             const Value typed = f.get(name);
-            if (!rule(*this, typed)) return false;
-            recompute(f);
+            if (!rule(*self, typed)) return false;
+            self->recompute(f);
             return true;
         };
         return field;
@@ -140,23 +144,21 @@ public:
     }
 
     FormDef form() {
-        FormDef def = screen_form("gain-" + std::to_string(c_.kind), gain_title(c_, e_.resident_abroad));
+        const auto self = shared_from_this();
+        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") + (c_.dependants ? "-dependant" : ""),
+                                  gain_title(c_, e_.resident_abroad));
         def.window = 4;
         const int kind = c_.kind;
-        const auto text = [](std::string_view s) { return std::string(s); };
-        const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, GainEditor* ed) {
+        const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, std::shared_ptr<GainEditor> ed) {
             return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
         };
         std::vector<LayoutItem> items;
-        items.push_back({"BEM_NRO", painted("BEM_NRO", "99")});
-        items.push_back({"TITULO", painted("TITULO", "", 40, [this](FormRun&) {
-                             return Value(c_.dependants ? trim(g.r.CPFALIEN) : std::string());
-                         })});
+        items.push_back({"BEM_NRO", painted("BEM_NRO", "99", 0, [self](FormRun&) { return Value(self->g.r.BEM_NRO); })});
         if (c_.dependants)
             items.push_back({"CPFALIEN", checked("CPFALIEN", "@R 999.999.999-99", [](GainEditor& ed, const Value& v) {
                                  const std::string cpf = trim(TIRA_PONTO(v.text()));
-                                 if (!is_dependant(ed.d_, cpf)) {
-                                     ed.d_.access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
+                                 if (!is_dependant(*ed.d_, cpf)) {
+                                     ed.d_->access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
                                      return false;
                                  }
                                  ed.g.r.CPFALIEN = cpf;
@@ -168,7 +170,7 @@ public:
                              })});
         if (kind != tax::GAIN_CURRENCY) {
             FormField small = plain("PEQ_VALOR", "@!");
-            small.when = [this](FormRun&) { return g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
+            small.when = [self](FormRun&) { return self->g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
             items.push_back({"P", small});
         }
         if (kind == tax::GAIN_HOLDING)
@@ -178,10 +180,10 @@ public:
         items.push_back({"NAT", checked("CODNATUR", "@ 99", [](GainEditor& ed, const Value& v) {
                              return tax::MOSTRANAT(ed.e_, ed.g, int(v.number()));
                          })});
-        items.push_back({"NATUOPER", painted("NATUOPER", "", 30)});
+        items.push_back({"NATUOPER", painted("NATUOPER", "", 30, [self](FormRun&) { return Value(self->g.r.NATUOPER); })});
         items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
                              std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
-                             if (!CPFCGC1(ed.d_.access.op(), id, true)) return false;
+                             if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
                              ed.g.r.CPFADQ = trim(id);
                              ed.g.r.MAISDE1 = "N";
                              return true;
@@ -209,34 +211,30 @@ public:
             FormField cost = checked("VALOR_CUST", kMoney, [](GainEditor& ed, const Value& v) {
                 return tax::AJUS_TORNA(ed.e_, ed.g, v.number());
             });
-            cost.when = [this](FormRun&) { return !g.in_lots(); };
+            cost.when = [self](FormRun&) { return !self->g.in_lots(); };
             items.push_back({"VALOR_CUST", cost});
         } else {
-            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.VALOR_CUST; }, this)});
+            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.VALOR_CUST; }, self)});
         }
         if (kind == tax::GAIN_PROPERTY) {
             FormField use = checked("USA_ART31", "@!", [](GainEditor& ed, const Value& v) {
                 const std::string answer = trim(v.text());
                 if (answer != "S" && answer != "N" && !answer.empty()) return false;
-                tax::Gain before = ed.g;
                 ed.g.r.USA_ART31 = answer;
-                if (!tax::AVISO_ART31(ed.e_, ed.g) && answer == "S") {
-                    // Refused by the five-year rule: the relief is not used.
-                    ed.g.r.USA_ART31 = "N";
-                }
-                (void)before;
+                // Declined, or refused by the five-year rule: the applied amount is cleared.
+                (void)tax::AVISO_ART31(ed.e_, ed.g);
                 return true;
             });
-            use.when = [this](FormRun& f) {
-                const bool may = tax::PODE_31(e_, g);
-                if (!may) to_locals(f);
+            use.when = [self](FormRun& f) {
+                const bool may = tax::PODE_31(self->e_, self->g);
+                if (!may) self->to_locals(f);
                 return may;
             };
             items.push_back({"A", use});
             FormField part = checked("VAL_PARTE", kMoney, [](GainEditor& ed, const Value& v) {
                 return tax::CHECK_PARTE(ed.e_, ed.g, v.number());
             });
-            part.when = [this](FormRun&) { return tax::flag(g.r.USA_ART31) == 'S'; };
+            part.when = [self](FormRun&) { return tax::flag(self->g.r.USA_ART31) == 'S'; };
             items.push_back({"VAL_PARTE", part});
         }
         if (kind == tax::GAIN_PROPERTY)
@@ -252,71 +250,71 @@ public:
                                  return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
                              })});
         FormField paid = plain("IMPPAGO", kMoney);
-        paid.when = [this](FormRun&) { return !g.instalments(); };
+        paid.when = [self](FormRun&) { return !self->g.instalments(); };
         items.push_back({"IMPPAGO", paid});
         // The results column.
-        items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, this)});
-        items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, this)});
-        items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, this)});
-        items.push_back({"FATOR2", money("FATOR2", [](const tax::Gain& g) { return g.r.FATOR2; }, this)});
-        items.push_back({"ABATIDO", money("ABATIDO", [](const tax::Gain& g) { return g.ABATIDO; }, this)});
-        items.push_back({"ROTULO", painted("ROTULO", "", 20, [this](FormRun&) { return Value(g.ROTULO); })});
-        items.push_back({"GAN_TRIV", money("GAN_TRIV", [](const tax::Gain& g) { return g.r.GAN_TRIV; }, this)});
-        items.push_back({"PERIMP", painted("PERIMP", "@E 99.99", 0, [this](FormRun&) { return Value(g.r.PERIMP); })});
-        items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, this)});
-        items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, this)});
-        items.push_back({"PER_TRI", painted("PER_TRI", "@E 999.999999", 0, [this](FormRun&) { return Value(g.r.PER_TRI); })});
-        (void)text;
+        items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, self)});
+        items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, self)});
+        items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, self)});
+        items.push_back({"FATOR2", money("FATOR2", [](const tax::Gain& g) { return g.r.FATOR2; }, self)});
+        items.push_back({"ABATIDO", money("ABATIDO", [](const tax::Gain& g) { return g.ABATIDO; }, self)});
+        items.push_back({"ROTULO", painted("ROTULO", "", 20, [self](FormRun&) { return Value(self->g.ROTULO); })});
+        items.push_back({"GAN_TRIV", money("GAN_TRIV", [](const tax::Gain& g) { return g.r.GAN_TRIV; }, self)});
+        items.push_back({"PERIMP", painted("PERIMP", "@E 99.99", 0, [self](FormRun&) { return Value(self->g.r.PERIMP); })});
+        items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, self)});
+        items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
+        items.push_back({"PER_TRI", painted("PER_TRI", "@E 999.999999", 0, [self](FormRun&) { return Value(self->g.r.PER_TRI); })});
 
-        std::string head = "Ganho nº @BEM_NRO  @TITULO..................................\n";
-        if (c_.dependants) head = "Ganho nº @BEM_NRO  CPF do dependente @CPFALIEN......\n";
-        std::string line1;
-        if (kind == tax::GAIN_PROPERTY) line1 += "Único imóvel @U  ";
-        if (kind != tax::GAIN_CURRENCY) line1 += "Pequeno valor @P  ";
-        if (kind == tax::GAIN_HOLDING) line1 += "Operação @OP  ";
-        line1 += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER....................\n"
-                                            : "Natureza @NAT @NATUOPER....................\n";
-        std::string layout = "\n" + head + line1 +
-                             "CPF/CNPJ adquirente @CPFADQ..........  Nome @NOME_ADQ...............................\n"
-                             "Descrição @ESPC_BEM...................................................\n";
+        std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN.....\n" : "\nGanho nº @BEM_NRO\n";
+        if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
+        if (kind != tax::GAIN_CURRENCY) layout += kind == tax::GAIN_PROPERTY ? "Peq.valor @P  " : "Pequeno valor @P  ";
+        if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";
+        layout += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER.....................\n"
+                                             : "Natureza @NAT @NATUOPER.....................\n";
+        layout += "CPF/CNPJ adquirente @CPFADQ...........\n"
+                  "Nome @NOME_ADQ...............................\n"
+                  "Descrição @ESPC_BEM...................................................\n";
         layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
-                      ? "Data da aquisição @DATA_ADQ  Data da alienação @DATA_ALI\n"
-                      : "Data da alienação @DATA_ALI\n";
+                      ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
+                      : "Data da alienação @DATA_ALI.\n";
         layout += "\n"
-                  "Valor da alienação   @VAL_ALI.........    Resultado 1      @RESUL_I.........\n"
-                  "Corretagem           @VAL_CORR........    Redução 7.713    @REDUCAO.........\n"
-                  "Custo de aquisição   @VALOR_CUST......    Redução FR1      @FATOR1..........\n";
+                  "Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
+                  "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
+                  "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";
         if (kind == tax::GAIN_PROPERTY)
-            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE.......   Redução FR2 @FATOR2..........\n"
-                      "Aquisição parcelada @PC  Venda a prazo @VP     @ROTULO............ @ABATIDO.........\n";
+            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE....  Redução FR2       @FATOR2.......\n"
+                      "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
         else
-            layout += "Venda a prazo @VP                          Redução FR2      @FATOR2..........\n"
-                      "                                 @ROTULO............ @ABATIDO.........\n";
+            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n"
+                      "                                        @ROTULO............. @ABATIDO......\n";
         layout += "\n"
-                  "Imposto pago         @IMPPAGO.........    Ganho tributável @GAN_TRIV........\n"
-                  "% tributável @PER_TRI...                  Alíquota %       @PERIMP\n"
-                  "                                          Imposto devido   @VAL_IMPOSV......\n"
-                  "                                          Não tributado    @VAL_NAOTRI......\n"
+                  "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
+                  "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
+                  "                                        Imposto devido    @VAL_IMPOSV...\n"
+                  "                                        Não tributado     @VAL_NAOTRI...\n"
                   "\n"
                   "{2}Enter no último campo grava e recalcula   Esc sai do ganho\n";
-        for (const LayoutItem& it : items)
-            if (it.is_field) def.locals[it.field.name] = Value();
+        // The locals start as a blank record's fields, texts at their stored widths.
+        const store::Imp07Record blank;
+        for (const LayoutItem& it : items) {
+            if (!it.is_field) continue;
+            Value v = blank.get(it.field.name);
+            if (v.is_text()) v = Value(pad_right("", std::size_t(gain_field_width(it.field.name))));
+            def.locals[it.field.name] = v;
+        }
         def.locals["VALOR_CUST"] = Value(0.0);
         apply_layout(def, layout, items);
         return def;
     }
 
-    Declaration& d_;
+    Declaration* d_;
     GainChoice c_;
     tax::GainEnv e_;
 };
 
 }  // namespace
 
-FormDef gain_form(const GainChoice& c, Declaration& d) {
-    GainEditor ed(d, c);
-    return ed.form();
-}
+FormDef gain_form(const GainChoice& c) { return std::make_shared<GainEditor>(nullptr, c)->form(); }
 
 void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
     Declaration& d = ed.d;
@@ -330,7 +328,8 @@ void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
             return;
         }
     }
-    GainEditor g(d, c);
+    const auto editor = std::make_shared<GainEditor>(&d, c);
+    GainEditor& g = *editor;
     if (!tax::open_gain(d, recno, g.g, g.lots)) {
         ed.op().error(cp("Ganho de Capital não existente"));
         return;

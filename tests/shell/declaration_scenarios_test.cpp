@@ -717,3 +717,37 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
     EXPECT_TRUE(shows(2, format_money(untaxed))) << snaps[2];
     EXPECT_EQ(snaps[1], snaps[3]);
 }
+
+// Esc on a new gain without a buyer deletes it at the operator's word; a deleted gain's
+// number goes to the next new gain.
+TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
+    const auto gain_with_buyer = [](const char* cpf) {
+        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, cpf, kEnter, kEsc};
+    };
+    std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
+    for (const char* cpf : {"22233344405", "52998224725"}) {
+        const auto typed = gain_with_buyer(cpf);
+        script.insert(script.end(), typed.begin(), typed.end());
+        if (cpf[0] == '2') script.push_back(kIns);
+    }
+    // The first gain deleted; a new one takes its number, and is left without a buyer.
+    for (ScriptItem k : {ScriptItem(kUp), ScriptItem(kDel), ScriptItem("s"), ScriptItem(kIns), ScriptItem(kSnap),
+                         ScriptItem(kEsc), ScriptItem("s"), ScriptItem(kEsc), ScriptItem(kEsc), ScriptItem("s"),
+                         ScriptItem(kEsc)})
+        script.push_back(k);
+    backend.script(script);
+    try {
+        run_client_selection(program, 11);
+    } catch (const ScriptExhausted& e) {
+        FAIL() << "script ran out:\n" << e.what();
+    }
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    EXPECT_TRUE(saw("Falta o CPF adquirente! Termina esse ganho incompleto?"));
+    EXPECT_TRUE(saw("Deseja mesmo eliminar esse Ganho de Capital 1?"));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Ganho nº  1")) << snaps[0];
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_EQ(int(gains[0].at("BEM_NRO").number()), 2);
+    EXPECT_EQ(trim(gains[0].at("CPFADQ").text()), "529.982.247-25");
+}

@@ -201,13 +201,31 @@ public:
         items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
                              return tax::VEIND_VEN(ed.e_, ed.g, v.date());
                          })});
-        items.push_back({"VAL_ALI", checked("VAL_ALI", kMoney, [](GainEditor& ed, const Value& v) {
-                             return tax::CHECK_VAL(ed.e_, ed.g, v.number());
-                         })});
+        const bool abroad = kind == tax::GAIN_MOVABLE && !c_.in_brazil;
+        if (abroad) {
+            // Nature 13 (interest credited) has no acquisition: its rate and costs are skipped.
+            const auto acquired = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            items.push_back({"DOLARAQU", with_when(plain("DOLARAQU", "@ez 999.9999"), acquired)});
+            items.push_back({"DOLARVEN", plain("DOLARVEN", "@ez 999.9999")});
+            items.push_back({"AQUI_BR", with_when(plain("AQUI_BR", kMoney), acquired)});
+            items.push_back({"AQUI_US", with_when(plain("AQUI_US", kMoney), acquired)});
+            items.push_back({"VALALIUS", checked("VALALIUS", kMoney, [](GainEditor& ed, const Value& v) {
+                                 return tax::CHECK_VAL(ed.e_, ed.g, v.number());
+                             })});
+        } else {
+            items.push_back({"VAL_ALI", checked("VAL_ALI", kMoney, [](GainEditor& ed, const Value& v) {
+                                 return tax::CHECK_VAL(ed.e_, ed.g, v.number());
+                             })});
+        }
         items.push_back({"VAL_CORR", checked("VAL_CORR", kMoney, [](GainEditor& ed, const Value& v) {
                              return tax::CHECK_CORR(ed.e_, ed.g, v.number());
                          })});
-        if (kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE) {
+        if (abroad) {
+            items.push_back({"VAL_ALI", money("VAL_ALI", [](const tax::Gain& g) { return g.r.VAL_ALI; }, self)});
+            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.r.CUS_ATUAL; }, self)});
+            items.push_back({"GCAP_BR", money("GCAP_BR", [](const tax::Gain& g) { return g.r.GCAP_BR; }, self)});
+            items.push_back({"GCAP_US", money("GCAP_US", [](const tax::Gain& g) { return g.r.GCAP_US; }, self)});
+        } else if (kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE) {
             FormField cost = checked("VALOR_CUST", kMoney, [](GainEditor& ed, const Value& v) {
                 return tax::AJUS_TORNA(ed.e_, ed.g, v.number());
             });
@@ -249,13 +267,19 @@ public:
             items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
                                  return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
                              })});
+        if (abroad) {
+            FormField& term = items.back().field;
+            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            items.push_back({"CODEXTE", plain("CODEXTE", "999")});
+            items.push_back({"IMP_PAGEX", plain("IMP_PAGEX", kMoney)});
+        }
         FormField paid = plain("IMPPAGO", kMoney);
         paid.when = [self](FormRun&) { return !self->g.instalments(); };
         items.push_back({"IMPPAGO", paid});
         // The results column.
         items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, self)});
-        items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, self)});
-        items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, self)});
+        if (!abroad) items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, self)});
+        if (!abroad) items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, self)});
         items.push_back({"FATOR2", money("FATOR2", [](const tax::Gain& g) { return g.r.FATOR2; }, self)});
         items.push_back({"ABATIDO", money("ABATIDO", [](const tax::Gain& g) { return g.ABATIDO; }, self)});
         items.push_back({"ROTULO", painted("ROTULO", "", 20, [self](FormRun&) { return Value(self->g.ROTULO); })});
@@ -277,7 +301,15 @@ public:
         layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
                       ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
                       : "Data da alienação @DATA_ALI.\n";
-        layout += "\n"
+        if (abroad)
+            layout += "Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE\n"
+                      "Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......\n"
+                      "Valor alienação US$ @VALALIUS.....      Ganho parte Brasil  @GCAP_BR......\n"
+                      "Corretagem US$      @VAL_CORR.....      Ganho parte exterior@GCAP_US......\n"
+                      "Valor alienação R$  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
+                      "Custo R$            @VALOR_CUST...      Imposto pago exterior @IMP_PAGEX....\n";
+        else
+            layout += "\n"
                   "Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
                   "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
                   "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";

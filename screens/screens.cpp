@@ -223,8 +223,9 @@ std::vector<FormDef> form_catalogue() {
                 for (char sfim : {'N', 'S'})
                     for (char judi : {'N', 'S'})
                         for (char judi2 : {'N', 'S'}) all.push_back(estate_form({final, sobre, pes, sfim, judi, judi2}));
-    // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, of the declarant and of a dependant.
+    // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, and 2 abroad, of the declarant and of a dependant.
     for (int option : {81, 82, 83, 84, 85, 86, 87, 88}) all.push_back(gain_form(gain_choice(option, true)));
+    for (int option : {82, 86}) all.push_back(gain_form(gain_choice(option, false)));
     return all;
 }
 

@@ -751,3 +751,18 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
     EXPECT_EQ(int(gains[0].at("BEM_NRO").number()), 2);
     EXPECT_EQ(trim(gains[0].at("CPFADQ").text()), "529.982.247-25");
 }
+
+// A question of a field's check cancelled with Esc: the value is refused and nothing it would
+// have implied is kept; the gain left afterwards holds what was accepted before.
+TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
+    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR",
+         kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
+         kEsc});
+    EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_CENTS(gains[0].at("VAL_ALI").number(), 0);
+    EXPECT_EQ(trim(gains[0].at("OUTRAVEN").text()), "");
+    EXPECT_EQ(trim(gains[0].at("PEQ_VALOR").text()), "N");
+    EXPECT_EQ(trim(gains[0].at("NOME_ADQ").text()), "COMPRADOR");
+}

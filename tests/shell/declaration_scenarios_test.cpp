@@ -766,3 +766,26 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
     EXPECT_EQ(trim(gains[0].at("PEQ_VALOR").text()), "N");
     EXPECT_EQ(trim(gains[0].at("NOME_ADQ").text()), "COMPRADOR");
 }
+
+// Option 85: a dependant's gain names the dependant as the seller.
+TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
+    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
+         kEsc});
+    ProgramHooks hooks(program);
+    declarations::SelectionContext ctx(ui, program.access, hooks);
+    ctx.settings = declaration_settings(program);
+    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+        DeclarationMenu menu(ui, s, {});
+        menu.open_screen_at(8, 0, 0, 85);
+        menu.run();
+    };
+    backend.script({kClient, kEnter, "22233344405", kEnter, "N",
+                    kEnter, "N", kEnter, "1", kEnter, "52998224725", kEnter, kEsc, kSnap, kEsc, kEsc, "s", kEsc});
+    DECLARA(ctx);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "222.333.444-05")) << snaps[0];
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_EQ(trim(gains[0].at("CPFALIEN").text()), "22233344405");
+}

@@ -126,6 +126,21 @@ protected:
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal 08 did not follow its script";
     }
+    // The client's declaration opened by the menu on a screen, a record and a column under a
+    // sub-option (open_screen_at), then run with the script; the script must be used up.
+    void run_menu_at(int screen, int record, int column, int sub_option, std::initializer_list<ScriptItem> items) {
+        ProgramHooks hooks(program);
+        declarations::SelectionContext ctx(ui, program.access, hooks);
+        ctx.settings = declaration_settings(program);
+        ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
+            DeclarationMenu menu(ui, s, {});
+            menu.open_screen_at(screen, record, column, sub_option);
+            menu.run();
+        };
+        backend.script(items);
+        DECLARA(ctx);
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
     // The records of the client in a table of the data folder, each as field -> value.
     std::vector<std::map<std::string, Value>> records(int table, const std::string& cpf) {
         std::vector<std::map<std::string, Value>> out;
@@ -456,18 +471,8 @@ TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
 TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
     run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
          "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
-    ProgramHooks hooks(program);
-    declarations::SelectionContext ctx(ui, program.access, hooks);
-    ctx.settings = declaration_settings(program);
-    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
-        DeclarationMenu menu(ui, s, {});
-        // The second dependant (record 2), its birth date (column 4).
-        menu.open_screen_at(4, 2, 4, 41);
-        menu.run();
-    };
-    backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
-    DECLARA(ctx);
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    // The second dependant (record 2), its birth date (column 4).
+    run_menu_at(4, 2, 4, 41, {kClient, "01012013", kEsc, kEsc, "s", kEsc});
     std::map<std::string, std::string> births;
     store::Table t;
     ASSERT_TRUE(open(t, "IMP0321"));
@@ -771,18 +776,8 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
 TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
          kEsc});
-    ProgramHooks hooks(program);
-    declarations::SelectionContext ctx(ui, program.access, hooks);
-    ctx.settings = declaration_settings(program);
-    ctx.declaration_menu = [&](declarations::DeclarationSession& s) {
-        DeclarationMenu menu(ui, s, {});
-        menu.open_screen_at(8, 0, 0, 85);
-        menu.run();
-    };
-    backend.script({kClient, kEnter, "22233344405", kEnter, "N",
-                    kEnter, "N", kEnter, "1", kEnter, "52998224725", kEnter, kEsc, kSnap, kEsc, kEsc, "s", kEsc});
-    DECLARA(ctx);
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    run_menu_at(8, 0, 0, 85, {kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "52998224725",
+                              kEnter, kEsc, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_TRUE(shows(0, "222.333.444-05")) << snaps[0];
     const auto gains = records(7, kClient);

@@ -53,7 +53,7 @@ protected:
         ShellTest::TearDown();
     }
     // Runs the client selection of command 11 with the script; the script must be used up.
-    void run(std::initializer_list<ScriptItem> items) {
+    void run(const std::vector<ScriptItem>& items) {
         backend.script(items);
         try {
             run_client_selection(program, 11);
@@ -740,13 +740,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
                          ScriptItem(kEsc), ScriptItem("s"), ScriptItem(kEsc), ScriptItem(kEsc), ScriptItem("s"),
                          ScriptItem(kEsc)})
         script.push_back(k);
-    backend.script(script);
-    try {
-        run_client_selection(program, 11);
-    } catch (const ScriptExhausted& e) {
-        FAIL() << "script ran out:\n" << e.what();
-    }
-    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    run(script);
     EXPECT_TRUE(saw("Falta o CPF adquirente! Termina esse ganho incompleto?"));
     EXPECT_TRUE(saw("Deseja mesmo eliminar esse Ganho de Capital 1?"));
     ASSERT_EQ(snaps.size(), 1u);

@@ -84,6 +84,7 @@ struct ScreenEnv : FormEnv {
     int OPC = 0;              // the list being edited
     bool ZOOM_BEM = false, ZOOM_DIV = false;  // the half forms 22 / 23 show
     std::string CATVATUAL = "S";  // rural activity being edited: "S" Brazil, "N" abroad
+    std::string BEMBRASIL = "S";  // the capital gains of movable assets: "S" in Brazil, "N" abroad
     std::string CPFDEPEN;         // the dependant of the monthly grid (screen 2, sub-option 22)
     char LEAO_KIND = 0;           // the kind of the lines opened from the grid ('F', 'E', 'L', 'P', 'I')
     int LEAO_MONTH = 0;           // the grid row they were opened from

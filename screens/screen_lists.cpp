@@ -3,6 +3,7 @@
 // place a notice or a finding asked for.
 #include "screens/carne_lists.h"
 #include "screens/declaration_lists.h"
+#include "screens/gain_screens.h"
 #include "entry/list_engine.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
@@ -21,6 +22,7 @@ void register_declaration_lists() {
         register_list(11, [](ListEnv& env, int mode) { return notes_list(env, mode); });
         register_list(15, [](ListEnv& env, int) { return living_costs_list(env); });
         register_list(20, [](ListEnv& env, int) { return rra_list(env, env.OPCIR_1 == 14); });
+        register_list(kGainsList, [](ListEnv& env, int mode) { return gain_list(env, mode); });
         add_carne_lists();
         return true;
     }();

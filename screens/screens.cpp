@@ -4,6 +4,7 @@
 #include "core/operator.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
+#include "screens/gain_screens.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
@@ -189,6 +190,13 @@ void GTELA(ScreenEnv& env, int screen) {
         case 5: key = screen5(env); break;
         case 6: key = run_identification(env); break;
         case 7: key = run_summary(env); break;
+        case 8: {
+            // The capital gains of the option's kind; the totals follow every gain left.
+            key = list_screen(env, kGainsList, env.BEMBRASIL == "N" ? 2 : 1);
+            env.d.tax.JA_CALC = false;
+            tax::CALC(env.d, 7, 0);
+            break;
+        }
         case 9: key = RENDVAR(env); break;
         case 10: key = run_balance(env); break;
         case 11: key = run_office(env); break;
@@ -217,6 +225,9 @@ std::vector<FormDef> form_catalogue() {
                 for (char sfim : {'N', 'S'})
                     for (char judi : {'N', 'S'})
                         for (char judi2 : {'N', 'S'}) all.push_back(estate_form({final, sobre, pes, sfim, judi, judi2}));
+    // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, and 2 abroad, of the declarant and of a dependant.
+    for (int option : {81, 82, 83, 84, 85, 86, 87, 88}) all.push_back(gain_form(gain_choice(option, true)));
+    for (int option : {82, 86}) all.push_back(gain_form(gain_choice(option, false)));
     return all;
 }
 

@@ -387,10 +387,11 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
         case 71: GIRO(7); break;
         case 72: GIRO(10); break;
         case 81: case 82: case 83: case 84:
-            (void)choice;
+            env.BEMBRASIL = choice == "N" ? "N" : "S";
             GIRO(8);
             break;
         case 85: case 86: case 87: case 88:
+            env.BEMBRASIL = choice == "N" ? "N" : "S";
             if (!refuse_without_dependants()) GIRO(8);
             break;
         case 91: case 92: case 93: GIRO(9); break;

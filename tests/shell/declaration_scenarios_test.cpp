@@ -10,6 +10,7 @@
 #include <map>
 
 #include "core/numbers.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "declarations/selection.h"
 #include "shell/declaration_hooks.h"
@@ -17,6 +18,7 @@
 #include "shell/dispatcher.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
+#include "tax/capital_gains.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/cep_stub.h"
 #include "ui/keys.h"
@@ -51,7 +53,7 @@ protected:
         ShellTest::TearDown();
     }
     // Runs the client selection of command 11 with the script; the script must be used up.
-    void run(std::initializer_list<ScriptItem> items) {
+    void run(const std::vector<ScriptItem>& items) {
         backend.script(items);
         try {
             run_client_selection(program, 11);
@@ -776,4 +778,100 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
     EXPECT_CENTS(january[1], 250);
     EXPECT_CENTS(january[16], 250);
     EXPECT_CENTS(january[18], 37.50);
+
+// Option 81 (F8): one property sale typed in its form, the gain and its tax in the list, the
+// exclusively-taxed income of the summary following; saved and opened again, the same.
+TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         // Single property N, small value N, nature 1 (sale), the buyer, the description.
+         "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
+         // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "200000", kEnter,
+         // No reinvestment, cash acquisition, cash sale, nothing paid: the gain is completed.
+         "N", kEnter, "N", kEnter, "N", kEnter, "0", kEnter, kSnap, kEsc, kSnap, kEsc, kF3, kSnap, kEsc, kEsc, "s",
+         // Opened again.
+         kClient, kF8, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(int(gain["BEM_NRO"].number()), 1);
+    EXPECT_EQ(trim(gain["CPFADQ"].text()), "222.333.444-05");
+    EXPECT_CENTS(gain["VAL_ALI"].number(), 500000);
+    const double taxable = gain["GAN_TRIV"].number();
+    // The reductions of Law 11.196 leave part of the 300,000.00 gain taxed at 15 %.
+    EXPECT_GT(taxable, 0);
+    EXPECT_LT(taxable, 300000);
+    EXPECT_CENTS(gain["VAL_IMPOSV"].number(), tax::progressive_tax(taxable, 0, 2020, false).tax);
+    auto lot = record(8, kClient);
+    EXPECT_CENTS(lot["VALOR_CUST"].number(), 200000);
+    auto sum = record(1, kClient);
+    // Exclusively taxed: the taxable gain; exempt (line 04): the reductions, untaxed.
+    EXPECT_CENTS(sum["I4_02"].number(), taxable);
+    const double untaxed = gain["VAL_NAOTRI"].number();
+    EXPECT_GT(untaxed, 0);
+    EXPECT_CENTS(sum["I3_04REDUC"].number(), untaxed);
+    const std::string shown = format_money(taxable);
+    // The form, the list, the exempt income, the list once more after reopening.
+    EXPECT_TRUE(shows(0, shown)) << shown << "\n" << snaps[0];
+    EXPECT_TRUE(shows(1, "CASA NA RUA A")) << snaps[1];
+    EXPECT_TRUE(shows(1, shown)) << snaps[1];
+    EXPECT_TRUE(shows(2, format_money(untaxed))) << snaps[2];
+    EXPECT_EQ(snaps[1], snaps[3]);
+}
+
+// Esc on a new gain without a buyer deletes it at the operator's word; a deleted gain's
+// number goes to the next new gain.
+TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
+    const auto gain_with_buyer = [](const char* cpf) {
+        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, cpf, kEnter, kEsc};
+    };
+    std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
+    for (const char* cpf : {"22233344405", "52998224725"}) {
+        const auto typed = gain_with_buyer(cpf);
+        script.insert(script.end(), typed.begin(), typed.end());
+        if (cpf[0] == '2') script.push_back(kIns);
+    }
+    // The first gain deleted; a new one takes its number, and is left without a buyer.
+    for (ScriptItem k : {ScriptItem(kUp), ScriptItem(kDel), ScriptItem("s"), ScriptItem(kIns), ScriptItem(kSnap),
+                         ScriptItem(kEsc), ScriptItem("s"), ScriptItem(kEsc), ScriptItem(kEsc), ScriptItem("s"),
+                         ScriptItem(kEsc)})
+        script.push_back(k);
+    run(script);
+    EXPECT_TRUE(saw("Falta o CPF adquirente! Termina esse ganho incompleto?"));
+    EXPECT_TRUE(saw("Deseja mesmo eliminar esse Ganho de Capital 1?"));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Ganho nº  1")) << snaps[0];
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_EQ(int(gains[0].at("BEM_NRO").number()), 2);
+    EXPECT_EQ(trim(gains[0].at("CPFADQ").text()), "529.982.247-25");
+}
+
+// A question of a field's check cancelled with Esc: the value is refused and nothing it would
+// have implied is kept; the gain left afterwards holds what was accepted before.
+TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
+    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR",
+         kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
+         kEsc});
+    EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_CENTS(gains[0].at("VAL_ALI").number(), 0);
+    EXPECT_EQ(trim(gains[0].at("OUTRAVEN").text()), "");
+    EXPECT_EQ(trim(gains[0].at("PEQ_VALOR").text()), "N");
+    EXPECT_EQ(trim(gains[0].at("NOME_ADQ").text()), "COMPRADOR");
+}
+
+// Option 85: a dependant's gain names the dependant as the seller.
+TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
+    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
+         kEsc});
+    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "52998224725", kEnter,
+                    kEsc, kSnap, kEsc, kEsc, "s", kEsc});
+    run_menu([](DeclarationMenu& menu) { menu.open_screen_at(8, 0, 0, 85); });
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "222.333.444-05")) << snaps[0];
+    const auto gains = records(7, kClient);
+    ASSERT_EQ(gains.size(), 1u);
+    EXPECT_EQ(trim(gains[0].at("CPFALIEN").text()), "22233344405");
 }

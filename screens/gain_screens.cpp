@@ -1,0 +1,431 @@
+// The capital-gain screens: the list of the gains of one kind (the declarant's or the
+// dependants'), and the form of one sale. The list and the form are descriptions; every value
+// the form shows is computed by the gain rules of tax/ (the checks of gain_rules.h, the chain
+// of capital_gains.h, the records and totals of gain_records.h).
+#include "screens/gain_screens.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "entry/form_layout.h"
+#include "entry/ids.h"
+#include "model/declaration.h"
+#include "screens/forms.h"
+#include "screens/list_rules.h"
+#include "store/catalogue.h"
+#include "store/records.h"
+#include "store/table.h"
+#include "tax/gain_records.h"
+#include "tax/gain_rules.h"
+#include "tax/gain_totals.h"
+#include "tax/list_scan.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "core/operator.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+
+namespace {
+
+constexpr int kGainsTable = 7;
+constexpr int kDependantsTable = 3;
+
+}  // namespace
+
+GainChoice gain_choice(int option, bool in_brazil) {
+    GainChoice c;
+    c.dependants = option >= 85;
+    c.kind = option - (c.dependants ? 84 : 80);
+    if (c.kind == 4) c.kind = tax::GAIN_CURRENCY;
+    c.in_brazil = c.kind != tax::GAIN_MOVABLE || in_brazil;
+    return c;
+}
+
+std::string gain_title(const GainChoice& c, bool resident_abroad) {
+    std::string t;
+    switch (c.kind) {
+        case tax::GAIN_PROPERTY:
+            t = resident_abroad ? "Cálculo do Ganho de Capital de Bem Imóvel para não residente no país"
+                                : "Cálculo do Ganho de Capital de Bem Imóvel";
+            break;
+        case tax::GAIN_MOVABLE:
+            t = c.in_brazil ? "Cálculo do Ganho de Capital de Bem Móvel" : "Cálculo do Ganho de Capital de Bem Móvel do Exterior";
+            break;
+        case tax::GAIN_HOLDING: t = "Cálculo do Ganho de Capital de Participação Societária"; break;
+        default: t = "Cálculo do Ganho de Capital de Moeda Estrangeira"; break;
+    }
+    if (c.dependants) t += " de dependente";
+    return cp(t);
+}
+
+bool gain_listed(const store::Table& t, const GainChoice& c, const std::string& declarant) {
+    if (int(t.get("TIPO_BEM").number()) != c.kind) return false;
+    if (c.kind == tax::GAIN_MOVABLE) {
+        const std::string where = trim(t.get("BEMBRASIL").text());
+        // A movable asset without a place counts as one in Brazil.
+        if ((where == "N") == c.in_brazil) return false;
+    }
+    const bool own = trim(t.get("CPFALIEN").text()) == declarant;
+    return c.dependants ? !own : own;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the form
+
+// The text fields' widths in the gains table.
+int gain_field_width(std::string_view name) {
+    const store::TableDef* t = store::find_table(kGainsTable);
+    const store::FieldDef* f = t ? t->field(name) : nullptr;
+    return f && f->type == store::FieldType::Character ? f->length : 0;
+}
+
+bool is_dependant(Declaration& d, const std::string& cpf) {
+    if (cpf.empty() || !d.list_open(kDependantsTable)) return false;
+    store::Table& t = d.list(kDependantsTable);
+    const std::uint32_t keep = t.recno();
+    bool found = false;
+    for (t.go_top(); !t.eof() && !found; t.skip())
+        if (!t.deleted() && trim(TIRA_PONTO(t.get("CPFDEPEN").text())) == cpf) found = true;
+    t.go_to(keep);
+    return found;
+}
+
+// One gain being edited: the working values, the cost lots and the form's fields bound to
+// locals that mirror the working values.
+class GainEditor : public std::enable_shared_from_this<GainEditor> {
+public:
+    // Without a declaration the form is only described (the form catalogue).
+    GainEditor(Declaration* d, const GainChoice& c) : d_(d), c_(c) {
+        if (d) e_ = tax::gain_env(*d);
+    }
+
+    tax::Gain g;
+    tax::CostLots lots;
+
+    // The locals from the working values (after every accepted value and recomputation).
+    void to_locals(FormRun& f) const {
+        for (auto& [name, v] : f.locals) {
+            if (name == "VALOR_CUST") v = Value(g.VALOR_CUST);
+            else if (g.r.has(name)) v = g.r.get(name);
+        }
+    }
+    // The chain after an accepted value, the locals following.
+    void recompute(FormRun& f) {
+        tax::compute_gain(e_, g, lots);
+        to_locals(f);
+    }
+    // A field checked by a gain rule: the typed value goes to the rule, which keeps the working
+    // values as they were when it refuses (a cancelled question changes nothing).
+    FormField checked(const std::string& name, const std::string& picture,
+                      std::function<bool(GainEditor&, const Value&)> rule) {
+        FormField field = entry_field(name, picture);
+        field.width = gain_field_width(name);
+        field.valid = [self = shared_from_this(), name, rule](FormRun& f, Get&) {
+            const Value typed = f.get(name);
+            if (!rule(*self, typed)) return false;
+            self->recompute(f);
+            return true;
+        };
+        return field;
+    }
+    // A field stored as typed, then the chain.
+    FormField plain(const std::string& name, const std::string& picture = {}) {
+        return checked(name, picture, [name](GainEditor& ed, const Value& v) {
+            Value value = v;
+            if (value.is_text()) value = Value(trim(value.text()));
+            return ed.g.r.set(name, value);
+        });
+    }
+
+    FormDef form() {
+        const auto self = shared_from_this();
+        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") + (c_.dependants ? "-dependant" : ""),
+                                  gain_title(c_, e_.resident_abroad));
+        def.window = 4;
+        const int kind = c_.kind;
+        const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, std::shared_ptr<GainEditor> ed) {
+            return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
+        };
+        std::vector<LayoutItem> items;
+        items.push_back({"BEM_NRO", painted("BEM_NRO", "99", 0, [self](FormRun&) { return Value(self->g.r.BEM_NRO); })});
+        if (c_.dependants)
+            items.push_back({"CPFALIEN", checked("CPFALIEN", "@R 999.999.999-99", [](GainEditor& ed, const Value& v) {
+                                 const std::string cpf = trim(TIRA_PONTO(v.text()));
+                                 if (!is_dependant(*ed.d_, cpf)) {
+                                     ed.d_->access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
+                                     return false;
+                                 }
+                                 ed.g.r.CPFALIEN = cpf;
+                                 return true;
+                             })});
+        if (kind == tax::GAIN_PROPERTY)
+            items.push_back({"U", checked("UNIC_IMOV", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VER_UNIC(ed.e_, ed.g, trim(v.text()));
+                             })});
+        if (kind != tax::GAIN_CURRENCY) {
+            FormField small = plain("PEQ_VALOR", "@!");
+            small.when = [self](FormRun&) { return self->g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
+            items.push_back({"P", small});
+        }
+        if (kind == tax::GAIN_HOLDING)
+            items.push_back({"OP", checked("COD_OPER", "@Z 9", [](GainEditor& ed, const Value& v) {
+                                 return tax::QUENATUR(ed.e_, ed.g, int(v.number()));
+                             })});
+        items.push_back({"NAT", checked("CODNATUR", "@ 99", [](GainEditor& ed, const Value& v) {
+                             return tax::MOSTRANAT(ed.e_, ed.g, int(v.number()));
+                         })});
+        items.push_back({"NATUOPER", painted("NATUOPER", "", 30, [self](FormRun&) { return Value(self->g.r.NATUOPER); })});
+        items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
+                             std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
+                             if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
+                             ed.g.r.CPFADQ = trim(id);
+                             ed.g.r.MAISDE1 = "N";
+                             return true;
+                         })});
+        items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S40")});
+        items.push_back({"ESPC_BEM", checked("ESPC_BEM", "@S60", [](GainEditor& ed, const Value& v) {
+                             ed.g.r.ESPC_BEM = tax::FILTRA_TEXTO(ed.e_, v.text());
+                             return true;
+                         })});
+        if (kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY) {
+            items.push_back({"DATA_ADQ", checked("DATA_ADQ", "", [](GainEditor& ed, const Value& v) {
+                                 return tax::VER_REDU(ed.e_, ed.g, v.date());
+                             })});
+        }
+        items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
+                             return tax::VEIND_VEN(ed.e_, ed.g, v.date());
+                         })});
+        const bool abroad = kind == tax::GAIN_MOVABLE && !c_.in_brazil;
+        if (abroad) {
+            // Nature 13 (interest credited) has no acquisition: its rate and costs are skipped.
+            const auto acquired = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            items.push_back({"DOLARAQU", with_when(plain("DOLARAQU", "@ez 999.9999"), acquired)});
+            items.push_back({"DOLARVEN", plain("DOLARVEN", "@ez 999.9999")});
+            items.push_back({"AQUI_BR", with_when(plain("AQUI_BR", kMoney), acquired)});
+            items.push_back({"AQUI_US", with_when(plain("AQUI_US", kMoney), acquired)});
+            items.push_back({"VALALIUS", checked("VALALIUS", kMoney, [](GainEditor& ed, const Value& v) {
+                                 return tax::CHECK_VAL(ed.e_, ed.g, v.number());
+                             })});
+        } else {
+            items.push_back({"VAL_ALI", checked("VAL_ALI", kMoney, [](GainEditor& ed, const Value& v) {
+                                 return tax::CHECK_VAL(ed.e_, ed.g, v.number());
+                             })});
+        }
+        items.push_back({"VAL_CORR", checked("VAL_CORR", kMoney, [](GainEditor& ed, const Value& v) {
+                             return tax::CHECK_CORR(ed.e_, ed.g, v.number());
+                         })});
+        if (abroad) {
+            items.push_back({"VAL_ALI", money("VAL_ALI", [](const tax::Gain& g) { return g.r.VAL_ALI; }, self)});
+            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.r.CUS_ATUAL; }, self)});
+            items.push_back({"GCAP_BR", money("GCAP_BR", [](const tax::Gain& g) { return g.r.GCAP_BR; }, self)});
+            items.push_back({"GCAP_US", money("GCAP_US", [](const tax::Gain& g) { return g.r.GCAP_US; }, self)});
+        } else if (kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE) {
+            FormField cost = checked("VALOR_CUST", kMoney, [](GainEditor& ed, const Value& v) {
+                return tax::AJUS_TORNA(ed.e_, ed.g, v.number());
+            });
+            cost.when = [self](FormRun&) { return !self->g.in_lots(); };
+            items.push_back({"VALOR_CUST", cost});
+        } else {
+            items.push_back({"VALOR_CUST", money("VALOR_CUST", [](const tax::Gain& g) { return g.VALOR_CUST; }, self)});
+        }
+        if (kind == tax::GAIN_PROPERTY) {
+            FormField use = checked("USA_ART31", "@!", [](GainEditor& ed, const Value& v) {
+                const std::string answer = trim(v.text());
+                if (answer != "S" && answer != "N" && !answer.empty()) return false;
+                ed.g.r.USA_ART31 = answer;
+                // Declined, or refused by the five-year rule: the applied amount is cleared.
+                (void)tax::AVISO_ART31(ed.e_, ed.g);
+                return true;
+            });
+            use.when = [self](FormRun& f) {
+                const bool may = tax::PODE_31(self->e_, self->g);
+                if (!may) self->to_locals(f);
+                return may;
+            };
+            items.push_back({"A", use});
+            FormField part = checked("VAL_PARTE", kMoney, [](GainEditor& ed, const Value& v) {
+                return tax::CHECK_PARTE(ed.e_, ed.g, v.number());
+            });
+            part.when = [self](FormRun&) { return tax::flag(self->g.r.USA_ART31) == 'S'; };
+            items.push_back({"VAL_PARTE", part});
+        }
+        if (kind == tax::GAIN_PROPERTY)
+            items.push_back({"PC", checked("PARCOMPRA", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "PARCOMPRA", trim(v.text()));
+                             })});
+        if (kind == tax::GAIN_HOLDING)
+            items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::SO_A_VISTA(ed.e_, ed.g, trim(v.text()));
+                             })});
+        else
+            items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
+                                 return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
+                             })});
+        if (abroad) {
+            FormField& term = items.back().field;
+            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            items.push_back({"CODEXTE", plain("CODEXTE", "999")});
+            items.push_back({"IMP_PAGEX", plain("IMP_PAGEX", kMoney)});
+        }
+        FormField paid = plain("IMPPAGO", kMoney);
+        paid.when = [self](FormRun&) { return !self->g.instalments(); };
+        items.push_back({"IMPPAGO", paid});
+        // The results column.
+        items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, self)});
+        if (!abroad) items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, self)});
+        if (!abroad) items.push_back({"FATOR1", money("FATOR1", [](const tax::Gain& g) { return g.r.FATOR1; }, self)});
+        items.push_back({"FATOR2", money("FATOR2", [](const tax::Gain& g) { return g.r.FATOR2; }, self)});
+        items.push_back({"ABATIDO", money("ABATIDO", [](const tax::Gain& g) { return g.ABATIDO; }, self)});
+        items.push_back({"ROTULO", painted("ROTULO", "", 20, [self](FormRun&) { return Value(self->g.ROTULO); })});
+        items.push_back({"GAN_TRIV", money("GAN_TRIV", [](const tax::Gain& g) { return g.r.GAN_TRIV; }, self)});
+        items.push_back({"PERIMP", painted("PERIMP", "@E 99.99", 0, [self](FormRun&) { return Value(self->g.r.PERIMP); })});
+        items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, self)});
+        items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
+        items.push_back({"PER_TRI", painted("PER_TRI", "@E 999.999999", 0, [self](FormRun&) { return Value(self->g.r.PER_TRI); })});
+
+        std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN.....\n" : "\nGanho nº @BEM_NRO\n";
+        if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
+        if (kind != tax::GAIN_CURRENCY) layout += kind == tax::GAIN_PROPERTY ? "Peq.valor @P  " : "Pequeno valor @P  ";
+        if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";
+        layout += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER.....................\n"
+                                             : "Natureza @NAT @NATUOPER.....................\n";
+        layout += "CPF/CNPJ adquirente @CPFADQ...........\n"
+                  "Nome @NOME_ADQ...............................\n"
+                  "Descrição @ESPC_BEM...................................................\n";
+        layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
+                      ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
+                      : "Data da alienação @DATA_ALI.\n";
+        if (abroad)
+            layout += "Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE\n"
+                      "Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......\n"
+                      "Valor alienação US$ @VALALIUS.....      Ganho parte Brasil  @GCAP_BR......\n"
+                      "Corretagem US$      @VAL_CORR.....      Ganho parte exterior@GCAP_US......\n"
+                      "Valor alienação R$  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
+                      "Custo R$            @VALOR_CUST...      Imposto pago exterior @IMP_PAGEX....\n";
+        else
+            layout += "\n"
+                  "Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
+                  "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
+                  "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";
+        if (kind == tax::GAIN_PROPERTY)
+            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE....  Redução FR2       @FATOR2.......\n"
+                      "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
+        else
+            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n"
+                      "                                        @ROTULO............. @ABATIDO......\n";
+        layout += "\n"
+                  "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
+                  "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
+                  "                                        Imposto devido    @VAL_IMPOSV...\n"
+                  "                                        Não tributado     @VAL_NAOTRI...\n"
+                  "\n"
+                  "{2}Enter no último campo grava e recalcula   Esc sai do ganho\n";
+        // The locals start as a blank record's fields, texts at their stored widths.
+        const store::Imp07Record blank;
+        for (const LayoutItem& it : items) {
+            if (!it.is_field) continue;
+            Value v = blank.get(it.field.name);
+            if (v.is_text()) v = Value(pad_right("", std::size_t(gain_field_width(it.field.name))));
+            def.locals[it.field.name] = v;
+        }
+        def.locals["VALOR_CUST"] = Value(0.0);
+        apply_layout(def, layout, items);
+        return def;
+    }
+
+    Declaration* d_;
+    GainChoice c_;
+    tax::GainEnv e_;
+};
+
+}  // namespace
+
+FormDef gain_form(const GainChoice& c) { return std::make_shared<GainEditor>(nullptr, c)->form(); }
+
+void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
+    Declaration& d = ed.d;
+    std::uint32_t recno = 0;
+    if (mode == 1 && ed.record()) recno = ed.record()->recno();
+    if (recno == 0) {
+        const std::string seller = c.dependants ? std::string() : trim(d.reg.CPF);
+        recno = tax::new_gain(d, c.kind, c.in_brazil, seller);
+        if (recno == 0) {
+            ed.op().error(cp("Não foi possível incluir o ganho"));
+            return;
+        }
+    }
+    const auto editor = std::make_shared<GainEditor>(&d, c);
+    GainEditor& g = *editor;
+    if (!tax::open_gain(d, recno, g.g, g.lots)) {
+        ed.op().error(cp("Ganho de Capital não existente"));
+        return;
+    }
+    FormEnv fe(ed.env.ui, d, ed.env.services);
+    FormRun f(fe, g.form());
+    f.screen_keys = false;
+    g.to_locals(f);
+    f.open();
+    int start = 0;
+    for (;;) {
+        f.paint_values();
+        const FormRead r = f.read(start);
+        if (r.escaped) {
+            if (tax::leave_gain(d, g.g, g.lots)) break;
+            start = r.position;
+            continue;
+        }
+        // The last field passed: the gain completed, stored and shown again.
+        tax::complete_gain(d, g.g, g.lots);
+        g.to_locals(f);
+        start = 0;
+    }
+    f.close();
+    ed.redraw();
+}
+
+std::optional<ListDef> gain_list(ListEnv& env, int mode) {
+    const GainChoice c = gain_choice(env.OPCIR_1, mode != 2);
+    if (c.kind < tax::GAIN_PROPERTY || c.kind > tax::GAIN_CURRENCY || c.kind == tax::GAIN_VARIABLE) return std::nullopt;
+    ListDef def;
+    def.OPC = kGainsList;
+    def.OPCIR_1 = env.OPCIR_1;
+    def.table = kGainsTable;
+    const std::string declarant = trim(env.d.reg.CPF);
+    def.filter = [c, declarant](const store::Table& t) { return gain_listed(t, c, declarant); };
+    def.window = {1, 0, 23, 79, 0, gain_title(c, tax::flag(env.d.reg.EXTERIOR) == 'S')};
+    def.hint = cp("Enter=Edita  Ins=Novo ganho  Del=Exclui  Esc=Sai");
+    std::vector<ColumnSpec> table = {{"Nº", "BEM_NRO", "99"},
+                                     {"Alienação", "DATA_ALI", "@D"},
+                                     {"Descrição", "ESPC_BEM", "@S30", 30},
+                                     {"Valor alienação", "VAL_ALI", rules::kAmount},
+                                     {"Ganho tributável", "GAN_TRIV", rules::kAmount},
+                                     {"Imposto devido", "VAL_IMPOSV", rules::kAmount},
+                                     {"Não tributado", "VAL_NAOTRI", rules::kAmount}};
+    if (c.dependants) table.insert(table.begin(), {"CPF alienante", "CPFALIEN", "@R 999.999.999-99"});
+    def.columns = list_columns(table);
+    // The gains are typed in their form: a cell is never edited in the list.
+    for (ListColumn& col : def.columns) col.entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
+    def.append = false;
+    def.calculator = false;
+    def.keys[keys::kEnter] = [c](ListEditor& ed) {
+        GANHO3(ed, c, ed.record() ? 1 : 0);
+        return ListKey::Continue;
+    };
+    def.keys[keys::kIns] = [c](ListEditor& ed) {
+        GANHO3(ed, c, 0);
+        return ListKey::Continue;
+    };
+    def.remove = [](ListEditor& ed) {
+        store::Table* t = ed.record();
+        return t && tax::DEL_GP(ed.d, t->recno());
+    };
+    return def;
+}
+
+}  // namespace tarvo

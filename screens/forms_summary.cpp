@@ -95,6 +95,18 @@ void run_simulator(ScreenEnv& env) {
     pop.close();
 }
 
+// The tax paid abroad, open when there is foreign income; its credit limit applied on leaving.
+FormField foreign_tax_field(const decltype(FormField::after)& after) {
+    FormField exter = entry_field("IR_EXTER", kMoney);
+    exter.when = [](FormRun& run) { return foreign_income(run.d); };
+    exter.valid = [](FormRun& run, Get&) {
+        tax::FI13_32(run.d, 1);
+        return true;
+    };
+    exter.after = after;
+    return exter;
+}
+
 }  // namespace
 
 FormDef simulator_form() {
@@ -153,13 +165,7 @@ FormDef summary_form(bool simplified_layout) {
         };
         FormField i31 = entry_field("I13_31", kMoney);
         i31.after = after;
-        FormField exter = entry_field("IR_EXTER", kMoney);
-        exter.when = [](FormRun& run) { return foreign_income(run.d); };
-        exter.valid = [](FormRun& run, Get&) {
-            tax::FI13_32(run.d, 1);
-            return true;
-        };
-        exter.after = after;
+        FormField exter = foreign_tax_field(after);
         FormField i33 = entry_field("I13_33", kMoney);
         i33.after = after;
         FormField quotas = entry_field("QTD_QUOTA", "@Z 9");
@@ -279,13 +285,7 @@ FormDef summary_form(bool simplified_layout) {
         switch_model(run, "S");
         return true;
     };
-    FormField exter = entry_field("IR_EXTER", kMoney);
-    exter.when = [](FormRun& run) { return foreign_income(run.d); };
-    exter.valid = [](FormRun& run, Get&) {
-        tax::FI13_32(run.d, 1);
-        return true;
-    };
-    exter.after = after;
+    FormField exter = foreign_tax_field(after);
     FormField simulate = entry_field("cCalcinv", "@!");
     simulate.when = [](FormRun& run) { return !final_or_departure(run.d); };
     simulate.valid = [](FormRun& run, Get&) {

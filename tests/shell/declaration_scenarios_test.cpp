@@ -778,6 +778,7 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
     EXPECT_CENTS(january[1], 250);
     EXPECT_CENTS(january[16], 250);
     EXPECT_CENTS(january[18], 37.50);
+}
 
 // Option 81 (F8): one property sale typed in its form, the gain and its tax in the list, the
 // exclusively-taxed income of the summary following; saved and opened again, the same.

@@ -50,12 +50,12 @@ bool month_of_receipt(ListEditor& ed, Value& v) {
 
 std::vector<ListColumn> income_columns(std::vector<ColumnSpec> table) {
     std::vector<std::string> headings;
-    headings.reserve(table.size());  // no reallocation: the specs point into it
-    for (ColumnSpec& spec : table) {
-        if (spec.heading) continue;
-        const model::IncomeItem* item = model::income_item_of_field(spec.field);
-        headings.push_back(item ? model::list_heading(*item) : std::string(spec.field));
-        spec.heading = headings.back().c_str();
+    headings.reserve(table.size());  // no reallocation: the columns point into it
+    for (ColumnSpec& column : table) {
+        if (column.heading) continue;
+        const model::IncomeItem* item = model::income_item_of_field(column.field);
+        headings.push_back(item ? model::list_heading(*item) : std::string(column.field));
+        column.heading = headings.back().c_str();
     }
     return list_columns(table);
 }

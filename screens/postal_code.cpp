@@ -187,10 +187,8 @@ bool BUSCA_CEP(FormEnv& env, const CepService& service, std::string_view cep, in
             // The city as the municipality table writes it, with its code; one the tables
             // lack is chosen from the state's list.
             std::string uf = a[kState], city = a[kCity], code;
-            if (!find_city(env, a[kCity], uf, city, code) && !VEESTADO(env, uf, city, code)) {
-                // No city chosen: the reply's city is kept without a code.
-                code.clear();
-            }
+            // The reply's state was checked before; a pick cancelled keeps its city, without a code.
+            if (!find_city(env, a[kCity], uf, city, code)) (void)VEESTADO(env, uf, city, code);
             address.set("UFIMO", uf);
             address.set("MUNICIMO", pad_right(city, 30));
             address.set("CODMIMO", code);

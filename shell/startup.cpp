@@ -238,7 +238,10 @@ bool start_program(Program& p) {
     load_reminders(p);
     if (p.ui) {
         p.ui->input.set_key(keys::kAltI, [&p](int) { run_command(p, 11, 0, 0); });
-        p.ui->input.set_key(keys::kAltT, [&p](int) { run_command(p, 91, 0, 0); });
+        p.ui->input.set_key(keys::kAltT, [&p](int) {
+            run_command(p, 91, 0, 0);
+            if (p.ended) throw ProgramEnded{};
+        });
         p.ui->input.add_after_key_hook([&p](int) { show_due_reminders(p); });
     }
     for (int n = 1; n <= 21; ++n)
@@ -268,7 +271,11 @@ int MAIN(Program& p) {
         return 1;
     }
     while (!p.ended) {
-        MENUCOMMAND(p, 0);
+        try {
+            MENUCOMMAND(p, 0);
+        } catch (const ProgramEnded&) {
+            break;
+        }
         if (!p.ended) ROTSAIDA(p, 91);
     }
     return p.exit_status;

@@ -19,4 +19,8 @@ std::string INICIOSIS(Program& p);     // terminal and installation folder; retu
 [[nodiscard]] bool read_parameters(Program& p);      // the installation parameters, quota dates moved once
 bool ROTSAIDA(Program& p, int command);  // true: the program ends
 
+// Thrown when the end of the program is confirmed from inside a command's own loop (Alt+T
+// anywhere): that loop must not go on over the closed tables; MAIN catches it.
+struct ProgramEnded {};
+
 }  // namespace tarvo

@@ -42,9 +42,11 @@ std::string digits(std::string_view s) {
     return out;
 }
 
+// The bottom line of the selection, the whole row: a longer line left by the command
+// before must not show through.
 std::string key_line(int command) {
-    if (command == 11) return "F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=RUX F11=Pen";
-    return "F1=Nome F2=CPF F3=Stat F7=Pasta F8=RUX";
+    if (command == 11) return pad_right("F1=Nome F2=CPF F3=Stat F4=Rec F5=Corr F6=Det F7=Pasta F8=RUX F11=Pen", 80);
+    return pad_right("F1=Nome F2=CPF F3=Stat F7=Pasta F8=RUX", 80);
 }
 
 // Before the data folder changes: its tables and this terminal's working copies.

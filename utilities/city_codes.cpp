@@ -1,6 +1,5 @@
 #include "utilities/city_codes.h"
 
-#include <set>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -27,44 +26,60 @@ CityCodeResult fill_city_codes(store::Access& access, Operator& op, const std::v
         return r;
     }
     r.opened = true;
-    const std::set<std::string> wanted(cpfs.begin(), cpfs.end());
     store::Table& t = access.area(4);
     PassReport report;
-    std::set<std::string> clients;
     std::string current;
     bool allowed = false;
-    for (t.go_top(); !t.eof(); t.skip()) {
-        const std::string cpf = trim(t.get("CPF").text());
-        if (!wanted.empty() && !wanted.count(cpf)) continue;
+    // One asset: false when a record held elsewhere stops the pass.
+    const auto visit = [&](const std::string& cpf) {
         const std::string city = trim(t.get("MUNICIMO").text()), uf = trim(t.get("UFIMO").text());
-        if (city.empty() || uf.empty()) continue;
+        if (city.empty() || uf.empty()) return true;
+        ClientCities& client = r.clients[cpf];
         const std::string code = store::municipality_code(access, city, uf);
         if (code.empty()) {
+            ++client.unknown;
             report.note("CPF " + cpf + " item " + std::to_string(int(t.get("I7_1").number())) + ": " + city + "/" + uf);
-            continue;
+            return true;
         }
         if (cpf != current) {
             current = cpf;
             std::string why;
             allowed = gate.enter(cpf, &why);
-            if (!allowed) report.skipped(cpf, why);
+            if (!allowed) {
+                report.skipped(cpf, why);
+                client.skipped = why;
+            }
         }
-        if (!allowed) continue;
+        if (!allowed) return true;
         if (trim(t.get("CODMIMO").text()) != code) {
             if (!t.lock_record()) {
                 op.error(cp(kInUse));
                 r.stopped = true;
-                break;
+                client.skipped = cp("registro em uso por outro terminal");
+                return false;
             }
             t.put("CODMIMO", Value(code));
             t.unlock();
         }
         ++r.items;
-        clients.insert(cpf);
+        ++client.items;
+        return true;
+    };
+    if (cpfs.empty()) {
+        for (t.go_top(); !t.eof(); t.skip())
+            if (!visit(trim(t.get("CPF").text()))) break;
+    } else {
+        t.set_order(1);  // CPF + line
+        for (const std::string& wanted : cpfs) {
+            const std::string cpf = trim(wanted);
+            if (r.stopped || cpf.empty() || !t.seek(Value(cpf))) continue;
+            for (; !t.eof() && trim(t.get("CPF").text()) == cpf; t.skip())
+                if (!visit(cpf)) break;
+        }
     }
     gate.release();
     access.close(4);
-    r.declarations = int(clients.size());
+    for (const auto& [cpf, client] : r.clients) r.declarations += client.items > 0 ? 1 : 0;
     r.unknown = report.notes();
     r.skipped = report.skipped_clients();
     op.message(cp("Preenchida códigos em ") + STR(r.items, 4) + " itens\nEm " + STR(r.declarations, 4) +

@@ -3,6 +3,7 @@
 // with them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@
 
 namespace tarvo::utilities {
 
+// What the pass did for one client.
+struct ClientCities {
+    int items = 0;        // assets whose code is stored
+    int unknown = 0;      // assets whose municipality was not found
+    std::string skipped;  // why the client was left as it was (empty: it was not)
+};
+
 struct CityCodeResult {
     bool opened = false;     // the assets table could be opened
     bool stopped = false;    // a record held by another terminal stopped the pass
@@ -18,9 +26,11 @@ struct CityCodeResult {
     int declarations = 0;    // distinct clients of those assets
     std::vector<std::string> unknown;  // "CPF item N: MUNICIPIO/UF" not found in the tables
     std::vector<std::string> skipped;  // clients left as they were, with the reason
+    std::map<std::string, ClientCities> clients;  // the clients with assets to fill, by CPF
 };
 
-// Every asset of the data folder (of the clients `cpfs`, every client when empty) whose
+// Every asset of the data folder (of the clients `cpfs`, found through the assets' index,
+// or of every client when empty) whose
 // municipality and state are filled gets the code the municipality tables give for them;
 // an asset whose municipality is not found keeps its code and is named. Clients whose
 // declaration is open or being saved elsewhere are left as they are. A record another

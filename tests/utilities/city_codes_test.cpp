@@ -60,6 +60,10 @@ TEST_F(CityCodes, FillsFoundNamesAndLeavesTheRestAlone) {
     EXPECT_EQ(r.items, 4);
     EXPECT_EQ(r.declarations, 2);
     EXPECT_EQ(r.unknown, std::vector<std::string>{"CPF 11144477735 item 4: ATLANTIDA/SP"});
+    EXPECT_EQ(r.clients.at(kFree).items, 3);
+    EXPECT_EQ(r.clients.at(kFree).unknown, 1);
+    EXPECT_EQ(r.clients.at(kOther).items, 1);
+    EXPECT_NE(r.clients.at(kOpen).skipped.find("terminal 07"), std::string::npos);
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_NE(r.skipped[0].find(kOpen), std::string::npos);
     const auto messages = op.texts(ScriptedOperator::Kind::Message);
@@ -70,9 +74,10 @@ TEST_F(CityCodes, FillsFoundNamesAndLeavesTheRestAlone) {
 }
 
 TEST_F(CityCodes, OnlyTheNamedClients) {
-    add_assets({{kFree, "SAO PAULO", "SP", "", ""}, {kOther, "CAMPINAS", "SP", "", "4123"}});
+    add_assets({{kFree, "SAO PAULO", "SP", "", ""}, {kOther, "CAMPINAS", "SP", "", "4123"},
+                {kFree, "CAMPINAS", "SP", "", ""}});
     const CityCodeResult r = fill_city_codes(access, op, {kOther});
-    EXPECT_EQ(column(4, "CODMIMO"), (std::vector<std::string>{"", "4123"}));
+    EXPECT_EQ(column(4, "CODMIMO"), (std::vector<std::string>{"", "4123", ""}));
     EXPECT_EQ(r.items, 1);
     EXPECT_EQ(r.declarations, 1);
 }

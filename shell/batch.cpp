@@ -249,7 +249,9 @@ std::vector<std::string> city_codes(Program& p, BatchOperator& op, const std::ve
     }
     op.begin("");
     op.set_prefix("");
-    const utilities::CityCodeResult r = utilities::fill_city_codes(p.access, op, cpfs);
+    // No pass at all when no argument named a client of the folder (an empty list is every client).
+    utilities::CityCodeResult r;
+    if (!cpfs.empty()) r = utilities::fill_city_codes(p.access, op, cpfs);
     for (const auto& [arg, cpf] : order) {
         const auto it = r.clients.find(cpf);
         const bool done = !cpf.empty() && r.opened && (it == r.clients.end() || it->second.skipped.empty()) &&

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/cp850.h"
-#include "core/numbers.h"
 #include "core/text.h"
 #include "declarations/journal.h"
 #include "entry/ids.h"
@@ -42,7 +41,7 @@ int remove_repeated_ids(store::Access& access, Operator& op, int table) {
     }
     if (removed > 0) t.pack();
     access.close(table);
-    op.message("Excluidos " + STR(removed, 3) + " CNPJs");
+    op.message("Excluidos " + count_text(removed, 3) + " CNPJs");
     return removed;
 }
 
@@ -107,7 +106,7 @@ int fix_bank_ids(store::Access& access, Operator& op) {
     }
     gate.release();
     access.close(4);
-    op.message(count == 0 ? std::string("Sem ocorrencias!") : STR(count, 4) + " ocorrencias");
+    op.message(count == 0 ? std::string("Sem ocorrencias!") : count_text(count, 4) + " ocorrencias");
     report.tell(op);
     return count;
 }

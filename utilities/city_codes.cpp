@@ -2,7 +2,6 @@
 
 
 #include "core/cp850.h"
-#include "core/numbers.h"
 #include "core/text.h"
 #include "declarations/journal.h"
 #include "store/municipalities.h"
@@ -82,7 +81,7 @@ CityCodeResult fill_city_codes(store::Access& access, Operator& op, const std::v
     for (const auto& [cpf, client] : r.clients) r.declarations += client.items > 0 ? 1 : 0;
     r.unknown = report.notes();
     r.skipped = report.skipped_clients();
-    op.message(cp("Preenchida códigos em ") + STR(r.items, 4) + " itens\nEm " + STR(r.declarations, 4) +
+    op.message(cp("Preenchida códigos em ") + count_text(r.items, 4) + " itens\nEm " + count_text(r.declarations, 4) +
                cp(" declarações"));
     report.tell(op, cp("Municípios não encontrados (códigos não preenchidos):"));
     return r;

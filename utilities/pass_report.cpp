@@ -16,6 +16,11 @@ std::string listed(const std::string& title, const std::vector<std::string>& lin
 
 }  // namespace
 
+std::string count_text(int n, std::size_t width) {
+    const std::string digits = std::to_string(n);
+    return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
+
 void PassReport::skipped(const std::string& cpf, const std::string& why) {
     const std::string line = "CPF " + cpf + ": " + why;
     if (std::find(skipped_.begin(), skipped_.end(), line) == skipped_.end()) skipped_.push_back(line);

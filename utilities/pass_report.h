@@ -9,6 +9,9 @@
 
 namespace tarvo::utilities {
 
+// A count right-aligned in `width` cells, wider (never asterisks) when it does not fit.
+std::string count_text(int n, std::size_t width);
+
 class PassReport {
 public:
     // A client left as it was (once per client).

@@ -509,6 +509,9 @@ TEST_F(BatchTest, CityCodesOfTheAssetsAreFilled) {
         for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CODMIMO").text()));
         return out;
     };
+    // No client named rightly: nothing done (not every client of the folder).
+    EXPECT_EQ(tarvo("cidades --folder " + folder() + " 123"), 1) << read_text(log());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"", "9999", ""}));
     EXPECT_EQ(tarvo("cidades --folder " + folder() + " 111.444.777-35 00000000191"), 1) << read_text(log());
     std::string out = read_text(results());
     EXPECT_TRUE(has_line(out, "11144477735;cidades;1;1\n")) << out;

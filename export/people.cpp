@@ -1,8 +1,5 @@
 // The identification record and the sections of the taxpayer, the dependants, the
 // alimony recipients and the heirs.
-#include <map>
-#include <mutex>
-
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -11,6 +8,7 @@
 #include "export/register.h"
 #include "export/run.h"
 #include "store/catalogue.h"
+#include "store/municipalities.h"
 #include "store/table.h"
 
 namespace tarvo::exporter {
@@ -18,31 +16,8 @@ namespace {
 
 bool yes(std::string_view flag) { return letter(flag) == 'S'; }
 
-// Municipality codes by upper-case name + state, from one of the municipality tables of
-// the installation folder (read once per file).
-const std::map<std::string, std::string>& municipality_codes(store::Access& access, int number) {
-    static std::mutex guard;
-    static std::map<std::string, std::map<std::string, std::string>> cache;
-    std::lock_guard<std::mutex> lock(guard);
-    const store::TableDef* def = store::find_table(number);
-    const std::string path = def ? store::find_file(access.path_of(*def) + ".DBF") : std::string();
-    auto [it, inserted] = cache.try_emplace(path);
-    if (!inserted || path.empty()) return it->second;
-    store::Table t;
-    if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return it->second;
-    for (t.go_top(); !t.eof(); t.skip())
-        it->second.emplace(trim(UPPER(t.get("NOMEMUNI").text())) + "|" + trim(UPPER(t.get("UNIFED").text())),
-                           trim(t.get("NROMUNI").text()));
-    return it->second;
-}
-
 std::string municipality_code(ExportRun& r) {
-    const std::string key = trim(UPPER(r.d.reg.MUNICIPIO)) + "|" + trim(UPPER(r.d.reg.UF));
-    for (int n : {64, 94}) {
-        const auto& codes = municipality_codes(r.d.access, n);
-        if (auto it = codes.find(key); it != codes.end()) return it->second;
-    }
-    return {};
+    return store::municipality_code(r.d.access, r.d.reg.MUNICIPIO, r.d.reg.UF);
 }
 
 // The area code of a Brazilian address: a value from 10 to 99 as two digits; another

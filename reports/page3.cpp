@@ -1,4 +1,5 @@
 // Page 3: assets and debts, the spouse's information, the estate's executor.
+#include <algorithm>
 #include <vector>
 
 #include "core/numbers.h"
@@ -79,6 +80,20 @@ std::string debt_year(PageContext& c, int column) {
     if (column == 1) return std::string("31/12/20") + year::CANOANTES;
     if (trim(c.d->sum.DecFinal) == "S") return " Data Partilha";
     return asset_year(c, 2);
+}
+
+// Lines the description takes in lines of `width` characters (one when it is empty).
+int description_lines(const Item& it, std::size_t width) {
+    return std::max(1, int((it.description.size() + width - 1) / width));
+}
+
+// A list continued on a new page: the page header, the list's headings (kind 3 assets,
+// 4 debts) and the running subtotal in the value columns.
+void continue_list(PageContext& c, int kind, const std::vector<int>& cols) {
+    CABEC_PAG(c, kind);
+    c.at(0, "SUBTOTAL");
+    for (std::size_t i = 0; i < cols.size(); ++i) put_money(c, cols[i], c.subtotal[i]);
+    ++c.QLIN;
 }
 
 // The description in lines of `width` characters from column 13; the values on the first.
@@ -211,10 +226,16 @@ void RASCBENS(PageContext& c) {
     c.subtotal[0] = c.subtotal[1] = 0;
     const bool final_estate = trim(s.DecFinal) == "S";
     store::Table& t = c.d->list(4);
+    const std::vector<int> cols{104, 118};
+    bool fresh_page = false;
     for (const Item& it : items) {
         t.go_to(it.recno);
         const int code = int(number(t, "I7_5"));
-        item_lines(c, it, int(number(t, "I7_1")), code, 90, {104, 118});
+        // An entry whose description would pass the page's end goes whole to the next page.
+        if (!fresh_page && c.QLIN + description_lines(it, 90) + (c.QUEIMP == 1 ? 1 : 0) > c.NROLINHAS)
+            continue_list(c, 3, cols);
+        fresh_page = false;
+        item_lines(c, it, int(number(t, "I7_1")), code, 90, cols);
         if (c.QUEIMP == 1) {
             const std::string country = trimmed(t, "I7_8");
             std::string name = country.empty() || country == "105" ? "" : lookup(c, 60, Value(country), "NOMPAIS");
@@ -239,11 +260,8 @@ void RASCBENS(PageContext& c) {
         c.subtotal[0] += it.values[0];
         c.subtotal[1] += it.values[1];
         if (c.QLIN > c.NROLINHAS - 3) {
-            CABEC_PAG(c, 3);
-            c.at(0, "SUBTOTAL");
-            put_money(c, 104, c.subtotal[0]);
-            put_money(c, 118, c.subtotal[1]);
-            ++c.QLIN;
+            continue_list(c, 3, cols);
+            fresh_page = true;
         }
     }
     c.at(0, "TOTAL ");
@@ -273,18 +291,18 @@ void RASCDIV(PageContext& c) {
     heading_debts(c);
     c.subtotal[0] = c.subtotal[1] = c.subtotal[2] = 0;
     store::Table& t = c.d->list(5);
+    const std::vector<int> cols{90, 104, 118};
+    bool fresh_page = false;
     for (const Item& it : items) {
         t.go_to(it.recno);
-        item_lines(c, it, int(number(t, "I8_1")), int(number(t, "I8_5")), 75, {90, 104, 118});
+        if (!fresh_page && c.QLIN + description_lines(it, 75) > c.NROLINHAS) continue_list(c, 4, cols);
+        fresh_page = false;
+        item_lines(c, it, int(number(t, "I8_1")), int(number(t, "I8_5")), 75, cols);
         line(c, 0, c.LIN_DIV2);
         for (int k = 0; k < 3; ++k) c.subtotal[k] += it.values[k];
         if (c.QLIN > c.NROLINHAS - 3) {
-            CABEC_PAG(c, 4);
-            c.at(0, "SUBTOTAL");
-            put_money(c, 90, c.subtotal[0]);
-            put_money(c, 104, c.subtotal[1]);
-            put_money(c, 118, c.subtotal[2]);
-            ++c.QLIN;
+            continue_list(c, 4, cols);
+            fresh_page = true;
         }
     }
     c.at(0, "TOTAL ");

@@ -32,6 +32,7 @@
 #include "tax/balance.h"
 #include "tax/gain_records.h"
 #include "tax/late_charges.h"
+#include "utilities/city_codes.h"
 
 namespace tarvo {
 namespace {
@@ -49,7 +50,7 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc, export ou darf)";
+        b.error = "falta o comando (calc, export, darf ou cidades)";
         return b;
     }
     b.command = args[0];
@@ -61,7 +62,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc" && b.command != "export" && b.command != "darf") b.error = "comando desconhecido " + b.command;
+    if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades") b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
     return b;
@@ -230,6 +231,43 @@ bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     return printed;
 }
 
+// The municipality codes of the assets of the clients `args` (CPF arguments when `named`,
+// else the register's own), in one pass: "CPF;cidades;FILLED;UNKNOWN" per client done,
+// "CPF;erro" per client left as it was. Answers the clients that failed.
+std::vector<std::string> city_codes(Program& p, BatchOperator& op, const std::vector<std::string>& args, bool named) {
+    std::vector<std::string> failed, cpfs;
+    std::vector<std::pair<std::string, std::string>> order;  // argument, CPF ("" when refused)
+    for (const std::string& arg : args) {
+        op.begin("CPF " + arg);
+        std::string cpf = named ? cpf_argument(op, arg) : arg;
+        if (!cpf.empty() && named) {
+            op.begin("CPF " + cpf);
+            if (!registered(p, op, cpf)) cpf.clear();
+        }
+        if (!cpf.empty()) cpfs.push_back(cpf);
+        order.emplace_back(arg, cpf);
+    }
+    op.begin("");
+    op.set_prefix("");
+    // No pass at all when no argument named a client of the folder (an empty list is every client).
+    utilities::CityCodeResult r;
+    if (!cpfs.empty()) r = utilities::fill_city_codes(p.access, op, cpfs);
+    for (const auto& [arg, cpf] : order) {
+        const auto it = r.clients.find(cpf);
+        const bool done = !cpf.empty() && r.opened && (it == r.clients.end() || it->second.skipped.empty()) &&
+                          !(r.stopped && it == r.clients.end());
+        if (done) {
+            const int items = it == r.clients.end() ? 0 : it->second.items;
+            const int unknown = it == r.clients.end() ? 0 : it->second.unknown;
+            result_line({cpf, "cidades", std::to_string(items), std::to_string(unknown)});
+        } else {
+            failed.push_back(cpf.empty() ? arg : cpf);
+            result_line({failed.back(), "erro"});
+        }
+    }
+    return failed;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args) {
@@ -238,7 +276,8 @@ int run_batch(const std::vector<std::string>& args) {
         std::fprintf(stderr,
                      "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
-                     "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n",
+                     "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
+                     "     tarvo --batch cidades --folder PASTA [CPF ...]\n",
                      b.error.c_str());
         return 2;
     }
@@ -331,7 +370,8 @@ int run_batch(const std::vector<std::string>& args) {
         Rates rates;
         if (b.command == "calc") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES);
         std::vector<std::string> failed;
-        for (const std::string& arg : cpfs) {
+        if (b.command == "cidades") failed = city_codes(p, op, cpfs, !b.cpfs.empty());
+        else for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
             // The folder's own clients are taken as the register holds them.
             const std::string cpf = b.cpfs.empty() ? arg : cpf_argument(op, arg);

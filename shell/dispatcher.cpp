@@ -11,15 +11,13 @@
 
 namespace tarvo {
 
-bool command_available(int command, int choice) {
+bool command_available(int command, int /*choice*/) {
     switch (command) {
         case 11: case 13: case 15: case 18: case 19: case 21: case 23: case 25: case 26: case 28: case 29: case 35: case 36:
-        case 37: case 38: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
+        case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
         case 52: case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75:
         case 77: case 91:
             return true;
-        case 39:
-            return choice == 2 || choice == 3 || choice == 4 || choice == 6 || choice == 8;
         default:
             return false;
     }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/numbers.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "reports/print_layout.h"
 #include "tests/reports/reports_fixture.h"
@@ -233,6 +235,103 @@ TEST_F(DeclarationTest, BankDataForARefundAndForAnAutomaticDebit) {
               std::string::npos)
         << page;
     EXPECT_EQ(page.find("Debito Automatico"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+// A text of `length` characters made of numbered pieces ("LOTE 001; LOTE 002; ..."), so
+// that every piece can be found on paper.
+std::string pieces(const std::string& word, int length) {
+    std::string s;
+    for (int i = 1; int(s.size()) < length; ++i) s += word + " " + STRZERO(i, 3) + "; ";
+    return s.substr(0, std::size_t(length));
+}
+
+// A final estate declaration: full 512-character descriptions (one of them continued over
+// three records) printed whole, the details of each kind of asset, the heirs' shares and
+// the totals, against the pages written by hand.
+TEST_F(DeclarationTest, FinalEstateAssetsAndDebtsMatchThePrintFileWrittenByHand) {
+    const std::string cpf = "11144477735";
+    add(9, cpf, {{"NOMECONTR", Value("ESPOLIO DE JOAO DA SILVA")}, {"DATAFIM", Value(Date::from_dmy(10, 3, 2021))},
+                 {"HORAFIM", Value("14:30:00")}, {"USAPADRAO", Value("S")}});
+    add(1, cpf, {{"DecFinal", Value("S")}});
+    add(3, cpf, {{"NOMEDEPEN", Value("MARIA DA SILVA")}, {"CODIDEPEN", Value(100)}, {"CPFHERDE", Value("22233344405")}});
+    add(3, cpf, {{"NOMEDEPEN", Value("CONSTRUTORA HERDEIRA LTDA")}, {"CODIDEPEN", Value(100)},
+                 {"CPFHERDE", Value("12.345.678/0001-95")}});
+    add(20, cpf, {{"REFEREN", Value(1)}, {"NOMEDEPEN", Value("MARIA DA SILVA")}, {"CPFHERDE", Value("22233344405")},
+                  {"PERCENT", Value(62.5)}});
+    add(20, cpf, {{"REFEREN", Value(1)}, {"NOMEDEPEN", Value("CONSTRUTORA HERDEIRA LTDA")},
+                  {"CPFHERDE", Value("12.345.678/0001-95")}, {"PERCENT", Value(37.5)}});
+    // A rural property with NIRF, not registered at a notary's.
+    add(4, cpf, {{"I7_0", Value(10)}, {"I7_1", Value(1)}, {"I7_5", Value(14)}, {"I7_6", Value(1)},
+                 {"I7_2", Value(pieces("LOTE", 512))}, {"I7_3", Value(150000.0)}, {"I7_4", Value(160000.0)},
+                 {"ENDEIMO", Value("ESTRADA DO SITIO")}, {"NUMIMO", Value("KM 5")}, {"BAIRIMO", Value("ZONA RURAL")},
+                 {"CEPIMO", Value("13100000")}, {"MUNICIMO", Value("CAMPINAS")}, {"UFIMO", Value("SP")},
+                 {"REG_NIRF", Value("12345679")}, {"REG_IPTU", Value("")}, {"DATA_IMO", Value(Date::from_dmy(2, 1, 2001))},
+                 {"AREAIMO", Value(12.5)}, {"UNIDADE", Value("N")}, {"REGISTRO", Value("N")},
+                 {"LIVRORG", Value("LIVRO 2 FOLHA 33")}});
+    // An aircraft whose description goes on over two more records; the last carries the values.
+    add(4, cpf, {{"I7_0", Value(20)}, {"I7_1", Value(2)}, {"I7_5", Value(22)}, {"I7_6", Value(2)},
+                 {"I7_2", Value(pieces("AVIAO", 512))}, {"REG_AVI", Value("PT-ABC")},
+                 {"DATA_IMO", Value(Date::from_dmy(3, 4, 2015))}});
+    add(4, cpf, {{"I7_0", Value(21)}, {"I7_1", Value(0)}, {"I7_2", Value(pieces("PECA", 512))}});
+    add(4, cpf, {{"I7_0", Value(22)}, {"I7_1", Value(0)}, {"I7_2", Value("FIM DA DESCRICAO DO AVIAO.")},
+                 {"I7_3", Value(300000.0)}, {"I7_4", Value(280000.0)}});
+    // A loan to a person; a house whose registry was never answered.
+    add(4, cpf, {{"I7_0", Value(30)}, {"I7_1", Value(3)}, {"I7_5", Value(51)}, {"I7_6", Value(3)},
+                 {"I7_2", Value("EMPRESTIMO A JOSE")}, {"I7_3", Value(1000.0)}, {"I7_4", Value(500.0)},
+                 {"CPF_CNPJ", Value("33344455560")}});
+    add(4, cpf, {{"I7_0", Value(40)}, {"I7_1", Value(4)}, {"I7_5", Value(12)}, {"I7_6", Value(4)},
+                 {"I7_2", Value("CASA NA PRAIA")}, {"I7_4", Value(90000.0)}, {"ENDEIMO", Value("AV. BEIRA MAR")},
+                 {"NUMIMO", Value("7")}, {"MUNICIMO", Value("SANTOS")}, {"UFIMO", Value("SP")}, {"UNIDADE", Value("S")},
+                 {"AREAIMO", Value(250.0)}});
+    add(5, cpf, {{"I8_0", Value(10)}, {"I8_1", Value(1)}, {"I8_5", Value(11)}, {"I8_2", Value(pieces("PARCELA", 512))},
+                 {"I8_3", Value(50000.0)}, {"I8_4", Value(40000.0)}, {"I8_7", Value(12000.0)}});
+    expect_same(printed(8, "1"), golden("espolio_bens_e_dividas.txt"), "espolio_bens_e_dividas.txt");
+}
+
+// Long assets near the end of a sheet: an entry whose description would pass the sheet's
+// lines goes whole to the next sheet, which repeats the headings and the subtotal.
+TEST_F(DeclarationTest, ALongAssetIsNotSplitAcrossSheets) {
+    const std::string cpf = "11144477735";
+    add(9, cpf, {{"NOMECONTR", Value("MARIA DA SILVA")}});
+    add(1, cpf, {});
+    const int count = 9;
+    for (int i = 1; i <= count; ++i)
+        add(4, cpf, {{"I7_0", Value(i * 10)}, {"I7_1", Value(i)}, {"I7_5", Value(99)},
+                     {"I7_2", Value(pieces("BEM" + STRZERO(i, 2), 512))}, {"I7_4", Value(1000.0)}});
+    const std::string out = printed(8, "1");
+    std::vector<std::vector<std::string>> sheets(1);
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) {
+        if (l == "\f") sheets.emplace_back();
+        else sheets.back().push_back(l);
+    }
+    ASSERT_GE(sheets.size(), 2u) << out;
+    for (std::size_t s = 0; s < sheets.size(); ++s) EXPECT_LE(sheets[s].size(), 60u) << "sheet " << s + 1 << "\n" << out;
+    // Each asset's first and last pieces on one sheet.
+    for (int i = 1; i <= count; ++i) {
+        const std::string first = "BEM" + STRZERO(i, 2) + " 001;", last = "BEM" + STRZERO(i, 2) + " 043;";
+        int on = -1;
+        for (std::size_t s = 0; s < sheets.size(); ++s)
+            for (const std::string& l : sheets[s]) {
+                if (l.find(first) != std::string::npos) on = int(s);
+                if (l.find(last) != std::string::npos) {
+                    EXPECT_EQ(on, int(s)) << "asset " << i << "\n" << out;
+                }
+            }
+    }
+    // The continued sheet: headings, the subtotal of what came before, then the next asset.
+    const std::vector<std::string>& next = sheets[1];
+    ASSERT_GE(next.size(), 10u);
+    EXPECT_EQ(next[7].substr(0, 11), "ITEM CODIGO") << out;
+    EXPECT_EQ(next[8].substr(0, 8), "SUBTOTAL") << out;
+    EXPECT_NE(next[8].find("6.000,00"), std::string::npos) << next[8];
+    EXPECT_EQ(next[9].substr(0, 11), "   7   99  ") << out;
 }
 
 }  // namespace

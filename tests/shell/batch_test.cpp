@@ -489,3 +489,39 @@ TEST_F(BatchTest, VariableIncomeAndRuralActivityTypedElsewhereAreComputedAndStor
     EXPECT_EQ(variable_rows(dir), rows);
     for (const auto& [name, expected] : items) EXPECT_TRUE(same_cents(field_of(summary, name), expected)) << name;
 }
+
+// The municipality codes of the assets filled in a batch: found ones stored, unknown ones
+// counted and named, an unregistered CPF failed; then every client of the folder.
+TEST_F(BatchTest, CityCodesOfTheAssetsAreFilled) {
+    const store::TableDef* assets = store::find_table(4);
+    const fs::path file = root / "dados" / (store::declaration_file(4) + ".DBF");
+    ASSERT_EQ(store::build_table_from_csv(*assets,
+                                          "CPF,I7_0,I7_1,MUNICIMO,UFIMO,CODMIMO\n"
+                                          "11144477735,10,1,CAMPINAS,SP,\n"
+                                          "11144477735,20,2,ATLANTIDA,XX,9999\n"
+                                          "22233344405,10,1,Santos,SP,\n",
+                                          file.string()),
+              "");
+    const auto codes = [&] {
+        store::Table t;
+        EXPECT_EQ(t.open(file.string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        std::vector<std::string> out;
+        for (t.go_top(); !t.eof(); t.skip()) out.push_back(trim(t.get("CODMIMO").text()));
+        return out;
+    };
+    // No client named rightly: nothing done (not every client of the folder).
+    EXPECT_EQ(tarvo("cidades --folder " + folder() + " 123"), 1) << read_text(log());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"", "9999", ""}));
+    EXPECT_EQ(tarvo("cidades --folder " + folder() + " 111.444.777-35 00000000191"), 1) << read_text(log());
+    std::string out = read_text(results());
+    EXPECT_TRUE(has_line(out, "11144477735;cidades;1;1\n")) << out;
+    EXPECT_TRUE(has_line(out, "00000000191;erro\n")) << out;
+    EXPECT_NE(read_text(log()).find("CPF 11144477735 item 2: ATLANTIDA/XX"), std::string::npos) << read_text(log());
+    EXPECT_EQ(codes(), (std::vector<std::string>{"6291", "9999", ""}));
+
+    EXPECT_EQ(tarvo("cidades --folder " + folder()), 0) << read_text(log());
+    out = read_text(results());
+    EXPECT_TRUE(has_line(out, "22233344405;cidades;1;0\n")) << out;
+    EXPECT_TRUE(has_line(out, "52998224725;cidades;0;0\n")) << out;
+    EXPECT_EQ(codes(), (std::vector<std::string>{"6291", "9999", "7071"}));
+}

@@ -876,3 +876,70 @@ TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     ASSERT_EQ(gains.size(), 1u);
     EXPECT_EQ(trim(gains[0].at("CPFALIEN").text()), "22233344405");
 }
+
+// Screen 5: the assets take the keys with the debts drawn below; Tab goes down to the
+// debts and Shift+Tab back up; the totals follow what is typed in each; another leaving key
+// ends the screen.
+TEST_F(ScenarioTest, TabAndShiftTabMoveBetweenTheAssetsAndTheDebts) {
+    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA", kEnter, "1000", kEnter, "2000", kEnter, kTab, kSnap, "1", kEnter,
+         "EMPRESTIMO", kEnter, "300", kEnter, "400", kEnter, kShiftTab, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    // On the debts: the asset typed stays above them.
+    EXPECT_TRUE(shows(0, "CASA")) << snaps[0];
+    EXPECT_TRUE(shows(0, "TAB=Fim pag Alt Z ou X=Zoom")) << snaps[0];
+    // Back on the assets, the debt typed stays below.
+    EXPECT_TRUE(shows(1, "EMPRESTIMO")) << snaps[1];
+    auto reg = record(1, kClient);
+    EXPECT_CENTS(reg["I13_39"].number(), 1000);
+    EXPECT_CENTS(reg["I13_40"].number(), 2000);
+    EXPECT_CENTS(reg["I13_41"].number(), 300);
+    EXPECT_CENTS(reg["I13_42"].number(), 400);
+    auto asset = record(4, kClient);
+    EXPECT_EQ(int(asset["I7_0"].number()), 10);
+    EXPECT_EQ(trim(asset["I7_2"].text()), "CASA");
+    EXPECT_EQ(trim(record(5, kClient)["I8_2"].text()), "EMPRESTIMO");
+}
+
+// A description of 512 characters is saved, opened again and saved again whole; the cell
+// shows its beginning and the box of an edit the whole of it.
+TEST_F(ScenarioTest, ADescriptionOf512CharactersSurvivesSavingAndOpening) {
+    std::string text;
+    for (int i = 0; text.size() < 512; ++i) text += "PARTE" + STRZERO(i, 3) + " ";
+    text.resize(512);
+    text.back() = 'Z';
+    backend.clipboard().set_text(text);
+    run({kClient, "s", kEsc, kF5, kRight, kAltDown, kEsc, kEsc, "s", kEsc});
+    EXPECT_EQ(record(4, kClient)["I7_2"].text(), text);
+    // Opened again, edited in another column and saved: still whole.
+    run({kClient, kF5, kRight, kRight, "10", kEnter, kLeft, kLeft, kEnter, kSnap, kEnter, kEsc, kEsc, "s", kEsc});
+    auto asset = record(4, kClient);
+    EXPECT_EQ(asset["I7_2"].text(), text);
+    EXPECT_CENTS(asset["I7_3"].number(), 10);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "PARTE000 PARTE001")) << snaps[0];
+    EXPECT_TRUE(shows(0, "PARTE046 PARTE047")) << snaps[0];
+}
+
+// A notice about a debt (as the check writes them: screen 23, option 53) opens the debts
+// alone on its record and column, whatever view the zoom keys left.
+TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
+    run({kClient, "s", kEsc, kF5, kTab, "1", kEnter, "FINANCIAMENTO", kEnter, "100", kEnter, "50", kEnter, kEsc, kEsc,
+         "s", kEsc});
+    {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string(kClient)));
+        t.put("OBSERV", Value(std::string("Falta o codigo da divida no Item 001")));
+        t.put("PAGINA", Value(23.0));
+        t.put("OPCIR", Value(53.0));
+        t.put("REGIS", Value(1.0));
+        t.put("COLUN", Value(6.0));
+        t.commit();
+    }
+    run({kClient, alt_letter('X'), kEsc, kF11, kSnap, kCtrlEnter, kSnap, "11", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Falta o codigo da divida")) << snaps[0];
+    EXPECT_TRUE(shows(1, "total Pago Ano")) << snaps[1];
+    EXPECT_EQ(int(record(5, kClient)["I8_5"].number()), 11);
+}

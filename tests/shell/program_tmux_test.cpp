@@ -126,3 +126,41 @@ TEST(ProgramInTerminal, AnIncomeTypedInTheListChangesTheSummary) {
     ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
     std::filesystem::remove_all(folder);
 }
+
+// Screen 5 in the real program: an asset typed in the upper list shows its values and the
+// totals under their columns.
+TEST(ProgramInTerminal, AnAssetTypedOnScreen5ChangesItsTotals) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = start_program(t, "tarvo_tmuxb_");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-i");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t 11144477735");
+    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+    t.tmux("send-keys -t t F5");
+    ASSERT_TRUE(t.wait_for("Discriminação, data aquisição ou venda")) << t.screen();
+    EXPECT_EQ(t.screen().find("2.500,00"), std::string::npos) << t.screen();
+    t.tmux("send-keys -t t 1 Enter 'CASA NA PRAIA' Enter 1000 Enter 2500 Enter");
+    ASSERT_TRUE(t.wait_for("2.500,00")) << t.screen();
+    // The value in its cell and the total under its column.
+    const std::string typed = t.screen();
+    const auto first = typed.find("2.500,00");
+    EXPECT_NE(typed.find("2.500,00", first + 1), std::string::npos) << typed;
+    EXPECT_NE(typed.find("CASA NA PRAIA"), std::string::npos) << typed;
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+    std::filesystem::remove_all(folder);
+}

@@ -178,6 +178,29 @@ TEST_F(AssetListTest, TheLossesListSetsTheBalanceLoss) {
     EXPECT_CENTS(d.sum.PREJVEN1, 120);
 }
 
+// Alt+O shows the rows in the order of the item column until the working copy is opened
+// again; on the line column in the order of the lines.
+TEST_F(AssetListTest, AltOSortsTheRowsByTheCurrentColumn) {
+    add(4, {{"I7_1", 3.0}, {"I7_0", 10.0}, {"I7_2", "TERCEIRO"}});
+    add(4, {{"I7_1", 1.0}, {"I7_0", 20.0}, {"I7_2", "PRIMEIRO"}});
+    add(4, {{"I7_1", 2.0}, {"I7_0", 30.0}, {"I7_2", "SEGUNDO"}});
+    std::vector<std::string> shots;
+    ui.input.add_after_key_hook([&](int k) {
+        if (k == kCtrlUp) shots.push_back(ui.screen.dump());
+    });
+    edita(5, {alt_letter('O'), kCtrlUp, kEsc});
+    edita(5, {kCtrlUp, kEnd, kLeft, alt_letter('O'), kHome, kCtrlUp, kEsc});
+    ASSERT_EQ(shots.size(), 3u);
+    const auto order = [](const std::string& shot) {
+        return std::vector<std::size_t>{shot.find("PRIMEIRO"), shot.find("SEGUNDO"), shot.find("TERCEIRO")};
+    };
+    const auto sorted = [](std::vector<std::size_t> at) { return at[0] < at[1] && at[1] < at[2]; };
+    EXPECT_TRUE(sorted(order(shots[0]))) << shots[0];
+    EXPECT_TRUE(sorted(order(shots[1]))) << shots[1];  // the order stays while the copy is open
+    const auto lines = order(shots[2]);
+    EXPECT_TRUE(lines[2] < lines[0] && lines[0] < lines[1]) << shots[2];
+}
+
 // A description of 512 characters is written whole.
 TEST_F(AssetListTest, AWholeDescriptionIsKept) {
     std::string text(512, ' ');

@@ -187,6 +187,19 @@ protected:
         DECLARA(ctx);
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
     }
+    // A notice of the client's in the data folder, naming its screen, option, record and column.
+    void add_notice(const std::string& text, int page, int option, int record, int column) {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string("11144477735")));
+        t.put("OBSERV", Value(text));
+        t.put("PAGINA", Value(double(page)));
+        t.put("OPCIR", Value(double(option)));
+        t.put("REGIS", Value(double(record)));
+        t.put("COLUN", Value(double(column)));
+        t.commit();
+    }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
@@ -430,18 +443,7 @@ TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
 // names (the way a finding of the consistency check is reached).
 TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
-    {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kClient)));
-        t.put("OBSERV", Value(std::string("Confira o nome do dependente")));
-        t.put("PAGINA", Value(4.0));
-        t.put("OPCIR", Value(41.0));
-        t.put("REGIS", Value(1.0));
-        t.put("COLUN", Value(2.0));
-        t.commit();
-    }
+    ASSERT_NO_FATAL_FAILURE(add_notice("Confira o nome do dependente", 4, 41, 1, 2));
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Confira o nome do dependente")) << snaps[0];
@@ -925,18 +927,7 @@ TEST_F(ScenarioTest, ADescriptionOf512CharactersSurvivesSavingAndOpening) {
 TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
     run({kClient, "s", kEsc, kF5, kTab, "1", kEnter, "FINANCIAMENTO", kEnter, "100", kEnter, "50", kEnter, kEsc, kEsc,
          "s", kEsc});
-    {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kClient)));
-        t.put("OBSERV", Value(std::string("Falta o codigo da divida no Item 001")));
-        t.put("PAGINA", Value(23.0));
-        t.put("OPCIR", Value(53.0));
-        t.put("REGIS", Value(1.0));
-        t.put("COLUN", Value(6.0));
-        t.commit();
-    }
+    ASSERT_NO_FATAL_FAILURE(add_notice("Falta o codigo da divida no Item 001", 23, 53, 1, 6));
     run({kClient, alt_letter('X'), kEsc, kF11, kSnap, kCtrlEnter, kSnap, "11", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Falta o codigo da divida")) << snaps[0];

@@ -105,6 +105,53 @@ TEST_F(AssetListTest, TheMarkTheAbroadFlagAndTheCountryAreChecked) {
     }
 }
 
+// The asset and debt codes: found, the code's description shows in a box; not found, the
+// code table opens as a picking list and the code picked (the first) is taken.
+TEST_F(AssetListTest, TheCodesAreLookedUpInTheirTables) {
+    struct Case {
+        int list, table, rights;
+        const char* typed;
+        const char* field;
+        double stored;
+        const char* described;  // the box's text; "" none
+    };
+    const std::vector<Case> cases = {
+        {5, 4, 4, "11", "I7_5", 11, "Apartamento"},
+        {5, 4, 4, "77", "I7_5", 1, ""},
+        {6, 5, 5, "12", "I8_5", 12, "Sociedade de crédito, financiamento e investimento"},
+        {6, 5, 5, "55", "I8_5", 11, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const std::uint32_t r = add(c.table, {{c.list == 5 ? "I7_0" : "I8_0", 10.0}});
+        const std::size_t seen = backend.dialogs("info").size();
+        // Not found: Enter takes the picking list's first code.
+        std::vector<ScriptItem> keys = cat({times(kRight, c.rights), {c.typed}});
+        if (!*c.described) keys.push_back(kEnter);
+        keys.push_back(kEsc);
+        edita(c.list, keys);
+        EXPECT_EQ(number(c.table, r, c.field), c.stored);
+        const auto notes = backend.dialogs("info");
+        if (*c.described) {
+            ASSERT_EQ(notes.size(), seen + 1);
+            EXPECT_EQ(notes.back().title, cp("Descrição"));
+            EXPECT_EQ(notes.back().text, cp(c.described));
+        } else {
+            EXPECT_EQ(notes.size(), seen);
+        }
+        d.list(c.table).go_to(r);
+        d.list(c.table).delete_record();
+    }
+}
+
+// Alt+U on an asset value adds up the months typed into the cell, and the totals follow.
+TEST_F(AssetListTest, TheMonthlyGridAddsUpAnAssetValue) {
+    edita(5, {kRight, kRight, kAltU, "100", kEnter, "250", kEnter, kEsc, kEsc});
+    ASSERT_EQ(records(4).size(), 1u);
+    EXPECT_CENTS(number(4, records(4)[0], "I7_3"), 350);
+    EXPECT_CENTS(d.sum.I13_39, 350);
+}
+
 // The two values of every layout go to the totals at once (I13_39 ... I13_42) and show under
 // their columns.
 TEST_F(AssetListTest, TheTotalsFollowTheTypedValuesInEveryLayout) {
@@ -209,6 +256,11 @@ TEST_F(AssetListTest, AWholeDescriptionIsKept) {
     edita(5, {kRight, kAltDown, kEsc});
     ASSERT_EQ(records(4).size(), 1u);
     EXPECT_EQ(field(4, records(4)[0], "I7_2").text(), text);
+    // Edited in its cell of 39: the first character changed, the rest kept.
+    edita(5, {kRight, kEnter, "z", kEnter, kEsc});
+    const std::string edited = field(4, records(4)[0], "I7_2").text();
+    ASSERT_EQ(edited.size(), 512u);
+    EXPECT_EQ(edited, "z" + text.substr(1)) << edited;
 }
 
 }  // namespace

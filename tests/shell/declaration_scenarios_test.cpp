@@ -934,3 +934,18 @@ TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
     EXPECT_TRUE(shows(1, "total Pago Ano")) << snaps[1];
     EXPECT_EQ(int(record(5, kClient)["I8_5"].number()), 11);
 }
+
+// A notice about an asset (screen 5, option 51) opens the assets of screen 5 on its record
+// and column, with the debts drawn below.
+TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
+    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA EM LISBOA", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(add_notice("Falta a marca Ext.(S) do bem no exterior no Item 001", 5, 51, 1, 7));
+    run({kClient, kF11, kCtrlEnter, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    // The assets scrolled to the notice's column, taking the keys; the debts below.
+    EXPECT_TRUE(shows(0, "│Ext.│País│Linha│")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Alt O=Organiza")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Item│ Discriminação")) << snaps[0];
+    EXPECT_TRUE(saw("Informe no Campo ao lado o Código do País"));
+    EXPECT_EQ(trim(record(4, kClient)["I7_7"].text()), "S");
+}

@@ -324,16 +324,16 @@ CellEntry show_whole_description(ListEditor& ed, Value& v) {
 
 void after_value(ListEditor& ed, const Value&) { totals_and_footers(ed); }
 
-struct Spec {
+struct ColumnRow {
     const char* heading;  // UTF-8; null: set by the list (value headings)
     const char* field;
     const char* mask;
     int shown = 0;
 };
 
-std::vector<ListColumn> columns_of(const std::vector<Spec>& specs) {
+std::vector<ListColumn> columns_of(const std::vector<ColumnRow>& rows) {
     std::vector<ColumnSpec> table;
-    for (const Spec& s : specs) table.push_back({s.heading ? s.heading : "", s.field, s.mask, s.shown});
+    for (const ColumnRow& s : rows) table.push_back({s.heading ? s.heading : "", s.field, s.mask, s.shown});
     return list_columns(table);
 }
 

@@ -323,6 +323,7 @@ int ListEditor::DOGET(int first_key) {
         return true;
     };
     const CellEditResult r = edit_cell(env.ui, v, e);
+    if (edit_note_) clear_note();
     if (appended_ && !accepted) {
         // The record appended for a value that was then refused and abandoned: the new row
         // stays unstored.
@@ -467,7 +468,13 @@ void ListEditor::note(std::string_view note_title, const std::vector<std::string
         s.write(box_top + 1 + int(i), box_left + 1, lines[i].substr(0, std::size_t(width - 2)), attr);
 }
 
+void ListEditor::edit_note(std::string_view note_title, const std::vector<std::string>& lines) {
+    note(note_title, lines);
+    edit_note_ = true;
+}
+
 void ListEditor::clear_note() {
+    edit_note_ = false;
     if (!note_) return;
     env.ui.screen.restore(*note_);
     note_.reset();

@@ -226,6 +226,9 @@ public:
     // A box beside the current cell with a note (the description of a code), removed at
     // the next key.
     void note(std::string_view title, const std::vector<std::string>& lines);
+    // The same box shown by an entry action: it stays while the cell is edited and closes
+    // when the edit ends.
+    void edit_note(std::string_view title, const std::vector<std::string>& lines);
     // Whether a key leaves the list as a screen hot key.
     bool leaves(int key) const;
     // The field's layout in the table (nullptr when unknown).
@@ -260,6 +263,7 @@ private:
     bool stay_ = false;
     bool appended_ = false;  // the current edit appended the record
     bool key_moved_ = false; // the current edit changed the record's key in the active order
+    bool edit_note_ = false; // the note closes when the edit ends
     std::optional<Screen::Region> note_;
 };
 

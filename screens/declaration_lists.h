@@ -1,8 +1,9 @@
 // The item lists of an open declaration, as descriptions of the list engine: income from
 // legal entities of the titular (list 1) and of dependants (2), dependants, alimony
 // recipients and heirs (3), payments and donations (4), notices and personal notes (11),
-// living costs (15) and accumulated income (20). The asset, debt, Carnê-Leão, rural,
-// capital-gain and variable-income lists add their descriptions the same way.
+// living costs (15) and accumulated income (20). The asset and debt lists (asset_lists.h),
+// the Carnê-Leão, rural, capital-gain and variable-income lists add their descriptions the
+// same way.
 #pragma once
 
 #include <optional>
@@ -34,7 +35,7 @@ class Declaration;
 // List 15 (filled from the assets when empty).
 [[nodiscard]] std::optional<ListDef> living_costs_list(ListEnv& env);
 
-// Registers the lists above, and the Carnê-Leão lines, with the list engine under their
+// Registers the lists above, the Carnê-Leão lines and the asset and debt lists with the list engine under their
 // numbers (once; EDITA: lists 3 and 20 read the list environment's OPCIR_1). Whoever opens the
 // declaration's lists by number calls it first.
 void register_declaration_lists();

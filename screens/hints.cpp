@@ -25,6 +25,7 @@ std::string rodape_text(int n) {
         case 15: text = "Digite só o valor do INSS. Os valores da pensão e dependentes vem da tela 4"; break;
         case 16: text = "ENTER no mês calcula o custo | ESC - Sai"; break;
         case 17: text = "Shift TAB - volta para cálculos"; break;
+        case 19: text = "Anote dados repetitivos - Crtl Enter - Transfere os dados"; break;
         default: return "";
     }
     return cp(text);

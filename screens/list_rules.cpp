@@ -1,5 +1,7 @@
 #include "screens/list_rules.h"
 
+#include <algorithm>
+
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "entry/ids.h"
@@ -7,6 +9,8 @@
 #include "model/income_items.h"
 #include "store/table.h"
 #include "tax/annual.h"
+#include "ui/messages.h"
+#include "ui/ui.h"
 
 namespace tarvo::rules {
 
@@ -58,6 +62,16 @@ std::vector<ListColumn> income_columns(std::vector<ColumnSpec> table) {
         column.heading = headings.back().c_str();
     }
     return list_columns(table);
+}
+
+int lines_to_insert(ListEditor& ed) {
+    double count = 0;
+    MensOptions o;
+    o.variable = Var(count);
+    o.width = 1;
+    o.picture = "9";
+    MENS(ed.env.ui, 14, "Insere    linhas " + cp("após esse Item."), o);
+    return std::clamp(int(count), 0, 9);
 }
 
 void number_footers(std::vector<ListColumn>& columns) {

@@ -41,6 +41,9 @@ bool month_of_receipt(ListEditor& ed, Value& v);
 // catalogue heads its field.
 std::vector<ListColumn> income_columns(std::vector<ColumnSpec> table);
 
+// Alt+L: the box "Insere    linhas após esse Item." reading a count of 1 to 9 (0: none).
+int lines_to_insert(ListEditor& ed);
+
 // Numbered footers "Coluna 01" ... under every column.
 void number_footers(std::vector<ListColumn>& columns);
 

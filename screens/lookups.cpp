@@ -33,6 +33,17 @@ PickList pick_list(std::string title, std::vector<BrowseColumn> columns) {
     return p;
 }
 
+// The code field of a code table.
+const char* code_field(int number) {
+    switch (number) {
+        case 46: return "CODBEM";
+        case 47: return "CODDEP";
+        case 48: return "CODDIV";
+        case 49: return "CODDES";
+        default: return "CODIGO";
+    }
+}
+
 bool find_text(store::Table& t, const char* field, const std::string& text) {
     const int width = t.field_index(field) < 0 ? 0 : t.field(std::size_t(t.field_index(field))).length;
     return t.order() > 0 && t.seek(Value(pad_right(text, std::size_t(width))));
@@ -98,7 +109,7 @@ std::optional<int> look_up_code(ListEditor& ed, int number, int code) {
     OpenTable open(ed.d.access, number);
     store::Table* t = open.get();
     if (!t) return code;
-    const char* key = number == 47 ? "CODDEP" : number == 49 ? "CODDES" : "CODIGO";
+    const char* key = code_field(number);
     KeepPlace keep(*t);
     if (t->order() == 0 && t->index_count() > 0) t->set_order(1);
     if (code != 0 && t->seek(Value(double(code)))) {
@@ -110,6 +121,24 @@ std::optional<int> look_up_code(ListEditor& ed, int number, int code) {
     ed.draw();
     if (!taken) return std::nullopt;
     return int(t->get(key).number());
+}
+
+std::optional<std::string> look_up_country(ListEditor& ed, const std::string& code) {
+    OpenTable open(ed.d.access, 60);
+    store::Table* t = open.get();
+    if (!t) return code;
+    KeepPlace keep(*t);
+    if (t->order() == 0 && t->index_count() > 0) t->set_order(1);
+    if (!trim(code).empty() && find_text(*t, "CODPAIS", trim(code))) {
+        ed.note(cp("País"), {trim(t->get("NOMPAIS").text())});
+        return trim(code);
+    }
+    PickList p = pick_list(cp("Países"), {browse_column(cp("Cód"), "CODPAIS", "@S3"), browse_column(cp("País"), "NOMPAIS", "@S50")});
+    p.jumps = {JumpRule{JumpRule::Chars::Any, 1, true}};
+    const bool taken = HBROWSE(ed.env.ui, ed.d.access, *t, p);
+    ed.draw();
+    if (!taken) return std::nullopt;
+    return trim(t->get("CODPAIS").text());
 }
 
 namespace {

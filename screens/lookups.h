@@ -53,11 +53,16 @@ enum class People {
 // `cpf`. False keeps the cursor in the cell.
 bool VE_RELDEP(ListEditor& ed, Value& cpf, int mode);
 
-// A code of a code table (47 dependant relationships, 49 payment codes): found, its
-// description is shown in a box titled "Descrição" beside the cell; not found, the table
-// opens as a picking list. Answers the code found or picked; nothing when no code was
-// picked. A table that cannot be opened accepts the code as typed.
+// A code of a code table (46 asset codes, 47 dependant relationships, 48 debt codes, 49
+// payment codes): found, its description is shown in a box titled "Descrição" beside the
+// cell; not found, the table opens as a picking list. Answers the code found or picked;
+// nothing when no code was picked. A table that cannot be opened accepts the code as typed.
 [[nodiscard]] std::optional<int> look_up_code(ListEditor& ed, int table, int code);
+
+// A country code of the country table: found, its name is shown in a box beside the cell;
+// not found, the table opens as a picking list. Answers the code found or picked; nothing
+// when none was picked. A table that cannot be opened accepts the code as typed.
+[[nodiscard]] std::optional<std::string> look_up_country(ListEditor& ed, const std::string& code);
 
 // The stored payers (AUXFON) and payees (AUXPAG): added unless one of that name is there
 // (true when added).

@@ -37,13 +37,8 @@ ListKey jump_to_notice(ListEditor& ed) {
 
 // Alt+L in the notes: a number of blank notes (1 to 9) added.
 ListKey insert_notes(ListEditor& ed) {
-    double count = 0;
-    MensOptions o;
-    o.variable = Var(count);
-    o.width = 1;
-    o.picture = "9";
-    MENS(ed.env.ui, 14, "Insere    linhas " + cp("após esse Item."), o);
-    for (int i = 0; i < int(count) && i < 9; ++i)
+    const int count = lines_to_insert(ed);
+    for (int i = 0; i < count; ++i)
         if (!ed.ADIC_REG()) break;
     ed.redraw();
     return ListKey::Continue;

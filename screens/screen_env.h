@@ -111,5 +111,8 @@ ScreenEnv& screen_env(FormRun& f);
 // EDITA for the screens: item list `list` (mode `mode`) on the list engine, with the
 // declaration's Alt+T (leave saving) and the pending jump; the default list service.
 ListReturn edit_list(ScreenEnv& env, int list, int mode);
+// Item list `list` drawn in its window from its first row, without a cursor, and left on
+// the screen (the other half of a screen while one list takes the keys).
+void draw_list(ScreenEnv& env, int list, int mode = 0);
 
 }  // namespace tarvo

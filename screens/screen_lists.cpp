@@ -1,12 +1,14 @@
 // The item lists as the declaration's screens open them: the list engine's EDITA with the
 // state the lists keep while the declaration is open, the declaration's Alt+T and the
 // place a notice or a finding asked for.
+#include "screens/asset_lists.h"
 #include "screens/carne_lists.h"
 #include "screens/declaration_lists.h"
 #include "screens/gain_screens.h"
 #include "entry/list_engine.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
+#include "store/table.h"
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
@@ -24,9 +26,31 @@ void register_declaration_lists() {
         register_list(20, [](ListEnv& env, int) { return rra_list(env, env.OPCIR_1 == 14); });
         register_list(kGainsList, [](ListEnv& env, int mode) { return gain_list(env, mode); });
         add_carne_lists();
+        add_asset_lists();
         return true;
     }();
     (void)registered;
+}
+
+void draw_list(ScreenEnv& env, int list, int mode) {
+    register_declaration_lists();
+    const ListFactory factory = find_list(list);
+    if (!factory) return;
+    if (!env.lists) env.lists = std::make_shared<ListEnv>(env.ui, env.d, env.services);
+    ListEnv& le = *env.lists;
+    le.OPCIR_1 = env.state.OPCIR_1;
+    std::optional<ListDef> def = factory(le, mode);
+    if (!def) return;
+    store::Table& t = def->other ? *def->other : env.d.list(def->table);
+    t.set_deleted_hidden(true);
+    TableSource source(env.d.access, t, def->filter);
+    ListEditor grid(le, *def, source);
+    grid.start_at_top = true;
+    grid.hint.clear();
+    grid.append_row = false;
+    grid.colors.highlight = grid.colors.row = grid.colors.normal;
+    grid.open();
+    grid.close();
 }
 
 ListReturn edit_list(ScreenEnv& env, int list, int mode) {

@@ -3,6 +3,7 @@
 #include "core/cp850.h"
 #include "core/operator.h"
 #include "entry/form_layout.h"
+#include "screens/asset_lists.h"
 #include "screens/forms.h"
 #include "screens/gain_screens.h"
 #include "screens/screen_env.h"
@@ -88,8 +89,27 @@ int screen5(ScreenEnv& env) {
         case 57: return run_estate(env);
         case 58: return run_departure(env);
         default: {
-            int key = list_screen(env, 5);
-            if (key != keys::kEsc && !is_hot_key(key) && !env.state.LSAI) key = list_screen(env, 6);
+            // The debts are drawn first without a cursor; the assets take the keys. Tab goes
+            // down to the debts and Shift+Tab there back up; any other leaving key ends the
+            // screen.
+            asset_debt_totals(d);
+            draw_list(env, kDebtsList);
+            bool assets = true;
+            int key = 0;
+            for (;;) {
+                key = list_screen(env, assets ? kAssetsList : kDebtsList);
+                asset_debt_totals(d);
+                if (env.state.LSAI) break;
+                if (assets && key == keys::kTab) {
+                    draw_list(env, kAssetsList);
+                    assets = false;
+                } else if (!assets && key == keys::kShiftTab) {
+                    draw_list(env, kDebtsList);
+                    assets = true;
+                } else {
+                    break;
+                }
+            }
             tax::CALC(d, 7, 0);
             return key;
         }
@@ -200,8 +220,15 @@ void GTELA(ScreenEnv& env, int screen) {
         case 9: key = RENDVAR(env); break;
         case 10: key = run_balance(env); break;
         case 11: key = run_office(env); break;
-        case 22: key = list_screen(env, env.ZOOM_DIV ? 9 : 8); break;
-        case 23: key = list_screen(env, env.ZOOM_DIV ? 23 : 22); break;
+        case 22:
+        case 23: {
+            // The zoomed (22) or the single (23) view of the assets or of the debts.
+            if (screen == 22) key = list_screen(env, env.ZOOM_DIV ? kDebtsZoomList : kAssetsZoomList);
+            else key = list_screen(env, env.ZOOM_DIV ? kDebtsAloneList : kAssetsAloneList);
+            asset_debt_totals(env.d);
+            tax::CALC(env.d, 7, 0);
+            break;
+        }
         default: key = not_available(env); break;
     }
     if (screen == 1) paint_income_footer(env);

@@ -56,6 +56,13 @@ int command_of(int form) {
     }
 }
 
+// Screens 22 and 23 show the assets or the debts as the command says (52, 54 the assets;
+// 53, 55 the debts).
+void zoom_for(ScreenEnv& env, int command) {
+    env.ZOOM_BEM = command == 52 || command == 54;
+    env.ZOOM_DIV = !env.ZOOM_BEM;
+}
+
 const char* kIndexLine = "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=RUX";
 
 }  // namespace
@@ -601,6 +608,7 @@ void DeclarationMenu::GIRO(int form) {
             // A notice named the screen to go to.
             s.screen.TELA = env.next_screen;
             s.screen.OPCIR_1 = env.next_option ? env.next_option : command_of(env.next_screen);
+            if (env.next_screen == 22 || env.next_screen == 23) zoom_for(env, s.screen.OPCIR_1);
             env.next_screen = env.next_option = 0;
             continue;
         }
@@ -615,10 +623,7 @@ void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub
     if (s.screen.LSAI || screen <= 0) return;
     env.jump = {true, record, column};
     const int command = sub_option ? sub_option : command_of(screen);
-    if (screen == 22 || screen == 23) {
-        env.ZOOM_BEM = command == 52 || command == 54;
-        env.ZOOM_DIV = !env.ZOOM_BEM;
-    }
+    if (screen == 22 || screen == 23) zoom_for(env, command);
     QTD_DEP = tax::NRODP(d);
     s.screen.OPCIR_1 = command;
     GIRO(screen);

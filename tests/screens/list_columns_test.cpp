@@ -48,6 +48,13 @@ TEST_F(ListTest, EveryListIsAsItsGolden) {
     for (int list : {17, 18})
         for (char kind : {'F', 'E', 'L'}) cases.push_back({list, 21, carne_list_mode(kind, 1), false, false});
     for (char kind : {'P', 'I'}) cases.push_back({24, 21, carne_list_mode(kind, 1), false, false});
+    // The assets and debts in their three layouts; the value headings of each kind of declaration.
+    for (int list : {5, 6, 8, 9, 22, 23}) cases.push_back({list, 51, 0, false, false});
+    for (int list : {5, 6}) {
+        cases.push_back({list, 51, 0, true, false});
+        cases.push_back({list, 51, 0, false, true});
+    }
+    cases.push_back({13, 51, 0, false, false});
     std::string actual;
     for (const Case& c : cases) {
         d.sum.DecFinal = c.final_estate ? "S" : "N";

@@ -51,10 +51,11 @@ protected:
         root = ::tarvo::test::make_terminal_folders(access.settings, "lists");
         std::vector<store::CsvSource> codes;
         for (const EmbeddedFile& f : embedded_data_files())
-            if (f.name == "CODEPEN.csv" || f.name == "DESPESA.csv" || f.name == "CODBENS.csv" || f.name == "BANCOS.csv")
+            if (f.name == "CODEPEN.csv" || f.name == "DESPESA.csv" || f.name == "CODBENS.csv" || f.name == "BANCOS.csv" ||
+                f.name == "CODDIVI.csv" || f.name == "TABPAIS.csv")
                 codes.push_back({std::string(f.name), f.content});
         ASSERT_TRUE(store::install_shipped_tables(access.settings.install_folder, codes).errors.empty());
-        ASSERT_EQ(open_lists({2, 3, 4, 6, 7, 8, 10, 11, 12}), 0);
+        ASSERT_EQ(open_lists({2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14}), 0);
         client(kTitular);
         d.reg.USAPADRAO = "N";
         d.sum.CAL_AUTO = 1;

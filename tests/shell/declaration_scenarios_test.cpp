@@ -187,6 +187,19 @@ protected:
         DECLARA(ctx);
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
     }
+    // A notice of the client's in the data folder, naming its screen, option, record and column.
+    void add_notice(const std::string& text, int page, int option, int record, int column) {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
+        ASSERT_TRUE(t.append_blank());
+        t.put("CPF", Value(std::string("11144477735")));
+        t.put("OBSERV", Value(text));
+        t.put("PAGINA", Value(double(page)));
+        t.put("OPCIR", Value(double(option)));
+        t.put("REGIS", Value(double(record)));
+        t.put("COLUN", Value(double(column)));
+        t.commit();
+    }
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
@@ -430,18 +443,7 @@ TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
 // names (the way a finding of the consistency check is reached).
 TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
-    {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP1121", "CPF"));
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kClient)));
-        t.put("OBSERV", Value(std::string("Confira o nome do dependente")));
-        t.put("PAGINA", Value(4.0));
-        t.put("OPCIR", Value(41.0));
-        t.put("REGIS", Value(1.0));
-        t.put("COLUN", Value(2.0));
-        t.commit();
-    }
+    ASSERT_NO_FATAL_FAILURE(add_notice("Confira o nome do dependente", 4, 41, 1, 2));
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Confira o nome do dependente")) << snaps[0];
@@ -875,4 +877,75 @@ TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     const auto gains = records(7, kClient);
     ASSERT_EQ(gains.size(), 1u);
     EXPECT_EQ(trim(gains[0].at("CPFALIEN").text()), "22233344405");
+}
+
+// Screen 5: the assets take the keys with the debts drawn below; Tab goes down to the
+// debts and Shift+Tab back up; the totals follow what is typed in each; another leaving key
+// ends the screen.
+TEST_F(ScenarioTest, TabAndShiftTabMoveBetweenTheAssetsAndTheDebts) {
+    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA", kEnter, "1000", kEnter, "2000", kEnter, kTab, kSnap, "1", kEnter,
+         "EMPRESTIMO", kEnter, "300", kEnter, "400", kEnter, kShiftTab, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    // On the debts: the asset typed stays above them.
+    EXPECT_TRUE(shows(0, "CASA")) << snaps[0];
+    EXPECT_TRUE(shows(0, "TAB=Fim pag Alt Z ou X=Zoom")) << snaps[0];
+    // Back on the assets, the debt typed stays below.
+    EXPECT_TRUE(shows(1, "EMPRESTIMO")) << snaps[1];
+    auto reg = record(1, kClient);
+    EXPECT_CENTS(reg["I13_39"].number(), 1000);
+    EXPECT_CENTS(reg["I13_40"].number(), 2000);
+    EXPECT_CENTS(reg["I13_41"].number(), 300);
+    EXPECT_CENTS(reg["I13_42"].number(), 400);
+    auto asset = record(4, kClient);
+    EXPECT_EQ(int(asset["I7_0"].number()), 10);
+    EXPECT_EQ(trim(asset["I7_2"].text()), "CASA");
+    EXPECT_EQ(trim(record(5, kClient)["I8_2"].text()), "EMPRESTIMO");
+}
+
+// A description of 512 characters is saved, opened again and saved again whole; the cell
+// shows its beginning and the box of an edit the whole of it.
+TEST_F(ScenarioTest, ADescriptionOf512CharactersSurvivesSavingAndOpening) {
+    std::string text;
+    for (int i = 0; text.size() < 512; ++i) text += "PARTE" + STRZERO(i, 3) + " ";
+    text.resize(512);
+    text.back() = 'Z';
+    backend.clipboard().set_text(text);
+    run({kClient, "s", kEsc, kF5, kRight, kAltDown, kEsc, kEsc, "s", kEsc});
+    EXPECT_EQ(record(4, kClient)["I7_2"].text(), text);
+    // Opened again, edited in another column and saved: still whole.
+    run({kClient, kF5, kRight, kRight, "10", kEnter, kLeft, kLeft, kEnter, kSnap, kEnter, kEsc, kEsc, "s", kEsc});
+    auto asset = record(4, kClient);
+    EXPECT_EQ(asset["I7_2"].text(), text);
+    EXPECT_CENTS(asset["I7_3"].number(), 10);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "PARTE000 PARTE001")) << snaps[0];
+    EXPECT_TRUE(shows(0, "PARTE046 PARTE047")) << snaps[0];
+}
+
+// A notice about a debt (as the check writes them: screen 23, option 53) opens the debts
+// alone on its record and column, whatever view the zoom keys left.
+TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
+    run({kClient, "s", kEsc, kF5, kTab, "1", kEnter, "FINANCIAMENTO", kEnter, "100", kEnter, "50", kEnter, kEsc, kEsc,
+         "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(add_notice("Falta o codigo da divida no Item 001", 23, 53, 1, 6));
+    run({kClient, alt_letter('X'), kEsc, kF11, kSnap, kCtrlEnter, kSnap, "11", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Falta o codigo da divida")) << snaps[0];
+    EXPECT_TRUE(shows(1, "total Pago Ano")) << snaps[1];
+    EXPECT_EQ(int(record(5, kClient)["I8_5"].number()), 11);
+}
+
+// A notice about an asset (screen 5, option 51) opens the assets of screen 5 on its record
+// and column, with the debts drawn below.
+TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
+    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA EM LISBOA", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(add_notice("Falta a marca Ext.(S) do bem no exterior no Item 001", 5, 51, 1, 7));
+    run({kClient, kF11, kCtrlEnter, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    // The assets scrolled to the notice's column, taking the keys; the debts below.
+    EXPECT_TRUE(shows(0, "│Ext.│País│Linha│")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Alt O=Organiza")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Item│ Discriminação")) << snaps[0];
+    EXPECT_TRUE(saw("Informe no Campo ao lado o Código do País"));
+    EXPECT_EQ(trim(record(4, kClient)["I7_7"].text()), "S");
 }

@@ -60,6 +60,35 @@ std::filesystem::path start_program(const Tmux& t, const std::string& stem) {
     return folder;
 }
 
+// From the main menu, Alt+I: the client selection; a new client is created and opens on its
+// identification.
+void open_new_client(const Tmux& t) {
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-i");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t 11144477735");
+    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+}
+
+// From a screen of the declaration: back to its menu, the declaration saved and left, the
+// program ended.
+void save_and_end(const Tmux& t) {
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+}
+
 }  // namespace
 
 TEST(ProgramInTerminal, StartsOnAFreshInstallationAndEndsWithAltT) {
@@ -87,14 +116,7 @@ TEST(ProgramInTerminal, AnIncomeTypedInTheListChangesTheSummary) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
     Tmux t;
     const std::filesystem::path folder = start_program(t, "tarvo_tmuxd_");
-    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
-    // Alt+I: the client selection; a new client is created and opens on its identification.
-    t.tmux("send-keys -t t M-i");
-    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.tmux("send-keys -t t 11144477735");
-    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+    ASSERT_NO_FATAL_FAILURE(open_new_client(t));
     // The summary before: no income.
     t.tmux("send-keys -t t F7");
     ASSERT_TRUE(t.wait_for("Declaração Simplificada")) << t.screen();
@@ -112,17 +134,27 @@ TEST(ProgramInTerminal, AnIncomeTypedInTheListChangesTheSummary) {
     EXPECT_NE(summary.find("2.000,00"), std::string::npos) << summary;
     EXPECT_NE(summary.find("Imposto  a"), std::string::npos) << summary;
     // Leaving: the declaration saved, the program ended.
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
-    t.tmux("send-keys -t t M-t");
-    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+    ASSERT_NO_FATAL_FAILURE(save_and_end(t));
+    std::filesystem::remove_all(folder);
+}
+
+// Screen 5 in the real program: an asset typed in the upper list shows its values and the
+// totals under their columns.
+TEST(ProgramInTerminal, AnAssetTypedOnScreen5ChangesItsTotals) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = start_program(t, "tarvo_tmuxb_");
+    ASSERT_NO_FATAL_FAILURE(open_new_client(t));
+    t.tmux("send-keys -t t F5");
+    ASSERT_TRUE(t.wait_for("Discriminação, data aquisição ou venda")) << t.screen();
+    EXPECT_EQ(t.screen().find("2.500,00"), std::string::npos) << t.screen();
+    t.tmux("send-keys -t t 1 Enter 'CASA NA PRAIA' Enter 1000 Enter 2500 Enter");
+    ASSERT_TRUE(t.wait_for("2.500,00")) << t.screen();
+    // The value in its cell and the total under its column.
+    const std::string typed = t.screen();
+    const auto first = typed.find("2.500,00");
+    EXPECT_NE(typed.find("2.500,00", first + 1), std::string::npos) << typed;
+    EXPECT_NE(typed.find("CASA NA PRAIA"), std::string::npos) << typed;
+    ASSERT_NO_FATAL_FAILURE(save_and_end(t));
     std::filesystem::remove_all(folder);
 }

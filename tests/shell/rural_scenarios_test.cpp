@@ -1,0 +1,186 @@
+// The rural activity typed in the declaration's screens, headless: the identification's
+// switch, the properties, the months, the result with and without the 20 % option, the
+// summary and the balance that follow, and the same figures after saving and reopening.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/numbers.h"
+#include "core/text.h"
+#include "declarations/selection.h"
+#include "shell/declaration_hooks.h"
+#include "tests/shell/shell_fixture.h"
+#include "ui/keys.h"
+
+using namespace tarvo;
+using namespace tarvo::test;
+using namespace tarvo::keys;
+
+namespace {
+
+#define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
+
+constexpr const char* kClient = "11144477735";
+constexpr int kSnap = ctrl_function_key(12);
+constexpr int kAltL = alt_letter('L');
+
+class RuralScenario : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        start_program();
+        hook = ui.input.add_after_key_hook([this](int key) {
+            if (key == kSnap) snaps.push_back(backend.dump());
+        });
+    }
+    void TearDown() override {
+        ui.input.remove_after_key_hook(hook);
+        ShellTest::TearDown();
+    }
+    void run(const std::vector<ScriptItem>& items) {
+        backend.script(items);
+        try {
+            run_client_selection(program, 11);
+        } catch (const ScriptExhausted& e) {
+            FAIL() << "script ran out:\n" << e.what();
+        }
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    }
+    // The client's records of table n of the data folder, field -> value.
+    std::vector<std::map<std::string, Value>> records(int n) {
+        std::vector<std::map<std::string, Value>> out;
+        store::Table t;
+        if (!open(t, "IMP" + STRZERO(n, 2) + "21")) return out;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (t.deleted() || trim(t.get("CPF").text()) != kClient) continue;
+            out.emplace_back();
+            for (std::size_t i = 0; i < t.field_count(); ++i) out.back()[UPPER(t.field(i).name)] = t.get(i);
+        }
+        return out;
+    }
+    std::map<std::string, Value> record(int n) {
+        auto all = records(n);
+        return all.empty() ? std::map<std::string, Value>{} : all.front();
+    }
+    // The line of picture `snap` that holds `label` also holds `value`.
+    bool line_with(std::size_t snap, const std::string& label, const std::string& value) const {
+        if (snap >= snaps.size()) return false;
+        const std::string& s = snaps[snap];
+        const std::size_t at = s.find(label);
+        if (at == std::string::npos) return false;
+        const std::size_t from = s.rfind('\n', at) + 1, to = s.find('\n', at);
+        return s.substr(from, to - from).find(value) != std::string::npos;
+    }
+    bool shows(std::size_t snap, const std::string& utf8) const {
+        return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
+    }
+
+    // A new client with rural activity in Brazil, one property, the months typed (January's
+    // revenue, February's expenses) and the result screen reached with Tab.
+    std::vector<ScriptItem> rural_year(const char* revenue, const char* expenses) {
+        return {kClient, "s",
+                // Identification: rural activity "S", none abroad, the name.
+                "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+                // F12: the properties; code, share, condition, name.
+                kF12, "1", kEnter, "100", kEnter, "1", kEnter, "SITIO BOA VISTA", kEnter,
+                // Tab: the months, typed per month (Alt+L, the second way).
+                kTab, kAltL, kDown, kEnter, kEnter, revenue, kEnter, kRight, kEnter, expenses, kEnter, kSnap,
+                // Tab: the result.
+                kTab};
+    }
+
+    int hook = -1;
+    std::vector<std::string> snaps;
+};
+
+}  // namespace
+
+// Revenue 100,000.00, expenses 130,000.00, prior loss 10,000.00 without the option: Result I
+// -30,000.00, nothing offset, 40,000.00 to carry, nothing taxable, a loss of the year of
+// 30,000.00. Turning the activity off is then refused; saved and opened again the result
+// screen shows the same.
+TEST_F(RuralScenario, ALossIsCarriedAndTheActivityCannotBeTurnedOff) {
+    std::vector<ScriptItem> keys = rural_year("100000", "130000");
+    keys.insert(keys.end(), {"10000", kEnter, kEnter, kSnap, kEsc, kF10, kSnap, kEsc,
+                             // F6: "N" in the rural activity is refused (the error, then Esc).
+                             kF6, "N", kEnter, kEnter, kEsc, kEsc, "s",
+                             // Opened again: the result as it was saved.
+                             kClient, kF12, kTab, kTab, kSnap, kEsc, kEsc, "s", kEsc});
+    run(keys);
+    EXPECT_TRUE(saw("Existem lançamentos na Atividade que devem ser retirados"));
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(line_with(2, "Prejuízo na Ativ. Rural", "30.000,00")) << snaps[2];
+    snaps.erase(snaps.begin() + 2);
+    EXPECT_TRUE(shows(0, "Total     │    100.000,00│    130.000,00")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Fevereiro │              │    130.000,00│*")) << snaps[0];
+    EXPECT_TRUE(shows(1, "-30.000,00")) << snaps[1];
+    EXPECT_TRUE(shows(1, "40.000,00")) << snaps[1];
+    // The result lines (the cursor stood in a later field in the first picture).
+    const auto from_title = [](const std::string& s) {
+        const std::size_t from = s.find("Atividade Rural");
+        return s.substr(from, s.find("Adiantamento") - from);
+    };
+    EXPECT_EQ(from_title(snaps[1]), from_title(snaps[2]));
+
+    auto reg = record(9);
+    EXPECT_EQ(trim(reg["TEMRURAL"].text()), "S");
+    EXPECT_CENTS(reg["PREJU_BR"].number(), 30000);
+    EXPECT_CENTS(reg["TRIB_BR"].number(), 0);
+    auto result = records(15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(trim(result[0]["ATV_BRASIL"].text()), "S");
+    EXPECT_CENTS(result[0]["I3_01OR"].number(), 100000);
+    EXPECT_CENTS(result[0]["I4R_03"].number(), -30000);
+    EXPECT_CENTS(result[0]["I4R_05"].number(), 0);
+    EXPECT_CENTS(result[0]["I5_08"].number(), 40000);
+    EXPECT_CENTS(result[0]["I4R_07"].number(), 0);
+    EXPECT_EQ(int(result[0]["TIPO_LANCA"].number()), 1);
+    auto summary = record(1);
+    EXPECT_CENTS(summary["I13_07"].number(), 0);
+    EXPECT_CENTS(summary["PREJRUR"].number(), 30000);
+    auto property = records(16);
+    ASSERT_EQ(property.size(), 1u);
+    EXPECT_EQ(trim(property[0]["I2R_01"].text()), "SITIO BOA VISTA");
+    EXPECT_EQ(trim(property[0]["ATV_BRASIL"].text()), "S");
+    EXPECT_CENTS(property[0]["I2R_04"].number(), 100);
+}
+
+// Revenue 100,000.00, expenses 60,000.00, prior loss 50,000.00 with the 20 % option: 20,000.00
+// taxable, nothing offset or carried; the summary and the balance take the taxable and the
+// non-taxable result.
+TEST_F(RuralScenario, TheTwentyPercentOptionReachesTheSummary) {
+    std::vector<ScriptItem> keys = rural_year("100000", "60000");
+    keys.insert(keys.end(), {"50000", kEnter, "S", kEnter, kEnter, kSnap, kEsc,
+                             kF7, kSnap, kEsc, kF10, kSnap, kEsc, kEsc, "s", kEsc});
+    run(keys);
+    EXPECT_TRUE(saw("A opção pelo limite dos 20% da receita bruta implica"));
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_TRUE(shows(1, "RESULTADO TRIBUTAVEL                                                20.000,00")) << snaps[1];
+    EXPECT_TRUE(shows(2, "Rend.Tributável da Atividade Rural                20.000,00")) << snaps[2];
+    EXPECT_TRUE(line_with(3, "Rend. tributável", "20.000,00")) << snaps[3];
+    EXPECT_TRUE(line_with(3, "Rendimento isento", "20.000,00")) << snaps[3];
+    auto result = records(15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(trim(result[0]["OPT_20"].text()), "S");
+    EXPECT_CENTS(result[0]["I4R_07"].number(), 20000);
+    EXPECT_CENTS(result[0]["I4R_05"].number(), 0);
+    EXPECT_CENTS(result[0]["I5_08"].number(), 0);
+    auto summary = record(1);
+    EXPECT_CENTS(summary["I13_07"].number(), 20000);
+    // Result I 40,000.00 less the 20,000.00 taxed.
+    EXPECT_CENTS(summary["I3_11"].number(), 20000);
+}
+
+// A client whose rural activity holds no figure yet (a property only) turns it off: every
+// rural row goes, and the save leaves none behind in the data folder.
+TEST_F(RuralScenario, TurningTheActivityOffLeavesNoRuralRows) {
+    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+         kF12, "1", kEnter, "100", kEnter, "1", kEnter, "SITIO BOA VISTA", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(records(16).size(), 1u);
+    ASSERT_EQ(records(15).size(), 1u);
+    run({kClient, kF6, "N", kEnter, kEsc, kEsc, "s", kEsc});
+    EXPECT_FALSE(saw("Existem lançamentos na Atividade"));
+    EXPECT_EQ(trim(record(9)["TEMRURAL"].text()), "N");
+    EXPECT_TRUE(records(15).empty());
+    EXPECT_TRUE(records(16).empty());
+}

@@ -125,7 +125,11 @@ std::optional<ListDef> rural_property_list(ListEnv& env, char location) {
     def.columns = list_columns(spec);
     find_column(def.columns, "I2R_04")->check = [](ListEditor& ed, Value& v) { return tax::VE_PART_RURAL(ed.op(), v.number()); };
     for (const char* field : {"RESUS", "OPC20US", "OPC20RS"}) computed_column(def.columns, field);
-    for (ListColumn& c : def.columns) c.after = [location](ListEditor& ed, const Value&) { property_totals(ed, location); };
+    // The share weighs the simple cash book's entries; the values abroad make its result.
+    const std::vector<const char*> weighing = location == 'N' ? std::vector<const char*>{"RECEXT", "DESEXT", "VALUSE"}
+                                                              : std::vector<const char*>{"I2R_04"};
+    for (const char* field : weighing)
+        find_column(def.columns, field)->after = [location](ListEditor& ed, const Value&) { property_totals(ed, location); };
     def.totals = [location](ListEditor& ed) { property_totals(ed, location); };
     def.defaults = [location](ListEditor&, store::Table& t) { t.put("ATV_BRASIL", Value(std::string(1, location))); };
     def.hint = "Ins/Del linhas" + switch_hint(env.d);

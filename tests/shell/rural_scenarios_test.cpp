@@ -184,3 +184,96 @@ TEST_F(RuralScenario, TurningTheActivityOffLeavesNoRuralRows) {
     EXPECT_TRUE(records(15).empty());
     EXPECT_TRUE(records(16).empty());
 }
+
+// The herd: a consumption beyond the stock is refused and not kept; the final stock shows
+// initial + bought + born - consumed - sold.
+TEST_F(RuralScenario, TheHerdRefusesANegativeFinalStock) {
+    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+         // F12, then Tab to the months, the result and the herd.
+         kF12, kTab, kTab, kTab,
+         "10", kEnter, "2", kEnter, "3", kEnter, "16", kEnter, kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Atenção! Estoque Final negativo"));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(line_with(0, "Bovinos e Bufalinos", "     15")) << snaps[0];
+    auto result = records(15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(int(result[0]["I7_1B"].number()), 10);
+    EXPECT_EQ(int(result[0]["I7_3B"].number()), 3);
+    EXPECT_EQ(int(result[0]["I7_4B"].number()), 0);
+}
+
+// Abroad: Alt+A on the properties switches to the activity abroad, whose row's result in
+// dollars (revenue - expenses in the local currency / units per dollar) and the taxable
+// result at the settings' dollar rate reach the summary.
+TEST_F(RuralScenario, ThePropertiesAbroadMakeTheResultAbroad) {
+    run({kClient, "s", "S", kEnter, "S", kEnter, "FULANO DE TAL", kEnter,
+         kF12, kAltA, "1", kEnter, "100", kEnter, "1", kEnter, "FARM", kEnter, "TEXAS", kEnter, "100", kEnter, "249",
+         kEnter, "10000", kEnter, "4000", kEnter, "2", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "no Exterior")) << snaps[0];
+    EXPECT_TRUE(shows(0, "3.000,00")) << snaps[0];
+    auto property = records(16);
+    ASSERT_EQ(property.size(), 1u);
+    EXPECT_EQ(trim(property[0]["ATV_BRASIL"].text()), "N");
+    EXPECT_CENTS(property[0]["RESUS"].number(), 3000);
+    EXPECT_CENTS(property[0]["OPC20US"].number(), 1000);
+    const double rate = program.define.VAL_DOLAR > 0 ? program.define.VAL_DOLAR : 4.0301;
+    EXPECT_CENTS(record(1)["I13_07"].number(), ROUND(3000 * rate, 2));
+}
+
+// The debts: each row's amortised part and the totals under the list; the variation of the
+// rural debts reaches the summary.
+TEST_F(RuralScenario, TheDebtsAreAmortisedAndTotalled) {
+    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+         kF12, kTab, kTab, kTab, kTab, kTab,
+         "CUSTEIO BANCO X", kEnter, "50000", kEnter, "30000", kEnter, "26000", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(line_with(0, "Total amortizado", "20.000,00")) << snaps[0];
+    EXPECT_TRUE(line_with(0, "Juros e encargos", "6.000,00")) << snaps[0];
+    auto debt = records(18);
+    ASSERT_EQ(debt.size(), 1u);
+    EXPECT_EQ(trim(debt[0]["ATV_BRASIL"].text()), "S");
+    EXPECT_CENTS(debt[0]["I9R_5"].number(), 20000);
+    EXPECT_CENTS(record(1)["AMORUR"].number(), 20000);
+}
+
+// The simple cash book: an entry of 1,000.00 on a property of 50 % adds 500.00 to its month.
+TEST_F(RuralScenario, TheSimpleCashBookWeighsAnEntryByTheShare) {
+    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+         kF12, "1", kEnter, "50", kEnter, "1", kEnter, "SITIO", kEnter,
+         // The months in the simple book: Enter on the revenue column opens its entries.
+         kTab, kEnter, "10032020", kEnter, "VENDA DE MILHO", kEnter, "1000", kEnter, "1", kEnter, kEsc, kSnap,
+         kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(line_with(0, "Marco", "500,00")) << snaps[0];
+    auto result = records(15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_CENTS(result[0]["I3_03OR"].number(), 500);
+    auto entry = records(19);
+    ASSERT_EQ(entry.size(), 1u);
+    EXPECT_EQ(trim(entry[0]["TIPOCR"].text()), "C");
+    EXPECT_CENTS(entry[0]["VALOR"].number(), 1000);
+}
+
+// Command 107 with the detailed cash book: the bank accounts start with the cash account
+// (code 0, "Dinheiro"); a new account takes the next code.
+TEST_F(RuralScenario, TheBankAccountsOfTheDetailedBook) {
+    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+         // The months recorded in the detailed book (Alt+L, the third way), back to the menu.
+         kF12, kTab, kAltL, kDown, kDown, kEnter, kEsc,
+         // Rural, "Cadastro dos Bancos".
+         alt_letter('J'), kLeft, kLeft, kLeft, kLeft, "c", kSnap, kDown, kRight, "001", kEnter, "BANCO DO BRASIL", kEnter,
+         "1234", kEnter, "98765", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "Cadastro dos Bancos")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Dinheiro")) << snaps[0];
+    auto banks = records(21);
+    ASSERT_EQ(banks.size(), 2u);
+    EXPECT_EQ(int(banks[0]["COD_CONTA"].number()), 0);
+    EXPECT_EQ(trim(banks[0]["NOM_BANCO"].text()), "Dinheiro");
+    EXPECT_EQ(int(banks[1]["COD_CONTA"].number()), 1);
+    EXPECT_EQ(trim(banks[1]["NRO_BANCO"].text()), "001");
+    EXPECT_EQ(trim(banks[1]["NOM_BANCO"].text()), "BANCO DO BRASIL");
+    EXPECT_EQ(int(banks[1]["NRO_AGENC"].number()), 1234);
+    EXPECT_EQ(int(record(15)["TIPO_LANCA"].number()), 2);
+}

@@ -7,9 +7,7 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
-#include "declarations/selection.h"
-#include "shell/declaration_hooks.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/scenario_fixture.h"
 #include "ui/keys.h"
 
 using namespace tarvo;
@@ -21,47 +19,12 @@ namespace {
 #define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
 
 constexpr const char* kClient = "11144477735";
-constexpr int kSnap = ctrl_function_key(12);
 constexpr int kAltL = alt_letter('L');
 
-class RuralScenario : public ShellTest {
+class RuralScenario : public ScenarioBase {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        start_program();
-        hook = ui.input.add_after_key_hook([this](int key) {
-            if (key == kSnap) snaps.push_back(backend.dump());
-        });
-    }
-    void TearDown() override {
-        ui.input.remove_after_key_hook(hook);
-        ShellTest::TearDown();
-    }
-    void run(const std::vector<ScriptItem>& items) {
-        backend.script(items);
-        try {
-            run_client_selection(program, 11);
-        } catch (const ScriptExhausted& e) {
-            FAIL() << "script ran out:\n" << e.what();
-        }
-        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
-    }
-    // The client's records of table n of the data folder, field -> value.
-    std::vector<std::map<std::string, Value>> records(int n) {
-        std::vector<std::map<std::string, Value>> out;
-        store::Table t;
-        if (!open(t, "IMP" + STRZERO(n, 2) + "21")) return out;
-        for (t.go_top(); !t.eof(); t.skip()) {
-            if (t.deleted() || trim(t.get("CPF").text()) != kClient) continue;
-            out.emplace_back();
-            for (std::size_t i = 0; i < t.field_count(); ++i) out.back()[UPPER(t.field(i).name)] = t.get(i);
-        }
-        return out;
-    }
-    std::map<std::string, Value> record(int n) {
-        auto all = records(n);
-        return all.empty() ? std::map<std::string, Value>{} : all.front();
-    }
+    std::vector<std::map<std::string, Value>> records(int n) { return ScenarioBase::records(n, kClient); }
+    std::map<std::string, Value> record(int n) { return ScenarioBase::record(n, kClient); }
     // The line of picture `snap` that holds `label` also holds `value`.
     bool line_with(std::size_t snap, const std::string& label, const std::string& value) const {
         if (snap >= snaps.size()) return false;
@@ -70,9 +33,6 @@ protected:
         if (at == std::string::npos) return false;
         const std::size_t from = s.rfind('\n', at) + 1, to = s.find('\n', at);
         return s.substr(from, to - from).find(value) != std::string::npos;
-    }
-    bool shows(std::size_t snap, const std::string& utf8) const {
-        return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
 
     // A new client with rural activity in Brazil, one property, the months typed (January's
@@ -88,9 +48,6 @@ protected:
                 // Tab: the result.
                 kTab};
     }
-
-    int hook = -1;
-    std::vector<std::string> snaps;
 };
 
 }  // namespace

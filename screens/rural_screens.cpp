@@ -68,6 +68,29 @@ void switch_key(ListDef& def, const Declaration& d) {
 
 std::string switch_hint(const Declaration& d) { return abroad_on(d) ? "  Alt+A Brasil/Exterior" : ""; }
 
+// A rural list of one location over working copy `table`: its rows, the window titled with
+// the place, new rows of the location (numbered in `line_field` when it is given, Ins then
+// inserting after the current row) and Alt+A.
+ListDef located_list(const ListEnv& env, int list, int table, char location, const std::string& title,
+                     const char* line_field) {
+    ListDef def;
+    def.OPC = list;
+    def.table = table;
+    def.filter = [location](const store::Table& t) { return of_location(t, location); };
+    def.window = {2, 0, 22, 79, 2, title + " " + place_name(location)};
+    def.defaults = [location, line_field](ListEditor&, store::Table& t) {
+        t.put("ATV_BRASIL", Value(std::string(1, location)));
+        if (line_field) number_line(t, line_field);
+    };
+    if (line_field) {
+        def.insert = InsertMode::After;
+        def.line_field = line_field;
+    }
+    def.hint = (line_field ? "Ins insere linha" : "Ins/Del linhas") + switch_hint(env.d);
+    switch_key(def, env.d);
+    return def;
+}
+
 // ---------------------------------------------------------------- lists
 
 // After a property value: the cash book's months follow the shares (simple book), the
@@ -100,11 +123,7 @@ void debt_totals(ListEditor& ed, char location) {
 }  // namespace
 
 std::optional<ListDef> rural_property_list(ListEnv& env, char location) {
-    ListDef def;
-    def.OPC = kRuralProperties;
-    def.table = 16;
-    def.filter = [location](const store::Table& t) { return of_location(t, location); };
-    def.window = {2, 0, 22, 79, 2, cp("Imóveis Rurais Explorados ") + place_name(location)};
+    ListDef def = located_list(env, kRuralProperties, 16, location, cp("Imóveis Rurais Explorados"), nullptr);
     std::vector<ColumnSpec> spec = {{"Cod", "I2R_07", "99"},
                                     {"% Part", "I2R_04", "@Z 999.99"},
                                     {"Cond", "I2R_05", "9"},
@@ -131,43 +150,25 @@ std::optional<ListDef> rural_property_list(ListEnv& env, char location) {
     for (const char* field : weighing)
         find_column(def.columns, field)->after = [location](ListEditor& ed, const Value&) { property_totals(ed, location); };
     def.totals = [location](ListEditor& ed) { property_totals(ed, location); };
-    def.defaults = [location](ListEditor&, store::Table& t) { t.put("ATV_BRASIL", Value(std::string(1, location))); };
-    def.hint = "Ins/Del linhas" + switch_hint(env.d);
-    switch_key(def, env.d);
     return def;
 }
 
 std::optional<ListDef> rural_asset_list(ListEnv& env, char location) {
-    ListDef def;
-    def.OPC = kRuralAssets;
-    def.table = 17;
-    def.filter = [location](const store::Table& t) { return of_location(t, location); };
-    def.window = {2, 0, 22, 79, 2, cp("BENS DA ATIVIDADE RURAL ") + place_name(location)};
+    ListDef def = located_list(env, kRuralAssets, 17, location, "BENS DA ATIVIDADE RURAL", "I8R_0");
     def.columns = list_columns({{"Cod", "CODIGO", "999"},
                                 {"Discriminação (com as datas de aquisição e venda)", "I8R_1", "@S512", 50},
                                 {"Valor em R$", "I8R_2", kAmount},
                                 location == 'N' ? ColumnSpec{"Pais", "I8R_3", "999"} : ColumnSpec{"St", "I8R_4", "9"}});
     find_column(def.columns, "I8R_1")->role = ColumnRole::Description;
     find_column(def.columns, "I8R_2")->role = ColumnRole::Amount;
-    def.insert = InsertMode::After;
-    def.line_field = "I8R_0";
-    def.defaults = [location](ListEditor&, store::Table& t) {
-        t.put("ATV_BRASIL", Value(std::string(1, location)));
-        number_line(t, "I8R_0");
-    };
-    def.hint = "Ins insere linha" + switch_hint(env.d);
-    switch_key(def, env.d);
     return def;
 }
 
 std::optional<ListDef> rural_debt_list(ListEnv& env, char location) {
     const Declaration& d = env.d;
     const bool final_estate = yes(d.sum.DecFinal), departure = yes(d.sum.DecSaida);
-    ListDef def;
-    def.OPC = kRuralDebts;
-    def.table = 18;
-    def.filter = [location](const store::Table& t) { return of_location(t, location); };
-    def.window = {2, 0, 19, 79, 2, cp("DÍVIDAS VINCULADAS A ATIVIDADE RURAL ") + place_name(location)};
+    ListDef def = located_list(env, kRuralDebts, 18, location, cp("DÍVIDAS VINCULADAS A ATIVIDADE RURAL"), "I9R_0");
+    def.window.bottom = 19;  // the totals below
     const char* before = final_estate ? " Data Partilha" : "Em 31/12/2019";
     const char* now = final_estate ? " Val. Transf. " : departure ? "Dt.Não Resid." : "Em 31/12/2020";
     def.columns = list_columns({{"Discriminação", "I9R_1", "@S512", 22},
@@ -183,14 +184,6 @@ std::optional<ListDef> rural_debt_list(ListEnv& env, char location) {
         c->after = [location](ListEditor& ed, const Value&) { debt_totals(ed, location); };
     }
     def.totals = [location](ListEditor& ed) { debt_totals(ed, location); };
-    def.insert = InsertMode::After;
-    def.line_field = "I9R_0";
-    def.defaults = [location](ListEditor&, store::Table& t) {
-        t.put("ATV_BRASIL", Value(std::string(1, location)));
-        number_line(t, "I9R_0");
-    };
-    def.hint = "Ins insere linha" + switch_hint(env.d);
-    switch_key(def, env.d);
     return def;
 }
 
@@ -542,6 +535,7 @@ int result_screen(ScreenEnv& env, char location, bool herd) {
     f.open(herd ? 15 : 14);
     form_hint(env.ui, abroad_on(d) ? "Alt+A Brasil/Exterior" : "");
     const int key = form_loop(f, [](FormRun&, const FormRead& r) { return r.key != keys::kAltA; });
+    if (env.state.LSAI) return key;
     tax::SALVE35(d, location);
     env.services.keep_values();
     return key;
@@ -587,9 +581,11 @@ int run_rural_screen(ScreenEnv& env, int screen) {
             case 16: key = list_of(env, kRuralAssets, location); break;
             default: key = debts_screen(env, location); break;
         }
+        // Left from a grid with Alt+T, the declaration was saved as it stood: nothing more.
+        if (env.state.LSAI) return key;
         tax::RECALC_RURAL(d);
         env.services.keep_values();
-        if (key != keys::kAltA || env.state.LSAI) break;
+        if (key != keys::kAltA) break;
         // Alt+A: the same screen for the other location.
         env.CATVATUAL = location == 'N' ? "S" : "N";
         if (screen == 13) break;

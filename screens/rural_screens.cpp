@@ -475,8 +475,9 @@ private:
     }
 
     GridKey open_book(GridView& view, char kind) {
+        // The book's cells sum it into the months as they change; a book only looked at
+        // leaves the months as they were.
         const ListReturn r = env_.services.run_list(env_, kRuralBook, kind);
-        tax::SOMA_RUR(env_.d, 0);
         tax::CALC_PREJU(env_.d);
         env_.services.keep_values();
         show();

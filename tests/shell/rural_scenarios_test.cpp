@@ -160,15 +160,21 @@ TEST_F(RuralScenario, TheHerdRefusesANegativeFinalStock) {
 }
 
 // Abroad: Alt+A on the properties switches to the activity abroad, whose row's result in
-// dollars (revenue - expenses in the local currency / units per dollar) and the taxable
-// result at the settings' dollar rate reach the summary.
+// dollars (revenue - expenses in the local currency / units per dollar) makes the result
+// abroad, taxed at the settings' dollar rate in the summary; Alt+A on the result goes back
+// to Brazil's.
 TEST_F(RuralScenario, ThePropertiesAbroadMakeTheResultAbroad) {
     run({kClient, "s", "S", kEnter, "S", kEnter, "FULANO DE TAL", kEnter,
          kF12, kAltA, "1", kEnter, "100", kEnter, "1", kEnter, "FARM", kEnter, "TEXAS", kEnter, "100", kEnter, "249",
-         kEnter, "10000", kEnter, "4000", kEnter, "2", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_TRUE(shows(0, "no Exterior")) << snaps[0];
+         kEnter, "10000", kEnter, "4000", kEnter, "2", kEnter, kSnap,
+         // Tab passes over the months (Brazil only) to the result abroad; Alt+A shows Brazil's.
+         kTab, kSnap, kAltA, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_TRUE(shows(0, "Imóveis Rurais Explorados no Exterior")) << snaps[0];
     EXPECT_TRUE(shows(0, "3.000,00")) << snaps[0];
+    EXPECT_TRUE(shows(1, "Apuração do Resultado no Exterior")) << snaps[1];
+    EXPECT_TRUE(line_with(1, "Resultado em US$", "3.000,00")) << snaps[1];
+    EXPECT_TRUE(shows(2, "Apuração do Resultado no Brasil")) << snaps[2];
     auto property = records(16);
     ASSERT_EQ(property.size(), 1u);
     EXPECT_EQ(trim(property[0]["ATV_BRASIL"].text()), "N");

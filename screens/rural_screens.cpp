@@ -277,8 +277,9 @@ FormDef rural_result_form(char location) {
         return with_after(entry_field(located(field, location), kMoney),
                           [location](FormRun& r) { tax::CALCRUR(r.d, 14, location); });
     };
-    FormField option = with_valid(entry_field("OPCAO", "!"), [location](FormRun& r, Get&) {
-        return tax::OPTOU20(r.d, location, r.text("OPCAO"));
+    // The option as stored is not asked about again when the cursor passes it.
+    FormField option = with_valid(entry_field("OPCAO", "!"), [location](FormRun& r, Get& g) {
+        return !g.changed() || tax::OPTOU20(r.d, location, r.text("OPCAO"));
     });
     std::vector<LayoutItem> items = {{"pa", typed("I4R_04")},  {"op", option},          {"ad", typed("I5_09")},
                                      {"ar", typed("I5_10")},   {"rb", show("I4R_01")},  {"r1", show("I4R_03")},
@@ -395,8 +396,6 @@ const char* entry_mode_name(int mode) {
     }
 }
 
-using Rural = store::Imp15Record;
-
 std::string month_field(int month, char kind) { return "I3_" + STRZERO(month, 2) + (kind == 'C' ? "OR" : "OD"); }
 
 // Screen 13: the twelve months of revenue and expenses in Brazil with their totals and the
@@ -435,16 +434,16 @@ public:
         };
     }
 
+    // The grid with the declaration's key bindings on; answers the key that ended it (a
+    // screen key that ended the cash book's list too).
     int run() {
-        for (;;) {
-            show();
-            pending_ = 0;
-            const GridExit exit = browse_on_screen(env_.ui, grid_, kGridTop, kGridBottom,
-                                                   {keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK, keys::alt_letter('L')},
-                                                   [this] { return env_.state.LSAI; });
-            if (env_.state.LSAI) return keys::kEsc;
-            return pending_ ? pending_ : exit.last_key;
-        }
+        show();
+        pending_ = 0;
+        const GridExit exit = browse_on_screen(env_.ui, grid_, kGridTop, kGridBottom,
+                                               {keys::kAltM, keys::kAltC, keys::kAltS, keys::kAltK, keys::alt_letter('L')},
+                                               [this] { return env_.state.LSAI; });
+        if (env_.state.LSAI) return keys::kEsc;
+        return pending_ ? pending_ : exit.last_key;
     }
 
     // The heading's texts for the entry mode.
@@ -460,7 +459,7 @@ private:
     bool typed() const { return int(env_.d.rural.TIPO_LANCA) == 1; }
 
     void show() {
-        const Rural& r = env_.d.rural;
+        const store::Imp15Record& r = env_.d.rural;
         const std::array<bool, 12> marks = tax::VE_DESPESAS(env_.d);
         for (int m = 1; m <= 12; ++m) {
             grid_.at(m - 1, 0) = Value(TRAZ_MES(m));

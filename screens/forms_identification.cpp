@@ -17,6 +17,7 @@
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/instalments.h"
+#include "tax/rural.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
 
@@ -25,16 +26,6 @@ namespace {
 
 bool final_estate(const Declaration& d) { return answer_letter(d.sum.DecFinal) == 'S'; }
 bool abroad(const Declaration& d) { return answer_letter(d.reg.EXTERIOR) == 'S'; }
-
-// Rural figures of the register (Brazil or abroad) that keep the rural activity on.
-bool rural_entries(const Declaration& d, bool only_abroad) {
-    const auto& r = d.reg;
-    const bool ex = to_cents(r.TRIB_EX) || to_cents(r.NTRIB_EX) || to_cents(r.PREJU_EX) || to_cents(r.DIVAD_EX) ||
-                    to_cents(r.DIVPG_EX);
-    if (only_abroad) return ex;
-    return ex || to_cents(r.TRIB_BR) || to_cents(r.NTRIB_BR) || to_cents(r.PREJU_BR) || to_cents(r.DIVAD_BR) ||
-           to_cents(r.DIVPG_BR);
-}
 
 // DIZANOS: the age at the end of the base year, and the birthday note on the status line.
 std::string age_text(Date birth) {
@@ -214,34 +205,22 @@ Registro profissional: @REGPROF.........
     const auto is_abroad = [](FormRun& r) { return abroad(r.d); };
     const auto has_occupation = [](FormRun& r) { return !final_estate(r.d) && trim(r.d.reg.CODAT) != "81"; };
 
-    FormField rural = with_valid(entry_field("TEMRURAL", "!"), [](FormRun& r, Get&) {
-        if (!VE_LETRSN(r.op(), r.text("TEMRURAL"))) return false;
-        Declaration& d = r.d;
-        const char c = r.flag("TEMRURAL");
-        if (c == 'N' || c == ' ') {
-            if (rural_entries(d, false)) {
-                d.reg.TEMRURAL = "S";
-                r.op().error(cp("Existem lançamentos na Atividade que devem ser retirados\nantes da retirada da Atividade Rural!"));
-                return false;
-            }
-            d.reg.ATV_BRASIL.clear();
-            d.reg.RUX_EXTER.clear();
-        } else {
-            d.reg.ATV_BRASIL = "S";
-        }
-        return true;
-    });
-    FormField rux = with_when(with_valid(entry_field("RUX_EXTER", "!"),
-                               [](FormRun& r, Get&) {
-                                   if (!VE_LETRSN(r.op(), r.text("RUX_EXTER"))) return false;
-                                   if (r.flag("RUX_EXTER") == 'N' && rural_entries(r.d, true)) {
-                                       r.d.reg.RUX_EXTER = "S";
-                                       r.op().error(cp("Existem lançamentos na Atividade que devem ser retirados\nantes da retirada da Atividade Rural no exterior!"));
-                                       return false;
-                                   }
-                                   return true;
-                               }),
-                         [](FormRun& r) { return r.d.has_rural(); });
+    // Turning the activity on prepares its records; turning it off is refused while rural
+    // figures are left, and otherwise deletes every rural row (VEJARUR). The typed letter
+    // is already in the variable: the activity is taken as on while the rule decides.
+    using Flag = std::string store::Imp09Record::*;
+    const auto rural_switch = [](const char* field, Flag flag) {
+        return [field, flag](FormRun& r, Get& g) {
+            if (!VE_LETRSN(r.op(), r.text(field))) return false;
+            if (!g.changed()) return true;
+            const std::string typed = r.text(field);
+            if (answer_letter(typed) != 'S') r.d.reg.*flag = "S";
+            return tax::VEJARUR(r.d, field, typed);
+        };
+    };
+    FormField rural = with_valid(entry_field("TEMRURAL", "!"), rural_switch("TEMRURAL", &store::Imp09Record::TEMRURAL));
+    FormField rux = with_when(with_valid(entry_field("RUX_EXTER", "!"), rural_switch("RUX_EXTER", &store::Imp09Record::RUX_EXTER)),
+                              [](FormRun& r) { return r.d.has_rural(); });
     FormField birth = with_valid(entry_field("NASCIMENTO", "@d"), [](FormRun& r, Get&) {
         birthday_note(r, r.d.reg.NASCIMENTO);
         return true;

@@ -6,6 +6,7 @@
 #include "screens/asset_lists.h"
 #include "screens/forms.h"
 #include "screens/gain_screens.h"
+#include "screens/rural_screens.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
@@ -220,6 +221,7 @@ void GTELA(ScreenEnv& env, int screen) {
         case 9: key = RENDVAR(env); break;
         case 10: key = run_balance(env); break;
         case 11: key = run_office(env); break;
+        case 12: case 13: case 14: case 15: case 16: case 17: key = run_rural_screen(env, screen); break;
         case 22:
         case 23: {
             // The zoomed (22) or the single (23) view of the assets or of the debts.
@@ -255,6 +257,7 @@ std::vector<FormDef> form_catalogue() {
     // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, and 2 abroad, of the declarant and of a dependant.
     for (int option : {81, 82, 83, 84, 85, 86, 87, 88}) all.push_back(gain_form(gain_choice(option, true)));
     for (int option : {82, 86}) all.push_back(gain_form(gain_choice(option, false)));
+    for (FormDef& f : rural_forms()) all.push_back(std::move(f));
     return all;
 }
 

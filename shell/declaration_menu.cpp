@@ -17,6 +17,7 @@
 #include "screens/forms.h"
 #include "screens/monthly_grid.h"
 #include "screens/postal_code.h"
+#include "screens/rural_screens.h"
 #include "screens/screens.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
@@ -427,6 +428,10 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
                 run_accountant(env);
                 break;
             }
+            if (command == 107) {
+                run_rural_banks(env);
+                break;
+            }
             op.error(cp("Essa opção ainda não está disponível nesta versão."));
             break;
         case 120: start_calculator(); break;
@@ -564,8 +569,9 @@ void DeclarationMenu::GIRO(int form) {
         ~Depth() { --depth; }
     } depth{giro_depth};
     s.screen.TELA = form;
-    TELAMAX = d.has_rural() ? 17 : 11;
     while (s.screen.TELA != 0 && !s.screen.LSAI) {
+        // The rural screens come and go with the activity, which a screen may switch.
+        TELAMAX = d.has_rural() ? 17 : 11;
         if (s.screen.TELA > TELAMAX) {
             if (s.screen.TELA == 12 && !d.has_rural()) {
                 rural_guard();

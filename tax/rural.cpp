@@ -330,7 +330,10 @@ bool OPTOU20(Declaration& d, char location, std::string_view answer) {
         d.access.op().message(cp("A opção pelo limite dos 20% da receita bruta implica\n"
                                  "a perda do direito a compensação total do prejuízo!"));
     (location == 'S' ? d.rural.OPT_20 : d.rural.OPT_20E) = std::string(1, c);
-    (location == 'S' ? d.rural_ext.OPT_20 : d.rural_ext.OPT_20E) = std::string(1, c);
+    // The abroad record carries the options only while it is in use: one holding nothing
+    // but them would be saved as an activity abroad.
+    if (location == 'N' || abroad_active(d))
+        (location == 'S' ? d.rural_ext.OPT_20 : d.rural_ext.OPT_20E) = std::string(1, c);
     APURA_RURAL(d, location);
     CALC_PREJU(d);
     return true;

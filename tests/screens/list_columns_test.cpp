@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "screens/carne_lists.h"
+#include "screens/rural_screens.h"
 #include "tests/screens/list_fixture.h"
 #include "tests/support/golden_text.h"
 
@@ -55,6 +56,15 @@ TEST_F(ListTest, EveryListIsAsItsGolden) {
         cases.push_back({list, 51, 0, false, true});
     }
     cases.push_back({13, 51, 0, false, false});
+    // The rural lists of each location, the debts' headings of a final estate and of a
+    // departure, the bank accounts and both halves of the cash book.
+    add_rural_lists();
+    for (int list : {kRuralProperties, kRuralAssets, kRuralDebts})
+        for (char where : {'S', 'N'}) cases.push_back({list, 101, where, false, false});
+    cases.push_back({kRuralDebts, 106, 'S', true, false});
+    cases.push_back({kRuralDebts, 106, 'S', false, true});
+    cases.push_back({kRuralBanks, 107, 0, false, false});
+    for (char kind : {'C', 'D'}) cases.push_back({kRuralBook, 102, kind, false, false});
     std::string actual;
     for (const Case& c : cases) {
         d.sum.DecFinal = c.final_estate ? "S" : "N";
@@ -66,6 +76,9 @@ TEST_F(ListTest, EveryListIsAsItsGolden) {
         ASSERT_TRUE(def.has_value()) << c.list << "/" << c.sub_option;
         actual += description(*def);
     }
+    // The detailed cash book.
+    d.rural.TIPO_LANCA = 2;
+    actual += description(*rural_book_list(env, 'C'));
     expect_golden(actual, "screens", "lists.txt", "list ", "TARVO_WRITE_LISTS");
 }
 

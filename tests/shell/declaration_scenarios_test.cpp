@@ -19,7 +19,7 @@
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "tax/capital_gains.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/shell/scenario_fixture.h"
 #include "tests/support/cep_stub.h"
 #include "ui/keys.h"
 
@@ -31,37 +31,11 @@ namespace {
 
 #define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))
 
-// A key nothing in the program uses: the test takes a picture of the screen on it.
-constexpr int kSnap = ctrl_function_key(12);
-// Another one: the terminal's process is killed when it reads it.
+// Another key nothing uses: the terminal's process is killed when it reads it.
 constexpr int kCrash = ctrl_function_key(11);
 
-class ScenarioTest : public ShellTest {
+class ScenarioTest : public ScenarioBase {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        backend.script({kAltT, "s"});
-        ASSERT_EQ(MAIN(program), 0);
-        program.ended = false;
-        ASSERT_TRUE(program.access.ABERTURA(50));
-        hook = ui.input.add_after_key_hook([this](int key) {
-            if (key == kSnap) snaps.push_back(backend.dump());
-        });
-    }
-    void TearDown() override {
-        ui.input.remove_after_key_hook(hook);
-        ShellTest::TearDown();
-    }
-    // Runs the client selection of command 11 with the script; the script must be used up.
-    void run(const std::vector<ScriptItem>& items) {
-        backend.script(items);
-        try {
-            run_client_selection(program, 11);
-        } catch (const ScriptExhausted& e) {
-            FAIL() << "script ran out:\n" << e.what();
-        }
-        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
-    }
     // The client selection of command 11 run by a child process with the script, killed
     // (SIGKILL) when it reads kCrash: the keys before it were handled, nothing after it runs,
     // the files are as a crash of the terminal leaves them.
@@ -126,31 +100,6 @@ protected:
         ASSERT_TRUE(WIFEXITED(status));
         ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal 08 did not follow its script";
     }
-    // The records of the client in a table of the data folder, each as field -> value.
-    std::vector<std::map<std::string, Value>> records(int table, const std::string& cpf) {
-        std::vector<std::map<std::string, Value>> out;
-        store::Table t;
-        if (!open(t, "IMP" + STRZERO(table, 2) + "21")) return out;
-        for (t.go_top(); !t.eof(); t.skip()) {
-            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
-            out.emplace_back();
-            for (std::size_t i = 0; i < t.field_count(); ++i) out.back()[UPPER(t.field(i).name)] = t.get(i);
-        }
-        return out;
-    }
-    // The record of the client in a table of the data folder (IMP + nn + 21).
-    std::map<std::string, Value> record(int table, const std::string& cpf) {
-        std::map<std::string, Value> out;
-        store::Table t;
-        const std::string name = "IMP" + STRZERO(table, 2) + "21";
-        if (!open(t, name)) return out;
-        for (t.go_top(); !t.eof(); t.skip()) {
-            if (t.deleted() || trim(t.get("CPF").text()) != cpf) continue;
-            for (std::size_t i = 0; i < t.field_count(); ++i) out[UPPER(t.field(i).name)] = t.get(i);
-            break;
-        }
-        return out;
-    }
     // A complete identification and a payment without the payee's name, which the check
     // finds (the payment's finding comes first, by code).
     void add_payment_to_check() {
@@ -200,12 +149,6 @@ protected:
         t.put("COLUN", Value(double(column)));
         t.commit();
     }
-    bool shows(std::size_t snap, const std::string& utf8) const {
-        return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
-    }
-
-    int hook = -1;
-    std::vector<std::string> snaps;
 };
 
 }  // namespace

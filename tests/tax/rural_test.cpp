@@ -246,6 +246,8 @@ TEST_F(RuralTest, TwentyPercentOptionAnswers) {
         const std::size_t before = op.events().size();
         EXPECT_EQ(OPTOU20(d, 'S', c.answer), c.accepted) << c.answer;
         EXPECT_EQ(d.rural.OPT_20, c.stored) << c.answer;
+        // No activity abroad: its record stays blank (else it would be saved as one).
+        EXPECT_EQ(trim(d.rural_ext.OPT_20), "") << c.answer;
         if (*c.text) {
             ASSERT_EQ(op.events().size(), before + 1) << c.answer;
             EXPECT_EQ(op.events().back().kind, c.shown) << c.answer;

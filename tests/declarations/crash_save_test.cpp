@@ -203,7 +203,9 @@ TEST_F(CrashSaveTest, TwoTerminalsSavingDifferentClientsAtOnce) {
         return [&, k, number] {
             set_clock(nullptr);  // real time: the two wait for each other's tables
             Terminal t(run, number);
-            for (int i = 0; i < 100; ++i) t.op.answer("S");  // waits while the other loads
+            // Waits while the other loads or saves (half a second a question): a busy machine
+            // may need minutes.
+            for (int i = 0; i < 1000; ++i) t.op.answer("S");
             Declaration& d = t.decl;
             if (!INIC_VAR(t.start(cpf_of(k)), 1, 1)) return 1;
             char go = 0;

@@ -70,15 +70,9 @@ TEST(ProgramInTerminal, TheFirstQuotasDarfGoesToThePrinterAsPdfAndToTheViewer) {
     Tmux t("tarvo-darf");
     const fs::path folder =
         t.start_program(TARVO_PROGRAM, "tarvo_tmux_darf_", "CUPS_SERVER=" + tarvo::test::shell_quote(cups.socket_path));
-    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
 
     // A new client with 90,000.00 of income and 2,000.00 withheld: 7,710.23 to pay in 8 quotas.
-    t.keys("M-i");
-    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.keys("11144477735");
-    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
-    t.keys("s");
-    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+    ASSERT_NO_FATAL_FAILURE(tarvo::test::open_new_client(t));
     t.keys("F1");
     ASSERT_TRUE(t.wait_for("Fonte pagadora")) << t.screen();
     t.keys("'ACME LTDA' Enter 90000 Enter 0 Enter 2000 Enter");

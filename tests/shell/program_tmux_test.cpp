@@ -1,93 +1,20 @@
 // The real program in a real terminal: tmux at 80 x 27.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
+
+#include "tests/support/tmux.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
+using tarvo::test::open_new_client;
+using tarvo::test::save_and_end;
+using tarvo::test::Tmux;
 
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string run(const std::string& command) { return tarvo::test::shell_output(command); }
 
-class Tmux {
-public:
-    Tmux() : socket_("tarvo-prog-" + std::to_string(getpid())) {}
-    ~Tmux() { tmux("kill-server"); }
-    std::string tmux(const std::string& args) const {
-        return run("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
-    }
-    std::string screen() const { return tmux("capture-pane -p -t t"); }
-    bool wait_for(const std::string& text, int seconds = 20) const {
-        for (int i = 0; i < seconds * 20; ++i) {
-            if (screen().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    std::string socket_;
-};
-
-// The program started in a fresh installation folder named after `stem`, in an 80 x 27
-// tmux session; the shell prints its exit code after it.
-std::filesystem::path start_program(const Tmux& t, const std::string& stem) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / (stem + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string script = "cd " + quote(folder.string()) + " && DIR2021=" + quote(folder.string()) +
-                               " TERMINAL=05 " + quote(TARVO_PROGRAM) + "; echo PROGRAM-EXIT=$?; exec sleep 600";
-    t.tmux("new-session -d -s t -x 80 -y 27 " + quote("sh -c " + quote(script)));
-    return folder;
-}
-
-// From the main menu, Alt+I: the client selection; a new client is created and opens on its
-// identification.
-void open_new_client(const Tmux& t) {
-    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
-    t.tmux("send-keys -t t M-i");
-    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.tmux("send-keys -t t 11144477735");
-    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
-}
-
-// From a screen of the declaration: back to its menu, the declaration saved and left, the
-// program ended.
-void save_and_end(const Tmux& t) {
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
-    t.tmux("send-keys -t t M-t");
-    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
-    t.tmux("send-keys -t t s");
-    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
-}
+std::filesystem::path start_program(const Tmux& t, const std::string& stem) { return t.start_program(TARVO_PROGRAM, stem); }
 
 }  // namespace
 

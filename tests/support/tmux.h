@@ -69,4 +69,33 @@ private:
     std::string socket_;
 };
 
+// From the main menu, Alt+I: the client selection; a new client is created and opens on its
+// identification.
+inline void open_new_client(const Tmux& t) {
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-i");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t 11144477735");
+    ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();
+}
+
+// From a screen of the declaration: back to its menu, the declaration saved and left, the
+// program ended.
+inline void save_and_end(const Tmux& t) {
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Escolha no menu")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Termina a Declaração?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+}
+
 }  // namespace tarvo::test

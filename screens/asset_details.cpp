@@ -135,7 +135,7 @@ FormDef property_form(int code, bool abroad, bool registered) {
     std::string l = "\n" + mk("D1", kInner) + "\n" + mk("D2", kInner) + "\n\n";
     l += abroad ? "Dados sobre o imóvel no exterior\n" : "Dados sobre o imóvel    CEP " + mk("CEP", 9) + "\n";
     l += "Ender. " + mk("ENDEIMO", 30) + "\n";
-    l += "Nro. " + mk("NUM", 6) + " Compl. " + mk("COMPIMO", 18) + "\n";
+    l += "Nro. " + mk("NUM", 6) + "Compl. " + mk("COMPIMO", 18) + "\n";
     l += "Bairro " + mk("BAIRIMO", 29) + "\n";
     if (abroad) {
         l += "Município: " + mk("MUNICIMO", 30) + "\n";

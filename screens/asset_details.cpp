@@ -224,11 +224,12 @@ std::string digits_of(const std::string& text) {
     return d == " " ? std::string() : d;
 }
 
-// The dependant who owns the asset: one of the declaration's dependants.
-bool dependant_cpf(FormRun& r, ListEditor* ed) {
+// The dependant who owns the asset: empty, or one of the declaration's dependants (a CPF
+// not among them opens their list).
+bool dependant_cpf(FormRun& r, ListEditor& ed) {
     Value cpf(r.text("CPFDEP"));
-    if (!ed) return digits_of(cpf.text()).empty() || VAL_CPF(r.op(), digits_of(cpf.text()), false);
-    if (!VE_RELDEP(*ed, cpf, 1)) return false;
+    if (digits_of(cpf.text()).empty()) return true;  // the titular's own
+    if (!VE_RELDEP(ed, cpf, 1)) return false;
     r.set("CPFDEP", Value(pad_right(digits_of(cpf.text()), 11)));
     return true;
 }
@@ -252,6 +253,25 @@ bool cnpj_check(FormRun& r, Get&) {
     return true;
 }
 
+// The CPF (11 digits) or the CNPJ (14) of a credit's debtor: offered while the number is
+// empty or of its kind, verified, and kept punctuated in CPF_CNPJ.
+FormField credit_document(const char* local, const char* picture, std::size_t digits) {
+    return with_when(with_valid(entry_field(local, picture),
+                                [local, digits](FormRun& r, Get&) {
+                                    const std::string typed = digits_of(r.text(local));
+                                    if (!typed.empty() &&
+                                        !(digits == 11 ? VAL_CPF(r.op(), typed, false) : VAL_CGC(r.op(), typed, false)))
+                                        return false;
+                                    if (!typed.empty() || digits_of(r.text("CPF_CNPJ")).size() == digits)
+                                        r.set("CPF_CNPJ", Value(pad_right(typed.empty() ? "" : CONTAPONTO(typed), 18)));
+                                    return true;
+                                }),
+                     [digits](FormRun& r) {
+                         const std::size_t n = digits_of(r.text("CPF_CNPJ")).size();
+                         return n == 0 || n == digits;
+                     });
+}
+
 }  // namespace
 
 FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
@@ -261,6 +281,11 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
     const auto date_line = [&] {
         l += "Data Aquisicão @DATA..... (opcional)\n";
         items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
+    };
+    const auto registration = [&](const std::string& what, const char* field) {
+        l += "Registro de " + what + " " + mk(field, 30) + "\n";
+        items.push_back({field, text_field(field, "@S30")});
+        date_line();
     };
     const auto dependant_line = [&] {
         l += "CPF do Dependente " + mk("CPFDEP", 14) + "\n";
@@ -286,15 +311,11 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
             break;
         case AssetKind::Aircraft:
             id += "aircraft";
-            l += "Registro de Aeronaves " + mk("REG_AVI", 30) + "\n";
-            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
-            date_line();
+            registration("Aeronaves", "REG_AVI");
             break;
         case AssetKind::Boat:
             id += "boat";
-            l += "Registro de Embarcacoes " + mk("REG_BAR", 30) + "\n";
-            items.push_back({"REG_BAR", text_field("REG_BAR", "@S30")});
-            date_line();
+            registration("Embarcacoes", "REG_BAR");
             break;
         case AssetKind::Deposit:
             id += abroad ? "deposit-abroad" : "deposit";
@@ -335,29 +356,8 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
         case AssetKind::Credit:
             id += "credit";
             l += "Se P.F.  CPF " + mk("cCPF", 14) + "\nSe P.J. CNPJ " + mk("cCNPJ", 18) + "\nNome " + mk("REG_AVI", 30) + "\n";
-            items.push_back({"cCPF", with_when(with_valid(entry_field("cCPF", "@R 999.999.999-99"),
-                                                          [](FormRun& r, Get&) {
-                                                              const std::string cpf = digits_of(r.text("cCPF"));
-                                                              if (!cpf.empty() && !VAL_CPF(r.op(), cpf, false)) return false;
-                                                              r.set("CPF_CNPJ", Value(pad_right(cpf.empty() ? "" : CONTAPONTO(cpf), 18)));
-                                                              return true;
-                                                          }),
-                                               [](FormRun& r) {
-                                                   const std::size_t n = digits_of(r.text("CPF_CNPJ")).size();
-                                                   return n == 0 || n == 11;
-                                               })});
-            items.push_back({"cCNPJ", with_when(with_valid(entry_field("cCNPJ", "@R 99.999.999/9999-99"),
-                                                           [](FormRun& r, Get&) {
-                                                               const std::string cnpj = digits_of(r.text("cCNPJ"));
-                                                               if (!cnpj.empty() && !VAL_CGC(r.op(), cnpj, false)) return false;
-                                                               if (!cnpj.empty() || digits_of(r.text("CPF_CNPJ")).size() != 11)
-                                                                   r.set("CPF_CNPJ", Value(pad_right(cnpj.empty() ? "" : CONTAPONTO(cnpj), 18)));
-                                                               return true;
-                                                           }),
-                                                [](FormRun& r) {
-                                                    const std::size_t n = digits_of(r.text("CPF_CNPJ")).size();
-                                                    return n == 0 || n == 14;
-                                                })});
+            items.push_back({"cCPF", credit_document("cCPF", "@R 999.999.999-99", 11)});
+            items.push_back({"cCNPJ", credit_document("cCNPJ", "@R 99.999.999/9999-99", 14)});
             items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
             break;
         case AssetKind::Plain:
@@ -482,7 +482,7 @@ void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code
         load_details(*f, asset);
         // The dependant's CPF is one of the declaration's dependants.
         for (FormField& field : f->def.fields)
-            if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, &ed); };
+            if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
         read_until_esc(ed, *f, kind == AssetKind::Fund || kind == AssetKind::Credit);
         for (const FormField& field : f->def.fields)
             if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
@@ -503,15 +503,24 @@ void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code
 
 // ---------------------------------------------------------------- lists 21 and 27
 
-std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
+// A list over the rows of the share table for the asset of the list environment: its heirs'
+// shares or its instalments.
+std::optional<ListDef> share_table_list(ListEnv& env, int number, bool heirs) {
     if (!env.d.list_open(20)) return std::nullopt;
     ListDef def;
-    def.OPC = kHeirSharesList;
+    def.OPC = number;
     def.table = 20;
     const int reference = env.reference;
-    def.filter = [reference](const store::Table& t) {
-        return int(t.get("REFEREN").number()) == reference && is_heir_share(t);
+    def.filter = [reference, heirs](const store::Table& t) {
+        return int(t.get("REFEREN").number()) == reference && is_heir_share(t) == heirs;
     };
+    return def;
+}
+
+std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
+    std::optional<ListDef> list = share_table_list(env, kHeirSharesList, true);
+    if (!list) return list;
+    ListDef& def = *list;
     def.columns = list_columns({{"Nome Completo", "NOMEDEPEN", "@S41"}, {"Perct.", "PERCENT", "@Z999.99"}});
     // The names come from the heirs' list: only the shares are typed here.
     def.columns[0].entry = [](ListEditor&, Value&) { return CellEntry::Skip; };
@@ -524,18 +533,14 @@ std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
     def.window = {3, 10, 3 + rows - 1, 69, 2, cp("Participação dos herdeiros")};
     def.append = false;
     def.deletes = false;
-    return def;
+    return list;
 }
 
 std::optional<ListDef> instalments_list(ListEnv& env) {
-    if (!env.d.list_open(20)) return std::nullopt;
-    ListDef def;
-    def.OPC = kPropertyInstalmentsList;
-    def.table = 20;
+    std::optional<ListDef> list = share_table_list(env, kPropertyInstalmentsList, false);
+    if (!list) return list;
+    ListDef& def = *list;
     const int reference = env.reference;
-    def.filter = [reference](const store::Table& t) {
-        return int(t.get("REFEREN").number()) == reference && !is_heir_share(t);
-    };
     def.columns = list_columns({{"Data", "DATPARCE", "@D"},
                                 {"Valor", "VALPARCE", "@Ez 999,999,999.99"},
                                 {"Observacao", "NOMEDEPEN", "@s20"},
@@ -543,7 +548,7 @@ std::optional<ListDef> instalments_list(ListEnv& env) {
     def.ULT_POS = 2;
     def.window = {5, 12, 19, 67, 2, "Parcelas"};
     def.defaults = [reference](ListEditor&, store::Table& t) { t.put("REFEREN", Value(double(reference))); };
-    return def;
+    return list;
 }
 
 int current_code(ListEditor& ed) { return int(ed.value("I7_5").number()); }

@@ -404,3 +404,27 @@ TEST_F(AssetDetails, AltQShowsThePropertyWithoutChangingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssetDetails, ADepositNamesOneOfTheDependantsOrNone) {
+    add(3, {{"NOMEDEPEN", "FILHO"}, {"CPFDEPEN", kDependantA}, {"CODIDEPEN", 21.0}, {"NRODEPEN", 1.0}});
+    const std::vector<ScriptItem> to_the_dependant = {kF9, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter};
+    for (const char* cpf : {kDependantA, ""}) {
+        SCOPED_TRACE(cpf);
+        for (std::uint32_t old : records(4)) {
+            d.list(4).go_to(old);
+            d.list(4).delete_record();
+        }
+        d.list(4).commit();
+        const std::uint32_t r = asset(61);
+        std::vector<ScriptItem> keys = to_the_dependant;
+        if (*cpf) keys.push_back(cpf);
+        for (int k : {kEnter, kEsc, kEsc}) keys.push_back(k);
+        details(keys);
+        EXPECT_EQ(text(4, r, "CPFDEP"), cpf);
+        EXPECT_EQ(text(4, r, "JA_FEZ"), "P");
+    }
+}
+
+}  // namespace

@@ -428,3 +428,23 @@ TEST_F(AssetDetails, ADepositNamesOneOfTheDependantsOrNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssetDetails, TheCaixasAccountsAreExplainedBeforeItsShortAccount) {
+    for (const char* account : {"", "1234567890123"}) {
+        SCOPED_TRACE(account);
+        op = ScriptedOperator();
+        for (std::uint32_t old : records(4)) {
+            d.list(4).go_to(old);
+            d.list(4).delete_record();
+        }
+        d.list(4).commit();
+        const std::uint32_t r = asset(61, {{"CONTABAN", account}});
+        details({kF9, "104", kEnter, kEsc, kEsc});
+        EXPECT_EQ(text(4, r, "NROBANCO"), "104");
+        EXPECT_EQ(op.saw("A conta da caixa pode ser preenchida de 2 modos"), !*account);
+    }
+}
+
+}  // namespace

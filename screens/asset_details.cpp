@@ -537,6 +537,7 @@ std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
 }
 
 std::optional<ListDef> instalments_list(ListEnv& env) {
+    sort_instalments(env.d, env.reference);
     std::optional<ListDef> list = share_table_list(env, kPropertyInstalmentsList, false);
     if (!list) return list;
     ListDef& def = *list;

@@ -129,6 +129,36 @@ bool is_heir_share(const store::Table& share) {
     return share.get("NRODEPEN").number() > 0 || !is_blank(share.get("CPFHERDE").text());
 }
 
+void sort_instalments(Declaration& d, int reference) {
+    if (!d.list_open(20)) return;
+    store::Table& t = d.list(20);
+    tax::ListPosition keep(t);
+    struct Row {
+        std::uint32_t recno;
+        Date date;
+        std::string image;
+    };
+    std::vector<Row> rows;
+    for (t.go_top(); !t.eof(); t.skip())
+        if (int(t.get("REFEREN").number()) == reference && !is_heir_share(t))
+            rows.push_back({t.recno(), t.get("DATPARCE").date(), std::string(t.record_image())});
+    std::vector<Row> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
+        if (a.date.empty() != b.date.empty()) return b.date.empty();
+        return a.date < b.date;
+    });
+    bool moved = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) moved = moved || sorted[i].recno != rows[i].recno;
+    // All the rows under one lock, or none moved.
+    if (!moved || !d.access.FIL_LOCK(t)) return;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (sorted[i].recno == rows[i].recno) continue;
+        t.go_to(rows[i].recno);
+        t.put_record_image(sorted[i].image);
+    }
+    t.unlock();
+}
+
 int seed_heir_shares(Declaration& d, int reference, const store::Table& asset) {
     if (!d.list_open(3) || !d.list_open(20)) return 0;
     struct Heir {

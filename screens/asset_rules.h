@@ -58,6 +58,10 @@ bool add_institution(store::Access& access, const std::string& document, const s
 // the declaration has none.
 int seed_heir_shares(Declaration& d, int reference, const store::Table& asset);
 
+// The instalments of property `reference` put in date order (undated ones last) in the places
+// their rows take in the share table, so that their list shows them so.
+void sort_instalments(Declaration& d, int reference);
+
 // A row of the share table holds a heir's share (else it is a property instalment).
 [[nodiscard]] bool is_heir_share(const store::Table& share);
 

@@ -448,3 +448,20 @@ TEST_F(AssetDetails, TheCaixasAccountsAreExplainedBeforeItsShortAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssetDetails, InstalmentsAreKeptInDateOrder) {
+    const Date march = Date::from_dmy(10, 3, 2020), april = Date::from_dmy(15, 4, 2020);
+    add(20, {{"REFEREN", 2.0}, {"DATPARCE", april}, {"VALPARCE", 2.0}});
+    add(20, {{"REFEREN", 3.0}, {"DATPARCE", april}, {"VALPARCE", 30.0}});
+    add(20, {{"REFEREN", 2.0}, {"VALPARCE", 9.0}});
+    add(20, {{"REFEREN", 2.0}, {"NOMEDEPEN", "HERDEIRO"}, {"NRODEPEN", 1.0}, {"PERCENT", 50.0}});
+    add(20, {{"REFEREN", 2.0}, {"DATPARCE", march}, {"VALPARCE", 1.0}});
+    sort_instalments(d, 2);
+    std::vector<double> values;
+    for (std::uint32_t r : records(20)) values.push_back(number(20, r, "VALPARCE") + number(20, r, "PERCENT"));
+    EXPECT_EQ(values, (std::vector<double>{1, 30, 2, 50, 9}));
+}
+
+}  // namespace

@@ -41,8 +41,7 @@ constexpr int ctrl_letter(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 1 
 
 inline constexpr int kAltA = alt_letter('A'), kAltB = alt_letter('B'), kAltC = alt_letter('C'),
                      kAltI = alt_letter('I'), kAltK = alt_letter('K'), kAltM = alt_letter('M'),
-                     kAltN = alt_letter('N'), kAltP = alt_letter('P'), kAltQ = alt_letter('Q'),
-                     kAltS = alt_letter('S'), kAltT = alt_letter('T'),
+                     kAltN = alt_letter('N'), kAltS = alt_letter('S'), kAltT = alt_letter('T'),
                      kAltU = alt_letter('U'), kAltV = alt_letter('V'), kAltW = alt_letter('W');
 
 // Codes of our own, outside the classic range.

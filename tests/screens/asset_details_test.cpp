@@ -27,6 +27,8 @@ using namespace tarvo::test;
 
 namespace {
 
+constexpr int kAltP = alt_letter('P'), kAltQ = alt_letter('Q');
+
 using Details = std::map<std::string, Value>;
 
 AssetField of(const Details& d) {

@@ -571,6 +571,7 @@ void ANEXHER(ListEditor& ed, int reference) {
         ed.op().error("Cadastre antes os nomes e CPF/CNPJ dos herdeiros");
         return;
     }
+    register_asset_detail_lists();
     const int before = ed.env.reference;
     ed.env.reference = reference;
     (void)EDITA(ed.env, kHeirSharesList, heirs);
@@ -622,6 +623,7 @@ ListKey property_instalments(ListEditor& ed) {
     number_assets(ed.d);
     ed.sync_table();
     const int reference = int(ed.value("I7_6").number());
+    register_asset_detail_lists();
     const int before = ed.env.reference;
     ed.env.reference = reference;
     (void)EDITA(ed.env, kPropertyInstalmentsList);

@@ -174,6 +174,7 @@ struct ListEnv {
     Value CLIPTEX;  // the internal clipboard: a text or a number; an empty text is empty
     NoticeJump jump;
     std::string person_cpf;    // the person new records are for (I1_8) when a list works for one
+    int reference = 0;         // the asset whose heirs' shares or instalments a list shows (REFEREN)
     int OPCIR_1 = 0;           // the menu command the lists are opened under (some choose a variant by it)
 };
 

@@ -1,17 +1,660 @@
 #include "screens/asset_details.h"
 
+#include <algorithm>
+#include <optional>
+
+#include "core/cp850.h"
+#include "core/operator.h"
+#include "core/text.h"
+#include "entry/browse.h"
+#include "entry/field_checks.h"
+#include "entry/field_rules.h"
+#include "entry/form_layout.h"
+#include "entry/ids.h"
+#include "entry/pick_list.h"
 #include "model/declaration.h"
+#include "screens/banks.h"
+#include "screens/lookups.h"
+#include "screens/postal_code.h"
+#include "screens/screen_env.h"
+#include "store/access.h"
+#include "store/catalogue.h"
 #include "store/table.h"
+#include "tax/list_scan.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/ui.h"
 
 namespace tarvo {
+namespace {
 
-// The details forms are being built: until then the code cell opens nothing and the
-// asset keeps its mark.
-void number_assets(Declaration&) {}
-void VEJA_IMOV(ListEditor&, int) {}
-std::string CONFIR_IMO(const store::Table&) { return "P"; }
-ListKey property_instalments(ListEditor&) { return ListKey::Continue; }
-ListKey show_property(ListEditor&) { return ListKey::Continue; }
-void register_asset_detail_lists() {}
+// The details a form edits, by the asset table's field names, and the description it shows.
+const char* const kDetailFields[] = {"I7_2",    "CEPIMO",   "ENDEIMO", "NUMIMO",   "COMPIMO",  "BAIRIMO",  "UFIMO",
+                                     "MUNICIMO", "CODMIMO", "REG_IPTU", "REG_NIRF", "DATA_IMO", "AREAIMO", "UNIDADE",
+                                     "REGISTRO", "CARTORIO", "MATRICU", "LIVRORG",  "RENAVAM",  "REG_AVI",  "REG_BAR",
+                                     "NROBANCO", "AGENCBAN", "CONTABAN", "DVBAN",    "CPF_CNPJ", "CPFDEP"};
+
+const store::FieldDef* asset_field(std::string_view name) {
+    const store::TableDef* t = store::find_table(4);
+    return t ? t->field(name) : nullptr;
+}
+
+int asset_width(std::string_view name) {
+    const store::FieldDef* f = asset_field(name);
+    return f ? f->length : 0;
+}
+
+// A blank value of the field's type (texts blank-padded to their width).
+Value blank_of(std::string_view name) {
+    const store::FieldDef* f = asset_field(name);
+    if (!f) return Value(std::string());
+    switch (f->type) {
+        case store::FieldType::Numeric: return Value(0.0);
+        case store::FieldType::Date: return Value(Date());
+        default: return Value(std::string(std::size_t(f->length), ' '));
+    }
+}
+
+// The form's variables: the asset's details, and the CPF and CNPJ of a credit typed apart.
+std::map<std::string, Value> detail_locals() {
+    std::map<std::string, Value> locals;
+    for (const char* f : kDetailFields) locals[f] = blank_of(f);
+    locals["cCPF"] = Value(std::string(11, ' '));
+    locals["cCNPJ"] = Value(std::string(14, ' '));
+    return locals;
+}
+
+// A marker of `width` cells for `key` (its dots draw the rest).
+std::string mk(const std::string& key, int width) {
+    const std::string m = "@" + key;
+    return m + std::string(std::size_t(std::max(0, width - int(m.size()))), '.');
+}
+
+FormField text_field(const char* name, const char* picture = "") {
+    FormField f = entry_field(name, picture);
+    f.width = asset_width(name);
+    return f;
+}
+
+// The lines of the description shown at the top of a form.
+LayoutItem description_line(const char* key, int line, int width) {
+    return {key, painted(key, "", width, [line, width](FormRun& r) {
+                return Value(pad_right(substr(r.get("I7_2").text(), std::size_t(line * width), std::size_t(width)),
+                                       std::size_t(width)));
+            })};
+}
+
+FormDef details_window(std::string id, std::string title, int top, int bottom) {
+    FormDef f;
+    f.id = std::move(id);
+    f.window = 4;
+    f.title = cp(title);
+    f.top = top;
+    f.left = 1;
+    f.bottom = bottom;
+    f.right = 78;
+    f.frame = 2;
+    f.locals = detail_locals();
+    return f;
+}
+
+constexpr int kInner = 76;
+
+// ---------------------------------------------------------------- the property form
+
+// The property's address from the postal-code service, into the form's variables, each cut
+// to its field.
+AddressVars property_address(FormRun& f) {
+    return {[&f](std::string_view name) { return f.get(name).text(); },
+            [&f](std::string_view name, const std::string& value) {
+                const int w = asset_width(name);
+                f.set(name, Value(w > 0 ? pad_right(value, std::size_t(w)) : value));
+            }};
+}
+
+CepService cep_service_of(FormRun& f) {
+    if (auto* s = dynamic_cast<ScreenServices*>(&f.env.services)) return s->cep_service();
+    return CepService{{}, {}, false};
+}
+
+bool VERUNI(FormRun& f) {
+    const char c = f.flag("UNIDADE");
+    if (c == 'S' || c == 'N') return true;
+    f.op().error(cp("Informe com S (sim) se a unidade de medida do imóvel é M2\n"
+                    "ou N (Não) se a unidade de medida do imóvel é Ha   "));
+    return false;
+}
+
+}  // namespace
+
+FormDef property_form(int code, bool abroad, bool registered) {
+    const std::string variant = abroad ? "abroad"
+                                       : std::string(code == 14 ? "14" : code == 16 ? "16" : code == 17 ? "17" : "iptu") +
+                                             (registered ? "-registered" : "");
+    FormDef f = details_window("property-" + variant, "Dados do bem", 2, 21);
+    std::string l = "\n" + mk("D1", kInner) + "\n" + mk("D2", kInner) + "\n\n";
+    l += abroad ? "Dados sobre o imóvel no exterior\n" : "Dados sobre o imóvel    CEP " + mk("CEP", 9) + "\n";
+    l += "Ender. " + mk("ENDEIMO", 30) + "\n";
+    l += "Nro. " + mk("NUM", 6) + "Compl. " + mk("COMPIMO", 18) + "\n";
+    l += "Bairro " + mk("BAIRIMO", 29) + "\n";
+    if (abroad) {
+        l += "Município: " + mk("MUNICIMO", 30) + "\n";
+    } else {
+        l += "UF @U Município: " + mk("MUNICIMO", 21) + " " + mk("CM", 4) + "\n";
+        if (code == 14) l += "NIRF " + mk("NIRF", 8) + "\n";
+        else if (code == 16 || code == 17) l += "\n";
+        else l += "IPTU " + mk("IPTU", 20) + "\n";
+        l += code == 17 ? "\n" : "Data de aquisição: " + mk("DATA", 10) + "\n";
+    }
+    l += "Area do imóvel " + mk("AREA", 9) + "M2(@{M})ou Ha(@{H})\n";
+    if (abroad) {
+        l += "Data de aquisição: " + mk("DATA", 10) + "\n";
+    } else {
+        l += "Registrado no cartório de imóveis? @R\n";
+        if (registered) l += "Nome cartório " + mk("CARTORIO", 23) + "\nMatricula " + mk("MATRICU", 27) + "\n";
+    }
+
+    FormField cep = with_valid(text_field("CEPIMO", "@r 99999-999"), [](FormRun& r, Get&) {
+        const std::string typed = r.text("CEPIMO");
+        if (!typed.empty()) (void)BUSCA_CEP(r.env, cep_service_of(r), typed, 2, property_address(r));
+        return true;
+    });
+    FormField city = abroad ? text_field("MUNICIMO", "@s30")
+                            : with_valid(text_field("MUNICIMO", "@s21"), [](FormRun& r, Get&) {
+                                  // VEESTADO: the municipality of the state, with its code.
+                                  std::string uf = r.text("UFIMO"), name = r.text("MUNICIMO"), code = r.text("CODMIMO");
+                                  if (name.empty()) return true;
+                                  if (!VEESTADO(r.env, uf, name, code)) return false;
+                                  property_address(r).set("UFIMO", uf);
+                                  property_address(r).set("MUNICIMO", name);
+                                  property_address(r).set("CODMIMO", code);
+                                  return true;
+                              });
+    FormField unit = with_valid(text_field("UNIDADE", "!"), [](FormRun& r, Get&) { return VERUNI(r); });
+    FormField registry = with_valid(text_field("REGISTRO", "!"), [registered](FormRun& r, Get&) {
+        // VE_REGIS: the notary fields come and go with the answer.
+        if (!ESIMOUNAO(r.op(), r.text("REGISTRO"), cp("se o imóvel está registrado em Cartório!"))) return false;
+        if ((r.flag("REGISTRO") == 'S') != registered) r.request_rebuild();
+        return true;
+    });
+
+    std::vector<LayoutItem> items = {description_line("D1", 0, kInner), description_line("D2", 1, kInner)};
+    if (!abroad) items.push_back({"CEP", cep});
+    items.push_back({"ENDEIMO", text_field("ENDEIMO", "@s30")});
+    items.push_back({"NUM", text_field("NUMIMO")});
+    items.push_back({"COMPIMO", text_field("COMPIMO", "@s18")});
+    items.push_back({"BAIRIMO", text_field("BAIRIMO", "@s29")});
+    if (!abroad) {
+        items.push_back({"U", with_valid(text_field("UFIMO", "@!"), field_check("VESIGLA"))});
+        items.push_back({"MUNICIMO", city});
+        items.push_back({"CM", painted("CODMIMO", "", 4)});
+        if (code == 14) items.push_back({"NIRF", with_valid(text_field("REG_NIRF", "@S8"), field_check("VENIRF"))});
+        else if (code != 16 && code != 17) items.push_back({"IPTU", text_field("REG_IPTU", "@S20")});
+        if (code != 17) items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
+    } else {
+        items.push_back({"MUNICIMO", city});
+    }
+    items.push_back({"AREA", entry_field("AREAIMO", "@z 999,999.9")});
+    items.push_back({"M", unit});
+    items.push_back({"H", painted("H", "", 1, [](FormRun& r) {
+                         const char c = r.flag("UNIDADE");
+                         return Value(std::string(1, c == 'S' ? 'N' : c == 'N' ? 'S' : ' '));
+                     })});
+    if (abroad) {
+        items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
+    } else {
+        items.push_back({"R", registry});
+        if (registered) {
+            items.push_back({"CARTORIO", text_field("CARTORIO", "@S23")});
+            items.push_back({"MATRICU", text_field("MATRICU", "@S27")});
+        }
+    }
+    apply_layout(f, l, items);
+    return f;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the other kinds
+
+std::string name_label(int code) { return code == 31 || code == 32 || code == 39 || code == 51 ? "Nome " : "Banco"; }
+
+std::string digits_of(const std::string& text) {
+    const std::string d = TIRA_PONTO(text);
+    return d == " " ? std::string() : d;
+}
+
+// The dependant who owns the asset: empty, or one of the declaration's dependants (a CPF
+// not among them opens their list).
+bool dependant_cpf(FormRun& r, ListEditor& ed) {
+    Value cpf(r.text("CPFDEP"));
+    if (digits_of(cpf.text()).empty()) return true;  // the titular's own
+    if (!VE_RELDEP(ed, cpf, 1)) return false;
+    r.set("CPFDEP", Value(pad_right(digits_of(cpf.text()), 11)));
+    return true;
+}
+
+bool with_dependant(FormRun& r) {
+    if (answer_letter(r.d.sum.DecFinal) == 'S') return false;
+    bool any = false;
+    tax::for_each_record(r.d, 3, [&any](store::Table& t) {
+        const int code = int(t.get("CODIDEPEN").number());
+        any = any || (code >= 1 && code < 98);
+    });
+    return any;
+}
+
+// The CNPJ of a bank or fund: punctuated and verified, not obligatory.
+bool cnpj_check(FormRun& r, Get&) {
+    const std::string digits = digits_of(r.text("CPF_CNPJ"));
+    if (digits.empty()) return true;
+    if (!VAL_CGC(r.op(), digits, false)) return false;
+    r.set("CPF_CNPJ", Value(pad_right(CONTAPONTO(digits), 18)));
+    return true;
+}
+
+// The CPF (11 digits) or the CNPJ (14) of a credit's debtor: offered while the number is
+// empty or of its kind, verified, and kept punctuated in CPF_CNPJ.
+FormField credit_document(const char* local, const char* picture, std::size_t digits) {
+    return with_when(with_valid(entry_field(local, picture),
+                                [local, digits](FormRun& r, Get&) {
+                                    const std::string typed = digits_of(r.text(local));
+                                    if (!typed.empty() &&
+                                        !(digits == 11 ? VAL_CPF(r.op(), typed, false) : VAL_CGC(r.op(), typed, false)))
+                                        return false;
+                                    if (!typed.empty() || digits_of(r.text("CPF_CNPJ")).size() == digits)
+                                        r.set("CPF_CNPJ", Value(pad_right(typed.empty() ? "" : CONTAPONTO(typed), 18)));
+                                    return true;
+                                }),
+                     [digits](FormRun& r) {
+                         const std::size_t n = digits_of(r.text("CPF_CNPJ")).size();
+                         return n == 0 || n == digits;
+                     });
+}
+
+}  // namespace
+
+FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
+    std::string id = "asset-";
+    std::string l = "\n" + mk("D1", kInner) + "\n\n";
+    std::vector<LayoutItem> items = {description_line("D1", 0, kInner)};
+    const auto date_line = [&] {
+        l += "Data Aquisicão @DATA..... (opcional)\n";
+        items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
+    };
+    const auto registration = [&](const std::string& what, const char* field) {
+        l += "Registro de " + what + " " + mk(field, 30) + "\n";
+        items.push_back({field, text_field(field, "@S30")});
+        date_line();
+    };
+    const auto dependant_line = [&] {
+        l += "CPF do Dependente " + mk("CPFDEP", 14) + "\n";
+        items.push_back({"CPFDEP", with_when(entry_field("CPFDEP", "@R 999.999.999-99"), with_dependant)});
+    };
+    switch (kind) {
+        case AssetKind::Vehicle:
+            id += abroad ? "vehicle-abroad" : "vehicle";
+            if (abroad) {
+                l += "Registro do veiculo " + mk("REG_AVI", 30) + "\n";
+                items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
+            } else {
+                l += "Renavam " + mk("RENAVAM", 11) + "\n";
+                items.push_back({"RENAVAM", with_valid(text_field("RENAVAM"), [](FormRun& r, Get&) {
+                                     std::string renavam = r.text("RENAVAM");
+                                     if (renavam.empty()) return true;
+                                     if (!VERENAVAM(r.op(), renavam)) return false;
+                                     r.set("RENAVAM", Value(renavam));
+                                     return true;
+                                 })});
+                date_line();
+            }
+            break;
+        case AssetKind::Aircraft:
+            id += "aircraft";
+            registration("Aeronaves", "REG_AVI");
+            break;
+        case AssetKind::Boat:
+            id += "boat";
+            registration("Embarcacoes", "REG_BAR");
+            break;
+        case AssetKind::Deposit:
+            id += abroad ? "deposit-abroad" : "deposit";
+            if (!abroad) {
+                l += "Nro @NR CNPJ " + mk("CPF_CNPJ", 18) + "\n";
+                items.push_back({"NR", with_valid(text_field("NROBANCO", "@R 999"), [](FormRun& r, Get&) {
+                                     const std::string code = r.text("NROBANCO");
+                                     if (code.empty()) return true;
+                                     if (pad_left(code, 3, '0') == "104" && r.text("CONTABAN").size() < 13) VE_CONTACC(r.op());
+                                     BankRow bank;
+                                     if (!QUALBAN(r.env, code, bank, {}, {}, "Bancos")) return false;
+                                     r.set("NROBANCO", Value(bank.number));
+                                     r.set("REG_AVI", Value(pad_right(bank.name, 30)));
+                                     r.set("CPF_CNPJ", Value(pad_right(bank.cnpj, 18)));
+                                     return true;
+                                 })});
+                items.push_back({"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)});
+            }
+            l += "Agencia @AG. Conta " + mk("CONTABAN", 13) + "-@DV\n";
+            items.push_back({"AG", text_field("AGENCBAN", "@r 9999")});
+            items.push_back({"CONTABAN", text_field("CONTABAN", "@r 9999999999999")});
+            items.push_back({"DV", text_field("DVBAN", "@r !!")});
+            l += "Banco " + mk("REG_AVI", 30) + "\n";
+            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
+            dependant_line();
+            break;
+        case AssetKind::Fund:
+            id += std::string(abroad ? "fund-abroad" : "fund") + (name_label(code) == "Nome " ? "-named" : "");
+            if (!abroad) {
+                l += "CNPJ " + mk("CPF_CNPJ", 18) + "\n";
+                items.push_back({"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)});
+            }
+            l += name_label(code) + " " + mk("REG_AVI", 30) + "\n";
+            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
+            dependant_line();
+            l += "\nAltB - Mostra a minha Lista\n";
+            break;
+        case AssetKind::Credit:
+            id += "credit";
+            l += "Se P.F.  CPF " + mk("cCPF", 14) + "\nSe P.J. CNPJ " + mk("cCNPJ", 18) + "\nNome " + mk("REG_AVI", 30) + "\n";
+            items.push_back({"cCPF", credit_document("cCPF", "@R 999.999.999-99", 11)});
+            items.push_back({"cCNPJ", credit_document("cCNPJ", "@R 99.999.999/9999-99", 14)});
+            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
+            break;
+        case AssetKind::Plain:
+        case AssetKind::Property: break;
+    }
+    FormDef f = details_window(id, "Dados do bem", 7, 18);
+    apply_layout(f, l, items);
+    return f;
+}
+
+std::vector<FormDef> asset_detail_forms() {
+    std::vector<FormDef> all = {property_form(1, true, false)};
+    for (int code : {11, 14, 16, 17})
+        for (bool registered : {false, true}) all.push_back(property_form(code, false, registered));
+    for (bool abroad : {false, true}) {
+        all.push_back(asset_kind_form(AssetKind::Vehicle, abroad, 21));
+        all.push_back(asset_kind_form(AssetKind::Deposit, abroad, 61));
+        all.push_back(asset_kind_form(AssetKind::Fund, abroad, 71));
+        all.push_back(asset_kind_form(AssetKind::Fund, abroad, 31));
+    }
+    all.push_back(asset_kind_form(AssetKind::Aircraft, false, 22));
+    all.push_back(asset_kind_form(AssetKind::Boat, false, 23));
+    all.push_back(asset_kind_form(AssetKind::Credit, false, 51));
+    return all;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- running the forms
+
+// The asset's details into the form's variables.
+void load_details(FormRun& f, const store::Table& asset) {
+    for (const char* name : kDetailFields) {
+        Value v = asset.get(name);
+        if (v.is_text()) v = Value(pad_right(v.text(), std::size_t(asset_width(name))));
+        f.locals[name] = v;
+    }
+    const std::string doc = digits_of(asset.get("CPF_CNPJ").text());
+    if (doc.size() == 11) f.locals["cCPF"] = Value(doc);
+    if (doc.size() == 14) f.locals["cCNPJ"] = Value(doc);
+}
+
+// Alt+B: the operator's list of institutions; the one picked fills the number and the name.
+void pick_institution(ListEditor& ed, FormRun& f) {
+    OpenTable open(ed.d.access, 77);
+    store::Table* t = open.get();
+    if (!t) return;
+    if (t->index_count() > 1) t->set_order(2);
+    PickList p;
+    p.top = 5;
+    p.left = 10;
+    p.bottom = 19;
+    p.right = 69;
+    p.title = "Minha lista";
+    p.columns = {browse_column("Nome", "NOME", "@S30"), browse_column("CNPJ/CPF", "CNPJ", "@S18")};
+    p.start_at_top = true;
+    if (!HBROWSE(ed.env.ui, ed.d.access, *t, p)) return;
+    const std::string doc = trim(t->get("CNPJ").text()), digits = digits_of(doc);
+    f.set("CPF_CNPJ", Value(pad_right(doc, 18)));
+    f.set("REG_AVI", Value(pad_right(trim(t->get("NOME").text()), 30)));
+    f.set("cCPF", Value(pad_right(digits.size() == 11 ? digits : "", 11)));
+    f.set("cCNPJ", Value(pad_right(digits.size() == 14 ? digits : "", 14)));
+    f.paint_values();
+}
+
+// Reads the form again and again until Esc; Alt+B opens the operator's list when `alt_b`.
+void read_until_esc(ListEditor& ed, FormRun& f, bool alt_b) {
+    if (alt_b) f.extra_exit_keys = {keys::kAltB};
+    f.screen_keys = false;
+    f.open();
+    for (;;) {
+        const FormRead r = f.read();
+        if (r.escaped) break;
+        if (alt_b && r.key == keys::kAltB) pick_institution(ed, f);
+    }
+    f.close();
+}
+
+// Writes `fields` of the form and the mark into the current asset.
+bool store_details(ListEditor& ed, const FormRun* f, const std::vector<std::string>& fields,
+                   const std::function<std::string(const store::Table&)>& mark) {
+    ed.sync_table();
+    store::Table* rec = ed.record();
+    if (!rec || !ed.d.access.REC_LOCK(*rec)) return false;
+    if (f)
+        for (const std::string& name : fields) rec->put(name, f->get(name));
+    rec->put("JA_FEZ", Value(mark(*rec)));
+    rec->unlock();
+    return true;
+}
+
+AssetField field_of(const store::Table& t) {
+    return [&t](std::string_view name) { return t.get(name); };
+}
+
+void property_details(ListEditor& ed, store::Table& asset, int code, bool abroad) {
+    FormEnv env(ed.env.ui, ed.d, ed.env.services);
+    const bool registered = !abroad && answer_letter(asset.get("REGISTRO").text()) == 'S';
+    FormRun f(env, property_form(code, abroad, registered));
+    load_details(f, asset);
+    f.builder = [code, abroad](FormRun& r) { return property_form(code, abroad, !abroad && r.flag("REGISTRO") == 'S'); };
+    read_until_esc(ed, f, false);
+    if (abroad) f.set("REGISTRO", Value("N"));  // a property abroad counts as not registered
+    std::vector<std::string> fields = {"ENDEIMO", "NUMIMO",   "COMPIMO", "BAIRIMO",  "MUNICIMO", "AREAIMO",
+                                       "UNIDADE", "DATA_IMO", "REGISTRO"};
+    if (!abroad) {
+        for (const char* n : {"CEPIMO", "UFIMO", "CODMIMO", "REG_NIRF", "REG_IPTU", "CARTORIO", "MATRICU"})
+            fields.push_back(n);
+    }
+    (void)store_details(ed, &f, fields, [](const store::Table& t) { return CONFIR_IMO(t); });
+}
+
+void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code, bool abroad) {
+    Operator& op = ed.op();
+    const bool no_form = kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit);
+    std::vector<std::string> fields;
+    std::optional<FormRun> f;
+    FormEnv env(ed.env.ui, ed.d, ed.env.services);
+    if (!no_form) {
+        FormDef def = asset_kind_form(kind, abroad, code);
+        f.emplace(env, std::move(def));
+        load_details(*f, asset);
+        // The dependant's CPF is one of the declaration's dependants.
+        for (FormField& field : f->def.fields)
+            if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
+        read_until_esc(ed, *f, kind == AssetKind::Fund || kind == AssetKind::Credit);
+        for (const FormField& field : f->def.fields)
+            if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
+        if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
+        if (kind == AssetKind::Deposit) f->set("CONTABAN", Value(stored_account(f->text("CONTABAN"))));
+    }
+    std::string mark;
+    (void)store_details(ed, f ? &*f : nullptr, fields, [&](const store::Table& t) {
+        mark = details_mark(kind, field_of(t), abroad);
+        return mark;
+    });
+    if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
+    if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
+    if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
+    if (f && (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit))
+        (void)add_institution(ed.d.access, f->text("CPF_CNPJ"), f->text("REG_AVI"));
+}
+
+// ---------------------------------------------------------------- lists 21 and 27
+
+// A list over the rows of the share table for the asset of the list environment: its heirs'
+// shares or its instalments.
+std::optional<ListDef> share_table_list(ListEnv& env, int number, bool heirs) {
+    if (!env.d.list_open(20)) return std::nullopt;
+    ListDef def;
+    def.OPC = number;
+    def.table = 20;
+    const int reference = env.reference;
+    def.filter = [reference, heirs](const store::Table& t) {
+        return int(t.get("REFEREN").number()) == reference && is_heir_share(t) == heirs;
+    };
+    return def;
+}
+
+std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
+    std::optional<ListDef> list = share_table_list(env, kHeirSharesList, true);
+    if (!list) return list;
+    ListDef& def = *list;
+    def.columns = list_columns({{"Nome Completo", "NOMEDEPEN", "@S41"}, {"Perct.", "PERCENT", "@Z999.99"}});
+    // The names come from the heirs' list: only the shares are typed here.
+    def.columns[0].entry = [](ListEditor&, Value&) { return CellEntry::Skip; };
+    def.columns[1].check = [](ListEditor& ed, Value& v) {
+        if (v.number() <= 100) return true;
+        ed.op().error(cp("O percentual não pode ser maior que 100%"));
+        return false;
+    };
+    const int rows = std::min(19, 5 + heirs + 3);
+    def.window = {3, 10, 3 + rows - 1, 69, 2, cp("Participação dos herdeiros")};
+    def.append = false;
+    def.deletes = false;
+    return list;
+}
+
+std::optional<ListDef> instalments_list(ListEnv& env) {
+    sort_instalments(env.d, env.reference);
+    std::optional<ListDef> list = share_table_list(env, kPropertyInstalmentsList, false);
+    if (!list) return list;
+    ListDef& def = *list;
+    const int reference = env.reference;
+    def.columns = list_columns({{"Data", "DATPARCE", "@D"},
+                                {"Valor", "VALPARCE", "@Ez 999,999,999.99"},
+                                {"Observacao", "NOMEDEPEN", "@s20"},
+                                {"Ok", "PARCELAN", "@!"}});
+    def.ULT_POS = 2;
+    def.window = {5, 12, 19, 67, 2, "Parcelas"};
+    def.defaults = [reference](ListEditor&, store::Table& t) { t.put("REFEREN", Value(double(reference))); };
+    return list;
+}
+
+int current_code(ListEditor& ed) { return int(ed.value("I7_5").number()); }
+
+}  // namespace
+
+std::string CONFIR_IMO(const store::Table& asset) {
+    return property_mark(field_of(asset), int(asset.get("I7_5").number()), answer_letter(asset.get("I7_7").text()) == 'S');
+}
+
+void ANEXHER(ListEditor& ed, int reference) {
+    Declaration& d = ed.d;
+    if (answer_letter(d.sum.DecFinal) != 'S') return;
+    ed.sync_table();
+    store::Table* asset = ed.record();
+    if (!asset) return;
+    const int heirs = seed_heir_shares(d, reference, *asset);
+    if (heirs == 0) {
+        ed.op().error("Cadastre antes os nomes e CPF/CNPJ dos herdeiros");
+        return;
+    }
+    register_asset_detail_lists();
+    const int before = ed.env.reference;
+    ed.env.reference = reference;
+    (void)EDITA(ed.env, kHeirSharesList, heirs);
+    ed.env.reference = before;
+    ed.sync_table();
+}
+
+void VEJA_IMOV(ListEditor& ed, int mode) {
+    Declaration& d = ed.d;
+    ed.sync_table();
+    store::Table* asset = ed.record();
+    if (!asset) return;
+    const bool had_number = asset->get("I7_6").number() != 0;
+    char heirs = 'N';
+    if (mode == 0 && answer_letter(d.sum.DecFinal) == 'S') {
+        heirs = ed.op().ask_yes_no_cancel(cp("Será ") + (had_number ? "alterado " : "informado") +
+                                              cp(" nesse bem o percentual\npadrão de participação herdeiros?"),
+                                          'I');
+        if (heirs != 'S' && heirs != 'N') return;  // cancelled: nothing changes
+    }
+    if (!had_number) number_assets(d);
+    if (mode == 1) return;
+    ed.sync_table();
+    asset = ed.record();
+    if (!asset) return;
+    if (heirs == 'S') {
+        ANEXHER(ed, int(asset->get("I7_6").number()));
+        ed.draw();
+        ed.sync_table();
+        asset = ed.record();
+        if (!asset) return;
+    }
+    const int code = int(asset->get("I7_5").number());
+    const bool abroad = answer_letter(asset->get("I7_7").text()) == 'S';
+    if (is_property_code(code)) {
+        property_details(ed, *asset, code, abroad);
+    } else {
+        AssetKind kind = AssetKind::Plain;
+        if (!asset_kind(d.access, code, kind)) return;
+        other_details(ed, *asset, kind, code, abroad);
+    }
+    ed.draw();
+    ed.redraw_current();
+}
+
+ListKey property_instalments(ListEditor& ed) {
+    if (!ed.record() || !is_property_code(current_code(ed))) return ListKey::Continue;
+    if (ed.op().ask_yes_no(cp("Deseja lançar parcelas nesse imóvel?"), 'N') != 'S') return ListKey::Continue;
+    number_assets(ed.d);
+    ed.sync_table();
+    const int reference = int(ed.value("I7_6").number());
+    register_asset_detail_lists();
+    const int before = ed.env.reference;
+    ed.env.reference = reference;
+    (void)EDITA(ed.env, kPropertyInstalmentsList);
+    ed.env.reference = before;
+    ed.sync_table();
+    ed.draw();
+    return ListKey::Continue;
+}
+
+ListKey show_property(ListEditor& ed) {
+    const int option = ed.env.OPCIR_1;
+    if (option != 51 && option != 52 && option != 54) return ListKey::Continue;
+    ed.sync_table();
+    store::Table* asset = ed.record();
+    if (!asset || !is_property_code(current_code(ed))) return ListKey::Continue;
+    const int code = current_code(ed);
+    const bool abroad = answer_letter(asset->get("I7_7").text()) == 'S';
+    FormEnv env(ed.env.ui, ed.d, ed.env.services);
+    FormRun f(env, property_form(code, abroad, !abroad && answer_letter(asset->get("REGISTRO").text()) == 'S'));
+    load_details(f, *asset);
+    f.open();
+    f.paint_values();
+    (void)ed.env.ui.input.read_key();
+    f.close();
+    ed.draw();
+    return ListKey::Continue;
+}
+
+void register_asset_detail_lists() {
+    register_list(kHeirSharesList, [](ListEnv& env, int heirs) { return heir_shares_list(env, heirs); });
+    register_list(kPropertyInstalmentsList, [](ListEnv& env, int) { return instalments_list(env); });
+}
 
 }  // namespace tarvo

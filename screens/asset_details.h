@@ -6,8 +6,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "entry/form.h"
 #include "entry/list_engine.h"
+#include "screens/asset_rules.h"
 
 namespace tarvo {
 
@@ -19,10 +22,6 @@ class Declaration;
 // The list numbers of the heirs' shares and the property instalments.
 inline constexpr int kHeirSharesList = 21;
 inline constexpr int kPropertyInstalmentsList = 27;
-
-// Gives every asset without a sequence number (I7_6) the next number after the highest one,
-// in record order.
-void number_assets(Declaration& d);
 
 // VEJA_IMOV: the details form of the current asset of the list (mode 0 in a final estate
 // declaration, 4 otherwise; 1 only numbers the assets).
@@ -39,5 +38,16 @@ ListKey show_property(ListEditor& ed);
 
 // Registers lists 21 and 27 with the list engine.
 void register_asset_detail_lists();
+
+// ANEXHER: the heirs' shares of the current asset (sequence number `reference`), only in a
+// final estate declaration: the share rows seeded or refreshed, then list 21.
+void ANEXHER(ListEditor& ed, int reference);
+
+// The details forms as descriptions: the property form of asset code `code` in Brazil (with
+// the notary fields when `registered`) or abroad, and the form of each other kind.
+FormDef property_form(int code, bool abroad, bool registered);
+FormDef asset_kind_form(AssetKind kind, bool abroad, int code);
+// Every variant of them (the form catalogue).
+std::vector<FormDef> asset_detail_forms();
 
 }  // namespace tarvo

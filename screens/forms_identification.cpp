@@ -11,6 +11,7 @@
 #include "entry/field_checks.h"
 #include "entry/field_rules.h"
 #include "entry/form_layout.h"
+#include "screens/banks.h"
 #include "screens/forms.h"
 #include "entry/ids.h"
 #include "screens/screen_env.h"
@@ -66,9 +67,8 @@ bool VE_RETIF(FormRun& f) {
 // or refund deposits. A table that marks no bank at all for the service restricts nothing.
 bool QUALBAN(FormRun& f) {
     Declaration& d = f.d;
-    std::string code = f.text("BANCO");
+    const std::string code = f.text("BANCO");
     if (code.empty()) return true;
-    code = pad_left(code, 3, '0');
     const bool debit = to_cents(d.sum.I13_36) > 0 && answer_letter(d.reg.DEBITAUT) == 'S';
     const std::string flag_field = debit ? "DEBAUTO" : "DEPOSITO";
     bool any_marked = false;
@@ -77,25 +77,14 @@ bool QUALBAN(FormRun& f) {
     const auto allowed = [any_marked, flag_field](const store::Table& t) {
         return !any_marked || answer_letter(t.get(flag_field).text()) == 'S';
     };
-    std::string name;
-    if (find_reference(f.env, 55, [&](const store::Table& t) { return trim(t.get("NUMBAN").text()) == code && allowed(t); },
-                       [&](const store::Table& t) { name = trim(t.get("NOMEBAN").text()); })) {
-        f.set("BANCO", Value(code));
-        f.locals["NOMEBANCO"] = Value(name);
-        return true;
-    }
-    f.op().error(cp(debit ? "Atenção! Para débito automático somente  os bancos" : "Atenção! Para depósito em conta somente  os bancos") +
-                 cp("\nna lista apresentada a seguir estão autorizados."));
-    CodeTable t{55, "NUMBAN", "NOMEBAN", cp("Bancos para débito automático"),
-                {browse_column(cp("Nº"), "NUMBAN", "", 4), browse_column("Banco", "NOMEBAN", "", 60)}, allowed};
-    std::string picked_code, picked_name;
-    if (!pick_reference(f.env, 55, t.title, t.columns, allowed, [&](const store::Table& r) {
-            picked_code = trim(r.get("NUMBAN").text());
-            picked_name = trim(r.get("NOMEBAN").text());
-        }))
+    BankRow bank;
+    if (!QUALBAN(f.env, code, bank, allowed,
+                 cp(debit ? "Atenção! Para débito automático somente  os bancos" : "Atenção! Para depósito em conta somente  os bancos") +
+                     cp("\nna lista apresentada a seguir estão autorizados."),
+                 cp("Bancos para débito automático")))
         return false;
-    f.set("BANCO", Value(picked_code));
-    f.locals["NOMEBANCO"] = Value(picked_name);
+    f.set("BANCO", Value(bank.number));
+    f.locals["NOMEBANCO"] = Value(bank.name);
     return true;
 }
 
@@ -250,11 +239,7 @@ Registro profissional: @REGPROF.........
     FormField account = entry_field("CONTACO", caixa ? "@r !!!--!!!!!!!!-!" : "@r !!!!!!!!!!!!!-!!");
     if (caixa)
         account.valid = [](FormRun& r, Get&) {
-            // VE_CONTACC: how the Caixa's accounts are written.
-            r.op().message(cp("A conta da caixa pode ser preenchida de 2 modos:\n"
-                              "Se os 3 primeiros dígitos for a operaçao coloque\n"
-                              "a operação, os 8 dígitos da conta e o dígito.\n"
-                              "Senão coloque só a conta com o seu dígito."));
+            VE_CONTACC(r.op());
             return true;
         };
     FormField cep = with_when(with_valid(entry_field("CEP", "@r 99999-999"),

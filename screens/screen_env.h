@@ -12,6 +12,7 @@
 
 #include "entry/form.h"
 #include "entry/services.h"
+#include "screens/postal_code.h"
 #include "screens/screen_state.h"
 
 namespace tarvo {
@@ -55,6 +56,8 @@ public:
     [[nodiscard]] virtual bool access_site(int /*what*/) { return false; }
     // BUSCA_CEP: fills street, district, state and municipality from a postal code.
     [[nodiscard]] virtual bool busca_cep(ScreenEnv&, const std::string& /*cep*/) { return false; }
+    // The postal-code service the address forms ask (by default none: the lookup is off).
+    virtual CepService cep_service() { return CepService{{}, {}, false}; }
     // BUSCAREC: the receipt of a transmitted declaration into RECIBOATU / DENTREGA.
     virtual void busca_rec(ScreenEnv&) {}
 

@@ -3,6 +3,7 @@
 #include "core/cp850.h"
 #include "core/operator.h"
 #include "entry/form_layout.h"
+#include "screens/asset_details.h"
 #include "screens/asset_lists.h"
 #include "screens/forms.h"
 #include "screens/gain_screens.h"
@@ -257,6 +258,7 @@ std::vector<FormDef> form_catalogue() {
     // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, and 2 abroad, of the declarant and of a dependant.
     for (int option : {81, 82, 83, 84, 85, 86, 87, 88}) all.push_back(gain_form(gain_choice(option, true)));
     for (int option : {82, 86}) all.push_back(gain_form(gain_choice(option, false)));
+    for (FormDef& f : asset_detail_forms()) all.push_back(std::move(f));
     for (FormDef& f : rural_forms()) all.push_back(std::move(f));
     return all;
 }

@@ -97,8 +97,12 @@ std::vector<std::string> DeclarationMenu::folders() { return program_ ? folder_l
 // use off (VER_ATUAL "N") or the operator the lookup for this run.
 bool DeclarationMenu::busca_cep(ScreenEnv& env, const std::string& cep) {
     if (!program_) return false;
-    const CepService service{program_->cep_url, {}, trim(program_->define.VER_ATUAL) != "N" && program_->LBUSCACEP};
-    return BUSCA_CEP(env, service, cep, 1, taxpayer_address(env.d));
+    return BUSCA_CEP(env, cep_service(), cep, 1, taxpayer_address(env.d));
+}
+
+CepService DeclarationMenu::cep_service() {
+    if (!program_) return CepService{{}, {}, false};
+    return CepService{program_->cep_url, {}, trim(program_->define.VER_ATUAL) != "N" && program_->LBUSCACEP};
 }
 
 DeclarationMenu::~DeclarationMenu() {

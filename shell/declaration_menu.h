@@ -83,6 +83,7 @@ private:
     [[nodiscard]] bool confere(int mode) override;
     std::vector<std::string> folders() override;
     bool busca_cep(ScreenEnv& env, const std::string& cep) override;
+    CepService cep_service() override;
 
     Program* program_ = nullptr;
 

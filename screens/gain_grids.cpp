@@ -24,7 +24,7 @@ using tax::MonthField;
 
 constexpr int kTotalRow = 12;
 constexpr const char* kRate = "@EZ 9999.9999";
-constexpr const char* kDay = "@z 99";
+constexpr const char* kDay = "@z 999";
 
 // ---------------------------------------------------------------- the receipts
 

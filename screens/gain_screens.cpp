@@ -394,7 +394,7 @@ public:
                   "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
                   "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";
         if (kind == tax::GAIN_PROPERTY)
-            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE....  Redução FR2       @FATOR2.......\n"
+            layout += "Usa art.39 @A Aplicado @VAL_PARTE....   Redução FR2       @FATOR2.......\n"
                       "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
         else
             layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n"
@@ -403,7 +403,7 @@ public:
         layout += "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
                   "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
                   "Ganho alien.anterior@GANHOAN......      Imposto devido    @VAL_IMPOSV...\n"
-                  "Diferido nos bens " + before + " @F         Não tributado     @VAL_NAOTRI...\n";
+                  "Diferido nos bens " + before + " @F               Não tributado     @VAL_NAOTRI...\n";
         if (!abroad) layout += "{2}                   Valor          Imposto\n";
         layout += "Val.alienação  @SV1..........  @ST1..........  Venda de ano anterior @VA\n"
                   "Diferido " + before + "  @SV2..........  @ST2..........  Alienação     @VAL_ANTE.....\n"

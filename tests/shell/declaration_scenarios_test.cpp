@@ -784,8 +784,8 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
 // exclusively-taxed income of the summary following; saved and opened again, the same.
 TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
     run({kClient, "s", kEsc, kF8, kEnter,
-         // Single property N, small value N, nature 1 (sale), the buyer, the description.
-         "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
+         // Single property N, small value N, nature 1 (sale), one buyer, the buyer, the description.
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "200000", kEnter,
          // No reinvestment, cash acquisition, cash sale, nothing paid: the gain is completed.
@@ -824,7 +824,7 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
 // number goes to the next new gain.
 TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
     const auto gain_with_buyer = [](const char* cpf) {
-        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, cpf, kEnter, kEsc};
+        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, kEnter, cpf, kEnter, kEsc};
     };
     std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
     for (const char* cpf : {"22233344405", "52998224725"}) {
@@ -851,7 +851,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
 // A question of a field's check cancelled with Esc: the value is refused and nothing it would
 // have implied is kept; the gain left afterwards holds what was accepted before.
 TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
-    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR",
+    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
          kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
          kEsc});
     EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
@@ -867,7 +867,7 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
 TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
          kEsc});
-    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "52998224725", kEnter,
+    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
                     kEsc, kSnap, kEsc, kEsc, "s", kEsc});
     run_menu([](DeclarationMenu& menu) { menu.open_screen_at(8, 0, 0, 85); });
     ASSERT_EQ(snaps.size(), 1u);
@@ -875,4 +875,55 @@ TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     const auto gains = records(7, kClient);
     ASSERT_EQ(gains.size(), 1u);
     EXPECT_EQ(trim(gains[0].at("CPFALIEN").text()), "22233344405");
+}
+
+// Option 81: a property sold in instalments, its receipts typed in the grid the completed form
+// opens: May with the brokerage proposed in full, June with none left, the sale then fully
+// received; the months, the year's totals and the date of the final instalment are stored, and
+// the form opened again after saving shows them.
+TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 with 10,000.00 brokerage, cost 200,000.00.
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "10000", kEnter, "200000", kEnter,
+         // No reinvestment, cash acquisition, received in instalments: the grid opens on January's amount.
+         "N", kEnter, "N", kEnter, "S", kEnter,
+         // May: 100,000.00, the brokerage proposed (10,000.00) and no tax paid confirmed, the
+         // month's tax told; the day 10.
+         kDown, kDown, kDown, kDown, "100000", kEnter, kEnter, kEnter, kEnter, kLeft, "10", kEnter,
+         // June: 400,000.00, no brokerage left; the day 15. The grid left.
+         kDown, kRight, "400000", kEnter, kEnter, kEnter, kEnter, kLeft, "15", kEnter, kSnap, kEsc,
+         // The form again; left, the list left, the declaration saved and left.
+         kEsc, kEsc, kEsc, kEsc, "s",
+         // Opened again: the gain's form.
+         kClient, kF8, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("O Imposto devido nesse mês é R$"));
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(trim(gain["VEN_PRAZO"].text()), "S");
+    EXPECT_CENTS(gain["REC_MES05"].number(), 100000);
+    EXPECT_CENTS(gain["REC_MES06"].number(), 400000);
+    EXPECT_EQ(int(gain["DIA_REC05"].number()), 10);
+    EXPECT_EQ(int(gain["DIA_REC06"].number()), 15);
+    EXPECT_CENTS(gain["VAL_COR05"].number(), 10000);
+    EXPECT_CENTS(gain["VAL_COR06"].number(), 0);
+    EXPECT_CENTS(gain["VAL_RECOL"].number(), 500000);
+    EXPECT_EQ(gain["DATA_PAR"].date(), Date::from_dmy(15, 6, 2020));
+    // Each month carries its part of the gain: the net receipt at the sale's taxable percentage.
+    const double percent = gain["PER_TRI"].number(), rate = gain["PERIMP"].number();
+    ASSERT_GT(percent, 0);
+    const double may = DESPREZA(90000 * percent / 100, 14, 2), june = DESPREZA(400000 * percent / 100, 14, 2);
+    EXPECT_CENTS(gain["VAL_TRI05"].number(), may);
+    EXPECT_CENTS(gain["VAL_TRI06"].number(), june);
+    EXPECT_CENTS(gain["IMP_DEV05"].number(), DESPREZA(may * rate / 100, 14, 2));
+    EXPECT_CENTS(gain["VAL_TRIBU"].number(), may + june);
+    EXPECT_CENTS(gain["VAL_IMPOSP"].number(), gain["IMP_DEV05"].number() + gain["IMP_DEV06"].number());
+    for (int m : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12})
+        EXPECT_CENTS(gain["REC_MES" + STRZERO(m, 2)].number(), 0) << m;
+    ASSERT_EQ(snaps.size(), 2u);
+    // The grid shows the total received; the form opened again the receipts of the year and the
+    // date of the final instalment.
+    EXPECT_TRUE(shows(0, "500.000,00")) << snaps[0];
+    EXPECT_TRUE(shows(1, "15/06/2020")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Valores  2020      500.000,00")) << snaps[1];
 }

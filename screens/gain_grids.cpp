@@ -24,7 +24,7 @@ using tax::MonthField;
 
 constexpr int kTotalRow = 12;
 constexpr const char* kRate = "@EZ 9999.9999";
-constexpr const char* kDay = "@z 999";
+constexpr const char* kDay = "@z 99";
 
 // ---------------------------------------------------------------- the receipts
 
@@ -32,7 +32,7 @@ GridColumn receipt_column(const tax::Gain& g, MonthField f) {
     switch (f) {
         case MonthField::VAL_TRI: return {cp("Ganho tributável"), kMoney, 16};
         case MonthField::IMP_DEV: return {"Imposto devido", kMoney, 15};
-        case MonthField::DIA_REC: return {"Dia", kDay, 3};
+        case MonthField::DIA_REC: return {"Dia", kDay, 0};
         case MonthField::REC_MES: return {"Valor recebido", kMoney, 15};
         case MonthField::REC_USA: return {"Recebido US$", kMoney, 15};
         case MonthField::VAL_USA: return {cp("Cotação US$"), kRate, 11};

@@ -115,7 +115,8 @@ public:
     // The locals from the working values (after every accepted value and recomputation).
     void to_locals(FormRun& f) const {
         for (auto& [name, v] : f.locals) {
-            if (name == "VALOR_CUST") v = Value(g.VALOR_CUST);
+            // Bought in lots, the cost is their sum (typed in the lot editor).
+            if (name == "VALOR_CUST") v = Value(g.in_lots() ? g.CUST_ITOT : g.VALOR_CUST);
             else if (g.r.has(name)) v = g.r.get(name);
         }
     }

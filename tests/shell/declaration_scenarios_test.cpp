@@ -889,12 +889,12 @@ TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening)
          // No reinvestment, cash acquisition, received in instalments: the grid opens on January's amount.
          "N", kEnter, "N", kEnter, "S", kEnter,
          // May: 100,000.00, the brokerage proposed (10,000.00) and no tax paid confirmed, the
-         // month's tax told; the day 10.
-         kDown, kDown, kDown, kDown, "100000", kEnter, kEnter, kEnter, kEnter, kLeft, "10", kEnter,
+         // month's tax told; the day 10 (two digits end the cell).
+         kDown, kDown, kDown, kDown, "100000", kEnter, kEnter, kEnter, kEnter, kLeft, "10",
          // June: 400,000.00, no brokerage left; the day 15. The grid left.
-         kDown, kRight, "400000", kEnter, kEnter, kEnter, kEnter, kLeft, "15", kEnter, kSnap, kEsc,
+         kDown, kRight, "400000", kEnter, kEnter, kEnter, kEnter, kLeft, "15", kSnap, kEsc,
          // The form again; left, the list left, the declaration saved and left.
-         kEsc, kEsc, kEsc, kEsc, "s",
+         kEsc, kEsc, kEsc, "s",
          // Opened again: the gain's form.
          kClient, kF8, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("O Imposto devido nesse mês é R$"));
@@ -926,4 +926,34 @@ TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening)
     EXPECT_TRUE(shows(0, "500.000,00")) << snaps[0];
     EXPECT_TRUE(shows(1, "15/06/2020")) << snaps[1];
     EXPECT_TRUE(shows(1, "Valores  2020      500.000,00")) << snaps[1];
+}
+
+// Option 81: a property bought in two lots; completing the form opens the lot editor on the
+// first lot (the form's cost and acquisition date), the second is typed, and the cost of the
+// sale is their sum, each lot keeping its share.
+TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "100000", kEnter,
+         // No reinvestment, acquisition in lots, cash sale, nothing paid: the lot editor.
+         "N", kEnter, "S", kEnter, "N", kEnter, "0", kEnter,
+         // The second lot: a full date ends its cell.
+         kDown, "15032005", kRight, "150000", kEnter, kSnap, kEsc, kSnap,
+         // The form, the list and the declaration left, saved.
+         kEsc, kEsc, kEsc, "s", kEsc});
+    const auto lots = records(8, kClient);
+    ASSERT_EQ(lots.size(), 2u);
+    EXPECT_CENTS(lots[0].at("VALOR_CUST").number(), 100000);
+    EXPECT_EQ(lots[0].at("DATA_CUST").date(), Date::from_dmy(15, 3, 2000));
+    EXPECT_CENTS(lots[1].at("VALOR_CUST").number(), 150000);
+    EXPECT_EQ(lots[1].at("DATA_CUST").date(), Date::from_dmy(15, 3, 2005));
+    EXPECT_NEAR(lots[0].at("PER_CUST").number(), 40, 1e-6);
+    EXPECT_NEAR(lots[1].at("PER_CUST").number(), 60, 1e-6);
+    auto gain = record(7, kClient);
+    EXPECT_EQ(trim(gain["PARCOMPRA"].text()), "S");
+    EXPECT_CENTS(gain["CUS_ATUAL"].number(), 250000);
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "150.000,00")) << snaps[0];
+    // Back on the form, the cost of acquisition is the lots' sum.
+    EXPECT_TRUE(shows(1, "Custo de aquisição      250.000,00")) << snaps[1];
 }

@@ -957,3 +957,26 @@ TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
     // Back on the form, the cost of acquisition is the lots' sum.
     EXPECT_TRUE(shows(1, "Custo de aquisição      250.000,00")) << snaps[1];
 }
+
+// Option 81: an empty nature offers the list of natures; several buyers are typed as pairs of
+// identifier and name; F11 records the date of the last sale that used the reinvestment relief.
+TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         // Single property N, small value N, no nature: the list, its second line (expropriation).
+         "N", kEnter, "N", kEnter, kEnter, kDown, kEnter,
+         // Several buyers: the row of buyers is drawn again; a name before its CPF is refused.
+         "S", kEnter, "FULANO,111.444.777-35,", kEnter, kEnter, kHome, ctrl_letter('Y'),
+         "111.444.777-35,FULANO,222.333.444-05,CICLANO,", kEnter,
+         // F11: the last sale with the reinvestment relief on 10/05/2017.
+         kF11, "10052017", kEnter, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Atenção! Sempre digitar primeiro o CPF e depois o Nome"));
+    const auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(int(gain.at("CODNATUR").number()), 2);
+    EXPECT_EQ(trim(gain.at("NATUOPER").text()), "Desapropriacao");
+    EXPECT_EQ(trim(gain.at("MAISDE1").text()), "S");
+    EXPECT_EQ(trim(gain.at("CPFNOME").text()), "111.444.777-35,FULANO,222.333.444-05,CICLANO,");
+    EXPECT_EQ(record(9, kClient).at("ULTRESI").date(), Date::from_dmy(10, 5, 2017));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Adquirentes 111.444.777-35,FULANO")) << snaps[0];
+}

@@ -234,6 +234,22 @@ public:
         items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
                              return tax::VEIND_VEN(ed.e_, ed.g, v.date());
                          })});
+        if (kind == tax::GAIN_HOLDING) {
+            // The company of the holding, and what was held of an earlier-year sale.
+            items.push_back({"CGC_SOCIE", checked("CGC_SOCIE", "@R 99.999.999/9999-99", [](GainEditor& ed, const Value& v) {
+                                 const std::string cnpj = trim(TIRA_PONTO(v.text()));
+                                 if (!VAL_CGC(ed.d_->access.op(), cnpj, false)) return false;
+                                 ed.g.r.CGC_SOCIE = cnpj;
+                                 return true;
+                             })});
+            items.push_back({"UF", plain("EST_SOCIE", "@!")});
+            items.push_back({"CID_SOCIE", plain("CID_SOCIE", "@!S24")});
+            const auto earlier_only = [self](const char* field) {
+                return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
+            };
+            items.push_back({"CM_PONDER", with_when(plain("CM_PONDER", "@E 999,999.999999"), earlier_only("CM_PONDER"))});
+            items.push_back({"MOV_ACAO", with_when(plain("MOV_ACAO", "@E 999,999,999"), earlier_only("MOV_ACAO"))});
+        }
         const bool abroad = kind == tax::GAIN_MOVABLE && !c_.in_brazil;
         if (abroad) {
             // Nature 13 (interest credited) has no acquisition: its rate and costs are skipped.
@@ -309,6 +325,12 @@ public:
             items.push_back({"CODEXTE", plain("CODEXTE", "999")});
             items.push_back({"IMP_PAGEX", plain("IMP_PAGEX", kMoney)});
         }
+        if (kind == tax::GAIN_HOLDING) {
+            // Shares paid at once: the income tax withheld at source on the sale.
+            FormField withheld = plain("LEI_11083", kMoney);
+            withheld.when = [self](FormRun&) { return tax::VEDIFE(self->g, "LEI_11083"); };
+            items.push_back({"LEI_11083", withheld});
+        }
         FormField paid = plain("IMPPAGO", kMoney);
         paid.when = [self](FormRun&) { return !self->g.instalments(); };
         items.push_back({"IMPPAGO", paid});
@@ -381,7 +403,9 @@ public:
         layout += "Descrição @ESPC_BEM...................................................\n";
         layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
                       ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
-                      : "Data da alienação @DATA_ALI.\n";
+                      : kind == tax::GAIN_HOLDING
+                            ? "Data da alienação @DATA_ALI.   Custo médio @CM_PONDER....  Qtd @MOV_ACAO..\n"
+                            : "Data da alienação @DATA_ALI.\n";
         if (abroad)
             layout += "Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE\n"
                       "Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......\n"
@@ -398,9 +422,12 @@ public:
             layout += "Usa art.39 @A Aplicado @VAL_PARTE....   Redução FR2       @FATOR2.......\n"
                       "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
         else
-            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n"
-                      "                                        @ROTULO............. @ABATIDO......\n";
-        if (!abroad) layout += "\n";
+            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n" +
+                      std::string(kind == tax::GAIN_HOLDING ? "IR retido na fonte  @LEI_11083....      "
+                                                            : "                                        ") +
+                      "@ROTULO............. @ABATIDO......\n";
+        if (kind == tax::GAIN_HOLDING) layout += "CNPJ @CGC_SOCIE........  UF @UF  Cidade @CID_SOCIE..............\n";
+        else if (!abroad) layout += "\n";
         layout += "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
                   "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
                   "Ganho alien.anterior@GANHOAN......      Imposto devido    @VAL_IMPOSV...\n"

@@ -234,6 +234,17 @@ public:
         items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
                              return tax::VEIND_VEN(ed.e_, ed.g, v.date());
                          })});
+        // The taxable percentage is typed for an earlier-year sale (fixed in the year of the sale).
+        FormField percent = checked("PER_TRI", "@E 999.999999", [](GainEditor& ed, const Value& v) {
+            if (v.number() > 100) {
+                ed.e_.op->error(cp("O maior valor do diferimento é 100%!"));
+                return false;
+            }
+            ed.g.r.PER_TRI = v.number();
+            return true;
+        });
+        percent.when = [self](FormRun&) { return tax::VEDIFE(self->g, "PER_TRI"); };
+        items.push_back({"PER_TRI", percent});
         if (kind == tax::GAIN_HOLDING) {
             // The company of the holding, and what was held of an earlier-year sale.
             items.push_back({"CGC_SOCIE", checked("CGC_SOCIE", "@R 99.999.999/9999-99", [](GainEditor& ed, const Value& v) {
@@ -319,9 +330,11 @@ public:
             items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
                                  return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
                              })});
+        // An earlier-year sale is received in instalments: the answer is not asked.
+        items.back().field.when = [self](FormRun&) { return tax::VEDIFE(self->g, "VEN_PRAZO"); };
         if (abroad) {
             FormField& term = items.back().field;
-            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13 && tax::VEDIFE(self->g, "VEN_PRAZO"); };
             items.push_back({"CODEXTE", plain("CODEXTE", "999")});
             items.push_back({"IMP_PAGEX", plain("IMP_PAGEX", kMoney)});
         }
@@ -338,16 +351,6 @@ public:
         const auto earlier = [self](const char* field) {
             return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
         };
-        FormField percent = checked("PER_TRI", "@E 999.999999", [](GainEditor& ed, const Value& v) {
-            if (v.number() > 100) {
-                ed.e_.op->error(cp("O maior valor do diferimento é 100%!"));
-                return false;
-            }
-            ed.g.r.PER_TRI = v.number();
-            return true;
-        });
-        percent.when = earlier("PER_TRI");
-        items.push_back({"PER_TRI", percent});
         items.push_back({"VAL_ANTE", with_when(checked("VAL_ANTE", kMoney, [](GainEditor& ed, const Value& v) {
                                                    return ed.earlier_values(1, v.number());
                                                }),

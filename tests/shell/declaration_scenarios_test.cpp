@@ -980,3 +980,39 @@ TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_TRUE(shows(0, "Adquirentes 111.444.777-35,FULANO")) << snaps[0];
 }
+
+// Option 81: a property sold in 2018 whose instalments are received in 2020: the taxable
+// percentage, the sale value of that year and the value still deferred at the end of 2019 are
+// typed; the grid's receipt carries its share of the gain and the rest stays deferred to 2021.
+TEST_F(ScenarioTest, AnEarlierYearSaleReceivedIn2020) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         // Sold on 10/05/2018: instalments of an earlier sale, 40 % taxable.
+         "15032000", kEnter, "10052018", kEnter, "s", "40", kEnter,
+         "300000", kEnter, "0", kEnter, "100000", kEnter, "N", kEnter, "N", kEnter,
+         // Sold for 300,000.00, 200,000.00 still deferred, declared in the assets; the earlier gain kept.
+         "300000", kEnter, "200000", kEnter, "S", kEnter, kEnter,
+         // March: 50,000.00 received on the 10th, no brokerage, no tax paid.
+         kDown, kDown, "50000", kEnter, kEnter, kEnter, kEnter, kLeft, "10", kEsc, kSnap,
+         kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("indica que esse bem foi vendido em outro exercício"));
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(trim(gain["VENDAANT"].text()), "S");
+    EXPECT_EQ(trim(gain["VEN_PRAZO"].text()), "S");
+    EXPECT_EQ(trim(gain["FOIDIFE"].text()), "S");
+    EXPECT_NEAR(gain["PER_TRI"].number(), 40, 1e-6);
+    EXPECT_CENTS(gain["VAL_ANTE"].number(), 300000);
+    EXPECT_CENTS(gain["VAL_DIFE"].number(), 200000);
+    EXPECT_GT(gain["GANHOAN"].number(), 0);
+    EXPECT_CENTS(gain["REC_MES03"].number(), 50000);
+    EXPECT_EQ(int(gain["DIA_REC03"].number()), 10);
+    EXPECT_CENTS(gain["VAL_TRI03"].number(), 20000);  // 50,000.00 x 40 %
+    EXPECT_CENTS(gain["IMP_DEV03"].number(), 3000);   // at 15 %
+    EXPECT_CENTS(gain["VAL_RECOL"].number(), 50000);
+    EXPECT_TRUE(gain["DATA_PAR"].date().empty());
+    // Still deferred to 2021: 150,000.00.
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Diferido 2020      150.000,00")) << snaps[0];
+    EXPECT_CENTS(record(1, kClient).at("VALFUTUR").number(), 0);  // declared in the assets of 2019
+}

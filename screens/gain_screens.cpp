@@ -155,6 +155,10 @@ public:
         def.window = 4;
         const int kind = c_.kind;
         const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
+        // Fields typed only as the sale allows (an earlier-year sale, a sale paid at once).
+        const auto earlier = [self](const char* field) {
+            return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
+        };
         const std::string before = std::string("20") + year::CANOANTES, now = std::string("20") + year::CANOANTER;
         const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, std::shared_ptr<GainEditor> ed) {
             return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
@@ -243,7 +247,7 @@ public:
             ed.g.r.PER_TRI = v.number();
             return true;
         });
-        percent.when = [self](FormRun&) { return tax::VEDIFE(self->g, "PER_TRI"); };
+        percent.when = earlier("PER_TRI");
         items.push_back({"PER_TRI", percent});
         if (kind == tax::GAIN_HOLDING) {
             // The company of the holding, and what was held of an earlier-year sale.
@@ -255,11 +259,8 @@ public:
                              })});
             items.push_back({"UF", plain("EST_SOCIE", "@!")});
             items.push_back({"CID_SOCIE", plain("CID_SOCIE", "@!S24")});
-            const auto earlier_only = [self](const char* field) {
-                return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
-            };
-            items.push_back({"CM_PONDER", with_when(plain("CM_PONDER", "@E 999,999.999999"), earlier_only("CM_PONDER"))});
-            items.push_back({"MOV_ACAO", with_when(plain("MOV_ACAO", "@E 999,999,999"), earlier_only("MOV_ACAO"))});
+            items.push_back({"CM_PONDER", with_when(plain("CM_PONDER", "@E 999,999.999999"), earlier("CM_PONDER"))});
+            items.push_back({"MOV_ACAO", with_when(plain("MOV_ACAO", "@E 999,999,999"), earlier("MOV_ACAO"))});
         }
         const bool abroad = kind == tax::GAIN_MOVABLE && !c_.in_brazil;
         if (abroad) {
@@ -331,7 +332,7 @@ public:
                                  return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
                              })});
         // An earlier-year sale is received in instalments: the answer is not asked.
-        items.back().field.when = [self](FormRun&) { return tax::VEDIFE(self->g, "VEN_PRAZO"); };
+        items.back().field.when = earlier("VEN_PRAZO");
         if (abroad) {
             FormField& term = items.back().field;
             term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13 && tax::VEDIFE(self->g, "VEN_PRAZO"); };
@@ -341,16 +342,13 @@ public:
         if (kind == tax::GAIN_HOLDING) {
             // Shares paid at once: the income tax withheld at source on the sale.
             FormField withheld = plain("LEI_11083", kMoney);
-            withheld.when = [self](FormRun&) { return tax::VEDIFE(self->g, "LEI_11083"); };
+            withheld.when = earlier("LEI_11083");
             items.push_back({"LEI_11083", withheld});
         }
         FormField paid = plain("IMPPAGO", kMoney);
         paid.when = [self](FormRun&) { return !self->g.instalments(); };
         items.push_back({"IMPPAGO", paid});
         // A sale of an earlier year still being received: what was fixed in the year of the sale.
-        const auto earlier = [self](const char* field) {
-            return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
-        };
         items.push_back({"VAL_ANTE", with_when(checked("VAL_ANTE", kMoney, [](GainEditor& ed, const Value& v) {
                                                    return ed.earlier_values(1, v.number());
                                                }),

@@ -11,20 +11,24 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/year.h"
 #include "entry/form_layout.h"
 #include "entry/ids.h"
 #include "model/declaration.h"
 #include "screens/forms.h"
+#include "screens/gain_grids.h"
 #include "screens/list_rules.h"
 #include "store/catalogue.h"
 #include "store/records.h"
 #include "store/table.h"
+#include "tax/gain_receipts.h"
 #include "tax/gain_records.h"
 #include "tax/gain_rules.h"
 #include "tax/gain_totals.h"
 #include "tax/list_scan.h"
 #include "ui/input.h"
 #include "ui/keys.h"
+#include "ui/prompts.h"
 #include "core/operator.h"
 #include "ui/ui.h"
 
@@ -111,7 +115,8 @@ public:
     // The locals from the working values (after every accepted value and recomputation).
     void to_locals(FormRun& f) const {
         for (auto& [name, v] : f.locals) {
-            if (name == "VALOR_CUST") v = Value(g.VALOR_CUST);
+            // Bought in lots, the cost is their sum (typed in the lot editor).
+            if (name == "VALOR_CUST") v = Value(g.in_lots() ? g.CUST_ITOT : g.VALOR_CUST);
             else if (g.r.has(name)) v = g.r.get(name);
         }
     }
@@ -149,6 +154,12 @@ public:
                                   gain_title(c_, e_.resident_abroad));
         def.window = 4;
         const int kind = c_.kind;
+        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
+        // Fields typed only as the sale allows (an earlier-year sale, a sale paid at once).
+        const auto earlier = [self](const char* field) {
+            return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
+        };
+        const std::string before = std::string("20") + year::CANOANTES, now = std::string("20") + year::CANOANTER;
         const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, std::shared_ptr<GainEditor> ed) {
             return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
         };
@@ -169,26 +180,52 @@ public:
                                  return tax::VER_UNIC(ed.e_, ed.g, trim(v.text()));
                              })});
         if (kind != tax::GAIN_CURRENCY) {
-            FormField small = plain("PEQ_VALOR", "@!");
+            FormField small = checked("PEQ_VALOR", "@!", [](GainEditor& ed, const Value& v) {
+                const char answer = tax::flag(trim(v.text()));
+                if (answer != 'S' && answer != 'N') return false;
+                ed.g.r.PEQ_VALOR = std::string(1, answer);
+                return true;
+            });
             small.when = [self](FormRun&) { return self->g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
             items.push_back({"P", small});
         }
         if (kind == tax::GAIN_HOLDING)
             items.push_back({"OP", checked("COD_OPER", "@Z 9", [](GainEditor& ed, const Value& v) {
-                                 return tax::QUENATUR(ed.e_, ed.g, int(v.number()));
+                                 int code = int(v.number());
+                                 if (code < 1 || code > 4) code = ed.pick("Escolha a opção", tax::operation_choices());
+                                 return code != 0 && tax::QUENATUR(ed.e_, ed.g, code);
                              })});
         items.push_back({"NAT", checked("CODNATUR", "@ 99", [](GainEditor& ed, const Value& v) {
-                             return tax::MOSTRANAT(ed.e_, ed.g, int(v.number()));
+                             int code = int(v.number());
+                             // An empty or unknown nature: the kind's list (a currency's default is the dollar).
+                             const bool known = !tax::nature_text(ed.g, code).empty() ||
+                                                (code == 0 && ed.g.kind() == tax::GAIN_CURRENCY) || ed.e_.final_estate;
+                             if (!known) code = ed.pick(cp("Natureza da operação"), tax::nature_choices(ed.e_, ed.g));
+                             return (known || code != 0) && tax::MOSTRANAT(ed.e_, ed.g, code);
                          })});
         items.push_back({"NATUOPER", painted("NATUOPER", "", 30, [self](FormRun&) { return Value(self->g.r.NATUOPER); })});
-        items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
-                             std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
-                             if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
-                             ed.g.r.CPFADQ = trim(id);
-                             ed.g.r.MAISDE1 = "N";
+        items.push_back({"M", checked("MAISDE1", "@!", [](GainEditor& ed, const Value& v) {
+                             const char before = tax::flag(ed.g.r.MAISDE1);
+                             if (!tax::VARIOSCPF(ed.e_, ed.g, trim(v.text()))) return false;
+                             // One buyer or several: the buyer's row is drawn again.
+                             if (tax::flag(ed.g.r.MAISDE1) != before && ed.run_) ed.run_->request_rebuild();
                              return true;
                          })});
-        items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S40")});
+        if (several_buyers) {
+            FormField buyers = checked("CPFNOME", "@S55", [](GainEditor& ed, const Value& v) {
+                return tax::CHECANOME(ed.e_, ed.g, v.text());
+            });
+            buyers.hint = "Ex: 111.111.111-11,Fulano,222.222.222-22,Ciclano,";
+            items.push_back({"CPFNOME", buyers});
+        } else {
+            items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
+                                 std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
+                                 if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
+                                 ed.g.r.CPFADQ = trim(id);
+                                 return true;
+                             })});
+            items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S33")});
+        }
         items.push_back({"ESPC_BEM", checked("ESPC_BEM", "@S60", [](GainEditor& ed, const Value& v) {
                              ed.g.r.ESPC_BEM = tax::FILTRA_TEXTO(ed.e_, v.text());
                              return true;
@@ -201,6 +238,30 @@ public:
         items.push_back({"DATA_ALI", checked("DATA_ALI", "", [](GainEditor& ed, const Value& v) {
                              return tax::VEIND_VEN(ed.e_, ed.g, v.date());
                          })});
+        // The taxable percentage is typed for an earlier-year sale (fixed in the year of the sale).
+        FormField percent = checked("PER_TRI", "@E 999.999999", [](GainEditor& ed, const Value& v) {
+            if (v.number() > 100) {
+                ed.e_.op->error(cp("O maior valor do diferimento é 100%!"));
+                return false;
+            }
+            ed.g.r.PER_TRI = v.number();
+            return true;
+        });
+        percent.when = earlier("PER_TRI");
+        items.push_back({"PER_TRI", percent});
+        if (kind == tax::GAIN_HOLDING) {
+            // The company of the holding, and what was held of an earlier-year sale.
+            items.push_back({"CGC_SOCIE", checked("CGC_SOCIE", "@R 99.999.999/9999-99", [](GainEditor& ed, const Value& v) {
+                                 const std::string cnpj = trim(TIRA_PONTO(v.text()));
+                                 if (!VAL_CGC(ed.d_->access.op(), cnpj, false)) return false;
+                                 ed.g.r.CGC_SOCIE = cnpj;
+                                 return true;
+                             })});
+            items.push_back({"UF", plain("EST_SOCIE", "@!")});
+            items.push_back({"CID_SOCIE", plain("CID_SOCIE", "@!S24")});
+            items.push_back({"CM_PONDER", with_when(plain("CM_PONDER", "@E 999,999.999999"), earlier("CM_PONDER"))});
+            items.push_back({"MOV_ACAO", with_when(plain("MOV_ACAO", "@E 999,999,999"), earlier("MOV_ACAO"))});
+        }
         const bool abroad = kind == tax::GAIN_MOVABLE && !c_.in_brazil;
         if (abroad) {
             // Nature 13 (interest credited) has no acquisition: its rate and costs are skipped.
@@ -238,9 +299,12 @@ public:
             FormField use = checked("USA_ART31", "@!", [](GainEditor& ed, const Value& v) {
                 const std::string answer = trim(v.text());
                 if (answer != "S" && answer != "N" && !answer.empty()) return false;
-                ed.g.r.USA_ART31 = answer;
-                // Declined, or refused by the five-year rule: the applied amount is cleared.
-                (void)tax::AVISO_ART31(ed.e_, ed.g);
+                tax::Gain w = ed.g;
+                w.r.USA_ART31 = answer;
+                // Declined, or refused by the five-year rule: the applied amount is cleared. The
+                // question of an empty answer cancelled: the field is refused, nothing changed.
+                if (!tax::AVISO_ART31(ed.e_, w) && answer.empty() && trim(w.r.USA_ART31).empty()) return false;
+                ed.g = std::move(w);
                 return true;
             });
             use.when = [self](FormRun& f) {
@@ -267,15 +331,56 @@ public:
             items.push_back({"VP", checked("VEN_PRAZO", "@!", [](GainEditor& ed, const Value& v) {
                                  return tax::VE_LETRAN(ed.e_, ed.g, ed.lots, "VEN_PRAZO", trim(v.text()));
                              })});
+        // An earlier-year sale is received in instalments: the answer is not asked.
+        items.back().field.when = earlier("VEN_PRAZO");
         if (abroad) {
             FormField& term = items.back().field;
-            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13; };
+            term.when = [self](FormRun&) { return int(self->g.r.CODNATUR) != 13 && tax::VEDIFE(self->g, "VEN_PRAZO"); };
             items.push_back({"CODEXTE", plain("CODEXTE", "999")});
             items.push_back({"IMP_PAGEX", plain("IMP_PAGEX", kMoney)});
+        }
+        if (kind == tax::GAIN_HOLDING) {
+            // Shares paid at once: the income tax withheld at source on the sale.
+            FormField withheld = plain("LEI_11083", kMoney);
+            withheld.when = earlier("LEI_11083");
+            items.push_back({"LEI_11083", withheld});
         }
         FormField paid = plain("IMPPAGO", kMoney);
         paid.when = [self](FormRun&) { return !self->g.instalments(); };
         items.push_back({"IMPPAGO", paid});
+        // A sale of an earlier year still being received: what was fixed in the year of the sale.
+        items.push_back({"VAL_ANTE", with_when(checked("VAL_ANTE", kMoney, [](GainEditor& ed, const Value& v) {
+                                                   return ed.earlier_values(1, v.number());
+                                               }),
+                                               earlier("VAL_ANTE"))});
+        items.push_back({"VAL_DIFE", with_when(checked("VAL_DIFE", kMoney, [](GainEditor& ed, const Value& v) {
+                                                   return ed.earlier_values(2, v.number());
+                                               }),
+                                               earlier("VAL_DIFE"))});
+        items.push_back({"F", with_when(checked("FOIDIFE", "@!", [](GainEditor& ed, const Value& v) {
+                                            const char answer = tax::flag(trim(v.text()));
+                                            if (answer != 'S' && answer != 'N') return false;
+                                            ed.g.r.FOIDIFE = std::string(1, answer);
+                                            return true;
+                                        }),
+                                        earlier("FOIDIFE"))});
+        items.push_back({"GANHOAN", with_when(plain("GANHOAN", kMoney), earlier("GANHOAN"))});
+        items.push_back({"VA", painted("VENDAANT", "", 1, [self](FormRun&) { return Value(self->g.r.VENDAANT); })});
+        items.push_back({"DATA_PAR", painted("DATA_PAR", "@D", 0, [self](FormRun&) { return Value(self->g.r.DATA_PAR); })});
+        // The sale and tax summary: the sale, deferred at the end of 2019, received in 2020, deferred to 2021.
+        const auto summary = [self](int line, bool tax) {
+            return [self, line, tax](FormRun&) {
+                tax::Gain copy = self->g;
+                const tax::SaleSummary s = tax::SOMADIFE(copy);
+                const tax::SummaryLine* lines[] = {&s.sale, &s.deferred_before, &s.received, &s.deferred_after};
+                return Value(tax ? lines[line]->tax : lines[line]->value);
+            };
+        };
+        for (int line = 0; line < 4; ++line) {
+            const std::string n = std::to_string(line + 1);
+            items.push_back({"SV" + n, painted("SV" + n, kMoney, 0, summary(line, false))});
+            items.push_back({"ST" + n, painted("ST" + n, kMoney, 0, summary(line, true))});
+        }
         // The results column.
         items.push_back({"RESUL_I", money("RESUL_I", [](const tax::Gain& g) { return g.RESUL_I; }, self)});
         if (!abroad) items.push_back({"REDUCAO", money("REDUCAO", [](const tax::Gain& g) { return g.r.REDUCAO; }, self)});
@@ -287,7 +392,6 @@ public:
         items.push_back({"PERIMP", painted("PERIMP", "@E 99.99", 0, [self](FormRun&) { return Value(self->g.r.PERIMP); })});
         items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, self)});
         items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
-        items.push_back({"PER_TRI", painted("PER_TRI", "@E 999.999999", 0, [self](FormRun&) { return Value(self->g.r.PER_TRI); })});
 
         std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN.....\n" : "\nGanho nº @BEM_NRO\n";
         if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
@@ -295,12 +399,14 @@ public:
         if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";
         layout += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER.....................\n"
                                              : "Natureza @NAT @NATUOPER.....................\n";
-        layout += "CPF/CNPJ adquirente @CPFADQ...........\n"
-                  "Nome @NOME_ADQ...............................\n"
-                  "Descrição @ESPC_BEM...................................................\n";
+        layout += several_buyers ? "Vários @M  Adquirentes @CPFNOME..............................................\n"
+                                 : "Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................\n";
+        layout += "Descrição @ESPC_BEM...................................................\n";
         layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
                       ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
-                      : "Data da alienação @DATA_ALI.\n";
+                      : kind == tax::GAIN_HOLDING
+                            ? "Data da alienação @DATA_ALI.   Custo médio @CM_PONDER....  Qtd @MOV_ACAO..\n"
+                            : "Data da alienação @DATA_ALI.\n";
         if (abroad)
             layout += "Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE\n"
                       "Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......\n"
@@ -309,23 +415,30 @@ public:
                       "Valor alienação R$  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
                       "Custo R$            @VALOR_CUST...      Imposto pago exterior @IMP_PAGEX....\n";
         else
-            layout += "\n"
+            layout +=
                   "Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
                   "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
                   "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";
         if (kind == tax::GAIN_PROPERTY)
-            layout += "Usa art.39 @A  Valor aplicado @VAL_PARTE....  Redução FR2       @FATOR2.......\n"
+            layout += "Usa art.39 @A Aplicado @VAL_PARTE....   Redução FR2       @FATOR2.......\n"
                       "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
         else
-            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n"
-                      "                                        @ROTULO............. @ABATIDO......\n";
-        layout += "\n"
-                  "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
+            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n" +
+                      std::string(kind == tax::GAIN_HOLDING ? "IR retido na fonte  @LEI_11083....      "
+                                                            : "                                        ") +
+                      "@ROTULO............. @ABATIDO......\n";
+        if (kind == tax::GAIN_HOLDING) layout += "CNPJ @CGC_SOCIE........  UF @UF  Cidade @CID_SOCIE..............\n";
+        else if (!abroad) layout += "\n";
+        layout += "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
                   "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
-                  "                                        Imposto devido    @VAL_IMPOSV...\n"
-                  "                                        Não tributado     @VAL_NAOTRI...\n"
-                  "\n"
-                  "{2}Enter no último campo grava e recalcula   Esc sai do ganho\n";
+                  "Ganho alien.anterior@GANHOAN......      Imposto devido    @VAL_IMPOSV...\n"
+                  "Diferido nos bens " + before + " @F               Não tributado     @VAL_NAOTRI...\n";
+        if (!abroad) layout += "{2}                   Valor          Imposto\n";
+        layout += "Val.alienação  @SV1..........  @ST1..........  Venda de ano anterior @VA\n"
+                  "Diferido " + before + "  @SV2..........  @ST2..........  Alienação     @VAL_ANTE.....\n"
+                  "Valores  " + now + "  @SV3..........  @ST3..........  Diferido " + before + " @VAL_DIFE.....\n"
+                  "Diferido " + now + "  @SV4..........  @ST4..........  Última parcela @DATA_PAR.\n"
+                  "{2}Enter no último campo grava e recalcula  F11 datas  Esc sai do ganho\n";
         // The locals start as a blank record's fields, texts at their stored widths.
         const store::Imp07Record blank;
         for (const LayoutItem& it : items) {
@@ -339,12 +452,61 @@ public:
         return def;
     }
 
+    // A code chosen from a pick list; 0 when left with Esc (or without a screen).
+    int pick(const std::string& title, const std::vector<tax::Choice>& choices) {
+        if (!ui_ || choices.empty()) return 0;
+        std::vector<std::string> lines;
+        for (const tax::Choice& c : choices) lines.push_back(c.line);
+        const int chosen = pick_list(*ui_, title, lines);
+        return chosen >= 1 ? choices[std::size_t(chosen - 1)].code : 0;
+    }
+    // VAL_ANTE (1) or VAL_DIFE (2) of an earlier-year sale: with brokerage, the brokerage (and
+    // for property the applied amount) already deducted before 2020 asked first; Esc refuses
+    // the value and nothing changes.
+    bool earlier_values(int which, double value) {
+        tax::Gain w = g;
+        if (tax::asks_earlier_deductions(w) && ui_) {
+            const bool property = w.kind() == tax::GAIN_PROPERTY && to_cents(w.r.VAL_PARTE) > 0;
+            Value brokerage(w.r.CORR_ANTE), applied(w.r.APLI_ANTE);
+            const double ante = which == 1 ? value : w.r.VAL_ANTE, dife = which == 2 ? value : w.r.VAL_DIFE;
+            const std::string title =
+                cp("Recebido antes de ") + std::to_string(year::NANOANTER) + " R$ " + tax::gain_money(std::max(ante - dife, 0.0));
+            for (;;) {
+                std::vector<EntryField> fields = {{"Corretagem abatida antes", &brokerage, kMoney, ""}};
+                if (property) fields.push_back({cp("Aplicação em outro imóvel antes"), &applied, kMoney, ""});
+                if (!entry_dialog(*ui_, title, fields)) return false;
+                if (!tax::CONF_ANTE(e_, w, 1, brokerage.number())) continue;
+                if (property && !tax::CONF_ANTE(e_, w, 2, applied.number())) continue;
+                break;
+            }
+            w.r.CORR_ANTE = brokerage.number();
+            if (property) w.r.APLI_ANTE = applied.number();
+        }
+        if (!tax::CALCINVER(e_, w, lots, which, value)) return false;
+        g = std::move(w);
+        return true;
+    }
+
     Declaration* d_;
     GainChoice c_;
     tax::GainEnv e_;
+    Ui* ui_ = nullptr;         // the pick lists and windows of the checks (none: the catalogue)
+    FormRun* run_ = nullptr;   // the form being read
 };
 
 }  // namespace
+
+// F11: the dates of the last sales that used the reinvestment relief and the single-property
+// exemption, which the five-year rules read.
+static void edit_relief_dates(Ui& ui, Declaration& d) {
+    Value relief(d.reg.ULTRESI), single(d.reg.ULTIMOV);
+    if (!entry_dialog(ui, cp("Últimas alienações de imóvel"),
+                      {{cp("Última venda com aplicação em outro imóvel (Lei 11.196)"), &relief, "@D", ""},
+                       {cp("Última venda de único imóvel com isenção"), &single, "@D", ""}}))
+        return;
+    d.reg.ULTRESI = relief.date();
+    d.reg.ULTIMOV = single.date();
+}
 
 FormDef gain_form(const GainChoice& c) { return std::make_shared<GainEditor>(nullptr, c)->form(); }
 
@@ -369,20 +531,45 @@ void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
     FormEnv fe(ed.env.ui, d, ed.env.services);
     FormRun f(fe, g.form());
     f.screen_keys = false;
+    f.extra_exit_keys = {keys::kF11};
+    g.ui_ = &ed.env.ui;
+    g.run_ = &f;
+    f.builder = [editor](FormRun& run) {
+        FormDef def = editor->form();
+        editor->to_locals(run);
+        return def;
+    };
     g.to_locals(f);
     f.open();
     int start = 0;
     for (;;) {
         f.paint_values();
         const FormRead r = f.read(start);
+        g.to_locals(f);
+        if (r.key == keys::kF11 && !r.escaped) {
+            edit_relief_dates(ed.env.ui, d);
+            g.e_ = tax::gain_env(d);
+            start = r.position;
+            continue;
+        }
         if (r.escaped) {
             if (tax::leave_gain(d, g.g, g.lots)) break;
             start = r.position;
             continue;
         }
-        // The last field passed: the gain completed, stored and shown again.
+        // The last field passed: the gain completed, its lots and its receipts typed in their
+        // grids, stored and shown again.
         tax::complete_gain(d, g.g, g.lots);
+        if (g.g.in_lots()) {
+            lots_grid(fe, g.e_, g.g, g.lots);
+            tax::complete_gain(d, g.g, g.lots);
+        }
+        if (g.g.instalments()) {
+            receipts_grid(fe, g.e_, g.g);
+            tax::complete_gain(d, g.g, g.lots);
+        }
         g.to_locals(f);
+        f.paint();
         start = 0;
     }
     f.close();

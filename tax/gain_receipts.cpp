@@ -152,6 +152,37 @@ void accept_receipt(const GainEnv& e, Gain& g, int month, double brokerage, doub
     FX_GANHO(e, g, month);
 }
 
+std::vector<MonthField> receipt_columns(const Gain& g) {
+    using F = MonthField;
+    std::vector<F> c = {F::VAL_TRI, F::IMP_DEV, F::DIA_REC, g.abroad() ? F::REC_USA : F::REC_MES};
+    const bool brokerage_left = to_cents(brokerage_of_year(g)) > 0;
+    if (g.abroad()) {
+        c.insert(c.end(), {F::VAL_USA, F::IMP_PAG, F::IMP_LEI, F::VAL_COR});
+    } else if (g.kind() == GAIN_PROPERTY) {
+        c.push_back(F::IMP_PAG);
+        if (brokerage_left) c.push_back(F::VAL_COR);
+        c.push_back(F::VAL_A31);
+    } else if (g.shares()) {
+        c.push_back(F::IMP_PAG);
+        if (brokerage_left) c.push_back(F::VAL_COR);
+        c.push_back(F::IMP_LEI);
+    } else {
+        c.insert(c.end(), {F::IMP_PAG, F::VAL_COR});
+    }
+    return c;
+}
+
+bool receipt_typed(MonthField f) { return f != MonthField::VAL_TRI && f != MonthField::IMP_DEV; }
+
+bool receipt_cell(const GainEnv& e, Gain& g, int month, MonthField f, double value) {
+    if (month < 1 || month > 12 || !receipt_typed(f)) return false;
+    if (f == MonthField::DIA_REC && !CONF_DIA(e, int(value), month)) return false;
+    if (f == MonthField::VAL_COR && !CONF_LIM(e, g, month, value)) return false;
+    month_field(g.r, f, month) = f == MonthField::VAL_USA ? ROUND(value, 4) : ROUND(value, f == MonthField::DIA_REC ? 0 : 2);
+    FX_GANHO(e, g, month);
+    return true;
+}
+
 bool CONF_DIA(const GainEnv& e, int day, int month) {
     if (day == 0) return true;
     bool ok = day >= 1 && day <= 28;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "tax/capital_gains.h"
 
@@ -39,6 +40,21 @@ void applied_notice(const GainEnv& e, const Gain& g, int month, double applied);
 void tax_paid_notice(const GainEnv& e, const Gain& g, int month, double paid);
 // The confirmed brokerage, applied amount and tax paid written into the month, and FX_GANHO.
 void accept_receipt(const GainEnv& e, Gain& g, int month, double brokerage, double applied, double paid);
+
+// The columns of the receipts grid after the month: the taxable gain and the tax due of the
+// month (computed), the day and the amount received (REC_USA, in dollars, abroad), then by
+// kind: real property the tax paid, the brokerage (while some is left to deduct) and the amount
+// applied to another property; a movable asset in Brazil the tax paid and the brokerage; an
+// asset abroad the dollar rate, the tax paid, the tax paid abroad and the brokerage in dollars;
+// shares the tax paid, the brokerage (while some is left) and the tax withheld; other holdings
+// and currency the tax paid and the brokerage.
+std::vector<MonthField> receipt_columns(const Gain& g);
+// Whether a column is typed (all but the taxable gain and the tax due).
+bool receipt_typed(MonthField f);
+// A cell typed in `month`: a wrong day (CONF_DIA) or a brokerage above what is left (CONF_LIM)
+// is refused and nothing changes; otherwise the value is stored and the month recomputed
+// (FX_GANHO). An amount received is then confirmed with PEGA_VALOR's proposal (accept_receipt).
+bool receipt_cell(const GainEnv& e, Gain& g, int month, MonthField f, double value);
 
 // CONF_DIA: a day of receipt of `month` of 2020 (0: not given); refused with "Atenção. Dia
 // errado para pagamento".

@@ -1,5 +1,6 @@
 #include "tax/gain_rules.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/cp850.h"
@@ -7,6 +8,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "entry/ids.h"
 #include "tax/gain_receipts.h"
 #include "tax/list_scan.h"
 
@@ -392,6 +394,89 @@ bool VER_GAN(const GainEnv& e, const Gain& g, CostLot& lot, std::string_view col
         return true;
     }
     return true;
+}
+
+bool VARIOSCPF(const GainEnv& e, Gain& g, std::string_view value) {
+    if (!is_yes_no(value)) {
+        rule_error(e, cp("Informe com S (Sim) ou N(Não)  \nse serão mais que um adquirente"));
+        return false;
+    }
+    g.r.MAISDE1 = std::string(1, flag(value));
+    return true;
+}
+
+namespace {
+
+// An item of the buyers' text without its dots, hyphens and slashes.
+std::string bare_id(std::string_view item) {
+    std::string out;
+    for (char c : item)
+        if (c != '.' && c != '-' && c != '/' && c != ' ') out += c;
+    return out;
+}
+
+bool all_digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A CPF or a CNPJ whose check digits are right.
+bool valid_identifier(const std::string& digits) {
+    if (!all_digits(digits)) return false;
+    if (digits.size() == 11) return digits.substr(9) == cpf_check_digits(digits.substr(0, 9));
+    if (digits.size() == 14) return digits.substr(12) == cnpj_check_digits(digits.substr(0, 12));
+    return false;
+}
+
+}  // namespace
+
+bool CHECANOME(const GainEnv& e, Gain& g, std::string_view value) {
+    const std::string text = trim(value);
+    if (text.find(',') == std::string::npos) {
+        rule_error(e, cp("Escolhendo vários adquirentes é necessário preencher\n") +
+                          cp("ao menos um CPF e um nome separado por uma virgula! "));
+        return false;
+    }
+    std::vector<std::string> items;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = text.find(',', from)) != std::string::npos; from = comma + 1)
+        items.push_back(trim(text.substr(from, comma - from)));
+    // What follows the last comma is an item too when something was typed there.
+    if (!trim(text.substr(from)).empty()) items.push_back(trim(text.substr(from)));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string bare = bare_id(items[i]);
+        if (i % 2 == 0) {
+            if (!valid_identifier(bare)) {
+                rule_error(e, cp("Atenção! Sempre digitar primeiro o CPF e depois o Nome"));
+                return false;
+            }
+        } else if (bare.empty() || all_digits(bare)) {
+            rule_error(e, cp("Atenção! Após o CPF deve ser o Nome do adquirente!\nNão pode ser invertido nome e depois CPF "));
+            return false;
+        }
+    }
+    if (items.size() % 2 == 1) {
+        rule_error(e, cp("Esta faltando um nome após o último CPF/CNPJ"));
+        return false;
+    }
+    g.r.CPFNOME = text;
+    return true;
+}
+
+std::vector<Choice> nature_choices(const GainEnv& e, const Gain& g) {
+    std::vector<Choice> out;
+    const bool estate_only = e.final_estate && (g.kind() == GAIN_PROPERTY || g.kind() == GAIN_MOVABLE);
+    for (int code = 1; code <= nature_limit(g); ++code) {
+        if (estate_only && code != 12) continue;
+        const std::string text = nature_text(g, code);
+        if (!text.empty()) out.push_back({code, STRZERO(code, 2) + " = " + text});
+    }
+    return out;
+}
+
+std::vector<Choice> operation_choices() {
+    std::vector<Choice> out;
+    for (int code = 1; code <= 4; ++code) out.push_back({code, holding_operation_text(code)});
+    return out;
 }
 
 std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/value.h"
 #include "tax/capital_gains.h"
@@ -56,6 +57,24 @@ bool VE_LETRAN(const GainEnv& e, Gain& g, CostLots& lots, std::string_view field
 // VER_GAN: a column of the cost-lot editor: TIPO_ACAO (kind of share, LOTE its text), TIPO_OPER
 // (movement; LOTE for currency), DATA_CUST (dates the reductions cannot use are told).
 bool VER_GAN(const GainEnv& e, const Gain& g, CostLot& lot, std::string_view column, const Value& value);
+// VARIOSCPF: MAISDE1, whether the sale has more than one buyer ("S"/"N"); anything else is
+// refused with a message.
+bool VARIOSCPF(const GainEnv& e, Gain& g, std::string_view value);
+// CHECANOME: the several buyers (CPFNOME), each CPF or CNPJ with its dots followed by a comma, its
+// name and a comma: identifiers with valid check digits in the odd places, names in the even
+// ones, a name after the last identifier. Refused with a message; accepted, CPFNOME holds it.
+bool CHECANOME(const GainEnv& e, Gain& g, std::string_view value);
+
+// The pick lists of an empty or unknown code: the natures of the gain's kind ("nn = text"; in
+// a final estate declaration only 12 for property and movable assets) and a holding's
+// operations, each with its code.
+struct Choice {
+    int code = 0;
+    std::string line;  // code page 850
+};
+std::vector<Choice> nature_choices(const GainEnv& e, const Gain& g);
+std::vector<Choice> operation_choices();
+
 // FILTRA_TEXTO: the asset's description without punctuation, at most 15 words, padded to 150;
 // a change is told.
 std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text);

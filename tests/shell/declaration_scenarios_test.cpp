@@ -729,8 +729,8 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
 // exclusively-taxed income of the summary following; saved and opened again, the same.
 TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
     run({kClient, "s", kEsc, kF8, kEnter,
-         // Single property N, small value N, nature 1 (sale), the buyer, the description.
-         "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
+         // Single property N, small value N, nature 1 (sale), one buyer, the buyer, the description.
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "200000", kEnter,
          // No reinvestment, cash acquisition, cash sale, nothing paid: the gain is completed.
@@ -769,7 +769,7 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
 // number goes to the next new gain.
 TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
     const auto gain_with_buyer = [](const char* cpf) {
-        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, cpf, kEnter, kEsc};
+        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, kEnter, cpf, kEnter, kEsc};
     };
     std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
     for (const char* cpf : {"22233344405", "52998224725"}) {
@@ -796,7 +796,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
 // A question of a field's check cancelled with Esc: the value is refused and nothing it would
 // have implied is kept; the gain left afterwards holds what was accepted before.
 TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
-    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "22233344405", kEnter, "COMPRADOR",
+    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
          kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
          kEsc});
     EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
@@ -812,7 +812,7 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
 TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
          kEsc});
-    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, "52998224725", kEnter,
+    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
                     kEsc, kSnap, kEsc, kEsc, "s", kEsc});
     run_menu([](DeclarationMenu& menu) { menu.open_screen_at(8, 0, 0, 85); });
     ASSERT_EQ(snaps.size(), 1u);
@@ -891,4 +891,144 @@ TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
     EXPECT_TRUE(shows(0, "Item│ Discriminação")) << snaps[0];
     EXPECT_TRUE(saw("Informe no Campo ao lado o Código do País"));
     EXPECT_EQ(trim(record(4, kClient)["I7_7"].text()), "S");
+}
+
+// Option 81: a property sold in instalments, its receipts typed in the grid the completed form
+// opens: May with the brokerage proposed in full, June with none left, the sale then fully
+// received; the months, the year's totals and the date of the final instalment are stored, and
+// the form opened again after saving shows them.
+TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 with 10,000.00 brokerage, cost 200,000.00.
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "10000", kEnter, "200000", kEnter,
+         // No reinvestment, cash acquisition, received in instalments: the grid opens on January's amount.
+         "N", kEnter, "N", kEnter, "S", kEnter,
+         // May: 100,000.00, the brokerage proposed (10,000.00) and no tax paid confirmed, the
+         // month's tax told; the day 10 (two digits end the cell).
+         kDown, kDown, kDown, kDown, "100000", kEnter, kEnter, kEnter, kEnter, kLeft, "10",
+         // June: 400,000.00, no brokerage left; the day 15. The grid left.
+         kDown, kRight, "400000", kEnter, kEnter, kEnter, kEnter, kLeft, "15", kSnap, kEsc,
+         // The form again; left, the list left, the declaration saved and left.
+         kEsc, kEsc, kEsc, "s",
+         // Opened again: the gain's form.
+         kClient, kF8, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("O Imposto devido nesse mês é R$"));
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(trim(gain["VEN_PRAZO"].text()), "S");
+    EXPECT_CENTS(gain["REC_MES05"].number(), 100000);
+    EXPECT_CENTS(gain["REC_MES06"].number(), 400000);
+    EXPECT_EQ(int(gain["DIA_REC05"].number()), 10);
+    EXPECT_EQ(int(gain["DIA_REC06"].number()), 15);
+    EXPECT_CENTS(gain["VAL_COR05"].number(), 10000);
+    EXPECT_CENTS(gain["VAL_COR06"].number(), 0);
+    EXPECT_CENTS(gain["VAL_RECOL"].number(), 500000);
+    EXPECT_EQ(gain["DATA_PAR"].date(), Date::from_dmy(15, 6, 2020));
+    // Each month carries its part of the gain: the net receipt at the sale's taxable percentage.
+    const double percent = gain["PER_TRI"].number(), rate = gain["PERIMP"].number();
+    ASSERT_GT(percent, 0);
+    const double may = DESPREZA(90000 * percent / 100, 14, 2), june = DESPREZA(400000 * percent / 100, 14, 2);
+    EXPECT_CENTS(gain["VAL_TRI05"].number(), may);
+    EXPECT_CENTS(gain["VAL_TRI06"].number(), june);
+    EXPECT_CENTS(gain["IMP_DEV05"].number(), DESPREZA(may * rate / 100, 14, 2));
+    EXPECT_CENTS(gain["VAL_TRIBU"].number(), may + june);
+    EXPECT_CENTS(gain["VAL_IMPOSP"].number(), gain["IMP_DEV05"].number() + gain["IMP_DEV06"].number());
+    for (int m : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12})
+        EXPECT_CENTS(gain["REC_MES" + STRZERO(m, 2)].number(), 0) << m;
+    ASSERT_EQ(snaps.size(), 2u);
+    // The grid shows the total received; the form opened again the receipts of the year and the
+    // date of the final instalment.
+    EXPECT_TRUE(shows(0, "500.000,00")) << snaps[0];
+    EXPECT_TRUE(shows(1, "15/06/2020")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Valores  2020      500.000,00")) << snaps[1];
+}
+
+// Option 81: a property bought in two lots; completing the form opens the lot editor on the
+// first lot (the form's cost and acquisition date), the second is typed, and the cost of the
+// sale is their sum, each lot keeping its share.
+TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "100000", kEnter,
+         // No reinvestment, acquisition in lots, cash sale, nothing paid: the lot editor.
+         "N", kEnter, "S", kEnter, "N", kEnter, "0", kEnter,
+         // The second lot: a full date ends its cell.
+         kDown, "15032005", kRight, "150000", kEnter, kSnap, kEsc, kSnap,
+         // The form, the list and the declaration left, saved.
+         kEsc, kEsc, kEsc, "s", kEsc});
+    const auto lots = records(8, kClient);
+    ASSERT_EQ(lots.size(), 2u);
+    EXPECT_CENTS(lots[0].at("VALOR_CUST").number(), 100000);
+    EXPECT_EQ(lots[0].at("DATA_CUST").date(), Date::from_dmy(15, 3, 2000));
+    EXPECT_CENTS(lots[1].at("VALOR_CUST").number(), 150000);
+    EXPECT_EQ(lots[1].at("DATA_CUST").date(), Date::from_dmy(15, 3, 2005));
+    EXPECT_NEAR(lots[0].at("PER_CUST").number(), 40, 1e-6);
+    EXPECT_NEAR(lots[1].at("PER_CUST").number(), 60, 1e-6);
+    auto gain = record(7, kClient);
+    EXPECT_EQ(trim(gain["PARCOMPRA"].text()), "S");
+    EXPECT_CENTS(gain["CUS_ATUAL"].number(), 250000);
+    ASSERT_EQ(snaps.size(), 2u);
+    EXPECT_TRUE(shows(0, "150.000,00")) << snaps[0];
+    // Back on the form, the cost of acquisition is the lots' sum.
+    EXPECT_TRUE(shows(1, "Custo de aquisição      250.000,00")) << snaps[1];
+}
+
+// Option 81: an empty nature offers the list of natures; several buyers are typed as pairs of
+// identifier and name; F11 records the date of the last sale that used the reinvestment relief.
+TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         // Single property N, small value N, no nature: the list, its second line (expropriation).
+         "N", kEnter, "N", kEnter, kEnter, kDown, kEnter,
+         // Several buyers: the row of buyers is drawn again; a name before its CPF is refused.
+         "S", kEnter, "FULANO,111.444.777-35,", kEnter, kEnter, kHome, ctrl_letter('Y'),
+         "111.444.777-35,FULANO,222.333.444-05,CICLANO,", kEnter,
+         // F11: the last sale with the reinvestment relief on 10/05/2017.
+         kF11, "10052017", kEnter, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("Atenção! Sempre digitar primeiro o CPF e depois o Nome"));
+    const auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(int(gain.at("CODNATUR").number()), 2);
+    EXPECT_EQ(trim(gain.at("NATUOPER").text()), "Desapropriacao");
+    EXPECT_EQ(trim(gain.at("MAISDE1").text()), "S");
+    EXPECT_EQ(trim(gain.at("CPFNOME").text()), "111.444.777-35,FULANO,222.333.444-05,CICLANO,");
+    EXPECT_EQ(record(9, kClient).at("ULTRESI").date(), Date::from_dmy(10, 5, 2017));
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Adquirentes 111.444.777-35,FULANO")) << snaps[0];
+}
+
+// Option 81: a property sold in 2018 whose instalments are received in 2020: the taxable
+// percentage, the sale value of that year and the value still deferred at the end of 2019 are
+// typed; the grid's receipt carries its share of the gain and the rest stays deferred to 2021.
+TEST_F(ScenarioTest, AnEarlierYearSaleReceivedIn2020) {
+    run({kClient, "s", kEsc, kF8, kEnter,
+         "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
+         // Sold on 10/05/2018: instalments of an earlier sale, 40 % taxable.
+         "15032000", kEnter, "10052018", kEnter, "s", "40", kEnter,
+         "300000", kEnter, "0", kEnter, "100000", kEnter, "N", kEnter, "N", kEnter,
+         // Sold for 300,000.00, 200,000.00 still deferred, declared in the assets; the earlier gain kept.
+         "300000", kEnter, "200000", kEnter, "S", kEnter, kEnter,
+         // March: 50,000.00 received on the 10th, no brokerage, no tax paid.
+         kDown, kDown, "50000", kEnter, kEnter, kEnter, kEnter, kLeft, "10", kEsc, kSnap,
+         kEsc, kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("indica que esse bem foi vendido em outro exercício"));
+    auto gain = record(7, kClient);
+    ASSERT_FALSE(gain.empty());
+    EXPECT_EQ(trim(gain["VENDAANT"].text()), "S");
+    EXPECT_EQ(trim(gain["VEN_PRAZO"].text()), "S");
+    EXPECT_EQ(trim(gain["FOIDIFE"].text()), "S");
+    EXPECT_NEAR(gain["PER_TRI"].number(), 40, 1e-6);
+    EXPECT_CENTS(gain["VAL_ANTE"].number(), 300000);
+    EXPECT_CENTS(gain["VAL_DIFE"].number(), 200000);
+    EXPECT_GT(gain["GANHOAN"].number(), 0);
+    EXPECT_CENTS(gain["REC_MES03"].number(), 50000);
+    EXPECT_EQ(int(gain["DIA_REC03"].number()), 10);
+    EXPECT_CENTS(gain["VAL_TRI03"].number(), 20000);  // 50,000.00 x 40 %
+    EXPECT_CENTS(gain["IMP_DEV03"].number(), 3000);   // at 15 %
+    EXPECT_CENTS(gain["VAL_RECOL"].number(), 50000);
+    EXPECT_TRUE(gain["DATA_PAR"].date().empty());
+    // Still deferred to 2021: 150,000.00.
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_TRUE(shows(0, "Diferido 2020      150.000,00")) << snaps[0];
+    EXPECT_CENTS(record(1, kClient).at("VALFUTUR").number(), 0);  // declared in the assets of 2019
 }

@@ -5,6 +5,7 @@
 #include "core/operator.h"
 #include "tax/capital_gains.h"
 #include "tax/gain_receipts.h"
+#include "tax/gain_rules.h"
 #include "tests/tax/gain_builders.h"
 
 namespace tarvo::tax::test {
@@ -289,6 +290,140 @@ TEST(GainReceipts, FieldsTypedForEachKindOfSale) {
     }
     earlier.r.CODNATUR = 3;  // real-estate fund units: no earlier gain
     EXPECT_FALSE(VEDIFE(earlier, "GANHOAN"));
+}
+
+
+TEST(GainReceipts, GridColumnsByKindOfSale) {
+    using F = MonthField;
+    const std::vector<F> head = {F::VAL_TRI, F::IMP_DEV, F::DIA_REC, F::REC_MES};
+    struct Case { const char* what; int kind, part; double brokerage, before; bool abroad, earlier; std::vector<F> tail; };
+    const Case cases[] = {
+        {"property with brokerage", GAIN_PROPERTY, 0, 500, 0, false, false, {F::IMP_PAG, F::VAL_COR, F::VAL_A31}},
+        {"property without", GAIN_PROPERTY, 0, 0, 0, false, false, {F::IMP_PAG, F::VAL_A31}},
+        {"property, brokerage used up before 2020", GAIN_PROPERTY, 0, 500, 500, false, true, {F::IMP_PAG, F::VAL_A31}},
+        {"property, some left", GAIN_PROPERTY, 0, 500, 200, false, true, {F::IMP_PAG, F::VAL_COR, F::VAL_A31}},
+        {"movable in Brazil", GAIN_MOVABLE, 0, 0, 0, false, false, {F::IMP_PAG, F::VAL_COR}},
+        {"shares with brokerage", GAIN_HOLDING, 1, 500, 0, false, false, {F::IMP_PAG, F::VAL_COR, F::IMP_LEI}},
+        {"shares without", GAIN_HOLDING, 1, 0, 0, false, false, {F::IMP_PAG, F::IMP_LEI}},
+        {"quotas", GAIN_HOLDING, 2, 0, 0, false, false, {F::IMP_PAG, F::VAL_COR}},
+    };
+    for (const auto& c : cases) {
+        Gain g = instalment_sale(c.kind, 100000, 40);
+        g.r.TIPOPART = c.part;
+        g.r.VAL_CORR = c.brokerage;
+        g.r.CORR_ANTE = c.before;
+        g.r.VENDAANT = c.earlier ? "S" : "N";
+        std::vector<F> expected = head;
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(receipt_columns(g), expected) << c.what;
+    }
+    // Abroad the amount is in dollars, with the rate of the day and the tax paid abroad.
+    Gain abroad = instalment_sale(GAIN_MOVABLE, 0, 40);
+    sold_abroad(abroad);
+    EXPECT_EQ(receipt_columns(abroad), (std::vector<F>{F::VAL_TRI, F::IMP_DEV, F::DIA_REC, F::REC_USA, F::VAL_USA,
+                                                      F::IMP_PAG, F::IMP_LEI, F::VAL_COR}));
+}
+
+// A cell typed in the grid: refused, nothing of the gain changes; accepted, the month follows.
+TEST(GainReceipts, CellsTypedInTheGrid) {
+    struct Case { MonthField field; int month; double value; bool ok; const char* told; };
+    const Case cases[] = {
+        {MonthField::DIA_REC, 2, 29, true, nullptr},
+        {MonthField::DIA_REC, 2, 30, false, "Atenção. Dia errado para pagamento"},
+        {MonthField::DIA_REC, 4, 31, false, "Atenção. Dia errado para pagamento"},
+        {MonthField::VAL_COR, 4, 300, true, nullptr},
+        {MonthField::VAL_COR, 4, 300.01, false, "O valor máximo a ser lançado como corretagem é R$ 300,00"},
+        {MonthField::VAL_TRI, 4, 1, false, nullptr},  // computed, never typed
+        {MonthField::REC_MES, 4, 5000, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        Gain g = instalment_sale(GAIN_MOVABLE, 100000, 40);
+        g.r.VAL_CORR = 1000;
+        receive(g, 2, 10000, 5, 700);
+        receive(g, 4, 10000, 5, 0);
+        ScriptedOperator op;
+        GainEnv e;
+        e.op = &op;
+        const Gain before = g;
+        EXPECT_EQ(receipt_cell(e, g, c.month, c.field, c.value), c.ok) << int(c.field) << " " << c.value;
+        if (c.told) {
+            EXPECT_TRUE(op.saw(cp(c.told))) << c.value;
+        }
+        if (!c.ok) {
+            EXPECT_CENTS(month_field(g.r, c.field, c.month), month_field(before.r, c.field, c.month));
+            continue;
+        }
+        EXPECT_CENTS(month_field(g.r, c.field, c.month), c.value);
+        // The month's taxable gain follows what was typed: (received - brokerage) x 40 %.
+        const double net = month_field(g.r, MonthField::REC_MES, c.month) - month_field(g.r, MonthField::VAL_COR, c.month);
+        EXPECT_CENTS(month_field(g.r, MonthField::VAL_TRI, c.month), net * 0.40) << int(c.field);
+    }
+}
+
+TEST(GainReceipts, SeveralBuyersAsIdentifierAndNamePairs) {
+    struct Case { const char* typed; const char* told; };
+    const Case cases[] = {
+        {"111.444.777-35,FULANO,", nullptr},
+        {"111.444.777-35,FULANO,11.222.333/0001-81,EMPRESA,", nullptr},
+        {"111.444.777-35,FULANO,222.333.444-05,CICLANO", nullptr},  // the last comma may be missing
+        {"111.444.777-35 FULANO", "Escolhendo vários adquirentes é necessário preencher"},
+        {"FULANO,111.444.777-35,", "Atenção! Sempre digitar primeiro o CPF e depois o Nome"},
+        {"111.444.777-36,FULANO,", "Atenção! Sempre digitar primeiro o CPF e depois o Nome"},  // check digit
+        {",FULANO,", "Atenção! Sempre digitar primeiro o CPF e depois o Nome"},
+        {"111.444.777-35,222.333.444-05,", "Atenção! Após o CPF deve ser o Nome do adquirente!"},
+        {"111.444.777-35,FULANO,222.333.444-05,", "Esta faltando um nome após o último CPF/CNPJ"},
+    };
+    for (const auto& c : cases) {
+        ScriptedOperator op;
+        GainEnv e;
+        e.op = &op;
+        Gain g = sale(GAIN_PROPERTY, 100000);
+        g.r.CPFNOME = "kept";
+        EXPECT_EQ(CHECANOME(e, g, c.typed), c.told == nullptr) << c.typed;
+        if (c.told) {
+            EXPECT_TRUE(op.saw(cp(c.told))) << c.typed;
+            EXPECT_EQ(g.r.CPFNOME, "kept") << c.typed;
+        } else {
+            EXPECT_EQ(g.r.CPFNOME, c.typed);
+            EXPECT_TRUE(op.events().empty()) << c.typed;
+        }
+    }
+    ScriptedOperator op;
+    GainEnv e;
+    e.op = &op;
+    Gain g = sale(GAIN_PROPERTY, 100000);
+    g.r.MAISDE1 = "N";
+    EXPECT_FALSE(VARIOSCPF(e, g, "X"));
+    EXPECT_TRUE(op.saw(cp("se serão mais que um adquirente")));
+    EXPECT_EQ(g.r.MAISDE1, "N");
+    EXPECT_TRUE(VARIOSCPF(e, g, "s"));
+    EXPECT_EQ(g.r.MAISDE1, "S");
+}
+
+TEST(GainReceipts, PickListsOfNaturesAndOperations) {
+    GainEnv e;
+    Gain property = sale(GAIN_PROPERTY, 100000);
+    const auto natures = nature_choices(e, property);
+    ASSERT_EQ(natures.size(), 12u);
+    EXPECT_EQ(natures.front().line, "01 = Venda");
+    EXPECT_EQ(natures[10].line, "11 = Permuta com Recebime.de Torna");
+    // A movable asset in Brazil has no 11; abroad it goes up to 15.
+    Gain movable = sale(GAIN_MOVABLE, 100000);
+    EXPECT_EQ(nature_choices(e, movable).size(), 11u);
+    sold_abroad(movable);
+    EXPECT_EQ(nature_choices(e, movable).size(), 15u);
+    EXPECT_EQ(nature_choices(e, movable).back().line, "15 = Alienacao de Acoes em Balcao");
+    // A final estate declaration offers only the transmission causa mortis.
+    e.final_estate = true;
+    const auto estate = nature_choices(e, property);
+    ASSERT_EQ(estate.size(), 1u);
+    EXPECT_EQ(estate.front().code, 12);
+    Gain currency = sale(GAIN_CURRENCY, 1000);
+    EXPECT_EQ(nature_choices(e, currency).size(), 47u);
+    const auto operations = operation_choices();
+    ASSERT_EQ(operations.size(), 4u);
+    EXPECT_EQ(operations[1].code, 2);
+    EXPECT_EQ(operations[1].line, "2 Transmissao Causa Mortis");
 }
 
 }  // namespace

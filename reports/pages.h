@@ -14,6 +14,7 @@ namespace tarvo {
 class Declaration;
 namespace store {
 class Access;
+class Table;
 }
 }  // namespace tarvo
 
@@ -90,6 +91,23 @@ void MOSBALAN(PageContext& c);
 // Page 9: warnings and personal notes (ANOTE_ESP). `choice` 0 is the step of the full
 // declaration: nothing without warnings or notes. Answers whether anything was printed.
 bool ANOTE_ESP(PageContext& c, int choice);
+
+// Page 6 (IMPGANHO): the capital-gain statement of every sale, for report 6 only.
+void IMPGANHO(PageContext& c);
+// The statement of the sale on the current record of the gains (table 7), on a new page.
+void gain_statement(PageContext& c, store::Table& gain);
+// The full declaration's statements: the sales of real property, movable assets and holdings.
+void full_gain_statements(PageContext& c);
+// Page 7 (GRV_IMP): the variable-income grids of the titular and the dependants. `choice` 0 is
+// the step of the full declaration: nothing without variable income. Answers whether anything
+// was printed.
+bool GRV_IMP(PageContext& c, int choice);
+// The rural pages of one location ('S' Brazil, 'N' abroad).
+void FAZ_RURAL1(PageContext& c, char location);
+void FAZ_RURAL2(PageContext& c, char location);
+// The rural pages of Brazil and, with the activity abroad, of abroad (nothing without a rural
+// activity): the first page, the second or both.
+void rural_pages(PageContext& c, bool first, bool second);
 
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);

@@ -255,11 +255,12 @@ bool IMPRESSAO(PrintRun& r) {
         }
     }
     if (r.PRIF == 1 && r.ULTF == 6) {
-        // The full declaration also holds the variable-income statement and, for a rural
-        // activity, the rural pages: not printed by this version, and said so at the end.
-        skipped(7);
+        // The full declaration goes on with each sale's statement, the variable income, the
+        // warnings and notes and, for a rural activity, the rural pages.
+        full_gain_statements(c);
+        GRV_IMP(c, 0);
         ANOTE_ESP(c, 0);
-        if (trim(c.d->reg.TEMRURAL) == "S") skipped(14);
+        rural_pages(c, true, true);
     }
     if (r.sel.QUECON == 1 && q != 9 && c.QLIN > 0) {
         r.file.eject();

@@ -50,7 +50,11 @@ void receipt_months(PageContext& c, store::Table& t) {
     PULA_PAG(c, 4);
     ++c.QLIN;
     line(c, 0, "RECEBIMENTOS NO ANO");
-    line(c, 0, "Mes                Valor recebido   Ganho tributavel     Imposto devido       Imposto pago");
+    c.at(0, "Mes");
+    c.at(10, "Valor recebido");
+    c.at(25, "Ganho tributavel");
+    c.at(44, "Imposto devido");
+    line(c, 63, "Imposto pago");
     double sums[4] = {0, 0, 0, 0};
     for (int m = 1; m <= 12; ++m) {
         const double v[4] = {month("REC_MES", m), month("VAL_TRI", m), month("IMP_DEV", m), month("IMP_PAG", m)};
@@ -58,13 +62,13 @@ void receipt_months(PageContext& c, store::Table& t) {
         PULA_PAG(c, 1);
         c.at(0, TRAZ_MES(m));
         for (int i = 0; i < 4; ++i) {
-            put_money(c, 14 + 19 * i, v[i]);
+            put_money(c, 10 + 17 * i, v[i]);
             sums[i] += v[i];
         }
         ++c.QLIN;
     }
     c.at(0, "Total");
-    for (int i = 0; i < 4; ++i) put_money(c, 14 + 19 * i, ROUND(sums[i], 2));
+    for (int i = 0; i < 4; ++i) put_money(c, 10 + 17 * i, ROUND(sums[i], 2));
     ++c.QLIN;
 }
 
@@ -145,17 +149,17 @@ namespace {
 // One person's grid of one kind in two halves of six months, condensed: the rows with a value
 // in some month.
 void rv_grid(PageContext& c, const tax::RvGrid& g, const std::string& heading, int first_row, int last_row) {
-    std::vector<int> rows;
-    for (int r = first_row; r <= last_row; ++r)
-        for (int m = 1; m <= 12; ++m)
-            if (g.at(r, m) != 0) {
-                rows.push_back(r);
-                break;
-            }
-    if (rows.empty()) return;
     const auto& labels = tax::rv_labels(g.kind);
     for (int half = 0; half < 2; ++half) {
-        PULA_PAG(c, int(rows.size()) + 3);
+        std::vector<int> rows;
+        for (int r = first_row; r <= last_row; ++r)
+            for (int m = half * 6 + 1; m <= half * 6 + 6; ++m)
+                if (g.at(r, m) != 0) {
+                    rows.push_back(r);
+                    break;
+                }
+        if (rows.empty()) continue;
+        PULA_PAG(c, int(rows.size()) + 2);
         c.at(0, c.STRING1 + heading);
         for (int i = 0; i < 6; ++i) c.at(32 + 16 * i, pad_left(trim(TRAZ_MES(half * 6 + i + 1)), 15));
         ++c.QLIN;
@@ -167,7 +171,7 @@ void rv_grid(PageContext& c, const tax::RvGrid& g, const std::string& heading, i
             }
             ++c.QLIN;
         }
-        line(c, 0, c.LIN_DIV2);
+        ++c.QLIN;
     }
 }
 
@@ -200,7 +204,6 @@ bool GRV_IMP(PageContext& c, int choice) {
         rv_grid(c, common, "Apuracao do Imposto", 18, tax::RV_ROWS);
         rv_grid(c, fund, CONVCAR(tax::rv_heading('3')), 1, tax::RV_FUND_ROWS);
     }
-    line(c, 0, c.STRING0);
     return true;
 }
 

@@ -40,8 +40,12 @@ void wrapped(PageContext& c, int col, const std::string& text, std::size_t width
 void properties(PageContext& c, char location) {
     line(c, 0, "IDENTIFICACAO DOS IMOVEIS EXPLORADOS");
     const bool ext = abroad(location);
-    if (ext) line(c, 0, "Cod  % Part Cond Nome do Imovel                                 Pais");
-    else line(c, 0, "Cod  % Part Cond Nome do Imovel                        Area (ha) Nro.R.Fed");
+    if (ext) line(c, 0, "Cod % Part Cond Nome do Imovel                                 Pais");
+    else {
+        c.at(0, "Cod % Part Cond Nome do Imovel");
+        c.at(57, "Area (ha)");
+        line(c, 67, "Nro.R.Fed");
+    }
     bool any = false;
     each_record(c, 16, 0, [&](store::Table& t) {
         if (!here(t, location)) return;
@@ -51,14 +55,14 @@ void properties(PageContext& c, char location) {
         c.at(4, transform(t.get("I2R_04"), "@Z 999.99"));
         c.at(13, STR(number(t, "I2R_05"), 1));
         if (ext) {
-            c.at(17, trimmed(t, "I2R_01").substr(0, 45));
+            c.at(16, trimmed(t, "I2R_01").substr(0, 45));
             line(c, 64, trimmed(t, "CODPAIS"));
         } else {
-            c.at(17, trimmed(t, "I2R_01").substr(0, 37));
-            c.at(55, transform(t.get("I2R_02"), "@ez 999,999.9"));
-            line(c, 69, transform(Value(pad_right(trimmed(t, "I2R_03"), 8)), "@r 9999999.9"));
+            c.at(16, trimmed(t, "I2R_01").substr(0, 37));
+            c.at(57, transform(t.get("I2R_02"), "@ez 999,999.9"));  // 9 cells, under "Area (ha)"
+            line(c, 67, transform(Value(pad_right(trimmed(t, "I2R_03"), 8)), "@r 9999999.9"));
         }
-        line(c, 17, "Local: " + trimmed(t, "I2R_06"));
+        line(c, 16, "Local: " + trimmed(t, "I2R_06"));
         if (ext) {
             c.at(4, "Receita " + trim(money(number(t, "RECEXT"))) + "  Despesa " + trim(money(number(t, "DESEXT"))));
             line(c, 44, "Moeda/US$ " + trim(transform(t.get("VALUSE"), "@EZ 99,999.99")) + "  Resultado US$ " +
@@ -72,7 +76,9 @@ void monthly(PageContext& c, const store::Imp15Record& r) {
     PULA_PAG(c, 16);
     ++c.QLIN;
     line(c, 0, "RECEITAS E DESPESAS MENSAIS");
-    line(c, 0, "Mes                    Receitas           Despesas");
+    c.at(0, "Mes");
+    c.at(18, "Receitas");
+    line(c, 37, "Despesas");
     double revenue = 0, expenses = 0;
     for (int m = 1; m <= 12; ++m) {
         const double in = r.get("I3_" + STRZERO(m, 2) + "OR").number();
@@ -121,13 +127,16 @@ const char* const kSpecies[5] = {"Bovinos e Bufalinos", "Suinos", "Caprinos e Ov
 
 void herd(PageContext& c, const store::Imp15Record& r) {
     line(c, 0, "MOVIMENTACAO DO REBANHO (quantidade de animais)");
-    line(c, 0, "Especie                     Est.Inicial Aquisicoes Nascimentos Cons/Perdas  Vendas  Est.Final");
+    static const int cols[6] = {28, 37, 46, 55, 64, 73};
+    static const char* const headings[6] = {"Inicial", "Compras", "Nascim.", "Consumo", "Vendas", "Final"};
+    c.at(0, "Especie");
+    for (int k = 0; k < 6; ++k) c.at(cols[k] + 7 - int(std::string_view(headings[k]).size()), headings[k]);
+    ++c.QLIN;
     const auto& species = tax::herd_species();
     for (std::size_t i = 0; i < species.size(); ++i) {
         std::string name = kSpecies[i];
         if (i == 4 && !trim(r.I7_V1).empty()) name += ": " + trim(r.I7_V1);
         c.at(0, name.substr(0, 27));
-        static const int cols[6] = {28, 40, 51, 63, 75, 84};
         for (int k = 1; k <= 6; ++k) {
             const double n = k <= 5 ? r.get("I7_" + std::to_string(k) + species[i]).number()
                                     : tax::herd_final(r, species[i]);
@@ -142,8 +151,9 @@ void assets(PageContext& c, char location) {
     ++c.QLIN;
     line(c, 0, "BENS DA ATIVIDADE RURAL");
     const bool ext = abroad(location);
-    line(c, 0, std::string("Item Cod  Discriminacao                                        Valor em R$") +
-                   (ext ? " Pais" : " St"));
+    c.at(0, "Item Cod Discriminacao");
+    c.at(57, "Valor em R$");
+    line(c, 73, ext ? "Pais" : "St");
     bool any = false;
     double total = 0;
     each_record(c, 17, 0, [&](store::Table& t) {
@@ -178,10 +188,10 @@ void debts(PageContext& c, char location) {
     if (trim(s.DecFinal) == "S") first = " Data Partilha", second = " Val. Transf. ";
     else if (trim(s.DecSaida) == "S") second = "Dt.Nao Resid.";
     c.at(0, c.STRING1 + "Item Discriminacao");
-    c.at(60, pad_left(first, 18));
-    c.at(79, pad_left(second, 18));
-    c.at(98, pad_left("Pago em 20" + std::string(year::CANOANTER), 18));
-    line(c, 117, pad_left("Amortizado", 18));
+    c.at(60, pad_left(first, 14));
+    c.at(79, pad_left(second, 14));
+    c.at(98, pad_left("Pago em 20" + std::string(year::CANOANTER), 14));
+    line(c, 117, pad_left("Amortizado", 14));
     bool any = false;
     each_record(c, 18, 0, [&](store::Table& t) {
         if (!here(t, location)) return;
@@ -197,7 +207,7 @@ void debts(PageContext& c, char location) {
         ++c.QLIN;
     });
     if (!any) {
-        line(c, 0, "Sem informacoes" + c.STRING0);
+        line(c, 0, "Sem informacoes");
         return;
     }
     c.at(5, "TOTAL");
@@ -205,7 +215,7 @@ void debts(PageContext& c, char location) {
     put_money(c, 79, sums.now);
     put_money(c, 98, sums.paid);
     put_money(c, 117, sums.amortised);
-    line(c, 136, c.STRING0);
+    ++c.QLIN;
 }
 
 }  // namespace

@@ -99,9 +99,9 @@ protected:
     }
 
     // The pages of a run over the folder's only client, as they come out on paper.
-    std::string printed(int page_choice, const std::string& option = {}) {
+    std::string printed(int page_choice, const std::string& option = {}, int report = 1) {
         PrintSelection sel;
-        sel.QUEIMP = 1;
+        sel.QUEIMP = report;
         sel.QUEPAG = page_choice;
         sel.QUECON = 3;
         sel.MOSIMP = sel.MOSTEL = "N";
@@ -332,6 +332,91 @@ TEST_F(DeclarationTest, ALongAssetIsNotSplitAcrossSheets) {
     EXPECT_EQ(next[8].substr(0, 8), "SUBTOTAL") << out;
     EXPECT_NE(next[8].find("6.000,00"), std::string::npos) << next[8];
     EXPECT_EQ(next[9].substr(0, 11), "   7   99  ") << out;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+// A small declaration with one property sale, one month of stock trades that absorbs the loss
+// carried from the year before, and a rural year in Brazil.
+class OtherPagesTest : public DeclarationTest {
+protected:
+    void add_client() {
+        add(9, cpf, {{"NOMECONTR", Value("MARIA DA SILVA")}, {"UF", Value("SP")}, {"USAPADRAO", Value("S")},
+                     {"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value("14:30:00")},
+                     {"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"RUX_EXTER", Value("N")}});
+        add(1, cpf, {{"INDALERTA", Value(10)}});
+        // The sale of a house paid in full in August (the results as its form stored them).
+        add(7, cpf, {{"CPFALIEN", Value(cpf)}, {"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)},
+                     {"ESPC_BEM", Value("CASA RESIDENCIAL")}, {"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS PALMEIRAS")},
+                     {"NUMIMO", Value("50")}, {"BAIRIMO", Value("JARDIM")}, {"MUNICIMO", Value("CAMPINAS")},
+                     {"UFIMO", Value("SP")}, {"CODNATUR", Value(1)}, {"NATUOPER", Value("Venda")},
+                     {"MAISDE1", Value("N")}, {"CPFADQ", Value("222.333.444-05")}, {"NOME_ADQ", Value("JOSE COMPRADOR")},
+                     {"DATA_ADQ", Value(Date::from_dmy(15, 4, 2010))}, {"DATA_ALI", Value(Date::from_dmy(10, 8, 2020))},
+                     {"VAL_ALI", Value(500000.0)}, {"CUS_ATUAL", Value(300000.0)}, {"GAN_TRIV", Value(200000.0)},
+                     {"PERIMP", Value(15.0)}, {"VAL_IMPOSV", Value(30000.0)}, {"IMPPAGO", Value(30000.0)},
+                     {"REC_MES08", Value(500000.0)}, {"VAL_TRI08", Value(200000.0)}, {"IMP_DEV08", Value(30000.0)},
+                     {"IMP_PAG08", Value(30000.0)}});
+        // Stocks: 8,000.00 gained in March against 3,000.00 lost up to 2019.
+        add(7, cpf, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("1")},
+                     {"REC_MES03", Value(8000.0)}});
+        add(7, cpf, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(15)}, {"DAY_TRADE", Value("1")},
+                     {"REC_MES01", Value(3000.0)}});
+        // The rural year: two revenues, two expenses, a loss of 5,000.00 from earlier years.
+        add(15, cpf, {{"ATV_BRASIL", Value("S")}, {"TIPO_LANCA", Value(1)}, {"I3_01OR", Value(50000.0)},
+                      {"I3_10OR", Value(30000.0)}, {"I3_06OD", Value(20000.0)}, {"I3_11OD", Value(25000.0)},
+                      {"I4R_01", Value(80000.0)}, {"I4R_02", Value(45000.0)}, {"I4R_03", Value(35000.0)},
+                      {"I4R_04", Value(5000.0)}, {"I4R_05", Value(5000.0)}, {"I4R_06", Value(16000.0)},
+                      {"I4R_07", Value(30000.0)}, {"I6_10", Value(5000.0)}, {"OPT_20", Value("N")},
+                      {"I7_1B", Value(20)}, {"I7_3B", Value(8)}, {"I7_5B", Value(5)}});
+        add(16, cpf, {{"ATV_BRASIL", Value("S")}, {"I2R_07", Value(1)}, {"I2R_04", Value(100.0)}, {"I2R_05", Value(1)},
+                      {"I2R_01", Value("SITIO BOA VISTA")}, {"I2R_06", Value("ESTRADA MUNICIPAL KM 5 - ITU SP")},
+                      {"I2R_02", Value(48.5)}, {"I2R_03", Value("12345678")}});
+        add(17, cpf, {{"ATV_BRASIL", Value("S")}, {"ITEM", Value(1)}, {"CODIGO", Value(5)}, {"I8R_0", Value(1)},
+                      {"I8R_1", Value("TRATOR MASSEY FERGUSON 275 ADQUIRIDO EM 2015")}, {"I8R_2", Value(90000.0)},
+                      {"I8R_4", Value(1)}});
+        add(18, cpf, {{"ATV_BRASIL", Value("S")}, {"I9R_0", Value(1)}, {"ITEM", Value(1)},
+                      {"I9R_1", Value("FINANCIAMENTO PRONAF BANCO DO BRASIL")}, {"I9R_2", Value(40000.0)},
+                      {"I9R_3", Value(30000.0)}, {"I9R_4", Value(12000.0)}});
+    }
+    const std::string cpf = "11144477735";
+};
+
+TEST_F(OtherPagesTest, CapitalGainVariableIncomeAndRuralPagesMatchThePrintFilesWrittenByHand) {
+    add_client();
+    const struct {
+        int report, page_choice;
+        const char* golden;
+    } cases[] = {{6, 1, "ganho_capital_imovel.txt"}, {7, 1, "renda_variavel.txt"}, {3, 1, "atividade_rural_brasil.txt"}};
+    for (const auto& k : cases) expect_same(printed(k.page_choice, {}, k.report), golden(k.golden), k.golden);
+}
+
+TEST_F(OtherPagesTest, RuralPageChoicesPrintOneOfThePages) {
+    add_client();
+    const std::string first = printed(2, {}, 3), second = printed(3, {}, 3);
+    EXPECT_NE(first.find("APURACAO DO RESULTADO"), std::string::npos) << first;
+    EXPECT_EQ(first.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << first;
+    EXPECT_NE(second.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << second;
+    EXPECT_EQ(second.find("APURACAO DO RESULTADO"), std::string::npos) << second;
+}
+
+// The full declaration goes on with the sale, the variable income and the rural pages, and no
+// longer says that pages were left out.
+TEST_F(OtherPagesTest, FullDeclarationPrintsTheOtherStatementsAndLeavesNoPageOut) {
+    add_client();
+    const std::string all = printed(1);
+    const std::size_t gain = all.find("DEMONSTRATIVO DA APURACAO DO GANHO DE CAPITAL - BEM IMOVEL"),
+                      rv = all.find("DEMONSTRATIVO DE APURACAO DE GANHOS EM RENDA VARIAVEL"),
+                      rural1 = all.find("APURACAO DO RESULTADO"), rural2 = all.find("MOVIMENTACAO DO REBANHO");
+    ASSERT_NE(gain, std::string::npos) << all;
+    EXPECT_LT(gain, rv);
+    EXPECT_LT(rv, rural1);
+    EXPECT_LT(rural1, rural2);
+    EXPECT_EQ(all.find("DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL"), std::string::npos) << all;
+    EXPECT_FALSE(op.saw("nesta vers"));
 }
 
 }  // namespace

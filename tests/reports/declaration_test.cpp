@@ -344,11 +344,12 @@ namespace {
 // carried from the year before, and a rural year in Brazil.
 class OtherPagesTest : public DeclarationTest {
 protected:
-    void add_client() {
+    void add_client(bool sales = true) {
         add(9, cpf, {{"NOMECONTR", Value("MARIA DA SILVA")}, {"UF", Value("SP")}, {"USAPADRAO", Value("S")},
                      {"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value("14:30:00")},
                      {"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"RUX_EXTER", Value("N")}});
         add(1, cpf, {{"INDALERTA", Value(10)}});
+        if (!sales) return;
         // The sale of a house paid in full in August (the results as its form stored them).
         add(7, cpf, {{"CPFALIEN", Value(cpf)}, {"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)},
                      {"ESPC_BEM", Value("CASA RESIDENCIAL")}, {"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS PALMEIRAS")},
@@ -401,6 +402,38 @@ TEST_F(OtherPagesTest, RuralPageChoicesPrintOneOfThePages) {
     EXPECT_EQ(first.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << first;
     EXPECT_NE(second.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << second;
     EXPECT_EQ(second.find("APURACAO DO RESULTADO"), std::string::npos) << second;
+}
+
+TEST_F(OtherPagesTest, StatementsWithoutDataSaySo) {
+    add_client(false);
+    for (int report : {6, 7}) {
+        const std::string page = printed(1, {}, report);
+        EXPECT_NE(page.find("\nSem informacoes\n"), std::string::npos) << report << "\n" << page;
+    }
+    // The full declaration leaves both statements out.
+    const std::string all = printed(1);
+    EXPECT_EQ(all.find("DEMONSTRATIVO"), std::string::npos) << all;
+}
+
+// The activity abroad follows Brazil's on its own pages, with its result in dollars.
+TEST_F(OtherPagesTest, RuralActivityAbroadFollowsBrazil) {
+    add_client(false);
+    change(9, [](store::Table&) { return true; }, "RUX_EXTER", Value("S"));
+    add(15, cpf, {{"ATV_BRASIL", Value("N")}, {"I4R_01", Value(1000.0)}, {"I4R_03", Value(5000.0)},
+                  {"I4R_07", Value(5000.0)}, {"OPT_20E", Value("N")}});
+    add(16, cpf, {{"ATV_BRASIL", Value("N")}, {"I2R_07", Value(2)}, {"I2R_04", Value(50.0)}, {"I2R_05", Value(1)},
+                  {"I2R_01", Value("ESTANCIA LA PAZ")}, {"CODPAIS", Value("586")}, {"RECEXT", Value(12000.0)},
+                  {"DESEXT", Value(2000.0)}, {"VALUSE", Value(10.0)}, {"RESUS", Value(1000.0)}});
+    const std::string pages = printed(1, {}, 3);
+    const std::size_t brazil = pages.find("ATIVIDADE RURAL - BRASIL"), abroad = pages.find("ATIVIDADE RURAL - EXTERIOR");
+    ASSERT_NE(abroad, std::string::npos) << pages;
+    EXPECT_LT(brazil, abroad);
+    const std::string tail = pages.substr(abroad);
+    for (const char* text : {"\n02   50.00   1  ESTANCIA LA PAZ", "\nResultado em US$ ", "\nResultado I em R$ "})
+        EXPECT_NE(tail.find(text), std::string::npos) << text << "\n" << tail;
+    // Brazil's property and assets stay on Brazil's pages.
+    EXPECT_EQ(tail.find("SITIO BOA VISTA"), std::string::npos) << tail;
+    EXPECT_EQ(tail.find("TRATOR"), std::string::npos) << tail;
 }
 
 // The full declaration goes on with the sale, the variable income and the rural pages, and no

@@ -102,7 +102,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 14 || page == 15; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 14 || page == 15 || page == 17; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -134,6 +134,7 @@ void FOLHA(PageContext& c, int page) {
         case 15:
             if (c.QUEPAG != 1) rural_pages(c, false, true);
             break;
+        case 17: income_from_individuals(c); break;
         default: break;
     }
 }

@@ -47,6 +47,7 @@ struct PageContext {
     std::string CSOPAG = "S";   // page choice 7: "S" exempt, exclusive and payments; "N" payments by code
                                 // page choice 8: "1" all assets, "2" by code, "3" pending
     int NDESINI = 1, NDESFIM = 99;  // code range of page choices 7 and 8
+    std::string NOQUE = "3";  // page 17: "1" income, "2" expenses, "3" both
     int NQUENOTA = 1;      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
     bool LIMPBAL = true;   // print the balance
     bool CAN_IMP = false;  // the run was abandoned
@@ -108,6 +109,10 @@ void FAZ_RURAL2(PageContext& c, char location);
 // The rural pages of Brazil and, with the activity abroad, of abroad (nothing without a rural
 // activity): the first page, the second or both.
 void rural_pages(PageContext& c, bool first, bool second);
+
+// Page 17: the income from individuals and the cash-book expenses of the titular and the
+// dependants (NOQUE "1" income, "2" expenses, "3" both).
+void income_from_individuals(PageContext& c);
 
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);

@@ -234,6 +234,7 @@ bool IMPRESSAO(PrintRun& r) {
     c.nao_dos = r.settings.NOMEIMP == "NAO DOS";
     c.QUEIMP = q;
     c.QUEPAG = r.sel.QUEPAG;
+    c.NOQUE = r.NOQUE;
     c.terminal = r.settings.terminal;
     c.today = today();
     c.now = TIME();

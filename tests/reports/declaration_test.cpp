@@ -404,6 +404,26 @@ TEST_F(OtherPagesTest, RuralPageChoicesPrintOneOfThePages) {
     EXPECT_EQ(second.find("APURACAO DO RESULTADO"), std::string::npos) << second;
 }
 
+TEST_F(OtherPagesTest, IncomeFromIndividualsAndCashBookMatchThePrintFileWrittenByHand) {
+    add_client(false);
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("ALUGUEL CASA - JOSE INQUILINO")},
+                 {"I1_3", Value("22233344405")}, {"I1_401", Value(1500.0)}, {"I1_402", Value(1500.0)},
+                 {"I1_403", Value(1500.0)}});
+    add(2, cpf, {{"I1_1", Value("L")}, {"I1_11", Value("S")}, {"I1_2", Value("MATERIAL DE ESCRITORIO")},
+                 {"I1_405", Value(300.0)}});
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("N")}, {"I1_8", Value("33344455560")},
+                 {"I1_2", Value("AULAS PARTICULARES")}, {"I1_3", Value("44455566670")}, {"I1_40", Value("33344455560")},
+                 {"I1_406", Value(800.0)}});
+    op.answer("3");  // income and expenses
+    expect_same(printed(6), golden("rendimentos_pessoa_fisica.txt"), "rendimentos_pessoa_fisica.txt");
+    // Expenses only: no income section, the dependant has nothing to show.
+    op.answer("2");
+    const std::string expenses = printed(6);
+    EXPECT_NE(expenses.find("\nMATERIAL DE ESCRITORIO"), std::string::npos) << expenses;
+    EXPECT_EQ(expenses.find("ALUGUEL"), std::string::npos) << expenses;
+    EXPECT_EQ(expenses.find("Dependente CPF"), std::string::npos) << expenses;
+}
+
 TEST_F(OtherPagesTest, StatementsWithoutDataSaySo) {
     add_client(false);
     for (int report : {6, 7}) {

@@ -102,7 +102,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 14 || page == 15 || page == 17; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 14 || page == 15 || page == 17; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -118,6 +118,9 @@ void FOLHA(PageContext& c, int page) {
                                     nullptr,
                                     "Imprimindo as avisos/notas pessoais."};
     if (page >= 5 && page <= 9 && kStatus[page] && c.status) c.status->status(cp(kStatus[page]));
+    if (page == 10 && c.status)
+        c.status->status(c.QUEIMP == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
+                                       : "Imprimindo o Livro Caixa Normal.");
     if ((page == 14 || page == 15) && c.status) c.status->status("Imprimindo a Atividade Rural.");
     c.LIMPBAL = !((c.QUEIMP == 1 || c.QUEIMP == 2) && (c.QUEPAG == 2 || c.QUEPAG == 3 || c.QUEPAG == 10));
     switch (page) {
@@ -130,6 +133,7 @@ void FOLHA(PageContext& c, int page) {
         case 7: GRV_IMP(c, 7); break;
         case 9: ANOTE_ESP(c, c.NQUENOTA); break;
         // Page choice 1 prints both rural pages from page 14; choices 2 and 3 one of them.
+        case 10: LIVRO_CAIXA(c, c.QUEIMP); break;
         case 14: rural_pages(c, true, c.QUEPAG == 1); break;
         case 15:
             if (c.QUEPAG != 1) rural_pages(c, false, true);

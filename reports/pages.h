@@ -48,7 +48,11 @@ struct PageContext {
                                 // page choice 8: "1" all assets, "2" by code, "3" pending
     int NDESINI = 1, NDESFIM = 99;  // code range of page choices 7 and 8
     std::string NOQUE = "3";  // page 17: "1" income, "2" expenses, "3" both
-    int NQUENOTA = 1;      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
+    int NQUENOTA = 1;
+    // The cash books: the months printed, a page per month, the balance brought forward, the
+    // summary of the months.
+    int MES_INIC = 1, MES_FINAL = 12;
+    std::string AVANCA_PAG = "S", CALC_SALD = "N", IMPR_RESU = "N";      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
     bool LIMPBAL = true;   // print the balance
     bool CAN_IMP = false;  // the run was abandoned
     std::string terminal = "00";
@@ -113,6 +117,9 @@ void rural_pages(PageContext& c, bool first, bool second);
 // Page 17: the income from individuals and the cash-book expenses of the titular and the
 // dependants (NOQUE "1" income, "2" expenses, "3" both).
 void income_from_individuals(PageContext& c);
+
+// Page 10: the cash book of the months chosen, rural for report 4, ordinary for report 10.
+void LIVRO_CAIXA(PageContext& c, int report);
 
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);

@@ -122,6 +122,16 @@ bool run_options(PrintRun& r) {
             if (!ask_number(r, "Bens", cp("Imprime os Bens do código    ao código   "), c.NDESINI, "999")) return false;
             if (!ask_number(r, "Bens", cp("ao código"), c.NDESFIM, "999")) return false;
         }
+    } else if (q == 3 || q == 4) {
+        // A single client without rural activity has no rural pages nor rural cash book.
+        if (r.sel.QUECON == 1) {
+            store::Table& reg = register_table(r);
+            reg.set_order(1);
+            if (reg.seek(Value(r.CPF)) && trim(reg.get("TEMRURAL").text()) != "S") {
+                r.op().error(q == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa");
+                return false;
+            }
+        }
     } else if (q == 9) {
         const int chosen = r.op().choose(cp("Escolha o número abaixo"),
                                          {" 1 - Todos avisos e Notas pessoais", " 2 - Somente os Avisos            ",
@@ -129,6 +139,12 @@ bool run_options(PrintRun& r) {
                                          1);
         if (chosen == 0) return false;
         c.NQUENOTA = chosen;
+    }
+    if (q == 4 || q == 10) {
+        r.months.CALC_SALD = "N";
+        r.months.AVANCA_PAG = "S";
+        r.months.IMPR_RESU = "N";
+        if (!ESCOLHE_COMO(r, q == 4 ? 2 : 1)) return false;
     }
     return true;
 }
@@ -235,6 +251,11 @@ bool IMPRESSAO(PrintRun& r) {
     c.QUEIMP = q;
     c.QUEPAG = r.sel.QUEPAG;
     c.NOQUE = r.NOQUE;
+    c.MES_INIC = r.months.MES_INIC;
+    c.MES_FINAL = r.months.MES_FINAL;
+    c.AVANCA_PAG = r.months.AVANCA_PAG;
+    c.CALC_SALD = r.months.CALC_SALD;
+    c.IMPR_RESU = r.months.IMPR_RESU;
     c.terminal = r.settings.terminal;
     c.today = today();
     c.now = TIME();

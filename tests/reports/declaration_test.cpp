@@ -100,14 +100,19 @@ protected:
 
     // The pages of a run over the folder's only client, as they come out on paper.
     std::string printed(int page_choice, const std::string& option = {}, int report = 1) {
+        op.answer("1");
+        if (!option.empty()) op.answer(option);
+        return printed_with(page_choice, report);
+    }
+
+    // The pages of a run over the folder's only client, the operator's answers already given.
+    std::string printed_with(int page_choice, int report) {
         PrintSelection sel;
         sel.QUEIMP = report;
         sel.QUEPAG = page_choice;
         sel.QUECON = 3;
         sel.MOSIMP = sel.MOSTEL = "N";
         PrintRun run(access, sel, settings());
-        op.answer("1");
-        if (!option.empty()) op.answer(option);
         SELECIONA(run);
         std::string out;
         for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
@@ -422,6 +427,40 @@ TEST_F(OtherPagesTest, IncomeFromIndividualsAndCashBookMatchThePrintFileWrittenB
     EXPECT_NE(expenses.find("\nMATERIAL DE ESCRITORIO"), std::string::npos) << expenses;
     EXPECT_EQ(expenses.find("ALUGUEL"), std::string::npos) << expenses;
     EXPECT_EQ(expenses.find("Dependente CPF"), std::string::npos) << expenses;
+}
+
+TEST_F(OtherPagesTest, RuralCashBookMatchesThePrintFileWrittenByHand) {
+    add_client(false);
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(25, 1, 2020))}, {"DESCR", Value("RACAO")},
+                  {"VALOR", Value(3500.0)}, {"TIPOCR", Value("D")}, {"TIPODOC", Value(3)}});
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(10, 1, 2020))},
+                  {"DESCR", Value("VENDA DE GADO")}, {"VALOR", Value(20000.0)}, {"TIPOCR", Value("C")},
+                  {"TIPODOC", Value(1)}, {"NUM_DOC", Value("123")}});
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(5, 2, 2020))}, {"DESCR", Value("VACINAS")},
+                  {"VALOR", Value(1200.0)}, {"TIPOCR", Value("D")}});
+    // An entry of the activity abroad stays out of the book.
+    add(19, cpf, {{"ATV_BRASIL", Value("N")}, {"DT_LC", Value(Date::from_dmy(7, 2, 2020))}, {"DESCR", Value("EXTERIOR")},
+                  {"VALOR", Value(999.0)}, {"TIPOCR", Value("C")}});
+    for (const char* a : {"1", "S", "S"}) op.answer(a);  // the order; a page per month; the summary
+    expect_same(printed_with(1, 4), golden("livro_caixa_rural.txt"), "livro_caixa_rural.txt");
+}
+
+TEST_F(OtherPagesTest, RuralReportsOfOneClientWithoutRuralActivityEndTheRun) {
+    add_client(false);
+    change(9, [](store::Table&) { return true; }, "TEMRURAL", Value("N"));
+    for (int report : {3, 4}) {
+        PrintSelection sel;
+        sel.QUEIMP = report;
+        sel.QUEPAG = 1;
+        sel.QUECON = 1;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        run.CPF = cpf;
+        SELECIONA(run);
+        EXPECT_TRUE(op.saw(report == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"))
+            << report;
+        EXPECT_FALSE(fs::exists(root / "trab" / "NAO-DOS.TXT")) << report;
+    }
 }
 
 TEST_F(OtherPagesTest, StatementsWithoutDataSaySo) {

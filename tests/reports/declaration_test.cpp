@@ -445,6 +445,31 @@ TEST_F(OtherPagesTest, RuralCashBookMatchesThePrintFileWrittenByHand) {
     expect_same(printed_with(1, 4), golden("livro_caixa_rural.txt"), "livro_caixa_rural.txt");
 }
 
+// The ordinary book: the titular's dated income from individuals and abroad against the dated
+// cash-book expenses; undated lines and the dependants' lines stay out.
+TEST_F(OtherPagesTest, OrdinaryCashBookTakesTheTitularsDatedLines) {
+    add_client(false);
+    const auto dated = [&](const char* kind, const char* whose, const char* text, double value, int day) {
+        add(2, cpf, {{"I1_1", Value(kind)}, {"I1_11", Value(whose)}, {"I1_2", Value(text)}, {"I1_4", Value(value)},
+                     {"DT_LC", Value(Date::from_dmy(day, 3, 2020))}, {"I1_8", Value(*whose == 'N' ? "33344455560" : "")}});
+    };
+    dated("F", "S", "CONSULTA PACIENTE A", 900.0, 2);
+    dated("E", "S", "ALUGUEL EXTERIOR", 600.0, 3);
+    dated("L", "S", "ALUGUEL CONSULTORIO", 1000.0, 5);
+    dated("F", "N", "AULA DO DEPENDENTE", 300.0, 6);
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("SEM DATA")}, {"I1_4", Value(50.0)}});
+    for (const char* a : {"1", "N"}) op.answer(a);  // the order; the months one after the other
+    const std::string book = printed_with(1, 10);
+    for (const char* text : {"\n02/03/2020 CONSULTA PACIENTE A", "\n03/03/2020 ALUGUEL EXTERIOR",
+                             "\n05/03/2020 ALUGUEL CONSULTORIO",
+                             "\n           Totais do Mes                             1.500,00      1.000,00\n"
+                             "           Saldo do Mes                                500,00\n",
+                             "\nLIVRO CAIXA (Lei Numero 9.250/95 , art. 18)\n"})
+        EXPECT_NE(book.find(text), std::string::npos) << text << "\n" << book;
+    EXPECT_EQ(book.find("DEPENDENTE"), std::string::npos) << book;
+    EXPECT_EQ(book.find("SEM DATA"), std::string::npos) << book;
+}
+
 TEST_F(OtherPagesTest, RuralReportsOfOneClientWithoutRuralActivityEndTheRun) {
     add_client(false);
     change(9, [](store::Table&) { return true; }, "TEMRURAL", Value("N"));

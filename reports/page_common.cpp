@@ -102,7 +102,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 14 || page == 15 || page == 17; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 14 || page == 15 || page == 16 || page == 17; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -122,6 +122,7 @@ void FOLHA(PageContext& c, int page) {
         c.status->status(c.QUEIMP == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
                                        : "Imprimindo o Livro Caixa Normal.");
     if ((page == 14 || page == 15) && c.status) c.status->status("Imprimindo a Atividade Rural.");
+    if (page == 16 && c.status) c.status->status(cp("Imprimindo relatório das atividades."));
     c.LIMPBAL = !((c.QUEIMP == 1 || c.QUEIMP == 2) && (c.QUEPAG == 2 || c.QUEPAG == 3 || c.QUEPAG == 10));
     switch (page) {
         case 1: PAGINA1(c); break;
@@ -138,6 +139,7 @@ void FOLHA(PageContext& c, int page) {
         case 15:
             if (c.QUEPAG != 1) rural_pages(c, false, true);
             break;
+        case 16: activity_report(c); break;
         case 17: income_from_individuals(c); break;
         default: break;
     }

@@ -49,6 +49,7 @@ struct PageContext {
     int NDESINI = 1, NDESFIM = 99;  // code range of page choices 7 and 8
     std::string NOQUE = "3";  // page 17: "1" income, "2" expenses, "3" both
     int NQUENOTA = 1;
+    std::string CNOMEUSU;  // page 16: the operator whose periods are listed (blank: all)
     // The cash books: the months printed, a page per month, the balance brought forward, the
     // summary of the months.
     int MES_INIC = 1, MES_FINAL = 12;
@@ -120,6 +121,9 @@ void income_from_individuals(PageContext& c);
 
 // Page 10: the cash book of the months chosen, rural for report 4, ordinary for report 10.
 void LIVRO_CAIXA(PageContext& c, int report);
+
+// Page 16: the activity log of the client (CNOMEUSU: one operator's periods; blank: all).
+void activity_report(PageContext& c);
 
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);

@@ -140,6 +140,15 @@ bool run_options(PrintRun& r) {
         if (chosen == 0) return false;
         c.NQUENOTA = chosen;
     }
+    if (q == 15) {
+        if (r.op().ask_yes_no(cp("Relatório de todos usuários?"), 'S') == 'S') {
+            r.CNOMEUSU.clear();
+        } else if (r.ui) {
+            Value v(pad_right(r.CNOMEUSU, 22));
+            if (!entry_dialog(*r.ui, "Usuario", {{"Informe o nome do Usuario:", &v, "@!", ""}})) return false;
+            r.CNOMEUSU = trim(v.text());
+        }
+    }
     if (q == 4 || q == 10) {
         r.months.CALC_SALD = "N";
         r.months.AVANCA_PAG = "S";
@@ -251,6 +260,7 @@ bool IMPRESSAO(PrintRun& r) {
     c.QUEIMP = q;
     c.QUEPAG = r.sel.QUEPAG;
     c.NOQUE = r.NOQUE;
+    c.CNOMEUSU = r.CNOMEUSU;
     c.MES_INIC = r.months.MES_INIC;
     c.MES_FINAL = r.months.MES_FINAL;
     c.AVANCA_PAG = r.months.AVANCA_PAG;

@@ -488,6 +488,42 @@ TEST_F(OtherPagesTest, RuralReportsOfOneClientWithoutRuralActivityEndTheRun) {
     }
 }
 
+// The activity log of the client: every operator's periods and their total, or one operator's.
+TEST_F(OtherPagesTest, ActivityReportListsTheClientsPeriods) {
+    add_client(false);
+    const auto period = [&](const char* who, const std::string& client, const char* start, const char* end,
+                            const char* time) {
+        add(73, client, {{"NOMEAG", Value(who)}, {"NOMECONTR", Value("MARIA DA SILVA")},
+                         {"DATAUSO", Value(Date::from_dmy(2, 3, 2021))}, {"INIUSO", Value(start)},
+                         {"FIMUSO", Value(end)}, {"TEMUSO", Value(time)}});
+    };
+    period("ANA", cpf, "09:00:00", "09:40:30", "00:40:30");
+    period("BETO", cpf, "14:00:00", "15:25:45", "01:25:45");
+    period("ANA", "22233344405", "10:00:00", "11:00:00", "01:00:00");  // another client
+    const struct {
+        const char* all;
+        const char* name;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"S", "", {"feita por todos usuarios", "ANA", "BETO", "Tempo Total  02:06:15"}, {"01:00:00"}},
+        {"N", "BETO", {"feita por BETO", "01:25:45", "Tempo Total  01:25:45"}, {"ANA", "00:40:30"}},
+    };
+    for (const auto& k : cases) {
+        PrintSelection sel;
+        sel.QUEIMP = 15;
+        sel.QUECON = 3;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        run.CNOMEUSU = k.name;
+        op.answer("1");
+        op.answer(k.all);
+        SELECIONA(run);
+        const std::string out = read(root / "trab" / "NAO-DOS.TXT");
+        for (const std::string& text : k.present) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        for (const std::string& text : k.absent) EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
+    }
+}
+
 TEST_F(OtherPagesTest, StatementsWithoutDataSaySo) {
     add_client(false);
     for (int report : {6, 7}) {

@@ -69,6 +69,12 @@ std::string lookup(PageContext& c, int table, const Value& key, std::string_view
 
 std::string yes_no(std::string_view flag) { return trim(flag) == "S" ? "SIM" : "NAO"; }
 
+void amount_line(PageContext& c, std::string_view label, double value) {
+    c.at(0, pad_right(std::string(label) + " ", 52, '.'));
+    c.at(54, pad_left(money(value), 18));
+    ++c.QLIN;
+}
+
 std::string percent(double value) { return transform(Value(value), "@Z 999.99"); }
 
 }  // namespace detail
@@ -96,7 +102,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 5) || page == 9; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 14 || page == 15 || page == 16 || page == 17; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -112,6 +118,11 @@ void FOLHA(PageContext& c, int page) {
                                     nullptr,
                                     "Imprimindo as avisos/notas pessoais."};
     if (page >= 5 && page <= 9 && kStatus[page] && c.status) c.status->status(cp(kStatus[page]));
+    if (page == 10 && c.status)
+        c.status->status(c.QUEIMP == 4 ? "Imprimindo o Livro caixa da Atividade Rural."
+                                       : "Imprimindo o Livro Caixa Normal.");
+    if ((page == 14 || page == 15) && c.status) c.status->status("Imprimindo a Atividade Rural.");
+    if (page == 16 && c.status) c.status->status(cp("Imprimindo relatório das atividades."));
     c.LIMPBAL = !((c.QUEIMP == 1 || c.QUEIMP == 2) && (c.QUEPAG == 2 || c.QUEPAG == 3 || c.QUEPAG == 10));
     switch (page) {
         case 1: PAGINA1(c); break;
@@ -119,7 +130,17 @@ void FOLHA(PageContext& c, int page) {
         case 3: PAGINA3(c); break;
         case 4: PAGINA4(c); break;
         case 5: PAGINA5(c); break;
+        case 6: IMPGANHO(c); break;
+        case 7: GRV_IMP(c, 7); break;
         case 9: ANOTE_ESP(c, c.NQUENOTA); break;
+        // Page choice 1 prints both rural pages from page 14; choices 2 and 3 one of them.
+        case 10: LIVRO_CAIXA(c, c.QUEIMP); break;
+        case 14: rural_pages(c, true, c.QUEPAG == 1); break;
+        case 15:
+            if (c.QUEPAG != 1) rural_pages(c, false, true);
+            break;
+        case 16: activity_report(c); break;
+        case 17: income_from_individuals(c); break;
         default: break;
     }
 }

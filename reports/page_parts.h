@@ -46,6 +46,8 @@ void heading_payments(PageContext& c);
 void legal_entity_income(PageContext& c, char who);
 // Names of the dependants and alimony recipients, in list order.
 std::vector<std::string> dependant_names(PageContext& c);
+// A labelled amount on its own line: the label with dots to column 52, the amount at 54.
+void amount_line(PageContext& c, std::string_view label, double value);
 // A receipt number with "@R 99.99.99.99.99-99".
 std::string receipt(std::string_view number);
 

@@ -14,6 +14,7 @@ namespace tarvo {
 class Declaration;
 namespace store {
 class Access;
+class Table;
 }
 }  // namespace tarvo
 
@@ -46,7 +47,13 @@ struct PageContext {
     std::string CSOPAG = "S";   // page choice 7: "S" exempt, exclusive and payments; "N" payments by code
                                 // page choice 8: "1" all assets, "2" by code, "3" pending
     int NDESINI = 1, NDESFIM = 99;  // code range of page choices 7 and 8
-    int NQUENOTA = 1;      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
+    std::string NOQUE = "3";  // page 17: "1" income, "2" expenses, "3" both
+    int NQUENOTA = 1;
+    std::string CNOMEUSU;  // page 16: the operator whose periods are listed (blank: all)
+    // The cash books: the months printed, a page per month, the balance brought forward, the
+    // summary of the months.
+    int MES_INIC = 1, MES_FINAL = 12;
+    std::string AVANCA_PAG = "S", CALC_SALD = "N", IMPR_RESU = "N";      // page 9: 1 all, 2 warnings, 3 notes, 4 notes with a mark
     bool LIMPBAL = true;   // print the balance
     bool CAN_IMP = false;  // the run was abandoned
     std::string terminal = "00";
@@ -90,6 +97,33 @@ void MOSBALAN(PageContext& c);
 // Page 9: warnings and personal notes (ANOTE_ESP). `choice` 0 is the step of the full
 // declaration: nothing without warnings or notes. Answers whether anything was printed.
 bool ANOTE_ESP(PageContext& c, int choice);
+
+// Page 6 (IMPGANHO): the capital-gain statement of every sale, for report 6 only.
+void IMPGANHO(PageContext& c);
+// The statement of the sale on the current record of the gains (table 7), on a new page.
+void gain_statement(PageContext& c, store::Table& gain);
+// The full declaration's statements: the sales of real property, movable assets and holdings.
+void full_gain_statements(PageContext& c);
+// Page 7 (GRV_IMP): the variable-income grids of the titular and the dependants. `choice` 0 is
+// the step of the full declaration: nothing without variable income. Answers whether anything
+// was printed.
+bool GRV_IMP(PageContext& c, int choice);
+// The rural pages of one location ('S' Brazil, 'N' abroad).
+void FAZ_RURAL1(PageContext& c, char location);
+void FAZ_RURAL2(PageContext& c, char location);
+// The rural pages of Brazil and, with the activity abroad, of abroad (nothing without a rural
+// activity): the first page, the second or both.
+void rural_pages(PageContext& c, bool first, bool second);
+
+// Page 17: the income from individuals and the cash-book expenses of the titular and the
+// dependants (NOQUE "1" income, "2" expenses, "3" both).
+void income_from_individuals(PageContext& c);
+
+// Page 10: the cash book of the months chosen, rural for report 4, ordinary for report 10.
+void LIVRO_CAIXA(PageContext& c, int report);
+
+// Page 16: the activity log of the client (CNOMEUSU: one operator's periods; blank: all).
+void activity_report(PageContext& c);
 
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);

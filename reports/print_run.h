@@ -102,6 +102,7 @@ public:
     std::string group_name;     // the last client group (also the name used without a screen)
     int PRIF = 1, ULTF = 1;     // the page range of the report
     std::string NOQUE = "3";    // page 17: income, expenses or both
+    std::string CNOMEUSU;       // report 15: the operator asked for (blank: all; also the name used without a screen)
     std::string IMPTUDO = "N";  // report 2: legal-entity lines without values too
     int status_first = 1, status_last = 99;  // report 9: the status range
     std::size_t order = 1;      // the register's order for every client (1 CPF, 2 name)

@@ -122,6 +122,16 @@ bool run_options(PrintRun& r) {
             if (!ask_number(r, "Bens", cp("Imprime os Bens do código    ao código   "), c.NDESINI, "999")) return false;
             if (!ask_number(r, "Bens", cp("ao código"), c.NDESFIM, "999")) return false;
         }
+    } else if (q == 3 || q == 4) {
+        // A single client without rural activity has no rural pages nor rural cash book.
+        if (r.sel.QUECON == 1) {
+            store::Table& reg = register_table(r);
+            reg.set_order(1);
+            if (reg.seek(Value(r.CPF)) && trim(reg.get("TEMRURAL").text()) != "S") {
+                r.op().error(q == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa");
+                return false;
+            }
+        }
     } else if (q == 9) {
         const int chosen = r.op().choose(cp("Escolha o número abaixo"),
                                          {" 1 - Todos avisos e Notas pessoais", " 2 - Somente os Avisos            ",
@@ -129,6 +139,21 @@ bool run_options(PrintRun& r) {
                                          1);
         if (chosen == 0) return false;
         c.NQUENOTA = chosen;
+    }
+    if (q == 15) {
+        if (r.op().ask_yes_no(cp("Relatório de todos usuários?"), 'S') == 'S') {
+            r.CNOMEUSU.clear();
+        } else if (r.ui) {
+            Value v(pad_right(r.CNOMEUSU, 22));
+            if (!entry_dialog(*r.ui, "Usuario", {{"Informe o nome do Usuario:", &v, "@!", ""}})) return false;
+            r.CNOMEUSU = trim(v.text());
+        }
+    }
+    if (q == 4 || q == 10) {
+        r.months.CALC_SALD = "N";
+        r.months.AVANCA_PAG = "S";
+        r.months.IMPR_RESU = "N";
+        if (!ESCOLHE_COMO(r, q == 4 ? 2 : 1)) return false;
     }
     return true;
 }
@@ -234,6 +259,13 @@ bool IMPRESSAO(PrintRun& r) {
     c.nao_dos = r.settings.NOMEIMP == "NAO DOS";
     c.QUEIMP = q;
     c.QUEPAG = r.sel.QUEPAG;
+    c.NOQUE = r.NOQUE;
+    c.CNOMEUSU = r.CNOMEUSU;
+    c.MES_INIC = r.months.MES_INIC;
+    c.MES_FINAL = r.months.MES_FINAL;
+    c.AVANCA_PAG = r.months.AVANCA_PAG;
+    c.CALC_SALD = r.months.CALC_SALD;
+    c.IMPR_RESU = r.months.IMPR_RESU;
     c.terminal = r.settings.terminal;
     c.today = today();
     c.now = TIME();
@@ -255,11 +287,12 @@ bool IMPRESSAO(PrintRun& r) {
         }
     }
     if (r.PRIF == 1 && r.ULTF == 6) {
-        // The full declaration also holds the variable-income statement and, for a rural
-        // activity, the rural pages: not printed by this version, and said so at the end.
-        skipped(7);
+        // The full declaration goes on with each sale's statement, the variable income, the
+        // warnings and notes and, for a rural activity, the rural pages.
+        full_gain_statements(c);
+        GRV_IMP(c, 0);
         ANOTE_ESP(c, 0);
-        if (trim(c.d->reg.TEMRURAL) == "S") skipped(14);
+        rural_pages(c, true, true);
     }
     if (r.sel.QUECON == 1 && q != 9 && c.QLIN > 0) {
         r.file.eject();

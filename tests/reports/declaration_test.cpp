@@ -99,15 +99,20 @@ protected:
     }
 
     // The pages of a run over the folder's only client, as they come out on paper.
-    std::string printed(int page_choice, const std::string& option = {}) {
+    std::string printed(int page_choice, const std::string& option = {}, int report = 1) {
+        op.answer("1");
+        if (!option.empty()) op.answer(option);
+        return printed_with(page_choice, report);
+    }
+
+    // The pages of a run over the folder's only client, the operator's answers already given.
+    std::string printed_with(int page_choice, int report) {
         PrintSelection sel;
-        sel.QUEIMP = 1;
+        sel.QUEIMP = report;
         sel.QUEPAG = page_choice;
         sel.QUECON = 3;
         sel.MOSIMP = sel.MOSTEL = "N";
         PrintRun run(access, sel, settings());
-        op.answer("1");
-        if (!option.empty()) op.answer(option);
         SELECIONA(run);
         std::string out;
         for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
@@ -332,6 +337,239 @@ TEST_F(DeclarationTest, ALongAssetIsNotSplitAcrossSheets) {
     EXPECT_EQ(next[8].substr(0, 8), "SUBTOTAL") << out;
     EXPECT_NE(next[8].find("6.000,00"), std::string::npos) << next[8];
     EXPECT_EQ(next[9].substr(0, 11), "   7   99  ") << out;
+}
+
+}  // namespace
+}  // namespace tarvo::reports::test
+
+namespace tarvo::reports::test {
+namespace {
+
+// A small declaration with one property sale, one month of stock trades that absorbs the loss
+// carried from the year before, and a rural year in Brazil.
+class OtherPagesTest : public DeclarationTest {
+protected:
+    void add_client(bool sales = true) {
+        add(9, cpf, {{"NOMECONTR", Value("MARIA DA SILVA")}, {"UF", Value("SP")}, {"USAPADRAO", Value("S")},
+                     {"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value("14:30:00")},
+                     {"TEMRURAL", Value("S")}, {"ATV_BRASIL", Value("S")}, {"RUX_EXTER", Value("N")}});
+        add(1, cpf, {{"INDALERTA", Value(10)}});
+        if (!sales) return;
+        // The sale of a house paid in full in August (the results as its form stored them).
+        add(7, cpf, {{"CPFALIEN", Value(cpf)}, {"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)},
+                     {"ESPC_BEM", Value("CASA RESIDENCIAL")}, {"RUAIMO", Value("RUA")}, {"ENDEIMO", Value("DAS PALMEIRAS")},
+                     {"NUMIMO", Value("50")}, {"BAIRIMO", Value("JARDIM")}, {"MUNICIMO", Value("CAMPINAS")},
+                     {"UFIMO", Value("SP")}, {"CODNATUR", Value(1)}, {"NATUOPER", Value("Venda")},
+                     {"MAISDE1", Value("N")}, {"CPFADQ", Value("222.333.444-05")}, {"NOME_ADQ", Value("JOSE COMPRADOR")},
+                     {"DATA_ADQ", Value(Date::from_dmy(15, 4, 2010))}, {"DATA_ALI", Value(Date::from_dmy(10, 8, 2020))},
+                     {"VAL_ALI", Value(500000.0)}, {"CUS_ATUAL", Value(300000.0)}, {"GAN_TRIV", Value(200000.0)},
+                     {"PERIMP", Value(15.0)}, {"VAL_IMPOSV", Value(30000.0)}, {"IMPPAGO", Value(30000.0)},
+                     {"REC_MES08", Value(500000.0)}, {"VAL_TRI08", Value(200000.0)}, {"IMP_DEV08", Value(30000.0)},
+                     {"IMP_PAG08", Value(30000.0)}});
+        // Stocks: 8,000.00 gained in March against 3,000.00 lost up to 2019.
+        add(7, cpf, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("1")},
+                     {"REC_MES03", Value(8000.0)}});
+        add(7, cpf, {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(15)}, {"DAY_TRADE", Value("1")},
+                     {"REC_MES01", Value(3000.0)}});
+        // The rural year: two revenues, two expenses, a loss of 5,000.00 from earlier years.
+        add(15, cpf, {{"ATV_BRASIL", Value("S")}, {"TIPO_LANCA", Value(1)}, {"I3_01OR", Value(50000.0)},
+                      {"I3_10OR", Value(30000.0)}, {"I3_06OD", Value(20000.0)}, {"I3_11OD", Value(25000.0)},
+                      {"I4R_01", Value(80000.0)}, {"I4R_02", Value(45000.0)}, {"I4R_03", Value(35000.0)},
+                      {"I4R_04", Value(5000.0)}, {"I4R_05", Value(5000.0)}, {"I4R_06", Value(16000.0)},
+                      {"I4R_07", Value(30000.0)}, {"I6_10", Value(5000.0)}, {"OPT_20", Value("N")},
+                      {"I7_1B", Value(20)}, {"I7_3B", Value(8)}, {"I7_5B", Value(5)}});
+        add(16, cpf, {{"ATV_BRASIL", Value("S")}, {"I2R_07", Value(1)}, {"I2R_04", Value(100.0)}, {"I2R_05", Value(1)},
+                      {"I2R_01", Value("SITIO BOA VISTA")}, {"I2R_06", Value("ESTRADA MUNICIPAL KM 5 - ITU SP")},
+                      {"I2R_02", Value(48.5)}, {"I2R_03", Value("12345678")}});
+        add(17, cpf, {{"ATV_BRASIL", Value("S")}, {"ITEM", Value(1)}, {"CODIGO", Value(5)}, {"I8R_0", Value(1)},
+                      {"I8R_1", Value("TRATOR MASSEY FERGUSON 275 ADQUIRIDO EM 2015")}, {"I8R_2", Value(90000.0)},
+                      {"I8R_4", Value(1)}});
+        add(18, cpf, {{"ATV_BRASIL", Value("S")}, {"I9R_0", Value(1)}, {"ITEM", Value(1)},
+                      {"I9R_1", Value("FINANCIAMENTO PRONAF BANCO DO BRASIL")}, {"I9R_2", Value(40000.0)},
+                      {"I9R_3", Value(30000.0)}, {"I9R_4", Value(12000.0)}});
+    }
+    const std::string cpf = "11144477735";
+};
+
+TEST_F(OtherPagesTest, CapitalGainVariableIncomeAndRuralPagesMatchThePrintFilesWrittenByHand) {
+    add_client();
+    const struct {
+        int report, page_choice;
+        const char* golden;
+    } cases[] = {{6, 1, "ganho_capital_imovel.txt"}, {7, 1, "renda_variavel.txt"}, {3, 1, "atividade_rural_brasil.txt"}};
+    for (const auto& k : cases) expect_same(printed(k.page_choice, {}, k.report), golden(k.golden), k.golden);
+}
+
+TEST_F(OtherPagesTest, RuralPageChoicesPrintOneOfThePages) {
+    add_client();
+    const std::string first = printed(2, {}, 3), second = printed(3, {}, 3);
+    EXPECT_NE(first.find("APURACAO DO RESULTADO"), std::string::npos) << first;
+    EXPECT_EQ(first.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << first;
+    EXPECT_NE(second.find("MOVIMENTACAO DO REBANHO"), std::string::npos) << second;
+    EXPECT_EQ(second.find("APURACAO DO RESULTADO"), std::string::npos) << second;
+}
+
+TEST_F(OtherPagesTest, IncomeFromIndividualsAndCashBookMatchThePrintFileWrittenByHand) {
+    add_client(false);
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("ALUGUEL CASA - JOSE INQUILINO")},
+                 {"I1_3", Value("22233344405")}, {"I1_401", Value(1500.0)}, {"I1_402", Value(1500.0)},
+                 {"I1_403", Value(1500.0)}});
+    add(2, cpf, {{"I1_1", Value("L")}, {"I1_11", Value("S")}, {"I1_2", Value("MATERIAL DE ESCRITORIO")},
+                 {"I1_405", Value(300.0)}});
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("N")}, {"I1_8", Value("33344455560")},
+                 {"I1_2", Value("AULAS PARTICULARES")}, {"I1_3", Value("44455566670")}, {"I1_40", Value("33344455560")},
+                 {"I1_406", Value(800.0)}});
+    op.answer("3");  // income and expenses
+    expect_same(printed(6), golden("rendimentos_pessoa_fisica.txt"), "rendimentos_pessoa_fisica.txt");
+    // Expenses only: no income section, the dependant has nothing to show.
+    op.answer("2");
+    const std::string expenses = printed(6);
+    EXPECT_NE(expenses.find("\nMATERIAL DE ESCRITORIO"), std::string::npos) << expenses;
+    EXPECT_EQ(expenses.find("ALUGUEL"), std::string::npos) << expenses;
+    EXPECT_EQ(expenses.find("Dependente CPF"), std::string::npos) << expenses;
+}
+
+TEST_F(OtherPagesTest, RuralCashBookMatchesThePrintFileWrittenByHand) {
+    add_client(false);
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(25, 1, 2020))}, {"DESCR", Value("RACAO")},
+                  {"VALOR", Value(3500.0)}, {"TIPOCR", Value("D")}, {"TIPODOC", Value(3)}});
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(10, 1, 2020))},
+                  {"DESCR", Value("VENDA DE GADO")}, {"VALOR", Value(20000.0)}, {"TIPOCR", Value("C")},
+                  {"TIPODOC", Value(1)}, {"NUM_DOC", Value("123")}});
+    add(19, cpf, {{"ATV_BRASIL", Value("S")}, {"DT_LC", Value(Date::from_dmy(5, 2, 2020))}, {"DESCR", Value("VACINAS")},
+                  {"VALOR", Value(1200.0)}, {"TIPOCR", Value("D")}});
+    // An entry of the activity abroad stays out of the book.
+    add(19, cpf, {{"ATV_BRASIL", Value("N")}, {"DT_LC", Value(Date::from_dmy(7, 2, 2020))}, {"DESCR", Value("EXTERIOR")},
+                  {"VALOR", Value(999.0)}, {"TIPOCR", Value("C")}});
+    for (const char* a : {"1", "S", "S"}) op.answer(a);  // the order; a page per month; the summary
+    expect_same(printed_with(1, 4), golden("livro_caixa_rural.txt"), "livro_caixa_rural.txt");
+}
+
+// The ordinary book: the titular's dated income from individuals and abroad against the dated
+// cash-book expenses; undated lines and the dependants' lines stay out.
+TEST_F(OtherPagesTest, OrdinaryCashBookTakesTheTitularsDatedLines) {
+    add_client(false);
+    const auto dated = [&](const char* kind, const char* whose, const char* text, double value, int day) {
+        add(2, cpf, {{"I1_1", Value(kind)}, {"I1_11", Value(whose)}, {"I1_2", Value(text)}, {"I1_4", Value(value)},
+                     {"DT_LC", Value(Date::from_dmy(day, 3, 2020))}, {"I1_8", Value(*whose == 'N' ? "33344455560" : "")}});
+    };
+    dated("F", "S", "CONSULTA PACIENTE A", 900.0, 2);
+    dated("E", "S", "ALUGUEL EXTERIOR", 600.0, 3);
+    dated("L", "S", "ALUGUEL CONSULTORIO", 1000.0, 5);
+    dated("F", "N", "AULA DO DEPENDENTE", 300.0, 6);
+    add(2, cpf, {{"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("SEM DATA")}, {"I1_4", Value(50.0)}});
+    for (const char* a : {"1", "N"}) op.answer(a);  // the order; the months one after the other
+    const std::string book = printed_with(1, 10);
+    for (const char* text : {"\n02/03/2020 CONSULTA PACIENTE A", "\n03/03/2020 ALUGUEL EXTERIOR",
+                             "\n05/03/2020 ALUGUEL CONSULTORIO",
+                             "\n           Totais do Mes                             1.500,00      1.000,00\n"
+                             "           Saldo do Mes                                500,00\n",
+                             "\nLIVRO CAIXA (Lei Numero 9.250/95 , art. 18)\n"})
+        EXPECT_NE(book.find(text), std::string::npos) << text << "\n" << book;
+    EXPECT_EQ(book.find("DEPENDENTE"), std::string::npos) << book;
+    EXPECT_EQ(book.find("SEM DATA"), std::string::npos) << book;
+}
+
+TEST_F(OtherPagesTest, RuralReportsOfOneClientWithoutRuralActivityEndTheRun) {
+    add_client(false);
+    change(9, [](store::Table&) { return true; }, "TEMRURAL", Value("N"));
+    for (int report : {3, 4}) {
+        PrintSelection sel;
+        sel.QUEIMP = report;
+        sel.QUEPAG = 1;
+        sel.QUECON = 1;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        run.CPF = cpf;
+        SELECIONA(run);
+        EXPECT_TRUE(op.saw(report == 3 ? "Contribuinte sem atividade rural" : "Sem atividade rural para o Livro caixa"))
+            << report;
+        EXPECT_FALSE(fs::exists(root / "trab" / "NAO-DOS.TXT")) << report;
+    }
+}
+
+// The activity log of the client: every operator's periods and their total, or one operator's.
+TEST_F(OtherPagesTest, ActivityReportListsTheClientsPeriods) {
+    add_client(false);
+    const auto period = [&](const char* who, const std::string& client, const char* start, const char* end,
+                            const char* time) {
+        add(73, client, {{"NOMEAG", Value(who)}, {"NOMECONTR", Value("MARIA DA SILVA")},
+                         {"DATAUSO", Value(Date::from_dmy(2, 3, 2021))}, {"INIUSO", Value(start)},
+                         {"FIMUSO", Value(end)}, {"TEMUSO", Value(time)}});
+    };
+    period("ANA", cpf, "09:00:00", "09:40:30", "00:40:30");
+    period("BETO", cpf, "14:00:00", "15:25:45", "01:25:45");
+    period("ANA", "22233344405", "10:00:00", "11:00:00", "01:00:00");  // another client
+    const struct {
+        const char* all;
+        const char* name;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"S", "", {"feita por todos usuarios", "ANA", "BETO", "Tempo Total  02:06:15"}, {"01:00:00"}},
+        {"N", "BETO", {"feita por BETO", "01:25:45", "Tempo Total  01:25:45"}, {"ANA", "00:40:30"}},
+    };
+    for (const auto& k : cases) {
+        PrintSelection sel;
+        sel.QUEIMP = 15;
+        sel.QUECON = 3;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        run.CNOMEUSU = k.name;
+        op.answer("1");
+        op.answer(k.all);
+        SELECIONA(run);
+        const std::string out = read(root / "trab" / "NAO-DOS.TXT");
+        for (const std::string& text : k.present) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        for (const std::string& text : k.absent) EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
+    }
+}
+
+TEST_F(OtherPagesTest, StatementsWithoutDataSaySo) {
+    add_client(false);
+    for (int report : {6, 7}) {
+        const std::string page = printed(1, {}, report);
+        EXPECT_NE(page.find("\nSem informacoes\n"), std::string::npos) << report << "\n" << page;
+    }
+    // The full declaration leaves both statements out.
+    const std::string all = printed(1);
+    EXPECT_EQ(all.find("DEMONSTRATIVO"), std::string::npos) << all;
+}
+
+// The activity abroad follows Brazil's on its own pages, with its result in dollars.
+TEST_F(OtherPagesTest, RuralActivityAbroadFollowsBrazil) {
+    add_client(false);
+    change(9, [](store::Table&) { return true; }, "RUX_EXTER", Value("S"));
+    add(15, cpf, {{"ATV_BRASIL", Value("N")}, {"I4R_01", Value(1000.0)}, {"I4R_03", Value(5000.0)},
+                  {"I4R_07", Value(5000.0)}, {"OPT_20E", Value("N")}});
+    add(16, cpf, {{"ATV_BRASIL", Value("N")}, {"I2R_07", Value(2)}, {"I2R_04", Value(50.0)}, {"I2R_05", Value(1)},
+                  {"I2R_01", Value("ESTANCIA LA PAZ")}, {"CODPAIS", Value("586")}, {"RECEXT", Value(12000.0)},
+                  {"DESEXT", Value(2000.0)}, {"VALUSE", Value(10.0)}, {"RESUS", Value(1000.0)}});
+    const std::string pages = printed(1, {}, 3);
+    const std::size_t brazil = pages.find("ATIVIDADE RURAL - BRASIL"), abroad = pages.find("ATIVIDADE RURAL - EXTERIOR");
+    ASSERT_NE(abroad, std::string::npos) << pages;
+    EXPECT_LT(brazil, abroad);
+    const std::string tail = pages.substr(abroad);
+    for (const char* text : {"\n02   50.00   1  ESTANCIA LA PAZ", "\nResultado em US$ ", "\nResultado I em R$ "})
+        EXPECT_NE(tail.find(text), std::string::npos) << text << "\n" << tail;
+    // Brazil's property and assets stay on Brazil's pages.
+    EXPECT_EQ(tail.find("SITIO BOA VISTA"), std::string::npos) << tail;
+    EXPECT_EQ(tail.find("TRATOR"), std::string::npos) << tail;
+}
+
+// The full declaration goes on with the sale, the variable income and the rural pages, and no
+// longer says that pages were left out.
+TEST_F(OtherPagesTest, FullDeclarationPrintsTheOtherStatementsAndLeavesNoPageOut) {
+    add_client();
+    const std::string all = printed(1);
+    const std::size_t gain = all.find("DEMONSTRATIVO DA APURACAO DO GANHO DE CAPITAL - BEM IMOVEL"),
+                      rv = all.find("DEMONSTRATIVO DE APURACAO DE GANHOS EM RENDA VARIAVEL"),
+                      rural1 = all.find("APURACAO DO RESULTADO"), rural2 = all.find("MOVIMENTACAO DO REBANHO");
+    ASSERT_NE(gain, std::string::npos) << all;
+    EXPECT_LT(gain, rv);
+    EXPECT_LT(rv, rural1);
+    EXPECT_LT(rural1, rural2);
+    EXPECT_EQ(all.find("DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL"), std::string::npos) << all;
+    EXPECT_FALSE(op.saw("nesta vers"));
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(RunTest, AGroupFileMarksItsClients) {
 namespace tarvo::reports::test {
 namespace {
 
-TEST_F(RunTest, TheFullDeclarationSaysWhichStatementsThisVersionDoesNotPrint) {
+TEST_F(RunTest, TheFullDeclarationPrintsEveryPageAndNamesNoneAsNotPrinted) {
     add_client("11144477735", "MARIA DA SILVA");
     PrintSelection sel;
     sel.QUEIMP = 1;
@@ -294,7 +294,7 @@ TEST_F(RunTest, TheFullDeclarationSaysWhichStatementsThisVersionDoesNotPrint) {
     PrintRun run(access, sel, settings());
     op.answer("1");
     SELECIONA(run);
-    EXPECT_TRUE(op.saw("impressas: 6, 7"));
+    EXPECT_FALSE(op.saw("impressas:"));
     const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
     for (const char* part : {"IDENTIFICACAO DO CONTRIBUINTE", "RENDIMENTOS ISENTOS", "DECLARACAO DE BENS",
                              "INFORMACOES BANCARIAS", "CALCULO DA MALHA FINA"})

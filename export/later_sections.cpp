@@ -1,6 +1,6 @@
 // The sections after the heirs: payments, donations, assets, debts, estate, summary, the
 // funds' donations, the comparison of the models, electoral donations, departure, variable
-// income, rural activity and capital gains. Each is written here as the filing program
+// income, rural activity and the empty capital-gain element. Each is written here as the filing program
 // receives it from a declaration without such data; the summary carries the
 // identification record twice.
 #include <initializer_list>
@@ -314,8 +314,7 @@ void write_rural_activity(ExportRun&, XmlOut& out) {
     out.put("</atividadeRural>");
 }
 
-void write_capital_gains(ExportRun& r, XmlOut& out) {
-    r.session.NROGAN = 0;
+void SEMGANHO(XmlOut& out) {
     out.put("<gcap>");
     out.put("<ids").lit("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP", kEnd);
     out.put("<bensImoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");

@@ -1,0 +1,351 @@
+// The capital-gain element of the declaration document: the bracket string, the items of
+// each kind with their edge cases, the consolidations, and values that must never stop or
+// break the document.
+#include <string>
+#include <vector>
+
+#include "core/cp850.h"
+#include "export/gcap.h"
+#include "store/catalogue.h"
+#include "tests/export/export_fixture.h"
+
+namespace tarvo::exporter::test {
+namespace {
+
+TEST(GainBrackets, SpreadAboveTheEarlierGain) {
+    struct Case {
+        double gain, earlier;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {5000000.00, 0,
+         "5.000.000,00;0,00;5.000.000,00 0,00;0,00;0,00 0,00;0,00;0,00 0,00;0,00;0,00 5.000.000,00;0,00;5.000.000,00"},
+        {2000000.00, 4000000.00,
+         "5.000.000,00;4.000.000,00;1.000.000,00 1.000.000,00;0,00;1.000.000,00 0,00;0,00;0,00 0,00;0,00;0,00 "
+         "6.000.000,00;4.000.000,00;2.000.000,00"},
+        {0, 0, "0,00;0,00;0,00 0,00;0,00;0,00 0,00;0,00;0,00 0,00;0,00;0,00 0,00;0,00;0,00"},
+        {5000000.01, 0,
+         "5.000.000,00;0,00;5.000.000,00 0,01;0,00;0,01 0,00;0,00;0,00 0,00;0,00;0,00 5.000.000,01;0,00;5.000.000,01"},
+        {40000000.00, 0,
+         "5.000.000,00;0,00;5.000.000,00 5.000.000,00;0,00;5.000.000,00 20.000.000,00;0,00;20.000.000,00 "
+         "10.000.000,00;0,00;10.000.000,00 40.000.000,00;0,00;40.000.000,00"},
+        {1000.50, 12000000.00,
+         "5.000.000,00;5.000.000,00;0,00 5.000.000,00;5.000.000,00;0,00 2.001.000,50;2.000.000,00;1.000,50 "
+         "0,00;0,00;0,00 12.001.000,50;12.000.000,00;1.000,50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(faixas_calculo_imposto(c.gain, c.earlier), c.expected) << c.gain;
+}
+
+TEST(GainCurrencies, CodeByTheTrimmedName) {
+    EXPECT_EQ(currency_code("Dolar (Estados Unidos)"), "USA");
+    EXPECT_EQ(currency_code("  Euro (Uniao Europeia)   "), "EURO");
+    EXPECT_EQ(currency_code("Outra moeda 5"), "OUTRA5");
+    EXPECT_EQ(currency_code("Dolar"), "");
+}
+
+class GcapTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        ASSERT_EQ(open_lists({8}), 0);
+        d.reg.NOMECONTR = "CONTRIBUINTE COM GANHOS";
+        d.reg.EBRASIL = "S";
+    }
+    // A gain of `kind` numbered `number`, sold on 10/03/2020, with these fields over the defaults.
+    void gain(int number, int kind, Fields fields) {
+        add(7,
+            {{"BEM_NRO", number}, {"TIPO_BEM", kind}, {"CPFALIEN", kTitular}, {"DATA_ALI", Date::from_dmy(10, 3, 2020)},
+             {"DATA_ADQ", Date::from_dmy(5, 5, 2010)}, {"VEN_PRAZO", "N"}, {"VENDAANT", "N"}, {"MAISDE1", "N"},
+             {"CPFADQ", "52998224725"}, {"NOME_ADQ", "COMPRADOR UM"}, {"BEMBRASIL", "S"}, {"USU_440", "S"}},
+            fields);
+    }
+    void lot(int number, Fields fields) { add(8, {{"BEM_NRO", number}}, fields); }
+    // The items of a list in order.
+    static std::vector<std::string> items(const std::string& doc, const std::string& list) {
+        std::vector<std::string> out;
+        const std::size_t start = doc.find("<" + list);
+        const std::size_t end = doc.find("</" + list + ">");
+        int depth = 0;
+        for (std::size_t i = doc.find('<', start + 1); i < end; i = doc.find('<', i + 1)) {
+            const std::size_t close = doc.find('>', i);
+            if (doc[i + 1] == '/') {
+                --depth;
+                continue;
+            }
+            if (depth == 0 && doc.compare(i, 6, "<item ") == 0) out.push_back(element(doc, "item", i));
+            if (doc[close - 1] != '/') ++depth;
+        }
+        return out;
+    }
+    std::string generate() {
+        EXPECT_TRUE(GERAR(d, settings, session));
+        return work_document();
+    }
+    static std::string gcap_of(const std::string& doc) {
+        const std::size_t at = doc.find("<gcap>");
+        const std::size_t end = doc.find("</gcap>");
+        return at == std::string::npos || end == std::string::npos ? std::string() : doc.substr(at, end + 7 - at);
+    }
+    // The text of the first element `name` after `from` (start tag to its own end).
+    static std::string element(const std::string& doc, const std::string& name, std::size_t from = 0) {
+        std::size_t at = doc.find("<" + name + " ", from);
+        if (at == std::string::npos) at = doc.find("<" + name + ">", from);
+        if (at == std::string::npos) return {};
+        const std::size_t tag_end = doc.find('>', at);
+        if (doc[tag_end - 1] == '/') return doc.substr(at, tag_end + 1 - at);
+        const std::size_t end = doc.find("</" + name + ">", at);
+        return doc.substr(at, end + name.size() + 3 - at);
+    }
+    static std::string attribute(const std::string& text, const std::string& name) {
+        const std::size_t at = text.find(" " + name + "=\"");
+        if (at == std::string::npos) return "<none>";
+        const std::size_t from = at + name.size() + 3;
+        return text.substr(from, text.find('"', from) - from);
+    }
+    void expect_sound(const std::string& doc) {
+        for (std::size_t i = doc.find("?>") + 4; i < doc.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(doc[i]);
+            ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " at " << i;
+        }
+        write_file(root / "check.xml", doc);
+        EXPECT_EQ(std::system(("xmllint --noout " + (root / "check.xml").string() + " 2>/dev/null").c_str()), 0);
+    }
+};
+
+TEST_F(GcapTest, NoGainWritesTheEmptyFormAndCountsNone) {
+    const std::string doc = generate();
+    EXPECT_EQ(gcap_of(doc), gcap_of(golden("empty_declaration.xml")));
+    EXPECT_EQ(session.NROGAN, 0);
+}
+
+TEST_F(GcapTest, RealPropertyInCash) {
+    gain(1, 1, {{"VAL_ALI", 300000.0}, {"CUS_ATUAL", 100000.0}, {"CODNATUR", 11}, {"NUMIMO", ""},
+                {"ENDEIMO", cp("José & Filhos")}, {"UFIMO", "SP"}, {"MUNICIMO", cp("São Paulo")}, {"MAISDE1", "S"},
+                {"CPFNOME", cp("529.982.247-25,ANA LÚCIA,12.345.678/0001-95,BETA & CIA")}, {"GAN_TRIV", 225000.0},
+                {"VAL_TRIBU", 225000.0}, {"VAL_IMPOSV", 33750.0}, {"PERIMP", 15.0}, {"REC_MES03", 300000.0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    if (std::getenv("TARVO_DUMP_GCAP")) write_file(std::getenv("TARVO_DUMP_GCAP"), gcap_of(doc));
+    EXPECT_EQ(session.NROGAN, 1);
+    const std::string item = element(doc, "item", doc.find("<bensImoveis"));
+    EXPECT_EQ(attribute(item, "natureza"), "2");
+    EXPECT_EQ(attribute(item, "codigoOperacao"), "0001");
+    EXPECT_EQ(attribute(element(item, "aquisicao"), "custoAquisicaoTorna"), "75.000,00");  // 100000 x 0.75
+    EXPECT_EQ(attribute(element(item, "apuracao"), "ganhoCapital1"), "225.000,00");
+    const std::string address = element(item, "endereco");
+    EXPECT_EQ(attribute(address, "numero"), "SN");
+    EXPECT_EQ(attribute(address, "logradouro"), "Jose e Filhos");
+    EXPECT_EQ(attribute(address, "municipio"), "7107");
+    const std::string buyers = element(item, "adquirentes");
+    EXPECT_EQ(buyers,
+              "<adquirentes tipoItens=\"serpro.ppgd.irpf.gcap.adquirente.Adquirente\">"
+              "<item cpfCnpj=\"529.982.247-25\" nome=\"ANA LUCIA\"/>"
+              "<item cpfCnpj=\"12.345.678/0001-95\" nome=\"BETA e CIA\"/></adquirentes>");
+    const std::string instalments = element(item, "colecaoParcelaAlienacao");
+    EXPECT_EQ(instalments.find("<item"), std::string::npos);
+    EXPECT_NE(instalments.find("</colecaoParcelaAlienacao>"), std::string::npos);
+    EXPECT_EQ(attribute(element(item, "calculoImposto"), "faixasCalculoImposto"),
+              "225.000,00;0,00;225.000,00 0,00;0,00;0,00 0,00;0,00;0,00 0,00;0,00;0,00 225.000,00;0,00;225.000,00");
+    // The consolidation of Brazil carries the sale paid at once.
+    const std::string brazil = element(doc, "item", doc.find("<consolidacoesBrasil"));
+    EXPECT_EQ(attribute(brazil, "impostoDevidoAnoAtual"), "33.750,00");
+    EXPECT_EQ(attribute(brazil, "totalRendSujeitosTributacao"), "191.250,00");
+}
+
+TEST_F(GcapTest, InstalmentMonthWithoutDayIsDatedTheFirst) {
+    gain(2, 1, {{"VAL_ALI", 200000.0}, {"CUS_ATUAL", 100000.0}, {"VEN_PRAZO", "S"}, {"VAL_RECOL", 50000.0},
+                {"REC_MES03", 20000.0}, {"DIA_REC03", 15}, {"REC_MES07", 30000.0},
+                {"DATA_PAR", Date::from_dmy(20, 7, 2020)}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::string instalments = element(doc, "colecaoParcelaAlienacao", doc.find("<bensImoveis"));
+    const std::string march = element(instalments, "item");
+    const std::string july = element(instalments, "item", instalments.find("<item") + 1);
+    EXPECT_EQ(attribute(march, "dataRecebimento"), "15/03/2020");
+    EXPECT_EQ(attribute(july, "dataRecebimento"), "01/07/2020");
+    EXPECT_EQ(attribute(march, "ultimaParcela"), "0");
+    EXPECT_EQ(attribute(july, "ultimaParcela"), "1");
+    // Half the net sale is cost: the gain of July is half of what was received.
+    EXPECT_EQ(attribute(july, "ganhoCapital1Proporcional"), "15.000,00");
+    EXPECT_TRUE(op.saw("Ganho Imovel 02: Mes sem dia marcado assumido dia 01"));
+}
+
+TEST_F(GcapTest, ZeroDivisorsNeverStopTheExport) {
+    // A sale of value 0 in instalments with a month received, a holding without quantities,
+    // foreign cash without an opening lot: every share with a zero divisor is written 0.
+    gain(1, 1, {{"VAL_ALI", 0.0}, {"VEN_PRAZO", "S"}, {"REC_MES04", 1000.0}});
+    gain(2, 3, {{"NATUOPER", "Quotas"}, {"CUS_ATUAL", 5000.0}});
+    gain(3, 5, {{"ESPC_BEM", "Dolar (Estados Unidos)"}, {"VAL_ALI", 1000.0}});
+    lot(3, {{"TIPO_OPER", 3}, {"MOV_ACAO", 0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    EXPECT_EQ(session.NROGAN, 3);
+    EXPECT_EQ(attribute(element(doc, "colecaoParcelaAquisicaoParticipacaoSocietaria"), "custoMedioTotal"), "");
+    EXPECT_EQ(attribute(element(doc, "item", doc.find("<especie")), "custoMedioInicial"), "");
+}
+
+TEST_F(GcapTest, RatesOfAHundredOrMoreKeepTheirDigits) {
+    gain(1, 3, {{"NATUOPER", "Quotas"}, {"CUS_ATUAL", 150000.0}, {"VAL_ALI", 200000.0}});
+    lot(1, {{"TIPO_OPER", 2}, {"MOV_ACAO", 100}});
+    lot(1, {{"TIPO_OPER", 3}, {"MOV_ACAO", 100}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::string acquisition = element(doc, "colecaoParcelaAquisicaoParticipacaoSocietaria");
+    EXPECT_EQ(attribute(acquisition, "custoMedioTotal"), "1500,000000");
+    EXPECT_EQ(attribute(acquisition, "quantidadeQuotasTotal"), "100");
+}
+
+TEST_F(GcapTest, ValueBeyondItsFormatStopsNamingTheGain) {
+    gain(7, 2, {{"BEMBRASIL", "N"}, {"VALALIUS", 900000000.0}, {"DOLARVEN", 5.0}, {"AQUI_US", 1000.0}});
+    EXPECT_FALSE(GERAR(d, settings, session));
+    ASSERT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 1u);
+    EXPECT_NE(op.texts(ScriptedOperator::Kind::Error)[0].find("Ganho de capital nro. 07"), std::string::npos);
+}
+
+TEST_F(GcapTest, MovableAbroadByTheOriginOfTheMoney) {
+    struct Case {
+        double br, us;
+        const char* origin;
+        const char* share_br;
+    };
+    const Case cases[] = {{1000, 0, "1", "100,00"}, {0, 1000, "2", "0,00"}, {600, 400, "3", "60,00"}, {0, 0, "2", "0,00"}};
+    int number = 0;
+    for (const Case& c : cases)
+        gain(++number, 2, {{"BEMBRASIL", "N"}, {"AQUI_BR", c.br}, {"AQUI_US", c.us}, {"VALALIUS", 2000.0},
+                           {"DOLARVEN", 5.0}, {"DOLARAQU", 4.0}, {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "bensMoveis");
+    ASSERT_EQ(written.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string acquisition = element(written[i], "aquisicao");
+        EXPECT_EQ(attribute(acquisition, "origemRendimentos"), cases[i].origin);
+        EXPECT_EQ(attribute(acquisition, "percentualCustoAquisicaoOrigemNacional"), cases[i].share_br);
+        EXPECT_EQ(attribute(written[i], "bemAdquiridoNoBrasil"), "0");
+        EXPECT_EQ(attribute(written[i], "natureza"), "1");
+    }
+    // Paid with money earned in Brazil only: the whole net sale is of Brazilian origin.
+    const std::string computed = element(written[0], "apuracao");
+    EXPECT_EQ(attribute(computed, "valorLiquidoAlienacaoOrigemNacionalDolar"), "2.000,00");
+    EXPECT_EQ(attribute(computed, "valorLiquidoAlienacaoOrigemMEDolar"), "0,00");
+    EXPECT_EQ(attribute(computed, "percentualCustoAquisicaoOrigemME"), "0,00");
+    // The abroad group of the consolidations holds the sales; Brazil's none.
+    EXPECT_EQ(attribute(element(doc, "consolidacaoGeralExterior"), "totalRendIsentosNaoTributaveis"), "0,00");
+    EXPECT_NE(element(doc, "consolidacoesExterior").find("<item"), std::string::npos);
+}
+
+TEST_F(GcapTest, MovableNatureThirteenAbroadIsSeventeen) {
+    gain(1, 2, {{"BEMBRASIL", "N"}, {"CODNATUR", 13}, {"AQUI_BR", 500.0}, {"AQUI_US", 500.0}, {"VALALIUS", 2000.0},
+                {"DOLARVEN", 5.0}, {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});
+    gain(2, 2, {{"BEMBRASIL", "S"}, {"CODNATUR", 11}, {"VAL_ALI", 50000.0}, {"CUS_ATUAL", 40000.0}, {"SUJREG", "S"}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "bensMoveis");
+    ASSERT_EQ(written.size(), 2u);
+    const std::string& abroad = written[0];
+    EXPECT_EQ(attribute(abroad, "natureza"), "17");
+    const std::string computed = element(abroad, "apuracao");
+    EXPECT_EQ(attribute(computed, "ganhoCapital1OrigemNacionalReal"), "150,00");
+    EXPECT_EQ(attribute(computed, "ganhoCapital1OrigemMEReal"), "0,00");
+    EXPECT_EQ(element(abroad, "adquirentes"),
+              "<adquirentes tipoItens=\"serpro.ppgd.irpf.gcap.adquirente.Adquirente\"></adquirentes>");
+    const std::string& in_reais = written[1];
+    EXPECT_EQ(attribute(in_reais, "natureza"), " ");
+    EXPECT_EQ(attribute(in_reais, "sujeitoRegistroPublico"), "1");
+    EXPECT_EQ(element(in_reais, "colecaoParcelaAlienacao").find("<item"), std::string::npos);
+}
+
+TEST_F(GcapTest, HoldingKindsAndTheEstateDates) {
+    struct Case {
+        const char* nature;
+        const char* kind;
+        const char* acquisition;
+    };
+    const Case cases[] = {{"Outros", "O", "4"}, {"Quotas", "Q", "3"}, {"Acoes", "A", "2"}, {"Fundos", "P", "3"}, {"", "Q", "3"}};
+    int number = 0;
+    for (const Case& c : cases) {
+        gain(++number, 3, {{"NATUOPER", c.nature}, {"VAL_ALI", 10000.0}, {"CUS_ATUAL", 8000.0}});
+        lot(number, {{"TIPO_OPER", 2}, {"MOV_ACAO", 10}, {"TIPO_ACAO", 2}});
+    }
+    d.sum.Datadecis = Date::from_dmy(15, 4, 2020);
+    struct Estate {
+        const char* final_estate;
+        const char* judicial;
+        const char* judgement;
+        const char* due;
+        const char* reason;
+    };
+    const Estate estates[] = {{"S", "S", "15/04/2020", "31/05/2021", "1"},
+                              {"S", "N", " /  /  ", "31/05/2021", "0"},
+                              {"N", "N", " /  /  ", " /  /  ", "1"}};
+    for (const Estate& e : estates) {
+        SCOPED_TRACE(std::string(e.final_estate) + e.judicial);
+        d.sum.DecFinal = e.final_estate;
+        d.sum.DecJudi = e.judicial;
+        const std::string doc = generate();
+        expect_sound(doc);
+        const std::vector<std::string> written = items(doc, "pSocietarias");
+        ASSERT_EQ(written.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            SCOPED_TRACE(cases[i].kind);
+            EXPECT_EQ(attribute(element(written[i], "participacaoSocietaria"), "especie"), cases[i].kind);
+            EXPECT_EQ(attribute(element(written[i], "colecaoParcelaAquisicaoParticipacaoSocietaria"), "especieAquisicao"),
+                      cases[i].acquisition);
+            EXPECT_EQ(attribute(written[i], "dataTransitoJulgado"), e.judgement);
+            EXPECT_EQ(attribute(written[i], "dataVencimentoTCM"), e.due);
+            EXPECT_EQ(attribute(written[i], "motivoTransmissaoCausaMortisDecisaoJudicial"), e.reason);
+        }
+        // Quotas sold at once: ten zero totals and no month.
+        const std::string instalments = element(written[1], "colecaoParcelaAlienacao");
+        EXPECT_EQ(instalments,
+                  "<colecaoParcelaAlienacao custoAquisicaoProporcionalTotal=\"0,00\" custoCorretagemTotal=\"0,00\" "
+                  "ganhoProporcionalTotal=\"0,00\" impostoDevido2Total=\"0,00\" impostoDevidoTotal=\"0,00\" "
+                  "impostoPagoTotal=\"0,00\" irrfLei110332004Total=\"0,00\" "
+                  "tipoItens=\"serpro.ppgd.irpf.gcap.alienacao.ParcelaAlienacao\" valorLiquidoAlienacaoTotal=\"0,00\" "
+                  "valorRecebidoTotal=\"0,00\"></colecaoParcelaAlienacao>");
+    }
+}
+
+// The foreign-cash item and the cash consolidation, written by hand: a purchase of 1,000
+// dollars for 5,000.00 reais, then 400 sold for 2,400.00 (cost 400 x 5.0 = 2,000.00).
+TEST_F(GcapTest, ForeignCashMatchesItsGolden) {
+    gain(1, 5, {{"ESPC_BEM", "Dolar (Estados Unidos)"}, {"VAL_ALI", 2400.0}, {"VAL_TRIBU", 400.0}, {"VAL_IMPOSV", 60.0},
+                {"NOME_ADQ", cp("CÂMBIO & CIA")}, {"CPFADQ", "12.345.678/0001-95"}});
+    lot(1, {{"TIPO_OPER", 2}, {"MOV_ACAO", 1000}, {"VALOR_CUST", 5000.0}, {"SALDO_ACAO", 1000}, {"CMED_COEF", 5000.0},
+            {"DATA_CUST", Date::from_dmy(2, 1, 2020)}});
+    lot(1, {{"TIPO_OPER", 3}, {"MOV_ACAO", 400}, {"CM_PONDER", 5.0}, {"SALDO_ACAO", 1000},
+            {"CMED_COEF", 5000.0}, {"DATA_CUST", Date::from_dmy(10, 3, 2020)}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::string g = golden("gcap_foreign_cash.xml");
+    ASSERT_NE(element(g, "especie").find("</especie>"), std::string::npos);
+    ASSERT_NE(element(g, "consolidacaoGeralEspecie").find("<item"), std::string::npos);
+    EXPECT_EQ(element(doc, "especie"), element(g, "especie"));
+    EXPECT_EQ(element(doc, "consolidacaoGeralEspecie"), element(g, "consolidacaoGeralEspecie"));
+    EXPECT_EQ(session.NROGAN, 1);
+}
+
+TEST_F(GcapTest, ForeignCashWithoutPurchasesWritesOnlyTheSales) {
+    gain(1, 5, {{"ESPC_BEM", "Euro (Uniao Europeia)"}, {"VAL_ALI", 3000.0}});
+    lot(1, {{"TIPO_OPER", 1}, {"MOV_ACAO", 500}, {"VALOR_CUST", 3000.0}});
+    lot(1, {{"TIPO_OPER", 3}, {"MOV_ACAO", 200}, {"CM_PONDER", 6.0}, {"SALDO_ACAO", 500}});
+    lot(1, {{"TIPO_OPER", 3}, {"MOV_ACAO", 300}, {"CM_PONDER", 6.0}, {"SALDO_ACAO", 300}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::string operations = element(doc, "operacoesEspecie");
+    EXPECT_EQ(attribute(operations, "totalQtdAdquirida"), "0,00");
+    EXPECT_EQ(attribute(operations, "totalQtdAlienada"), "500,00");
+    std::vector<std::string> kinds;
+    for (std::size_t at = operations.find("<item"); at != std::string::npos; at = operations.find("<item", at + 1))
+        kinds.push_back(attribute(element(operations, "item", at), "tipo"));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"2", "2"}));
+    // Two fifths of the sale value for 200 of 500 sold; cost 200 x 6.
+    const std::string first = element(operations, "item");
+    EXPECT_EQ(attribute(first, "valor"), "1.200,00");
+    EXPECT_EQ(attribute(first, "custoAlienacao"), "1.200,00");
+    EXPECT_EQ(attribute(element(doc, "item", doc.find("<especie")), "moeda"), "EURO");
+}
+
+}  // namespace
+}  // namespace tarvo::exporter::test

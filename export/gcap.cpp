@@ -1219,7 +1219,9 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
     } else {
         out.money("impostoDevidoAnoAtual", (instal ? received : whole) - x.LEI_11083)
             .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
-            .money("impostoDiferidoAnosPosteriores", instal ? x.IMP_DIFE - received : 0.0)
+            // Deferred to later years: the tax of the whole sale not yet due (never the earlier
+            // years' deferred tax less this year's, which is negative for every new sale).
+            .money("impostoDiferidoAnosPosteriores", instal ? whole - received : 0.0)
             .money("impostoReferenteAlienacaoAnoAtual", whole + x.IMP_DIFE)
             .money("impostoTotal", whole)
             .money("totalImpostoPago", x.IMPPAGO)

@@ -86,15 +86,25 @@ protected:
         const std::size_t end = doc.find("</gcap>");
         return at == std::string::npos || end == std::string::npos ? std::string() : doc.substr(at, end + 7 - at);
     }
-    // The text of the first element `name` after `from` (start tag to its own end).
+    // The text of the first element `name` after `from` (start tag to its own end, nested
+    // elements of the same name included).
     static std::string element(const std::string& doc, const std::string& name, std::size_t from = 0) {
         std::size_t at = doc.find("<" + name + " ", from);
         if (at == std::string::npos) at = doc.find("<" + name + ">", from);
         if (at == std::string::npos) return {};
-        const std::size_t tag_end = doc.find('>', at);
-        if (doc[tag_end - 1] == '/') return doc.substr(at, tag_end + 1 - at);
-        const std::size_t end = doc.find("</" + name + ">", at);
-        return doc.substr(at, end + name.size() + 3 - at);
+        int depth = 0;
+        for (std::size_t i = at; i != std::string::npos; i = doc.find('<', i + 1)) {
+            const std::size_t close = doc.find('>', i);
+            const bool end_tag = doc[i + 1] == '/';
+            const std::size_t n = i + (end_tag ? 2 : 1);
+            const bool same = doc.compare(n, name.size(), name) == 0 &&
+                              (doc[n + name.size()] == ' ' || doc[n + name.size()] == '>' || doc[n + name.size()] == '/');
+            if (!same) continue;
+            if (end_tag) --depth;
+            else if (doc[close - 1] != '/') ++depth;
+            if (depth == 0) return doc.substr(at, close + 1 - at);
+        }
+        return {};
     }
     static std::string attribute(const std::string& text, const std::string& name) {
         const std::size_t at = text.find(" " + name + "=\"");
@@ -324,6 +334,34 @@ TEST_F(GcapTest, ForeignCashMatchesItsGolden) {
     EXPECT_EQ(element(doc, "especie"), element(g, "especie"));
     EXPECT_EQ(element(doc, "consolidacaoGeralEspecie"), element(g, "consolidacaoGeralEspecie"));
     EXPECT_EQ(session.NROGAN, 1);
+}
+
+// Quotas sold in instalments received in March (with tax withheld) and June (the last),
+// written by hand from the layout.
+TEST_F(GcapTest, EquityHoldingInInstalmentsMatchesItsGolden) {
+    gain(3, 3,
+         {{"VEN_PRAZO", "S"}, {"DATA_PAR", Date::from_dmy(15, 6, 2020)}, {"COD_OPER", 2}, {"NATUOPER", "Quotas"},
+          {"CGC_SOCIE", "11222333000181"}, {"CID_SOCIE", cp("São Paulo")}, {"EST_SOCIE", "SP"},
+          {"ESPC_BEM", "QUOTAS DA EMPRESA GAMA LTDA"}, {"VAL_ALI", 100000.0}, {"CUS_ATUAL", 60000.0},
+          {"GAN_TRIV", 40000.0}, {"VAL_RECOL", 50000.0}, {"VAL_TRIBU", 20000.0}, {"VAL_IMPOSV", 6000.0},
+          {"VAL_IMPOSP", 3000.0}, {"IMPPAGO", 3000.0}, {"LEI_11083", 10.0}, {"PERIMP", 15.0}, {"PER_TRI", 40.0},
+          {"REC_MES03", 20000.0}, {"VAL_TRI03", 8000.0}, {"DIA_REC03", 10}, {"IMP_DEV03", 1200.0},
+          {"IMP_PAG03", 1200.0}, {"IMP_LEI03", 10.0}, {"REC_MES06", 30000.0}, {"VAL_TRI06", 12000.0},
+          {"DIA_REC06", 15}, {"IMP_DEV06", 1800.0}, {"IMP_PAG06", 1800.0}});
+    lot(3, {{"TIPO_OPER", 2}, {"MOV_ACAO", 1000}});
+    lot(3, {{"TIPO_OPER", 3}, {"MOV_ACAO", 1000}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "pSocietarias");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], golden("gcap_equity_holding.xml"));
+    EXPECT_FALSE(op.saw("assumido dia 01"));
+    // The Brazil consolidation: this year's tax of the instalments, the rest deferred; the
+    // taxable gain less the tax of the year.
+    const std::string brazil = element(doc, "consolidacaoGeralBrasil");
+    EXPECT_EQ(attribute(brazil, "impostoDevidoAnoAtual"), "3.000,00");
+    EXPECT_EQ(attribute(brazil, "impostoDiferidoAnosPosteriores"), "3.000,00");
+    EXPECT_EQ(attribute(brazil, "totalRendSujeitosTributacao"), "37.000,00");
 }
 
 TEST_F(GcapTest, ForeignCashWithoutPurchasesWritesOnlyTheSales) {

@@ -820,19 +820,19 @@ void movable_month(XmlOut& out, const MovableMonth& v) {
 void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues& a, bool abroad) {
     XmlOut& out = s.out;
     const bool instal = yes(x.VEN_PRAZO);
-    double brokerage = 0, taxable = 0, cost_me_sum = 0, last_cost_br = 0, me_dollar_sum = 0;
+    // Abroad, the totals of the origins are the sums of the months' values.
+    double brokerage = 0, taxable = 0, cost_me_sum = 0, cost_br_sum = 0, dollar_gain_sum = 0, gcap_br_sum = 0;
     std::vector<MovableMonth> months;
     bool assumed = false;
     if (instal) {
         const double br = ROUND(safe_div(x.AQUI_BR, x.AQUI_BR + x.AQUI_US) * 100, 9);
         const double us = 100 - br;
-        const double K = safe_div(x.CUS_ATUAL, x.VAL_ALI - x.VAL_CORR);
         for (int m = 1; m <= 12; ++m) {
             const double fee = month(x, MonthField::VAL_COR, m);
             brokerage += fee;
             taxable += month(x, MonthField::VAL_TRI, m);
             const double received = abroad ? month(x, MonthField::REC_USA, m) : month(x, MonthField::REC_MES, m);
-            if (month(x, MonthField::REC_MES, m) <= 0 && !(abroad && received > 0)) continue;
+            if (month(x, MonthField::REC_MES, m) <= 0) continue;
             MovableMonth v;
             v.abroad = abroad;
             v.perimp = x.PERIMP;
@@ -866,8 +866,9 @@ void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues&
                 v.net_dollar = received - fee;
                 v.received_dollar = received;
                 cost_me_sum += cost_me;
-                last_cost_br = cost_br;
-                me_dollar_sum += foreign_part - fee * us - cost_me;
+                cost_br_sum += cost_br;
+                dollar_gain_sum += dollar_gain;
+                gcap_br_sum += gcap_br;
             } else {
                 const double V = received, T = month(x, MonthField::VAL_TRI, m);
                 v.cost = V - T;
@@ -878,7 +879,6 @@ void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues&
             }
             months.push_back(v);
         }
-        (void)K;
     }
     // Totals: a cash sale writes every one zero.
     const double R = x.VAL_RECOL;
@@ -886,7 +886,7 @@ void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues&
     auto m = [&](const char* name, double value) { out.money(name, instal ? value : 0.0); };
     out.put("<colecaoParcelaAlienacao");
     m("custoAquisicaoProporcionalOrigemMEDolarTotal", abroad ? cost_me_sum : 0.0);
-    m("custoAquisicaoProporcionalOrigemNacionalRealTotal", abroad ? last_cost_br : 0.0);
+    m("custoAquisicaoProporcionalOrigemNacionalRealTotal", abroad ? cost_br_sum : 0.0);
     m("custoAquisicaoProporcionalTotal", abroad ? 0.0 : R * K);
     zeros(out, {"custoAquisicaoTornaProporcionalOrigemMEDolarTotal", "custoAquisicaoTornaProporcionalOrigemNacionalRealTotal",
                 "custoAquisicaoTornaProporcionalTotal"});
@@ -894,9 +894,9 @@ void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues&
     m("custoCorretagemTotal", abroad ? 0.0 : x.VAL_CORR);
     m("ganho1ProporcionalTotal", abroad ? 0.0 : R - R * K);
     zero(out, "ganho5ProporcionalTotal");
-    m("ganhoCapital1ProporcionalMEDolarTotal", abroad ? me_dollar_sum - brokerage : 0.0);
+    m("ganhoCapital1ProporcionalMEDolarTotal", abroad ? dollar_gain_sum : 0.0);
     m("ganhoCapital1ProporcionalMERealTotal", abroad ? taxable : 0.0);
-    m("ganhoCapital1ProporcionalNacionalRealTotal", abroad ? x.ALIE_BR : 0.0);
+    m("ganhoCapital1ProporcionalNacionalRealTotal", abroad ? gcap_br_sum : 0.0);
     m("ganhoCapital1ProporcionalRealTotal", abroad ? taxable : 0.0);
     zeros(out, {"ganhoCapital2ProporcionalOrigemME", "ganhoCapital2ProporcionalOrigemMN", "ganhoCapital3ProporcionalOrigemME",
                 "ganhoCapital3ProporcionalOrigemMN", "ganhoCapital4ProporcionalOrigemME", "ganhoCapital4ProporcionalOrigemMN",

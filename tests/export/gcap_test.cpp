@@ -245,6 +245,48 @@ TEST_F(GcapTest, MovableAbroadByTheOriginOfTheMoney) {
     EXPECT_NE(element(doc, "consolidacoesExterior").find("<item"), std::string::npos);
 }
 
+// Bought abroad with 600 dollars earned in Brazil and 400 earned abroad, sold for 2,000
+// dollars, half received in May at 5.0: each origin's share of the month, and the totals
+// of the collection as the sums of the months.
+TEST_F(GcapTest, MovableAbroadInstalmentSplitsTheOrigins) {
+    gain(1, 2, {{"BEMBRASIL", "N"}, {"VEN_PRAZO", "S"}, {"AQUI_BR", 600.0}, {"AQUI_US", 400.0}, {"VALALIUS", 2000.0},
+                {"DOLARAQU", 4.0}, {"DOLARVEN", 5.0}, {"VAL_RECUS", 1000.0}, {"REC_MES05", 5000.0},
+                {"REC_USA05", 1000.0}, {"VAL_USA05", 5.0}, {"DIA_REC05", 20}, {"VAL_TRI05", 2800.0},
+                {"IMP_DEV05", 420.0}, {"VAL_IMPOSP", 420.0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::string instalments = element(doc, "colecaoParcelaAlienacao", doc.find("<bensMoveis"));
+    const std::string may = element(instalments, "item");
+    const std::pair<const char*, const char*> month_values[] = {
+        {"cotacaoDolar", "5,000000"},
+        {"custoAquisicaoProporcionalOrigemMEDolar", "200,00"},
+        {"custoAquisicaoProporcionalOrigemNacionalReal", "1.200,00"},
+        {"dataRecebimento", "20/05/2020"},
+        {"ganhoCapital1ProporcionalOrigemMEDolar", "200,00"},
+        {"ganhoCapital1ProporcionalOrigemMEReal", "1.000,00"},
+        {"ganhoCapital1ProporcionalOrigemNacionalReal", "1.800,00"},
+        {"ganhoCapital1ProporcionalTotalReal", "2.800,00"},
+        {"impostoDevido2", "420,00"},
+        {"valorAlienacaoOrigemNacionalDolar", "600,00"},
+        {"valorAlienacaoOrigemNacionalReal", "3.000,00"},
+        {"valorRecebidoDolar", "1.000,00"},
+        {"percentualReducaoLei7713", ""},
+    };
+    for (const auto& [name, value] : month_values) EXPECT_EQ(attribute(may, name), value) << name;
+    const std::string totals = instalments.substr(0, instalments.find('>'));
+    const std::pair<const char*, const char*> total_values[] = {
+        {"custoAquisicaoProporcionalOrigemMEDolarTotal", "200,00"},
+        {"custoAquisicaoProporcionalOrigemNacionalRealTotal", "1.200,00"},
+        {"ganhoCapital1ProporcionalMEDolarTotal", "200,00"},
+        {"ganhoCapital1ProporcionalNacionalRealTotal", "1.800,00"},
+        {"ganhoCapital1ProporcionalRealTotal", "2.800,00"},
+        {"valorRecebidoDolarTotal", "1.000,00"},
+        {"impostoDevidoTotal", "420,00"},
+        {"valorReducaoLei7713OrigemME", ""},
+    };
+    for (const auto& [name, value] : total_values) EXPECT_EQ(attribute(totals, name), value) << name;
+}
+
 TEST_F(GcapTest, MovableNatureThirteenAbroadIsSeventeen) {
     gain(1, 2, {{"BEMBRASIL", "N"}, {"CODNATUR", 13}, {"AQUI_BR", 500.0}, {"AQUI_US", 500.0}, {"VALALIUS", 2000.0},
                 {"DOLARVEN", 5.0}, {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});

@@ -207,6 +207,7 @@ PropertyValues property_values(const Imp07Record& x, const Lots& lots) {
     return v;
 }
 
+// The start tag's first attributes, up to the operation's number.
 void item_start_common(Statement& s, const Imp07Record& x, const char* aux) {
     XmlOut& out = s.out;
     const bool instal = yes(x.VEN_PRAZO);
@@ -221,32 +222,50 @@ void item_start_common(Statement& s, const Imp07Record& x, const char* aux) {
         .lit("codigoOperacao", STRZERO(x.BEM_NRO, 4));
 }
 
+// The start tag's attributes from the seller's CPF to the gain of earlier partial sales.
+void item_sale_dates(Statement& s, const Imp07Record& x) {
+    s.out.cpf("cpf", x.CPFALIEN).money("custoCorretagem", x.VAL_CORR).date("dataAlienacao", x.DATA_ALI);
+    s.period();
+    s.out.date("dataRecebimentoUltimaParcela", x.DATA_PAR);
+    s.estate_dates();
+    s.out.money("ganhoCapitalAlienacaoAnterior", x.GANHOAN);
+}
+
 double previous_received(const Imp07Record& x) { return yes(x.VENDAANT) ? x.VAL_ANTE - x.VAL_DIFE : 0.0; }
 
-// The consolidation of one real-property or movable-asset item.
-void item_consolidation(XmlOut& out, const Imp07Record& x) {
-    const bool earlier = yes(x.VENDAANT);
-    const bool instal = yes(x.VEN_PRAZO);
-    const double whole = !earlier && x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSV;
-    const double received = !earlier && x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSP;
+// The start of an item's consolidation.
+void consolidation_start(XmlOut& out) {
     out.put("<consolidacao").lit("cpf", kBlankCpf).lit("dataFimPermanencia", kBlankDate).lit("dataInicioPermanencia", kBlankDate);
-    if (earlier) {
-        out.money("impostoDevidoAnoAtual", received);
-        zeros(out, {"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
-                    "impostoTotal"});
-        out.money("totalImpostoPago", x.IMPPAGO);
-        zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "valorIRF"}, kEnd);
-        return;
-    }
-    out.money("impostoDevidoAnoAtual", instal ? received : whole)
+}
+
+// The taxes of a sale of this year (a gain without a taxable part received has none); the
+// tax withheld on the sale (holdings) is credited against the tax of the year.
+void current_sale_consolidation(XmlOut& out, const Imp07Record& x, double withheld) {
+    const bool instal = yes(x.VEN_PRAZO);
+    const double whole = x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSV;
+    const double received = x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSP;
+    consolidation_start(out);
+    out.money("impostoDevidoAnoAtual", (instal ? received : whole) - withheld)
         .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
+        // Deferred to later years: the tax of the whole sale not yet due.
         .money("impostoDiferidoAnosPosteriores", instal ? whole - received : 0.0)
         .money("impostoReferenteAlienacaoAnoAtual", whole + x.IMP_DIFE)
         .money("impostoTotal", whole)
         .money("totalImpostoPago", x.IMPPAGO)
         .money("totalRendIsentosNaoTributaveis", x.VAL_NAOTRI)
-        .money("totalRendSujeitosTributacao", x.GAN_TRIV - x.IMPPAGO);
-    zero(out, "valorIRF", kEnd);
+        .money("totalRendSujeitosTributacao", x.GAN_TRIV - x.IMPPAGO)
+        .money("valorIRF", withheld, kEnd);
+}
+
+// The consolidation of one real-property item.
+void item_consolidation(XmlOut& out, const Imp07Record& x) {
+    if (!yes(x.VENDAANT)) return current_sale_consolidation(out, x, 0.0);
+    consolidation_start(out);
+    out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP);
+    zeros(out, {"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
+                "impostoTotal"});
+    out.money("totalImpostoPago", x.IMPPAGO);
+    zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "valorIRF"}, kEnd);
 }
 
 // The adjustment of the items without one: an empty rate and eleven zeros.
@@ -544,12 +563,8 @@ void GCAP_IMOV(Statement& s, const Imp07Record& x) {
     item_start_common(s, x, "alienacaoAPrazoImovelAux");
     zero(out, "corretagemAnosAnteriores");
     rate_zero(out, "cotacaoDolarDataAlienacao");
-    out.cpf("cpf", x.CPFALIEN).money("custoCorretagem", x.VAL_CORR).date("dataAlienacao", x.DATA_ALI);
-    s.period();
-    out.date("dataRecebimentoUltimaParcela", x.DATA_PAR);
-    s.estate_dates();
-    out.money("ganhoCapitalAlienacaoAnterior", x.GANHOAN)
-        .lit("inCobranca", "1")
+    item_sale_dates(s, x);
+    out.lit("inCobranca", "1")
         .lit("motivoTransmissaoCausaMortisDecisaoJudicial", s.transmission_reason())
         .lit("natureza", v.nature);
     stored_text(out, "nomePaisDeclarante", s.country_name);
@@ -954,12 +969,8 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     out.money("corretagemAnosAnteriores", x.CORR_ANTE);
     if (abroad) rate(out, "cotacaoDolarDataAlienacao", x.DOLARVEN);
     else out.lit("cotacaoDolarDataAlienacao", "");
-    out.cpf("cpf", x.CPFALIEN).money("custoCorretagem", x.VAL_CORR).date("dataAlienacao", x.DATA_ALI);
-    s.period();
-    out.date("dataRecebimentoUltimaParcela", x.DATA_PAR);
-    s.estate_dates();
-    out.money("ganhoCapitalAlienacaoAnterior", x.GANHOAN)
-        .lit("inCobranca", "1")
+    item_sale_dates(s, x);
+    out.lit("inCobranca", "1")
         .lit("motivoTransmissaoCausaMortisDecisaoJudicial", s.transmission_reason())
         .lit("natureza", nature)
         .text("nomePaisDeclarante", s.country_name)
@@ -1048,7 +1059,7 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     zero(out, "totalImpostoPagoExteriorPassivelCompensacao", kEnd);
 
     if (earlier) {
-        out.put("<consolidacao").lit("cpf", kBlankCpf).lit("dataFimPermanencia", kBlankDate).lit("dataInicioPermanencia", kBlankDate);
+        consolidation_start(out);
         out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
             .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
             .money("impostoDiferidoAnosPosteriores", x.VAL_IMPOSV - x.VAL_IMPOSP);
@@ -1056,7 +1067,7 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
         out.money("impostoTotal", x.VAL_IMPOSV).money("totalImpostoPago", x.IMPPAGO);
         zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "valorIRF"}, kEnd);
     } else {
-        item_consolidation(out, x);
+        current_sale_consolidation(out, x, 0.0);
     }
     out.put("</item>");
 }
@@ -1099,12 +1110,8 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
     item_start_common(s, x, "alienacaoAPrazoPartSocAux");
     zero(out, "corretagemAnosAnteriores");
     rate_zero(out, "cotacaoDolarDataAlienacao");
-    out.cpf("cpf", x.CPFALIEN).money("custoCorretagem", x.VAL_CORR).date("dataAlienacao", x.DATA_ALI);
-    s.period();
-    out.date("dataRecebimentoUltimaParcela", x.DATA_PAR);
-    s.estate_dates();
-    out.money("ganhoCapitalAlienacaoAnterior", x.GANHOAN)
-        .lit("motivoTransmissaoCausaMortisDecisaoJudicial", s.transmission_reason())
+    item_sale_dates(s, x);
+    out.lit("motivoTransmissaoCausaMortisDecisaoJudicial", s.transmission_reason())
         .lit("natureza", holding_nature(int(x.COD_OPER)));
     stored_text(out, "nomePaisDeclarante", s.country_name);
     out.lit("numeroItem", "").lit("paisResidencia", "").lit("recebimentoUltimaParcelaAnoAnterior", "").lit("residenteBrasil", "");
@@ -1206,29 +1213,18 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
     zero(out, "totalImpostoPagoExteriorPassivelCompensacao", kEnd);
     empty_adjustment(out);
 
-    const double whole = !earlier && x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSV;
-    const double received = !earlier && x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSP;
-    out.put("<consolidacao").lit("cpf", kBlankCpf).lit("dataFimPermanencia", kBlankDate).lit("dataInicioPermanencia", kBlankDate);
     if (earlier) {
-        out.money("impostoDevidoAnoAtual", received)
+        consolidation_start(out);
+        out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
             .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
             .money("impostoDiferidoAnosPosteriores", x.IMP_DIFE - x.IMPPAGO);
         zero(out, "impostoReferenteAlienacaoAnoAtual");
         out.money("impostoTotal", x.IMP_DIFE).money("totalImpostoPago", x.IMPPAGO);
         zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+        out.money("valorIRF", x.LEI_11083, kEnd);
     } else {
-        out.money("impostoDevidoAnoAtual", (instal ? received : whole) - x.LEI_11083)
-            .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
-            // Deferred to later years: the tax of the whole sale not yet due (never the earlier
-            // years' deferred tax less this year's, which is negative for every new sale).
-            .money("impostoDiferidoAnosPosteriores", instal ? whole - received : 0.0)
-            .money("impostoReferenteAlienacaoAnoAtual", whole + x.IMP_DIFE)
-            .money("impostoTotal", whole)
-            .money("totalImpostoPago", x.IMPPAGO)
-            .money("totalRendIsentosNaoTributaveis", x.VAL_NAOTRI)
-            .money("totalRendSujeitosTributacao", x.GAN_TRIV - x.IMPPAGO);
+        current_sale_consolidation(out, x, x.LEI_11083);
     }
-    out.money("valorIRF", x.LEI_11083, kEnd);
     out.put("</item>");
 }
 
@@ -1322,6 +1318,23 @@ constexpr std::initializer_list<const char*> kListTotals = {
     "totalRendIsentosNaoTributaveisBrasil", "totalRendIsentosNaoTributaveisExterior", "totalRendSujeitosTributacaoBrasil",
     "totalRendSujeitosTributacaoExterior", "totalValorIRF"};
 
+// The start of the foreign-cash list (its values are the items').
+void especie_start(XmlOut& out, int closing) {
+    out.put("<especie")
+        .lit("aliquotaMedia", "0,000000")
+        .lit("cpf", kBlankCpf)
+        .lit("dataFimPermanencia", kBlankDate)
+        .lit("dataInicioPermanencia", kBlankDate)
+        .lit("ganhoCapitalTotal", "0,00")
+        .lit("impostoDevido", "0,00")
+        .lit("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada", closing);
+}
+
+constexpr std::initializer_list<const char*> kConsolidationValues = {
+    "impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores",
+    "impostoReferenteAlienacaoAnoAtual", "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
+    "totalRendSujeitosTributacao", "valorIRF"};
+
 using ItemWriter = void (*)(Statement&, const Imp07Record&);
 
 // Writes one item; a value its format cannot hold stops the export naming the gain.
@@ -1380,6 +1393,36 @@ std::string currency_code(std::string_view specification) {
     for (const auto& [currency, code] : kCurrencies)
         if (name == currency) return code;
     return {};
+}
+
+void SEMGANHO(XmlOut& out) {
+    out.put("<gcap>");
+    out.put("<ids").lit("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP", kEnd);
+    out.put("<bensImoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");
+    zeros(out, kListTotals, kEnd);
+    out.put("<bensMoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel");
+    zeros(out, kListTotals, kEnd);
+    out.put("<pSocietarias").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria");
+    zeros(out,
+          {"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores", "totalImpostoDiferidoAnosPosteriores",
+           "totalImpostoPago", "totalImpostoReferenteAlienacaoAnoAtual", "totalImpostoTotal",
+           "totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "totalValorIRF"},
+          kEnd);
+    especie_start(out, kEnd);
+    out.put(" <consolidacoesBrasil").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
+    out.put(" <consolidacoesExterior").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
+    for (const char* element : {" <consolidacaoGeralBrasil", " <consolidacaoGeralExterior"}) {
+        out.put(element)
+            .lit("cpf", kBlankCpf)
+            .lit("dataFimPermanencia", kBlankDate)
+            .lit("dataInicioPermanencia", kBlankDate);
+        zeros(out, kConsolidationValues, kEnd);
+    }
+    out.put(" <consolidacaoGeralEspecie")
+        .lit("ganhoCapitalTotal", "0,00")
+        .lit("impostoDevido", "0,00")
+        .lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie", kEnd);
+    out.put("</gcap>");
 }
 
 void write_capital_gains(ExportRun& r, XmlOut& out) {
@@ -1455,14 +1498,7 @@ void write_capital_gains(ExportRun& r, XmlOut& out) {
         out.put("</").put(list.element + 1).put(">");
         out.flush();
     }
-    out.put("<especie")
-        .lit("aliquotaMedia", "0,000000")
-        .lit("cpf", kBlankCpf)
-        .lit("dataFimPermanencia", kBlankDate)
-        .lit("dataInicioPermanencia", kBlankDate)
-        .lit("ganhoCapitalTotal", "0,00")
-        .lit("impostoDevido", "0,00")
-        .lit("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada", kStart);
+    especie_start(out, kStart);
     for (const auto& x : gains)
         if (int(x.TIPO_BEM) == tax::GAIN_CURRENCY) write_item(s, x, GCAP_ESPECIE);
     out.put("</especie>");

@@ -162,6 +162,21 @@ TEST_F(GcapTest, RealPropertyInCash) {
     EXPECT_EQ(attribute(brazil, "totalRendSujeitosTributacao"), "191.250,00");
 }
 
+// A house sold at once, written by hand from the layout.
+TEST_F(GcapTest, RealPropertyInCashMatchesItsGolden) {
+    gain(1, 1, {{"VAL_ALI", 300000.0}, {"CUS_ATUAL", 100000.0}, {"CODNATUR", 1}, {"ESPC_BEM", "CASA NA RUA DAS FLORES"},
+                {"RUAIMO", "Rua"}, {"ENDEIMO", "das Flores"}, {"NUMIMO", "10"}, {"BAIRIMO", "Centro"},
+                {"CEPIMO", "01001000"}, {"MUNICIMO", cp("São Paulo")}, {"UFIMO", "SP"}, {"PERIMP", 15.0},
+                {"PER_TRI", 66.666667}, {"GAN_TRIV", 200000.0}, {"VAL_TRIBU", 200000.0}, {"VAL_IMPOSV", 30000.0},
+                {"IMPPAGO", 30000.0}, {"VAL_RECOL", 300000.0}, {"REC_MES03", 300000.0}, {"VAL_TRI03", 200000.0},
+                {"IMP_DEV03", 30000.0}, {"IMP_PAG03", 30000.0}, {"DIA_REC03", 10}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "bensImoveis");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], golden("gcap_property_cash.xml"));
+}
+
 TEST_F(GcapTest, InstalmentMonthWithoutDayIsDatedTheFirst) {
     gain(2, 1, {{"VAL_ALI", 200000.0}, {"CUS_ATUAL", 100000.0}, {"VEN_PRAZO", "S"}, {"VAL_RECOL", 50000.0},
                 {"REC_MES03", 20000.0}, {"DIA_REC03", 15}, {"REC_MES07", 30000.0},

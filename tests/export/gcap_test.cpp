@@ -227,6 +227,23 @@ TEST_F(GcapTest, ValueBeyondItsFormatStopsNamingTheGain) {
     EXPECT_NE(op.texts(ScriptedOperator::Kind::Error)[0].find("Ganho de capital nro. 07"), std::string::npos);
 }
 
+// A car bought abroad with 600 dollars earned in Brazil and 400 earned abroad (at 4.0), sold
+// at once for 2,000 dollars (at 5.0) with 100 dollars of brokerage; written by hand.
+TEST_F(GcapTest, MovableAbroadInCashMatchesItsGolden) {
+    gain(2, 2, {{"BEMBRASIL", "N"}, {"CODNATUR", 1}, {"ESPC_BEM", "CARRO NA ARGENTINA"}, {"AQUI_BR", 600.0},
+                {"AQUI_US", 400.0}, {"DOLARAQU", 4.0}, {"DOLARVEN", 5.0}, {"VALALIUS", 2000.0}, {"VAL_CORR", 100.0},
+                {"GCAP_US", 1800.0}, {"GCAP_BR", 3300.0}, {"GAN_TRIV", 5100.0}, {"VAL_TRIBU", 5100.0},
+                {"VAL_IMPOSV", 765.0}, {"IMPPAGO", 765.0}, {"PERIMP", 15.0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "bensMoveis");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], golden("gcap_movable_abroad.xml"));
+    // Abroad: the sale is consolidated in the group abroad.
+    EXPECT_EQ(attribute(element(doc, "consolidacaoGeralExterior"), "impostoTotal"), "765,00");
+    EXPECT_EQ(attribute(element(doc, "consolidacaoGeralBrasil"), "impostoTotal"), "0,00");
+}
+
 TEST_F(GcapTest, MovableAbroadByTheOriginOfTheMoney) {
     struct Case {
         double br, us;

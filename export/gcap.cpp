@@ -546,7 +546,8 @@ void property_instalments(Statement& s, const Imp07Record& x, const PropertyValu
             zeros(out, {"valorReducaoLei11196FR2ME", "valorReducaoLei11196FR2MN"});
             out.money("valorReducaoLei7713", r7713);
             zeros(out, {"valorReducaoLei7713ME", "valorReducaoLei7713MN"});
-            out.money("valorReducaoUnicoImovel", g4);
+            // The single-property reduction only where that exemption applies.
+            out.money("valorReducaoUnicoImovel", single ? g4 : 0.0);
             zeros(out, {"valorReducaoUnicoImovelME", "valorReducaoUnicoImovelMN"}, kEnd);
         }
     }

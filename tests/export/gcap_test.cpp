@@ -177,6 +177,23 @@ TEST_F(GcapTest, RealPropertyInCashMatchesItsGolden) {
     EXPECT_EQ(written[0], golden("gcap_property_cash.xml"));
 }
 
+// Land sold for 200,000.00 in instalments, 50,000.00 received on 15 March and 30,000.00 in
+// July without a recorded day; written by hand.
+TEST_F(GcapTest, RealPropertyInInstalmentsMatchesItsGolden) {
+    gain(1, 1, {{"VAL_ALI", 200000.0}, {"CUS_ATUAL", 100000.0}, {"ESPC_BEM", "TERRENO"}, {"VEN_PRAZO", "S"},
+                {"DATA_PAR", Date::from_dmy(20, 7, 2020)}, {"PERIMP", 15.0}, {"PER_TRI", 50.0},
+                {"GAN_TRIV", 100000.0}, {"VAL_TRIBU", 40000.0}, {"VAL_IMPOSV", 15000.0}, {"VAL_IMPOSP", 6000.0},
+                {"IMPPAGO", 6000.0}, {"VAL_RECOL", 80000.0}, {"REC_MES03", 50000.0}, {"DIA_REC03", 15},
+                {"VAL_TRI03", 25000.0}, {"IMP_DEV03", 3750.0}, {"IMP_PAG03", 3750.0}, {"REC_MES07", 30000.0},
+                {"VAL_TRI07", 15000.0}, {"IMP_DEV07", 2250.0}, {"IMP_PAG07", 2250.0}});
+    const std::string doc = generate();
+    expect_sound(doc);
+    const std::vector<std::string> written = items(doc, "bensImoveis");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], golden("gcap_property_instalments.xml"));
+    EXPECT_TRUE(op.saw("Ganho Imovel 01: Mes sem dia marcado assumido dia 01"));
+}
+
 TEST_F(GcapTest, InstalmentMonthWithoutDayIsDatedTheFirst) {
     gain(2, 1, {{"VAL_ALI", 200000.0}, {"CUS_ATUAL", 100000.0}, {"VEN_PRAZO", "S"}, {"VAL_RECOL", 50000.0},
                 {"REC_MES03", 20000.0}, {"DIA_REC03", 15}, {"REC_MES07", 30000.0},

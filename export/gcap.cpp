@@ -257,6 +257,20 @@ void current_sale_consolidation(XmlOut& out, const Imp07Record& x, double withhe
         .money("valorIRF", withheld, kEnd);
 }
 
+// The taxes of an instalment of a sale of an earlier year (movable assets and holdings):
+// the tax of the instalments received, the deferred and total tax as each kind keeps them.
+void earlier_sale_consolidation(XmlOut& out, const Imp07Record& x, double deferred_later, double total,
+                                double withheld) {
+    consolidation_start(out);
+    out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
+        .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
+        .money("impostoDiferidoAnosPosteriores", deferred_later);
+    zero(out, "impostoReferenteAlienacaoAnoAtual");
+    out.money("impostoTotal", total).money("totalImpostoPago", x.IMPPAGO);
+    zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
+    out.money("valorIRF", withheld, kEnd);
+}
+
 // The consolidation of one real-property item.
 void item_consolidation(XmlOut& out, const Imp07Record& x) {
     if (!yes(x.VENDAANT)) return current_sale_consolidation(out, x, 0.0);
@@ -1060,13 +1074,7 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     zero(out, "totalImpostoPagoExteriorPassivelCompensacao", kEnd);
 
     if (earlier) {
-        consolidation_start(out);
-        out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
-            .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
-            .money("impostoDiferidoAnosPosteriores", x.VAL_IMPOSV - x.VAL_IMPOSP);
-        zero(out, "impostoReferenteAlienacaoAnoAtual");
-        out.money("impostoTotal", x.VAL_IMPOSV).money("totalImpostoPago", x.IMPPAGO);
-        zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "valorIRF"}, kEnd);
+        earlier_sale_consolidation(out, x, x.VAL_IMPOSV - x.VAL_IMPOSP, x.VAL_IMPOSV, 0.0);
     } else {
         current_sale_consolidation(out, x, 0.0);
     }
@@ -1215,14 +1223,7 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
     empty_adjustment(out);
 
     if (earlier) {
-        consolidation_start(out);
-        out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
-            .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
-            .money("impostoDiferidoAnosPosteriores", x.IMP_DIFE - x.IMPPAGO);
-        zero(out, "impostoReferenteAlienacaoAnoAtual");
-        out.money("impostoTotal", x.IMP_DIFE).money("totalImpostoPago", x.IMPPAGO);
-        zeros(out, {"totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao"});
-        out.money("valorIRF", x.LEI_11083, kEnd);
+        earlier_sale_consolidation(out, x, x.IMP_DIFE - x.IMPPAGO, x.IMP_DIFE, x.LEI_11083);
     } else {
         current_sale_consolidation(out, x, x.LEI_11083);
     }

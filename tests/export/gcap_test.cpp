@@ -408,6 +408,42 @@ TEST_F(GcapTest, HoldingKindsAndTheEstateDates) {
     }
 }
 
+TEST_F(GcapTest, InstalmentsOfAnEarlierYearSale) {
+    const Fields earlier = {{"VENDAANT", "S"}, {"VEN_PRAZO", "S"}, {"GAN_TRIV", 8000.0}, {"VAL_IMPOSV", 1000.0},
+                            {"VAL_IMPOSP", 300.0}, {"IMP_DIFE", 700.0}, {"IMPPAGO", 300.0}, {"LEI_11083", 5.0},
+                            {"VAL_ANTE", 9000.0}, {"VAL_DIFE", 4000.0}};
+    gain(1, 1, earlier);
+    gain(2, 2, earlier);
+    gain(3, 3, earlier);
+    const std::string doc = generate();
+    expect_sound(doc);
+    struct Case {
+        const char* list;
+        const char* later;
+        const char* total;
+        const char* deferred_before;
+        const char* withheld;
+        const char* gain;
+    };
+    const Case cases[] = {{"bensImoveis", "0,00", "0,00", "0,00", "0,00", "8.000,00"},
+                          {"bensMoveis", "700,00", "1.000,00", "700,00", "0,00", "0,00"},
+                          {"pSocietarias", "400,00", "700,00", "700,00", "5,00", "8.000,00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::vector<std::string> written = items(doc, c.list);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(attribute(written[0], "valorRecebidoAnosAnteriores"), "5.000,00");
+        const std::string consolidation = element(written[0], "consolidacao");
+        EXPECT_EQ(attribute(consolidation, "impostoDevidoAnoAtual"), "300,00");
+        EXPECT_EQ(attribute(consolidation, "impostoDiferidoAnosAnteriores"), c.deferred_before);
+        EXPECT_EQ(attribute(consolidation, "impostoDiferidoAnosPosteriores"), c.later);
+        EXPECT_EQ(attribute(consolidation, "impostoTotal"), c.total);
+        EXPECT_EQ(attribute(consolidation, "totalRendSujeitosTributacao"), "0,00");
+        EXPECT_EQ(attribute(consolidation, "valorIRF"), c.withheld);
+        EXPECT_EQ(attribute(element(written[0], "calculoImposto"), "ganhoCapitalTotal"), c.gain);
+    }
+}
+
 // The foreign-cash item and the cash consolidation, written by hand: a purchase of 1,000
 // dollars for 5,000.00 reais, then 400 sold for 2,400.00 (cost 400 x 5.0 = 2,000.00).
 TEST_F(GcapTest, ForeignCashMatchesItsGolden) {

@@ -38,6 +38,7 @@ Layout layout_of(int mode) {
         case kRate: return {6, 2, false, Layout::ZeroEmpty};
         case kPercent: return {6, 3, false, Layout::ZeroEmpty};
         case kMoneyOrEmpty: return {2, 9, true, Layout::ZeroEmpty};
+        case kRateWide: return {6, 9, false, Layout::ZeroEmpty};
         default: return {2, 9, true, Layout::ZeroDigits};
     }
 }

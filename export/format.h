@@ -27,7 +27,8 @@ enum NumberMode {
     kPlain = 3,       // up to 9 digits, rounded, no separator; zero "0"
     kRate = 5,        // 2 integer digits, "," and 6 decimals; zero empty
     kPercent = 6,     // 3 integer digits, "," and 6 decimals; zero empty
-    kMoneyOrEmpty = 7 // as money; zero empty
+    kMoneyOrEmpty = 7, // as money; zero empty
+    kRateWide = 8      // as rate, with up to 9 integer digits (an average cost, a rate of 100)
 };
 
 // A number that its format cannot hold. Nothing is written for it: the export stops with

@@ -1,6 +1,6 @@
 // The sections after the heirs: payments, donations, assets, debts, estate, summary, the
 // funds' donations, the comparison of the models, electoral donations, departure, variable
-// income, rural activity and capital gains. Each is written here as the filing program
+// income and rural activity. Each is written here as the filing program
 // receives it from a declaration without such data; the summary carries the
 // identification record twice.
 #include <initializer_list>
@@ -135,17 +135,6 @@ void RUXVAZIO(XmlOut& out, bool brazil) {
     livestock_and_debts(out);
     out.put(brazil ? "</brasil>" : "</exterior>");
 }
-
-const std::initializer_list<const char*> kGainListTotals = {
-    "totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores", "totalImpostoDiferidoAnosPosteriores",
-    "totalImpostoPagoBrasil", "totalImpostoPagoExterior", "totalImpostoReferenteAlienacaoAnoAtual",
-    "totalImpostoTotal", "totalRendIsentosNaoTributaveisBrasil", "totalRendIsentosNaoTributaveisExterior",
-    "totalRendSujeitosTributacaoBrasil", "totalRendSujeitosTributacaoExterior", "totalValorIRF"};
-
-const std::initializer_list<const char*> kConsolidationValues = {
-    "impostoDevidoAnoAtual", "impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores",
-    "impostoReferenteAlienacaoAnoAtual", "impostoTotal", "totalImpostoPago", "totalRendIsentosNaoTributaveis",
-    "totalRendSujeitosTributacao", "valorIRF"};
 
 }  // namespace
 
@@ -312,44 +301,6 @@ void write_rural_activity(ExportRun&, XmlOut& out) {
         .lit("ultimoIndiceGerado", "0", kStart)
         .put("</bens>");
     out.put("</atividadeRural>");
-}
-
-void write_capital_gains(ExportRun& r, XmlOut& out) {
-    r.session.NROGAN = 0;
-    out.put("<gcap>");
-    out.put("<ids").lit("tipoItens", "serpro.ppgd.irpf.gcap.IdDemonstrativoGCAP", kEnd);
-    out.put("<bensImoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemImovel");
-    zeros(out, kGainListTotals, kEnd);
-    out.put("<bensMoveis").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoBemMovel");
-    zeros(out, kGainListTotals, kEnd);
-    out.put("<pSocietarias").lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.AlienacaoParticipacaoSocietaria");
-    zeros(out,
-          {"totalImpostoDevidoAnoAtual", "totalImpostoDiferidoAnosAnteriores", "totalImpostoDiferidoAnosPosteriores",
-           "totalImpostoPago", "totalImpostoReferenteAlienacaoAnoAtual", "totalImpostoTotal",
-           "totalRendIsentosNaoTributaveis", "totalRendSujeitosTributacao", "totalValorIRF"},
-          kEnd);
-    out.put("<especie")
-        .lit("aliquotaMedia", "0,000000")
-        .lit("cpf", kBlankCpf)
-        .lit("dataFimPermanencia", kBlankDate)
-        .lit("dataInicioPermanencia", kBlankDate)
-        .lit("ganhoCapitalTotal", "0,00")
-        .lit("impostoDevido", "0,00")
-        .lit("tipoItens", "serpro.ppgd.irpf.gcap.especie.MoedaAlienada", kEnd);
-    out.put(" <consolidacoesBrasil").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
-    out.put(" <consolidacoesExterior").lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.Consolidacao", kEnd);
-    for (const char* element : {" <consolidacaoGeralBrasil", " <consolidacaoGeralExterior"}) {
-        out.put(element)
-            .lit("cpf", kBlankCpf)
-            .lit("dataFimPermanencia", kBlankDate)
-            .lit("dataInicioPermanencia", kBlankDate);
-        zeros(out, kConsolidationValues, kEnd);
-    }
-    out.put(" <consolidacaoGeralEspecie")
-        .lit("ganhoCapitalTotal", "0,00")
-        .lit("impostoDevido", "0,00")
-        .lit("tipoItens", "serpro.ppgd.irpf.gcap.consolidacao.ConsolidacaoEspecie", kEnd);
-    out.put("</gcap>");
 }
 
 }  // namespace tarvo::exporter

@@ -93,7 +93,8 @@ void write_electoral_donations(ExportRun& r, XmlOut& out);
 void write_departure(ExportRun& r, XmlOut& out);
 void write_variable_income(ExportRun& r, XmlOut& out);
 void write_rural_activity(ExportRun& r, XmlOut& out);
-void write_capital_gains(ExportRun& r, XmlOut& out);
+void write_capital_gains(ExportRun& r, XmlOut& out);  // export/gcap.cpp
+void SEMGANHO(XmlOut& out);                           // the element without any gain
 
 // The month names the sections use: "janeiro" ... "dezembro" ("marco"); capitalised for
 // the monthly accounts ("Janeiro" ... "Marco").

@@ -149,3 +149,81 @@ TEST(BatchCalc, CapitalGainsTypedByAnotherProgramAreComputed) {
     }
     if (!HasFailure()) fs::remove_all(root);
 }
+
+namespace {
+
+// A money text of the document ("1.234,56") as a number.
+double money_value(std::string text) {
+    std::string plain;
+    for (char c : text)
+        if (c != '.') plain.push_back(c == ',' ? '.' : c);
+    return plain.empty() ? 0.0 : std::stod(plain);
+}
+
+// The value of `name` in the first start tag `tag` at or after `from`.
+std::string attribute_after(const std::string& doc, const std::string& tag, const std::string& name, std::size_t from) {
+    const std::size_t at = doc.find("<" + tag + " ", from);
+    if (at == std::string::npos) return "<none>";
+    const std::string head = doc.substr(at, doc.find('>', at) - at);
+    const std::size_t a = head.find(" " + name + "=\"");
+    if (a == std::string::npos) return "<none>";
+    const std::size_t v = a + name.size() + 3;
+    return head.substr(v, head.find('"', v) - v);
+}
+
+}  // namespace
+
+TEST(BatchExport, CapitalGainsCarryTheComputedGainAndTax) {
+    if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
+    const fs::path root = fs::path(testing::TempDir()) / ("batch_gains_export" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
+    write_gains_folder(root / "dados");
+    ASSERT_EQ(test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
+    fs::remove(root / "dados" / "make.py");
+    const fs::path tool = root / "tools" / "ok.sh";
+    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    const std::string env = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" +
+                            (root / "inst").string() + " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM;
+    const std::string quiet = " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
+    ASSERT_EQ(test::run(env + " --batch calc --folder " + (root / "dados").string() + quiet), 0);
+    ASSERT_EQ(test::run(env + " --batch export --folder " + (root / "dados").string() + " --irpf " +
+                        (root / "irpf").string() + quiet),
+              0);
+    std::ifstream in(root / "irpf" / "11144477735" / "11144477735-0000000000.xml", std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(doc.find("<gcap>"), std::string::npos);
+    auto gains = records_by(root / "dados" / "IMP0721.DBF", "BEM_NRO");
+    ASSERT_EQ(gains.size(), 5u);
+
+    // Each sale item: its number, then the gain and the tax of its computation.
+    int items = 0;
+    for (const char* list : {"<bensImoveis", "<bensMoveis", "<pSocietarias"}) {
+        const std::size_t start = doc.find(list), end = doc.find(std::string("</") + (list + 1) + ">");
+        ASSERT_NE(start, std::string::npos) << list;
+        for (std::size_t at = doc.find("<item alienacaoAPrazo=", start); at < end;
+             at = doc.find("<item alienacaoAPrazo=", at + 1)) {
+            const int number = std::stoi(attribute_after(doc, "item", "codigoOperacao", at));
+            SCOPED_TRACE(number);
+            ++items;
+            const Fields& g = gains.at(number);
+            EXPECT_CENTS(money_value(attribute_after(doc, "calculoImposto", "ganhoCapitalTotal", at)),
+                         g.at("GAN_TRIV").number());
+            EXPECT_CENTS(money_value(attribute_after(doc, "calculoImposto", "impostoDevido", at)),
+                         g.at("VAL_IMPOSV").number());
+        }
+    }
+    EXPECT_EQ(items, 4);
+    // The dollars: the gain of the item and the tax of the foreign-cash consolidation.
+    const std::size_t cash = doc.find("<especie");
+    EXPECT_CENTS(money_value(attribute_after(doc, "operacoesEspecie", "totalGanhoCapital", cash)),
+                 gains.at(4).at("VAL_TRIBU").number());
+    EXPECT_CENTS(money_value(attribute_after(doc, "consolidacaoGeralEspecie", "impostoDevido", cash)),
+                 gains.at(4).at("VAL_IMPOSV").number());
+    EXPECT_EQ(attribute_after(doc, "item", "moeda", cash), "USA");
+    EXPECT_EQ(test::run("xmllint --noout " + (root / "irpf" / "11144477735" / "11144477735-0000000000.xml").string() +
+                        " 2>/dev/null"),
+              0);
+    if (!HasFailure()) fs::remove_all(root);
+}

@@ -3,6 +3,7 @@
 // and marks that follow, the save, the reopening and the printed assets page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -212,4 +213,23 @@ TEST_F(AssetScenario, AssetsWithTheirDetailsFromTheScreenToThePrintedPage) {
     for (const std::string& l : expected) block += l + "\n";
     EXPECT_NE(printed.find(block), std::string::npos) << printed;
     EXPECT_NE(printed.find("   1   11    FINANCIAMENTO DO APARTAMENTO"), std::string::npos) << printed;
+}
+
+// A description of 512 characters pasted on screen 5, saved, and printed whole: its lines on
+// the assets page, put together, give the text back.
+TEST_F(AssetScenario, ADescriptionOf512CharactersIsPrintedWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 512; ++i) text += "PARTE" + STRZERO(i, 3) + " ";
+    text.resize(512);
+    text.back() = 'Z';
+    backend.clipboard().set_text(text);
+    run({kClient, "s", kEsc, kF5, kRight, kAltDown, kRight, kRight, "10", kEnter, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(record(4, kClient)["I7_2"].text(), text);
+    const std::vector<std::string> lines = printed_assets();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   0   ", 0) == 0; });
+    ASSERT_NE(first, lines.end());
+    std::string joined;
+    for (auto l = first; l != lines.end() && l->find("Pais:") == std::string::npos; ++l)
+        joined += pad_right(l->size() > 13 ? l->substr(13, 90) : std::string(), 90);
+    EXPECT_EQ(trim(joined), text);
 }

@@ -156,17 +156,20 @@ TEST_F(AssetScenario, AssetsWithTheirDetailsFromTheScreenToThePrintedPage) {
     // Opened again: each details form shows what was typed; saved again, nothing changed.
     const auto stored = fields(4), stored_debts = fields(5);
     const Keys each_form = {kRight, kRight, kRight, kRight, kEnter, kSnap, kEsc, kEnter};
-    run(Keys{kClient, kF5} + each_form + each_form + each_form + Keys{kEsc, kEsc, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 5u);
+    // After the first form its code is edited: the cell shows the code alone.
+    run(Keys{kClient, kF5, kRight, kRight, kRight, kRight, kEnter, kSnap, kEsc, kSnap, kEnter} + each_form + each_form +
+        Keys{kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 6u);
+    EXPECT_TRUE(shows(3, "   1│APARTAMENTO NA PRACA DA SE             │    150.000,00│    180.000,00│11 │S")) << snaps[3];
     for (const char* seen : {"CEP 01001-000", "Ender. Praça da Se", "Nro. 100", "Bairro Se",
                              "UF SP Município: São Paulo             7107", "IPTU 123456", "Data de aquisição: 05/06/2010",
                              "120.0M2(S)ou Ha(N)", "imóveis? S", "Nome cartório 1 OFICIO DE IMOVEIS", "Matricula 45678"})
         EXPECT_TRUE(shows(2, seen)) << seen << "\n" << snaps[2];
     for (const char* seen : {"Nro 001 CNPJ 00.000.000/0001-91", "Agencia 1234 Conta           123-5",
                              "Banco Banco do Brasil S.A."})
-        EXPECT_TRUE(shows(3, seen)) << seen << "\n" << snaps[3];
-    EXPECT_TRUE(shows(4, "Renavam 00639884962")) << snaps[4];
-    EXPECT_TRUE(shows(4, "Data Aquisicão 05/01/2015")) << snaps[4];
+        EXPECT_TRUE(shows(4, seen)) << seen << "\n" << snaps[4];
+    EXPECT_TRUE(shows(5, "Renavam 00639884962")) << snaps[5];
+    EXPECT_TRUE(shows(5, "Data Aquisicão 05/01/2015")) << snaps[5];
     EXPECT_EQ(fields(4), stored);
     EXPECT_EQ(fields(5), stored_debts);
 

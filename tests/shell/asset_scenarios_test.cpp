@@ -38,15 +38,6 @@ Keys operator+(Keys a, const Keys& b) {
 
 class AssetScenario : public ScenarioBase {
 protected:
-    // The line of picture `snap` that holds `label` also holds `value`.
-    bool line_with(std::size_t snap, const std::string& label, const std::string& value) const {
-        if (snap >= snaps.size()) return false;
-        const std::string& s = snaps[snap];
-        const std::size_t at = s.find(label);
-        if (at == std::string::npos) return false;
-        const std::size_t from = s.rfind('\n', at) + 1, to = s.find('\n', at);
-        return s.substr(from, to - from).find(value) != std::string::npos;
-    }
     // Every field of the client's records of a table, as text, record by record.
     std::vector<std::map<std::string, std::string>> fields(int table) {
         std::vector<std::map<std::string, std::string>> out;

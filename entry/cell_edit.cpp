@@ -50,6 +50,11 @@ CellEditResult edit_cell(Ui& ui, Value& value, const CellEdit& e) {
         g.width = e.field_width;
         g.decimals = e.field_decimals;
     }
+    // A field narrower than its cell (a code of two digits under "Cod"): the rest of the cell
+    // is blanked while it is edited, so that what the cell showed is not read as part of the
+    // value typed.
+    for (int c = e.col + g.display_width(); c < e.col + e.width; ++c)
+        ui.screen.put(e.row, c, ' ', ui.screen.at(e.row, c).attr);
     if (e.valid) g.valid = [&](Get&) { return e.valid(value); };
     ReadOptions o;
     o.exit_at_edges = true;

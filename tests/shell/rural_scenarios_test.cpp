@@ -25,15 +25,6 @@ class RuralScenario : public ScenarioBase {
 protected:
     std::vector<std::map<std::string, Value>> records(int n) { return ScenarioBase::records(n, kClient); }
     std::map<std::string, Value> record(int n) { return ScenarioBase::record(n, kClient); }
-    // The line of picture `snap` that holds `label` also holds `value`.
-    bool line_with(std::size_t snap, const std::string& label, const std::string& value) const {
-        if (snap >= snaps.size()) return false;
-        const std::string& s = snaps[snap];
-        const std::size_t at = s.find(label);
-        if (at == std::string::npos) return false;
-        const std::size_t from = s.rfind('\n', at) + 1, to = s.find('\n', at);
-        return s.substr(from, to - from).find(value) != std::string::npos;
-    }
 
     // A new client with rural activity in Brazil, one property, the months typed (January's
     // revenue, February's expenses) and the result screen reached with Tab.

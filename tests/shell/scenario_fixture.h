@@ -62,6 +62,15 @@ protected:
     bool shows(std::size_t snap, const std::string& utf8) const {
         return snap < snaps.size() && snaps[snap].find(utf8) != std::string::npos;
     }
+    // The line of picture `snap` that holds `label` also holds `value`.
+    bool line_with(std::size_t snap, const std::string& label, const std::string& value) const {
+        if (snap >= snaps.size()) return false;
+        const std::string& s = snaps[snap];
+        const std::size_t at = s.find(label);
+        if (at == std::string::npos) return false;
+        const std::size_t from = s.rfind('\n', at) + 1, to = s.find('\n', at);
+        return s.substr(from, to - from).find(value) != std::string::npos;
+    }
 
     int hook = -1;
     std::vector<std::string> snaps;

@@ -406,7 +406,7 @@ public:
         items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
 
         std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN....." : "\nGanho nº @BEM_NRO";
-        layout += kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE ? "   Item da declaração de bens @NRO_ITEM\n" : "\n";
+        layout += kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE ? "   Item nos bens @NRO_ITEM\n" : "\n";
         if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
         if (kind != tax::GAIN_CURRENCY) layout += kind == tax::GAIN_PROPERTY ? "Peq.valor @P  " : "Pequeno valor @P  ";
         if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";

@@ -43,32 +43,14 @@ protected:
         DECLARA(ctx);
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
     }
-    // An asset of the client's list in the data folder.
-    void add_asset(const std::map<std::string, Value>& fields) {
+    // A record of the client in a table of the data folder (IMP0421 the assets, IMP0721 the
+    // gains, IMP1121 the findings and notes).
+    void add_row(const std::string& table, const std::map<std::string, Value>& fields) {
         store::Table t;
-        ASSERT_TRUE(open(t, "IMP0421"));
+        ASSERT_TRUE(open(t, table));
         ASSERT_TRUE(t.append_blank());
         t.put("CPF", Value(std::string(kClient)));
         for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-    }
-    // A gain of the client in the data folder.
-    void add_gain(const std::map<std::string, Value>& fields) {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP0721"));
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kClient)));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-    }
-    // A personal note of the client naming a place (kept by every check, listed first).
-    void add_note(const std::map<std::string, double>& place) {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP1121"));
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(std::string(kClient)));
-        t.put("OBSERV", Value(std::string("Confira o ganho")));
-        for (const auto& [name, value] : place) t.put(name, Value(value));
         t.commit();
     }
 };
@@ -80,12 +62,12 @@ protected:
 TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
     run({kClient, "s", kEsc, kEsc, "s", kEsc});
     const std::string n = "N";
-    add_gain({{"BEM_NRO", Value(1.0)}, {"TIPO_BEM", Value(1.0)}, {"CPFALIEN", Value(std::string(kClient))},
+    add_row("IMP0721", {{"BEM_NRO", Value(1.0)}, {"TIPO_BEM", Value(1.0)}, {"CPFALIEN", Value(std::string(kClient))},
               {"ESPC_BEM", Value(std::string("CASA"))}, {"ENDEIMO", Value(std::string("RUA A"))},
               {"CEPIMO", Value(std::string("01001000"))}, {"MUNICIMO", Value(std::string("SAO PAULO"))},
               {"NOME_ADQ", Value(std::string("COMPRADOR UM"))}, {"CPFADQ", Value(std::string("529.982.247-25"))}});
     for (int gain : {2, 3})
-        add_gain({{"BEM_NRO", Value(double(gain))}, {"TIPO_BEM", Value(2.0)}, {"BEMBRASIL", Value(n)},
+        add_row("IMP0721", {{"BEM_NRO", Value(double(gain))}, {"TIPO_BEM", Value(2.0)}, {"BEMBRASIL", Value(n)},
                   {"CPFALIEN", Value(std::string(kChild))}, {"ESPC_BEM", Value(std::string(gain == 2 ? "LANCHA" : ""))},
                   {"NOME_ADQ", Value(std::string(gain == 2 ? "COMPRADOR DOIS" : "COMPRADOR TRES"))},
                   {"CPFADQ", Value(std::string("529.982.247-25"))}});
@@ -99,7 +81,9 @@ TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
     EXPECT_EQ(int(found[0]["OPCIR"].number()), 862);
     EXPECT_EQ(int(found[0]["REGIS"].number()), 3);
 
-    ASSERT_NO_FATAL_FAILURE(add_note({{"PAGINA", 8}, {"OPCIR", 862}, {"REGIS", 3}}));
+    // A personal note naming the same place (kept by every check, listed first).
+    ASSERT_NO_FATAL_FAILURE(add_row("IMP1121", {{"OBSERV", Value(std::string("Confira o ganho"))}, {"PAGINA", Value(8.0)},
+                                                {"OPCIR", Value(862.0)}, {"REGIS", Value(3.0)}}));
     run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Confira o ganho")) << snaps[0];
@@ -117,7 +101,7 @@ TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
 TEST_F(GainLinks, AMovableAssetSoldAbroadTypedThroughItsForm) {
     run({kClient, "s", kEsc, kEsc, "s", kEsc});
     const Date bought = Date::from_dmy(20, 6, 2015);
-    add_asset({{"I7_0", Value(10.0)}, {"I7_1", Value(1.0)}, {"I7_2", Value(std::string("LANCHA NOS EUA"))},
+    add_row("IMP0421", {{"I7_0", Value(10.0)}, {"I7_1", Value(1.0)}, {"I7_2", Value(std::string("LANCHA NOS EUA"))},
                {"I7_3", Value(20000.0)}, {"I7_5", Value(23.0)}, {"I7_6", Value(1.0)}, {"I7_7", Value(std::string("S"))},
                {"I7_8", Value(std::string("249"))}, {"DATA_IMO", Value(bought)}});
     backend.script({kClient, kEnter,

@@ -16,6 +16,7 @@
 #include "model/declaration.h"
 #include "model/income_items.h"
 #include "screens/declaration_lists.h"
+#include "screens/gain_links.h"
 #include "tax/income_tax.h"
 #include "tax/list_scan.h"
 #include "tax/payment_limits.h"
@@ -525,8 +526,8 @@ void section_gains(Declaration& d, Findings& f) {
         store::Table& t0 = d.list(7);
         const Column kind(t0, "TIPO_BEM"), number(t0, "BEM_NRO"), variable(t0, "RVAR_NRO"), instalments(t0, "VEN_PRAZO"),
             earlier(t0, "VENDAANT"), sale(t0, "VAL_ALI"), to_receive_before(t0, "VAL_DIFE"), description(t0, "ESPC_BEM"),
-            street(t0, "ENDEIMO"), postal(t0, "CEPIMO"), city(t0, "MUNICIMO"), cost(t0, "CUS_ATUAL"),
-            dependant(t0, "CPF_DEPE");
+            street(t0, "ENDEIMO"), postal(t0, "CEPIMO"), city(t0, "MUNICIMO"), cost(t0, "CUS_ATUAL");
+        const std::string declarant = trim(d.reg.CPF);
         const auto received = month_columns(t0, "REC_MES"), day = month_columns(t0, "DIA_REC");
         // Cost lots by gain number.
         std::map<int, double> lots;
@@ -542,7 +543,8 @@ void section_gains(Declaration& d, Findings& f) {
             const int gain = int(number.num(t));
             const std::string n = number_text(gain);
             const int rec = int(t.recno());
-            const int screen = (k == 5 ? 4 : k) + (blank(dependant.text(t)) ? 80 : 84);
+            // The list of the gain's kind, place and seller, on its record.
+            const int screen = gain_option(t, declarant);
             auto mark = [&](int c, const std::string& extra) { f.MARCAERRO(c, extra, false, kFormGains, rec, screen, 0); };
             double got = 0;
             std::string missing_days;

@@ -17,6 +17,7 @@
 #include "model/declaration.h"
 #include "screens/forms.h"
 #include "screens/gain_grids.h"
+#include "screens/gain_links.h"
 #include "screens/list_rules.h"
 #include "store/catalogue.h"
 #include "store/records.h"
@@ -74,7 +75,9 @@ bool gain_listed(const store::Table& t, const GainChoice& c, const std::string& 
         // A movable asset without a place counts as one in Brazil.
         if ((where == "N") == c.in_brazil) return false;
     }
-    const bool own = trim(t.get("CPFALIEN").text()) == declarant;
+    // A gain without a seller is the declarant's (the save writes the declarant's CPF there).
+    const std::string seller = trim(t.get("CPFALIEN").text());
+    const bool own = seller.empty() || seller == declarant;
     return c.dependants ? !own : own;
 }
 
@@ -175,6 +178,14 @@ public:
                                  ed.g.r.CPFALIEN = cpf;
                                  return true;
                              })});
+        // The item of the assets list sold: first for property, after the small-value answer for
+        // movable assets.
+        const auto item = [this]() {
+            return LayoutItem{"NRO_ITEM", checked("NRO_ITEM", "@Z 999", [](GainEditor& ed, const Value& v) {
+                                  return ACHA_BEM(*ed.d_, ed.e_, ed.g, ed.lots, int(v.number()));
+                              })};
+        };
+        if (kind == tax::GAIN_PROPERTY) items.push_back(item());
         if (kind == tax::GAIN_PROPERTY)
             items.push_back({"U", checked("UNIC_IMOV", "@!", [](GainEditor& ed, const Value& v) {
                                  return tax::VER_UNIC(ed.e_, ed.g, trim(v.text()));
@@ -189,6 +200,7 @@ public:
             small.when = [self](FormRun&) { return self->g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
             items.push_back({"P", small});
         }
+        if (kind == tax::GAIN_MOVABLE) items.push_back(item());
         if (kind == tax::GAIN_HOLDING)
             items.push_back({"OP", checked("COD_OPER", "@Z 9", [](GainEditor& ed, const Value& v) {
                                  int code = int(v.number());
@@ -393,7 +405,8 @@ public:
         items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, self)});
         items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
 
-        std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN.....\n" : "\nGanho nº @BEM_NRO\n";
+        std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN....." : "\nGanho nº @BEM_NRO";
+        layout += kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE ? "   Item nos bens @NRO_ITEM\n" : "\n";
         if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
         if (kind != tax::GAIN_CURRENCY) layout += kind == tax::GAIN_PROPERTY ? "Peq.valor @P  " : "Pequeno valor @P  ";
         if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";

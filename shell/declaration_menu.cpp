@@ -15,6 +15,7 @@
 #include "entry/field_checks.h"
 #include "entry/form.h"
 #include "screens/forms.h"
+#include "screens/gain_links.h"
 #include "screens/monthly_grid.h"
 #include "screens/postal_code.h"
 #include "screens/rural_screens.h"
@@ -62,6 +63,15 @@ int command_of(int form) {
 void zoom_for(ScreenEnv& env, int command) {
     env.ZOOM_BEM = command == 52 || command == 54;
     env.ZOOM_DIV = !env.ZOOM_BEM;
+}
+
+// The command of a screen opened at a place: a gain list's option also names the place of
+// its movable assets.
+int place_command(ScreenEnv& env, int screen, int command) {
+    if (screen != 8) return command;
+    const GainOption o = split_gain_option(command);
+    env.BEMBRASIL = o.in_brazil ? "S" : "N";
+    return o.option;
 }
 
 const char* kIndexLine = "1=PJ 2=PF 3=Ise 4=Pgto 5=Bem 6=Iden 7=Cal 8=GCap 9=RVar 10=Balan 11=notas 12=RUX";
@@ -617,7 +627,7 @@ void DeclarationMenu::GIRO(int form) {
         if (env.next_screen) {
             // A notice named the screen to go to.
             s.screen.TELA = env.next_screen;
-            s.screen.OPCIR_1 = env.next_option ? env.next_option : command_of(env.next_screen);
+            s.screen.OPCIR_1 = place_command(env, env.next_screen, env.next_option ? env.next_option : command_of(env.next_screen));
             if (env.next_screen == 22 || env.next_screen == 23) zoom_for(env, s.screen.OPCIR_1);
             env.next_screen = env.next_option = 0;
             continue;
@@ -632,7 +642,7 @@ void DeclarationMenu::GIRO(int form) {
 void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub_option) {
     if (s.screen.LSAI || screen <= 0) return;
     env.jump = {true, record, column};
-    const int command = sub_option ? sub_option : command_of(screen);
+    const int command = place_command(env, screen, sub_option ? sub_option : command_of(screen));
     if (screen == 22 || screen == 23) zoom_for(env, command);
     QTD_DEP = tax::NRODP(d);
     s.screen.OPCIR_1 = command;

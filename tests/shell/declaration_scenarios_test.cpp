@@ -728,7 +728,7 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
 // Option 81 (F8): one property sale typed in its form, the gain and its tax in the list, the
 // exclusively-taxed income of the summary following; saved and opened again, the same.
 TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
-    run({kClient, "s", kEsc, kF8, kEnter,
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          // Single property N, small value N, nature 1 (sale), one buyer, the buyer, the description.
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
@@ -769,7 +769,7 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
 // number goes to the next new gain.
 TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
     const auto gain_with_buyer = [](const char* cpf) {
-        return std::vector<ScriptItem>{"N", kEnter, "N", kEnter, "1", kEnter, kEnter, cpf, kEnter, kEsc};
+        return std::vector<ScriptItem>{kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, cpf, kEnter, kEsc};
     };
     std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
     for (const char* cpf : {"22233344405", "52998224725"}) {
@@ -796,7 +796,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
 // A question of a field's check cancelled with Esc: the value is refused and nothing it would
 // have implied is kept; the gain left afterwards holds what was accepted before.
 TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
-    run({kClient, "s", kEsc, kF8, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
          kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
          kEsc});
     EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
@@ -812,7 +812,7 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
 TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
     run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
          kEsc});
-    backend.script({kClient, kEnter, "22233344405", kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
+    backend.script({kClient, kEnter, "22233344405", kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
                     kEsc, kSnap, kEsc, kEsc, "s", kEsc});
     run_menu([](DeclarationMenu& menu) { menu.open_screen_at(8, 0, 0, 85); });
     ASSERT_EQ(snaps.size(), 1u);
@@ -898,7 +898,7 @@ TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
 // received; the months, the year's totals and the date of the final instalment are stored, and
 // the form opened again after saving shows them.
 TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening) {
-    run({kClient, "s", kEsc, kF8, kEnter,
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 with 10,000.00 brokerage, cost 200,000.00.
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "10000", kEnter, "200000", kEnter,
@@ -948,7 +948,7 @@ TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening)
 // first lot (the form's cost and acquisition date), the second is typed, and the cost of the
 // sale is their sum, each lot keeping its share.
 TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
-    run({kClient, "s", kEsc, kF8, kEnter,
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "100000", kEnter,
          // No reinvestment, acquisition in lots, cash sale, nothing paid: the lot editor.
@@ -977,7 +977,7 @@ TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
 // Option 81: an empty nature offers the list of natures; several buyers are typed as pairs of
 // identifier and name; F11 records the date of the last sale that used the reinvestment relief.
 TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
-    run({kClient, "s", kEsc, kF8, kEnter,
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          // Single property N, small value N, no nature: the list, its second line (expropriation).
          "N", kEnter, "N", kEnter, kEnter, kDown, kEnter,
          // Several buyers: the row of buyers is drawn again; a name before its CPF is refused.
@@ -1001,7 +1001,7 @@ TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
 // percentage, the sale value of that year and the value still deferred at the end of 2019 are
 // typed; the grid's receipt carries its share of the gain and the rest stays deferred to 2021.
 TEST_F(ScenarioTest, AnEarlierYearSaleReceivedIn2020) {
-    run({kClient, "s", kEsc, kF8, kEnter,
+    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          // Sold on 10/05/2018: instalments of an earlier sale, 40 % taxable.
          "15032000", kEnter, "10052018", kEnter, "s", "40", kEnter,

@@ -102,7 +102,8 @@ bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session) {
         out.put("</classe>");
         out.flush();
     } catch (const ExportRefused& e) {
-        op.error(e.what());
+        // Named with the client: in a run over many clients the operator knows whose it is.
+        op.error(std::string(e.what()) + "\n" + trim(d.reg.NOMECONTR) + " - CPF " + cpf_mask(d.reg.CPF));
         return false;
     }
     if (!file.commit()) return VEJAERRO(op, dos_error(file.error()), path);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "export/fields.h"
@@ -228,16 +227,6 @@ std::vector<const Row*> in_sequence(const std::vector<Row>& rows, Sequence seque
     return out;
 }
 
-// A value that does not fit stops the export naming the item it belongs to.
-template <class Write>
-void item_or_refusal(const char* kind, double number, Write write) {
-    try {
-        write();
-    } catch (const ExportRefused& e) {
-        throw ExportRefused(std::string(kind) + " nro. " + STRZERO(number, 2) + ": " + e.what());
-    }
-}
-
 void variable_income_month(XmlOut& out, int month) {
     static constexpr const char* kPadded[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ",
                                               "maio     ", "junho    ", "julho    ", "agosto   ",
@@ -351,7 +340,7 @@ void write_assets(ExportRun& r, XmlOut& out) {
     for (const store::Imp04Record* a : rows) {
         if (!filled(a->I7_2)) continue;
         r.op.status("Tranferindo o bem " + STR(a->I7_1, 4) + " de " + STR(last, 4));
-        item_or_refusal("Bem", a->I7_1, [&] { asset_item(r, out, *a); });
+        asset_item(r, out, *a);
         out.flush();
     }
     r.op.status("");
@@ -376,11 +365,9 @@ void write_debts(ExportRun& r, XmlOut& out) {
         .num("ultimoIndiceGerado", last, kPlain, kStart);
     for (const store::Imp05Record* x : rows) {
         if (!filled(x->I8_2)) continue;
-        item_or_refusal(cp("Dívida").c_str(), x->I8_1, [&] {
-            out.put("<item");
-            write_fields(out, "dividas/item", *x, true, kEnd, [x](XmlOut& o, const model::ExportField& f, int closing) {
-                o.raw(f.tag, two_digit_code(x->I8_5), closing);
-            });
+        out.put("<item");
+        write_fields(out, "dividas/item", *x, true, kEnd, [x](XmlOut& o, const model::ExportField& f, int closing) {
+            o.raw(f.tag, two_digit_code(x->I8_5), closing);
         });
     }
     out.put("</dividas>");

@@ -42,7 +42,6 @@ constexpr const char* kBlankShortDate = " /  /  ";
 constexpr const char* kRateZero = "0,0000";
 constexpr const char* kPctZero = "0,000000";
 
-bool yes(std::string_view flag) { return letter(flag) == 'S'; }
 double trunc_to(double v, int decimals) { return DESPREZA(v, 18, decimals); }
 double month(const Imp07Record& x, MonthField f, int m) { return tax::month_field(x, f, m); }
 

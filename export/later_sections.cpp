@@ -65,7 +65,6 @@ void blank_partition(XmlOut& out, const char* element, std::string_view executor
     out.put("</").put(element).put(">");
 }
 
-bool yes(std::string_view flag) { return letter(flag) == 'S'; }
 const char* flag01(bool on) { return on ? "1" : "0"; }
 
 // One set of the estate's partition fields: the partition's or the overpartition's.
@@ -395,9 +394,12 @@ void write_estate(ExportRun& r, XmlOut& out) {
         }
     }
     const Partition first = first_partition(s), second = second_partition(s);
-    const std::pair<Form, const char*> elements[] = {{partition, "partilha"}, {overpartition, "sobrepartilha"}};
-    for (const auto& [form, element] : elements) {
-        const Partition& p = element[0] == 'p' ? first : second;
+    const struct {
+        Form form;
+        const char* element;
+        const Partition& p;
+    } elements[] = {{partition, "partilha", first}, {overpartition, "sobrepartilha", second}};
+    for (const auto& [form, element, p] : elements) {
         if (form == Filled) filled_partition(out, element, s, p);
         else if (form == WithExecutor) blank_partition(out, element, p.cpf, true, p.name);
         else if (form == Blank) blank_partition(out, element, "", false, "");

@@ -107,6 +107,7 @@ std::string month_title(int month);
 // Helpers on the records.
 char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank
 bool filled(std::string_view text);  // not blank
+bool yes(std::string_view flag);     // a yes answer ("S")
 
 // The country's name in the table of countries ("" when not found).
 std::string country_table_name(store::Access& access, const std::string& code);

@@ -6,7 +6,10 @@
 #include "core/text.h"
 #include "export/files.h"
 #include "export/run.h"
+#include "store/catalogue.h"
+#include "store/names.h"
 #include "store/record_io.h"
+#include "store/table.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::exporter {
@@ -31,6 +34,9 @@ ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& 
     people = read_list<store::Imp03Record>(d, 3);
     payments = read_list<store::Imp06Record>(d, 6);
     grid = read_list<store::Imp12Record>(d, 12);
+    assets = read_list<store::Imp04Record>(d, 4);
+    debts = read_list<store::Imp05Record>(d, 5);
+    shares = read_list<store::Imp20Record>(d, 20);
     for (const auto& p : people) {
         if (int(p.CODIDEPEN) == 100) continue;
         MATDEP.push_back(&p);
@@ -39,6 +45,18 @@ ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& 
     CCOMPLETA = letter(d.reg.USAPADRAO) == 'S' ? "N" : "S";
     CEXTER = letter(d.reg.EBRASIL) == 'N' ? "1" : "0";
     CCPF = cpf_mask(d.reg.CPF);
+}
+
+// The country's name in the table of countries ("" when not found).
+std::string country_table_name(store::Access& access, const std::string& code) {
+    const store::TableDef* def = store::find_table(60);
+    const std::string path = def ? store::find_file(access.path_of(*def) + ".DBF") : std::string();
+    if (path.empty()) return {};
+    store::Table t;
+    if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return {};
+    for (t.go_top(); !t.eof(); t.skip())
+        if (trim(t.get("CODPAIS").text()) == trim(code)) return trim(t.get("NOMPAIS").text());
+    return {};
 }
 
 std::string work_file(const ExportSettings& s) { return s.LOCTRAB + "Decla" + s.NUSU + ".xml"; }
@@ -84,7 +102,8 @@ bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session) {
         out.put("</classe>");
         out.flush();
     } catch (const ExportRefused& e) {
-        op.error(e.what());
+        // Named with the client: in a run over many clients the operator knows whose it is.
+        op.error(std::string(e.what()) + "\n" + trim(d.reg.NOMECONTR) + " - CPF " + cpf_mask(d.reg.CPF));
         return false;
     }
     if (!file.commit()) return VEJAERRO(op, dos_error(file.error()), path);

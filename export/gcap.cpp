@@ -42,7 +42,6 @@ constexpr const char* kBlankShortDate = " /  /  ";
 constexpr const char* kRateZero = "0,0000";
 constexpr const char* kPctZero = "0,000000";
 
-bool yes(std::string_view flag) { return letter(flag) == 'S'; }
 double trunc_to(double v, int decimals) { return DESPREZA(v, 18, decimals); }
 double month(const Imp07Record& x, MonthField f, int m) { return tax::month_field(x, f, m); }
 
@@ -65,18 +64,6 @@ void rate(XmlOut& out, const char* name, double v, int closing = kOpen) { out.nu
 void pct(XmlOut& out, const char* name, double v, int closing = kOpen) { out.num(name, v, kPercent, closing); }
 // A code or name as stored, folded to ASCII and escaped like every text the operator types.
 void stored_text(XmlOut& out, const char* name, std::string_view v, int closing = kOpen) { out.text(name, v, closing); }
-
-// The country's name in the table of countries ("" when not found).
-std::string country_table_name(store::Access& access, const std::string& code) {
-    const store::TableDef* def = store::find_table(60);
-    const std::string path = def ? store::find_file(access.path_of(*def) + ".DBF") : std::string();
-    if (path.empty()) return {};
-    store::Table t;
-    if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return {};
-    for (t.go_top(); !t.eof(); t.skip())
-        if (trim(t.get("CODPAIS").text()) == trim(code)) return trim(t.get("NOMPAIS").text());
-    return {};
-}
 
 // What every item shares: the statement's taxpayer, period and country, the estate dates.
 struct Statement {

@@ -14,8 +14,6 @@
 namespace tarvo::exporter {
 namespace {
 
-bool yes(std::string_view flag) { return letter(flag) == 'S'; }
-
 std::string municipality_code(ExportRun& r) {
     return store::municipality_code(r.d.access, r.d.reg.MUNICIPIO, r.d.reg.UF);
 }
@@ -44,6 +42,8 @@ char letter(std::string_view flag) {
 }
 
 bool filled(std::string_view text) { return !is_blank(text); }
+
+bool yes(std::string_view flag) { return letter(flag) == 'S'; }
 
 const char* month_name(int month) {
     static constexpr const char* kNames[] = {"janeiro", "fevereiro", "marco",    "abril",   "maio",     "junho",

@@ -37,6 +37,9 @@ struct ExportRun {
     std::vector<store::Imp03Record> people;
     std::vector<store::Imp06Record> payments;
     std::vector<store::Imp12Record> grid;
+    std::vector<store::Imp04Record> assets;
+    std::vector<store::Imp05Record> debts;
+    std::vector<store::Imp20Record> shares;  // the heirs' shares of the assets
 
     // MATDEP: the dependants table without heirs of code 100; NQT_DEPEND: codes below 97.
     std::vector<const store::Imp03Record*> MATDEP;
@@ -104,5 +107,9 @@ std::string month_title(int month);
 // Helpers on the records.
 char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank
 bool filled(std::string_view text);  // not blank
+bool yes(std::string_view flag);     // a yes answer ("S")
+
+// The country's name in the table of countries ("" when not found).
+std::string country_table_name(store::Access& access, const std::string& code);
 
 }  // namespace tarvo::exporter

@@ -33,7 +33,8 @@ enum class ExportOwner { Any, Titular, Dependant };
 struct ExportField {
     const char* element;  // the element's path in the document: "rendPJ/item", "impostoPago"
     const char* tag;
-    int table = 0;  // the table the field belongs to (1 the summary, 2 the income lines, 3 the people)
+    int table = 0;  // the table the field belongs to (1 the summary, 2 the income lines, 3 the people,
+                    // 4 the assets, 5 the debts, 20 the heirs' shares)
     const char* field = nullptr;
     ExportFormat format = ExportFormat::Money;
     ExportOwner owner = ExportOwner::Any;

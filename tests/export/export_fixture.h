@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/cp850.h"
@@ -52,6 +53,49 @@ inline std::string golden(const std::string& name) {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) out.push_back(text[i]);
     return out;
+}
+
+// The names of the root element's children, in order (attribute values hold no markup).
+inline std::vector<std::string> root_children(const std::string& doc) {
+    std::vector<std::string> names;
+    int depth = 0;
+    for (std::size_t i = doc.find('<'); i != std::string::npos; i = doc.find('<', i + 1)) {
+        const std::size_t end = doc.find('>', i);
+        if (end == std::string::npos) break;
+        if (doc[i + 1] == '?') continue;
+        if (doc[i + 1] == '/') {
+            --depth;
+            continue;
+        }
+        std::size_t n = i + 1;
+        while (n < end && doc[n] != ' ' && doc[n] != '/' && doc[n] != '>') ++n;
+        if (depth == 1) names.push_back(doc.substr(i + 1, n - i - 1));
+        if (doc[end - 1] != '/') ++depth;
+    }
+    return names;
+}
+
+inline const std::vector<std::string> kRootOrder = {
+    "contribuinte", "dependentes", "alimentandos", "rendPJ", "rendPJComExigibilidade", "rendPFTitular",
+    "rendPFDependente", "rendAcm", "rendIsentos", "rendTributacaoExclusiva", "impostoPago", "herdeiros",
+    "pagamentos", "doacoes", "bens", "dividas", "espolio", "resumo", "colecaoEstatutoCriancaAdolescente",
+    "colecaoEstatutoIdoso", "comparativo", "doacoesEleitorais", "saida", "rendaVariavel",
+    "rendaVariavelDependente", "fundosInvestimentos", "fundosInvestimentosDependente", "atividadeRural", "gcap",
+    "copiaIdentificador"};
+
+// What every exported document must be: ASCII only (no control byte but the CR LF after
+// the XML declaration), well-formed for xmllint, the root's children in the program's order.
+inline void expect_sound_document(const std::string& doc, const fs::path& scratch) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    ASSERT_EQ(doc.compare(0, head.size(), head), 0);
+    for (std::size_t i = head.size(); i < doc.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(doc[i]);
+        ASSERT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " at " << i;
+    }
+    EXPECT_EQ(doc.substr(doc.size() - 9), "</classe>");
+    write_file(scratch, doc);
+    EXPECT_EQ(std::system(("xmllint --noout " + scratch.string() + " 2>/dev/null").c_str()), 0) << "xmllint refused it";
+    EXPECT_EQ(root_children(doc), kRootOrder);
 }
 
 class ExportTest : public ::testing::Test, protected ::tarvo::test::OpenDeclaration<ScriptedOperator> {
@@ -111,6 +155,22 @@ protected:
         Value v = t.get(name);
         access.close(9);
         return v;
+    }
+
+    // Runs the export; the document written.
+    std::string generate() {
+        EXPECT_TRUE(GERAR(d, settings, session));
+        return work_document();
+    }
+    // The text of the first element `name` (its start tag up to its own end).
+    static std::string element(const std::string& doc, const std::string& name) {
+        const std::size_t at = doc.find("<" + name + " ") != std::string::npos ? doc.find("<" + name + " ")
+                                                                                : doc.find("<" + name + ">");
+        if (at == std::string::npos) return {};
+        const std::size_t end = doc.find("</" + name + ">", at);
+        const std::size_t self = doc.find("/>", at);
+        if (end == std::string::npos) return doc.substr(at, self + 2 - at);
+        return doc.substr(at, end + name.size() + 3 - at);
     }
 
     // The document GERAR wrote.

@@ -46,8 +46,12 @@ bool FileReplacement::commit(bool replace) {
     if (replace) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_on("cannot replace", target_);
     } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return false;
-        fail_on("cannot create", target_);
+        const int err = errno;
+        if (err == EEXIST) return false;
+        // Another terminal made the same new file first and, opening it alone, cleared the
+        // unfinished copies beside it, this one too: as if the file had been found there.
+        if (err == ENOENT && ::access(target_.c_str(), F_OK) == 0) return false;
+        fail_on("cannot create", target_, err);
     }
     committed_ = true;
     note_changed(target_);

@@ -93,8 +93,12 @@ std::vector<std::string> same_named(const std::string& path, bool fresh) {
 std::string entry_kind(const std::string& p) {
     struct stat st;
     if (::stat(p.c_str(), &st) != 0) {
+        // A link whose target is missing; anything else was not there when stat looked (another
+        // terminal may be creating it this very moment): looked at again.
         struct stat link;
-        return ::lstat(p.c_str(), &link) == 0 ? "a link to nothing" : "";
+        if (::lstat(p.c_str(), &link) != 0) return "";
+        if (S_ISLNK(link.st_mode)) return ::stat(p.c_str(), &st) == 0 ? entry_kind(p) : "a link to nothing";
+        st = link;
     }
     if (S_ISREG(st.st_mode)) return "";
     if (S_ISDIR(st.st_mode)) return "a folder";

@@ -66,7 +66,8 @@ void pct(XmlOut& out, const char* name, double v, int closing = kOpen) { out.num
 // A code or name as stored, folded to ASCII and escaped like every text the operator types.
 void stored_text(XmlOut& out, const char* name, std::string_view v, int closing = kOpen) { out.text(name, v, closing); }
 
-// The country's name in the table of countries ("" when not found).
+}  // namespace
+
 std::string country_table_name(store::Access& access, const std::string& code) {
     const store::TableDef* def = store::find_table(60);
     const std::string path = def ? store::find_file(access.path_of(*def) + ".DBF") : std::string();
@@ -77,6 +78,8 @@ std::string country_table_name(store::Access& access, const std::string& code) {
         if (trim(t.get("CODPAIS").text()) == trim(code)) return trim(t.get("NOMPAIS").text());
     return {};
 }
+
+namespace {
 
 // What every item shares: the statement's taxpayer, period and country, the estate dates.
 struct Statement {

@@ -1,8 +1,8 @@
 // The sections after the heirs: payments, donations, assets, debts, estate, summary, the
-// funds' donations, the comparison of the models, electoral donations, departure, variable
-// income and rural activity. The assets, the debts and the estate are written from the
-// declaration; the others still as the filing program receives them from a declaration
-// without such data. The summary carries the identification record twice.
+// funds' donations, the comparison of the models, electoral donations and departure. The
+// assets, the debts and the estate are written from the declaration; the others still as the
+// filing program receives them from a declaration without such data. The summary carries the
+// identification record twice.
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
@@ -226,88 +226,6 @@ std::vector<const Row*> in_sequence(const std::vector<Row>& rows, Sequence seque
     return out;
 }
 
-void variable_income_month(XmlOut& out, int month) {
-    static constexpr const char* kPadded[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ",
-                                              "maio     ", "junho    ", "julho    ", "agosto   ",
-                                              "setembro ", "outubro  ", "novembro ", "dezembro "};
-    const char* name = kPadded[month - 1];
-    out.put("<").put(name);
-    zeros(out,
-          {"impostoApagar", "impostoPago", "impostoRetidoFonteLei11033", "impostoRetidoFonteLei11033MesesAnteriores",
-           "impostoRetidoFonteLei11033MesesCompensar", "irFonteDayTradeAcompensar", "irFonteDayTradeMesAtual",
-           "irFonteDayTradeMesesAnteriores", "totalImpostoDevido"},
-          kStart);
-    for (const char* operations : {"operacoesComuns", "operacoesDayTrade"}) {
-        out.put("<").put(operations).lit("aliquotaDoImposto", operations[9] == 'C' ? "15%" : "20%");
-        zeros(out,
-              {"baseCalculoImposto", "impostoDevido", "mercadoFuturoDolar", "mercadoFuturoIndices", "mercadoFuturoJuros",
-               "mercadoFuturoOutros", "mercadoOpcoesAcoes", "mercadoOpcoesForaDeBolsa", "mercadoOpcoesOuro",
-               "mercadoOpcoesOutros", "mercadoTermoAcoes", "mercadoTermoOutros", "mercadoVistaAcoes",
-               "mercadoVistaForaBolsa", "mercadoVistaOuro", "prejuizoCompensar", "resultadoLiquidoMes",
-               "resultadoNegativoMesAnterior"},
-              kEnd);
-    }
-    out.put("</").put(name).put(">");
-}
-
-void fund_month(XmlOut& out, int month) {
-    static constexpr const char* kShort[] = {"jan", "fev", "mar", "abr", "mai", "jun",
-                                             "jul", "ago", "set", "out", "nov", "dez"};
-    out.put("<").put(kShort[month - 1]).lit("aliquotaImposto", "20,00");
-    zeros(out,
-          {"baseCalcImposto", "impostoAPagar", "impostoDevido", "impostoPago", "impostoRetidoCompensar",
-           "impostoRetidoFonte", "impostoRetidoMesesAnteriores", "prejuizoCompensar", "resultLiquidoMes",
-           "resultNegativoAnterior"},
-          kEnd);
-}
-
-void livestock_and_debts(XmlOut& out) {
-    out.put("<movimentacaoRebanho>");
-    for (const char* species : {"bovinos", "suinos", "caprinos", "asininos", "outros"}) {
-        out.put("<").put(species);
-        zeros(out, {"aquisicoesAno", "consumo", "estoqueFinal", "estoqueInicial", "nascidosAno", "vendas"}, kEnd);
-    }
-    out.put("</movimentacaoRebanho>");
-    out.put("<dividas").lit("tipoItens", "serpro.ppgd.irpf.atividaderural.DividaAR", kEnd);
-}
-
-// RUXVAZIO(country, wrapper 0): the empty activity block of Brazil or abroad.
-void RUXVAZIO(XmlOut& out, bool brazil) {
-    out.put(brazil ? "<brasil>" : "<exterior>");
-    out.put("<identificacaoImovel")
-        .lit("tipoItens", brazil ? "serpro.ppgd.irpf.atividaderural.brasil.ImovelARBrasil"
-                                 : "serpro.ppgd.irpf.atividaderural.ImovelAR")
-        .lit("ultimoIndiceGerado", "", kEnd);
-    if (brazil) {
-        out.put("<receitasDespesas");
-        zeros(out, {"totalDespesas", "totalReceita"}, kStart);
-        for (int m = 1; m <= 12; ++m) {
-            out.put("<").put(month_name(m));
-            zeros(out, {"despesaCusteioInvestimento", "receitaBrutaMensal"}, kEnd);
-        }
-        out.put("</receitasDespesas>");
-        out.put("<apuracaoResultado");
-        zeros(out, {"compensacaoPrejuizoExerciciosAnteriores", "despesaCusteio", "limiteVintePorCentoReceitaBruta"}, kOpen);
-        out.lit("opcaoFormaApuracao", "");
-        zeros(out,
-              {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaBrutaTotal", "receitaRecebidaContaVenda",
-               "resultadoI", "resultadoNaoTributavel", "resultadoTributavel", "valorAdiantamento"},
-              kEnd);
-    } else {
-        out.put("<receitasDespesas").lit("tipoItens", "serpro.ppgd.irpf.atividaderural.exterior.ReceitaDespesa");
-        zeros(out, {"totais"}, kEnd);
-        out.put("<apuracaoResultado");
-        zeros(out, {"compensacaoPrejuizoExerciciosAnteriores", "limiteVintePorCentoReceitaBruta"}, kOpen);
-        out.lit("opcaoFormaApuracao", "");
-        zeros(out,
-              {"prejuizoCompensar", "prejuizoExercicioAnterior", "receitaRecebidaContaVenda", "resultadoI_EmDolar",
-               "resultadoI_EmReais", "resultadoNaoTributavel", "resultadoTributavel", "valorAdiantamento"},
-              kEnd);
-    }
-    livestock_and_debts(out);
-    out.put(brazil ? "</brasil>" : "</exterior>");
-}
-
 }  // namespace
 
 void write_payments(ExportRun&, XmlOut& out) {
@@ -491,41 +409,6 @@ void write_departure(ExportRun&, XmlOut& out) {
         .lit("dtCondicaoResidente", kBlankDate)
         .lit("endProcurador", "")
         .lit("nomeProcurador", "", kEnd);
-}
-
-void write_variable_income(ExportRun&, XmlOut& out) {
-    const std::initializer_list<const char*> totals = {"totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar",
-                                                       "totalImpostoPago", "totalImpostoRetidoFonteLei11033"};
-    out.put("<rendaVariavel");
-    zeros(out, totals, kStart);
-    for (int m = 1; m <= 12; ++m) variable_income_month(out, m);
-    out.put("</rendaVariavel>");
-
-    out.put("<rendaVariavelDependente").lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente");
-    zeros(out, totals, kStart);
-    out.put("</rendaVariavelDependente>");
-
-    out.put("<fundosInvestimentos");
-    zeros(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"},
-          kStart);
-    for (int m = 1; m <= 12; ++m) fund_month(out, m);
-    out.put("</fundosInvestimentos>");
-
-    out.put("<fundosInvestimentosDependente")
-        .lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente");
-    zeros(out, {"totalBaseCalculo", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"}, kStart);
-    out.put("</fundosInvestimentosDependente>");
-}
-
-void write_rural_activity(ExportRun&, XmlOut& out) {
-    out.put("<atividadeRural>");
-    RUXVAZIO(out, true);
-    RUXVAZIO(out, false);
-    out.put("<bens")
-        .lit("tipoItens", "serpro.ppgd.irpf.atividaderural.BemAR")
-        .lit("ultimoIndiceGerado", "0", kStart)
-        .put("</bens>");
-    out.put("</atividadeRural>");
 }
 
 }  // namespace tarvo::exporter

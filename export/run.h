@@ -94,8 +94,8 @@ void write_fund_donations(ExportRun& r, XmlOut& out);
 void write_comparison(ExportRun& r, XmlOut& out);
 void write_electoral_donations(ExportRun& r, XmlOut& out);
 void write_departure(ExportRun& r, XmlOut& out);
-void write_variable_income(ExportRun& r, XmlOut& out);
-void write_rural_activity(ExportRun& r, XmlOut& out);
+void write_variable_income(ExportRun& r, XmlOut& out);  // export/variable_rural.cpp
+void write_rural_activity(ExportRun& r, XmlOut& out);   // export/variable_rural.cpp
 void write_capital_gains(ExportRun& r, XmlOut& out);  // export/gcap.cpp
 void SEMGANHO(XmlOut& out);                           // the element without any gain
 
@@ -104,12 +104,12 @@ void SEMGANHO(XmlOut& out);                           // the element without any
 const char* month_name(int month);
 std::string month_title(int month);
 
+// The country's name in the table of countries ("" when not found).
+std::string country_table_name(store::Access& access, const std::string& code);
+
 // Helpers on the records.
 char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank
 bool filled(std::string_view text);  // not blank
 bool yes(std::string_view flag);     // a yes answer ("S")
-
-// The country's name in the table of countries ("" when not found).
-std::string country_table_name(store::Access& access, const std::string& code);
 
 }  // namespace tarvo::exporter

@@ -1240,7 +1240,7 @@ void GCAP_ESPECIE(Statement& s, const Imp07Record& x) {
     out.put("<item").cpf("cpf", x.CPFALIEN);
     rate(out, "custoMedioInicial", initial_average);
     s.period();
-    out.money("estoqueInicial", opening_stock).lit("moeda", currency_code(x.ESPC_BEM));
+    out.money("estoqueInicial", opening_stock).lit("moeda", tax::currency_code(x.ESPC_BEM));
     stored_text(out, "paisDeclarante", s.country_name);
     out.money("saldoInicial", opening, kStart);
     out.put("<operacoesEspecie");
@@ -1357,31 +1357,6 @@ std::string faixas_calculo_imposto(double gain, double earlier) {
     }
     group(sum_p + sum_g, sum_p, sum_g);
     return out;
-}
-
-std::string currency_code(std::string_view specification) {
-    static constexpr std::pair<const char*, const char*> kCurrencies[] = {
-        {"Bolivar (Venezuela)", "VENEZUE"}, {"Boliviano (Bolivia)", "BOLIVIA"}, {"Coroa (Suecia)", "SUECIA"},
-        {"Coroa Dinamarquesa (Dinamarca)", "DINAMAR"}, {"Coroa Eslovaca (Republica Eslovaca)", "ESLOVAQ"},
-        {"Coroa Norueguesa (Noruega)", "NORUEGA"}, {"Coroa Tcheca (Republica Theca)", "TCHECO"},
-        {"Dolar (Australia)", "AUSTRAL"}, {"Dolar (Canada)", "CANADA"}, {"Dolar (Estados Unidos)", "USA"},
-        {"Escudo (Portugal)", "PORTUGA"}, {"Euro (Uniao Europeia)", "EURO"}, {"Florim (Hungria)", "HUNGRIA"},
-        {"Florim Holandes (Holanda)", "HOLANDA"}, {"Franco (Belgica)", "BELGICA"}, {"Franco (Franca)", "FRANCA"},
-        {"Franco (Luxemburgo)", "LUXEMBU"}, {"Franco (Suica)", "SUICA"}, {"Guarani (Paraguai)", "PARAGUA"},
-        {"Iene (Japao)", "JAPAO"}, {"Iuan Renmimbi (China)", "CHINA"}, {"Libra (Egito)", "EGITO"},
-        {"Libra Esterlina (Reino Unido)", "REINOU"}, {"Lira (Italia)", "ITALIA"}, {"Marco (Alemanha)", "ALEMANH"},
-        {"Marco Finlandes (Finlandia)", "FINLAND"}, {"Novo Sol (Peru)", "PERU"}, {"Outra moeda 1", "OUTRA1"},
-        {"Outra moeda 2", "OUTRA2"}, {"Outra moeda 3", "OUTRA3"}, {"Outra moeda 4", "OUTRA4"},
-        {"Outra moeda 5", "OUTRA5"}, {"Peseta (Espanha)", "ESPANHA"}, {"Peso (Argentina)", "ARGENTI"},
-        {"Peso (Chile)", "CHILE"}, {"Peso (Colombia)", "COLOMB"}, {"Peso (Filipinas)", "FILIPIN"},
-        {"Peso (Mexico)", "MEXICO"}, {"Peso (Uruguai)", "URUGUAI"}, {"Rand (Africa do Sul)", "AFRICAS"},
-        {"Rublo (Russia)", "RUSSIA"}, {"Rupia (India)", "INDIA"}, {"Shekel (Israel)", "ISRAEL"},
-        {"Sucre (Equador)", "EQUADOR"}, {"Won (Coreia do Norte)", "COREIAN"}, {"Won (Coreia do Sul)", "COREIAS"},
-        {"Xelim (Austria)", "AUSTRIA"}};
-    const std::string name = trim(specification);
-    for (const auto& [currency, code] : kCurrencies)
-        if (name == currency) return code;
-    return {};
 }
 
 void SEMGANHO(XmlOut& out) {

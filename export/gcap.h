@@ -14,8 +14,5 @@ namespace tarvo::exporter {
 // a blank and amounts by ";".
 std::string faixas_calculo_imposto(double gain, double earlier);
 
-// The currency code of a foreign-cash specification ("Dolar (Estados Unidos)" -> "USA");
-// empty when the name is not in the list.
-std::string currency_code(std::string_view specification);
 
 }  // namespace tarvo::exporter

@@ -124,14 +124,14 @@ void debt_totals(ListEditor& ed, char location) {
 
 std::optional<ListDef> rural_property_list(ListEnv& env, char location) {
     ListDef def = located_list(env, kRuralProperties, 16, location, cp("Imóveis Rurais Explorados"), nullptr);
-    std::vector<ColumnSpec> spec = {{"Cod", "I2R_07", "99"},
+    std::vector<ColumnSpec> columns = {{"Cod", "I2R_07", "99"},
                                     {"% Part", "I2R_04", "@Z 999.99"},
                                     {"Cond", "I2R_05", "9"},
                                     {"Nome do Imóvel", "I2R_01", "@S60", 24},
                                     {"Local do Imóvel", "I2R_06", "@S55", 20},
                                     {"Area (ha)", "I2R_02", "@ez 999,999.9"}};
     if (location == 'N') {
-        spec.insert(spec.end(), {{"País", "CODPAIS", "999"},
+        columns.insert(columns.end(), {{"País", "CODPAIS", "999"},
                                  {"Rec.moeda País", "RECEXT", kAmount},
                                  {"Des.moeda País", "DESEXT", kAmount},
                                  {"Valor US$", "VALUSE", "@EZ 99,999.99"},
@@ -139,9 +139,9 @@ std::optional<ListDef> rural_property_list(ListEnv& env, char location) {
                                  {"Opc.20% em US$", "OPC20US", kAmount},
                                  {"Opc.20% em R$ ", "OPC20RS", kAmount}});
     } else {
-        spec.insert(spec.end(), {{"Nro.R.Fed", "I2R_03", "@r 9999999.9"}, {"Nro", "I2R_00", "999"}});
+        columns.insert(columns.end(), {{"Nro.R.Fed", "I2R_03", "@r 9999999.9"}, {"Nro", "I2R_00", "999"}});
     }
-    def.columns = list_columns(spec);
+    def.columns = list_columns(columns);
     find_column(def.columns, "I2R_04")->check = [](ListEditor& ed, Value& v) { return tax::VE_PART_RURAL(ed.op(), v.number()); };
     for (const char* field : {"RESUS", "OPC20US", "OPC20RS"}) computed_column(def.columns, field);
     // The share weighs the simple cash book's entries; the values abroad make its result.
@@ -219,16 +219,16 @@ std::optional<ListDef> rural_book_list(ListEnv& env, char kind) {
     def.table = 19;
     def.filter = [kind](const store::Table& t) { return book_entry(t, kind); };
     def.window = {4, 0, 22, 79, 2, kind == 'C' ? "Livro Caixa Rural - Receitas" : "Livro Caixa Rural - Despesas"};
-    std::vector<ColumnSpec> spec = {{"Data", "DT_LC", "@D"},
+    std::vector<ColumnSpec> columns = {{"Data", "DT_LC", "@D"},
                                     {kind == 'C' ? "Descrição do Rendimento" : "Descrição da Despesa   ", "DESCR", "@S41", 30},
                                     {"Valor", "VALOR", kBookValue},
                                     {"Imóvel", "NROIMO", "99"}};
     if (detailed)
-        spec.insert(spec.end(), {{"CPF/CNPJ", "ID_PARTIC", "@S18"},
+        columns.insert(columns.end(), {{"CPF/CNPJ", "ID_PARTIC", "@S18"},
                                  {"Doc", "TIPODOC", "9"},
                                  {"Nro.Documento", "NUM_DOC", "@S20", 13},
                                  {"Conta", "COD_CONTA", "999"}});
-    def.columns = list_columns(spec);
+    def.columns = list_columns(columns);
     for (const char* field : {"DT_LC", "VALOR", "NROIMO"})
         find_column(def.columns, field)->after = [](ListEditor& ed, const Value&) { book_totals(ed); };
     def.totals = book_totals;

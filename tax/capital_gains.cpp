@@ -58,18 +58,30 @@ constexpr const char* kHoldingOperations[] = {
     "1 Alienacao/Resgate e outros", "2 Transmissao Causa Mortis", "3 Doacao em Adianta. da Legitima",
     "4 Dissolucao Sociedade Conjugal",
 };
-constexpr const char* kCurrencies[] = {
-    "Bolivar (Venezuela)", "Boliviano (Bolivia)", "Coroa (Suecia)", "Coroa Dinamarquesa (Dinamarca)",
-    "Coroa Eslovaca (Republica Eslovaca)", "Coroa Norueguesa (Noruega)", "Coroa Tcheca (Republica Theca)",
-    "Dolar (Australia)", "Dolar (Canada)", "Dolar (Estados Unidos)", "Escudo (Portugal)", "Euro (Uniao Europeia)",
-    "Florim (Hungria)", "Florim Holandes (Holanda)", "Franco (Belgica)", "Franco (Franca)", "Franco (Luxemburgo)",
-    "Franco (Suica)", "Guarani (Paraguai)", "Iene (Japao)", "Iuan Renmimbi (China)", "Libra (Egito)",
-    "Libra Esterlina (Reino Unido)", "Lira (Italia)", "Marco (Alemanha)", "Marco Finlandes (Finlandia)",
-    "Novo Sol (Peru)", "Outra moeda 1", "Outra moeda 2", "Outra moeda 3", "Outra moeda 4", "Outra moeda 5",
-    "Peseta (Espanha)", "Peso (Argentina)", "Peso (Chile)", "Peso (Colombia)", "Peso (Filipinas)",
-    "Peso (Mexico)", "Peso (Uruguai)", "Rand (Africa do Sul)", "Rublo (Russia)", "Rupia (India)",
-    "Shekel (Israel)", "Sucre (Equador)", "Won (Coreia do Norte)", "Won (Coreia do Sul)", "Xelim (Austria)",
+// The currencies of a foreign-cash sale, in the order of their nature codes (1..47), with the
+// code the filing program knows each by.
+struct Currency {
+    const char* name;
+    const char* code;
 };
+constexpr Currency kCurrencies[] = {
+    {"Bolivar (Venezuela)", "VENEZUE"}, {"Boliviano (Bolivia)", "BOLIVIA"}, {"Coroa (Suecia)", "SUECIA"},
+    {"Coroa Dinamarquesa (Dinamarca)", "DINAMAR"}, {"Coroa Eslovaca (Republica Eslovaca)", "ESLOVAQ"},
+    {"Coroa Norueguesa (Noruega)", "NORUEGA"}, {"Coroa Tcheca (Republica Theca)", "TCHECO"},
+    {"Dolar (Australia)", "AUSTRAL"}, {"Dolar (Canada)", "CANADA"}, {"Dolar (Estados Unidos)", "USA"},
+    {"Escudo (Portugal)", "PORTUGA"}, {"Euro (Uniao Europeia)", "EURO"}, {"Florim (Hungria)", "HUNGRIA"},
+    {"Florim Holandes (Holanda)", "HOLANDA"}, {"Franco (Belgica)", "BELGICA"}, {"Franco (Franca)", "FRANCA"},
+    {"Franco (Luxemburgo)", "LUXEMBU"}, {"Franco (Suica)", "SUICA"}, {"Guarani (Paraguai)", "PARAGUA"},
+    {"Iene (Japao)", "JAPAO"}, {"Iuan Renmimbi (China)", "CHINA"}, {"Libra (Egito)", "EGITO"},
+    {"Libra Esterlina (Reino Unido)", "REINOU"}, {"Lira (Italia)", "ITALIA"}, {"Marco (Alemanha)", "ALEMANH"},
+    {"Marco Finlandes (Finlandia)", "FINLAND"}, {"Novo Sol (Peru)", "PERU"}, {"Outra moeda 1", "OUTRA1"},
+    {"Outra moeda 2", "OUTRA2"}, {"Outra moeda 3", "OUTRA3"}, {"Outra moeda 4", "OUTRA4"},
+    {"Outra moeda 5", "OUTRA5"}, {"Peseta (Espanha)", "ESPANHA"}, {"Peso (Argentina)", "ARGENTI"},
+    {"Peso (Chile)", "CHILE"}, {"Peso (Colombia)", "COLOMB"}, {"Peso (Filipinas)", "FILIPIN"},
+    {"Peso (Mexico)", "MEXICO"}, {"Peso (Uruguai)", "URUGUAI"}, {"Rand (Africa do Sul)", "AFRICAS"},
+    {"Rublo (Russia)", "RUSSIA"}, {"Rupia (India)", "INDIA"}, {"Shekel (Israel)", "ISRAEL"},
+    {"Sucre (Equador)", "EQUADOR"}, {"Won (Coreia do Norte)", "COREIAN"}, {"Won (Coreia do Sul)", "COREIAS"},
+    {"Xelim (Austria)", "AUSTRIA"}};
 
 // Months since the year 0, for comparing months of dates.
 int month_index(Date d) { return d.year() * 12 + d.month(); }
@@ -500,11 +512,18 @@ void settle_flags(const GainEnv& e, Gain& g) {
     }
 }
 
+std::string currency_code(std::string_view currency_name) {
+    const std::string name = trim(currency_name);
+    for (const Currency& c : kCurrencies)
+        if (name == c.name) return c.code;
+    return {};
+}
+
 std::string nature_text(const Gain& g, int code) {
     if (code < 1 || code > nature_limit(g)) return {};
     switch (g.kind()) {
         case GAIN_HOLDING: return kHoldingNatures[code - 1].text;
-        case GAIN_CURRENCY: return kCurrencies[code - 1];
+        case GAIN_CURRENCY: return kCurrencies[code - 1].name;
         case GAIN_MOVABLE:
             if (g.abroad() && code >= 11) return kAbroadNatures[code - 11];
             if (code == 11) return {};

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/date.h"
@@ -157,6 +158,9 @@ void fill_cash_month(Gain& g);
 // it cannot be used, and its percentage of the net sale value.
 void settle_flags(const GainEnv& e, Gain& g);
 
+// The filing program's code of a foreign currency named as the gain's nature text names it
+// ("Dolar (Estados Unidos)" -> "USA"); empty when the name is not in the list.
+std::string currency_code(std::string_view currency_name);
 // Texts of the natures of operation (CODNATUR): real property, movable asset in Brazil or
 // abroad, holding kind, currency. Empty for a code outside the kind's list.
 std::string nature_text(const Gain& g, int code);

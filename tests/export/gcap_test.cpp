@@ -7,6 +7,7 @@
 #include "core/cp850.h"
 #include "export/gcap.h"
 #include "store/catalogue.h"
+#include "tax/capital_gains.h"
 #include "tests/export/export_fixture.h"
 
 namespace tarvo::exporter::test {
@@ -37,10 +38,10 @@ TEST(GainBrackets, SpreadAboveTheEarlierGain) {
 }
 
 TEST(GainCurrencies, CodeByTheTrimmedName) {
-    EXPECT_EQ(currency_code("Dolar (Estados Unidos)"), "USA");
-    EXPECT_EQ(currency_code("  Euro (Uniao Europeia)   "), "EURO");
-    EXPECT_EQ(currency_code("Outra moeda 5"), "OUTRA5");
-    EXPECT_EQ(currency_code("Dolar"), "");
+    EXPECT_EQ(tax::currency_code("Dolar (Estados Unidos)"), "USA");
+    EXPECT_EQ(tax::currency_code("  Euro (Uniao Europeia)   "), "EURO");
+    EXPECT_EQ(tax::currency_code("Outra moeda 5"), "OUTRA5");
+    EXPECT_EQ(tax::currency_code("Dolar"), "");
 }
 
 class GcapTest : public ExportTest {

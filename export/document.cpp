@@ -47,16 +47,20 @@ ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& 
     CCPF = cpf_mask(d.reg.CPF);
 }
 
-// The country's name in the table of countries ("" when not found).
-std::string country_table_name(store::Access& access, const std::string& code) {
-    const store::TableDef* def = store::find_table(60);
-    const std::string path = def ? store::find_file(access.path_of(*def) + ".DBF") : std::string();
-    if (path.empty()) return {};
-    store::Table t;
-    if (t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return {};
-    for (t.go_top(); !t.eof(); t.skip())
-        if (trim(t.get("CODPAIS").text()) == trim(code)) return trim(t.get("NOMPAIS").text());
-    return {};
+// The country's name in the table of countries ("" when not found). The table is read once
+// per export, at its first use.
+std::string country_table_name(ExportRun& r, const std::string& code) {
+    if (!r.countries) {
+        r.countries.emplace();
+        const store::TableDef* def = store::find_table(60);
+        const std::string path = def ? store::find_file(r.d.access.path_of(*def) + ".DBF") : std::string();
+        store::Table t;
+        if (!path.empty() && t.open(path, store::OpenMode::Shared) == store::OpenStatus::Ok)
+            for (t.go_top(); !t.eof(); t.skip())
+                r.countries->emplace(trim(t.get("CODPAIS").text()), trim(t.get("NOMPAIS").text()));
+    }
+    const auto it = r.countries->find(trim(code));
+    return it == r.countries->end() ? std::string() : it->second;
 }
 
 std::string work_file(const ExportSettings& s) { return s.LOCTRAB + "Decla" + s.NUSU + ".xml"; }

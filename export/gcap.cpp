@@ -1428,7 +1428,7 @@ void write_capital_gains(ExportRun& r, XmlOut& out) {
         s.country_name = "105 - Brasil";
     } else {
         s.country_code = trim(reg.CODPAIS);
-        s.country_name = s.country_code + " - " + country_table_name(r.d.access, s.country_code);
+        s.country_name = s.country_code + " - " + country_table_name(r, s.country_code);
     }
 
     out.put("<gcap>");

@@ -195,7 +195,7 @@ void asset_item(ExportRun& r, XmlOut& out, const store::Imp04Record& a) {
         else if (tag == "nomeCartorio") o.text(tag, yes(a.REGISTRO) ? a.CARTORIO : "", closing);
         else if (tag == "nomeMunicipio") o.text(tag, abroad ? "" : a.MUNICIMO, closing);
         else if (tag == "nomePais")
-            o.text(tag, abroad ? country + " - " + country_table_name(r.d.access, country) : "105 - Brasil", closing);
+            o.text(tag, abroad ? country + " - " + country_table_name(r, country) : "105 - Brasil", closing);
         else if (tag == "operacao") o.raw(tag, !abroad && cef ? substr(a.CONTABAN, 1, 3) : "", closing);
         else if (tag == "pais") o.raw(tag, abroad ? country : "105", closing);
         else if (tag == "registrado") o.lit(tag, three_way(a.REGISTRO, 'N', 'S'), closing);

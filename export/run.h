@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,8 @@ struct ExportRun {
     std::vector<store::Imp04Record> assets;
     std::vector<store::Imp05Record> debts;
     std::vector<store::Imp20Record> shares;  // the heirs' shares of the assets
+    // The table of countries, code to name, read at its first use.
+    std::optional<std::map<std::string, std::string>> countries;
 
     // MATDEP: the dependants table without heirs of code 100; NQT_DEPEND: codes below 97.
     std::vector<const store::Imp03Record*> MATDEP;
@@ -105,7 +109,7 @@ const char* month_name(int month);
 std::string month_title(int month);
 
 // The country's name in the table of countries ("" when not found).
-std::string country_table_name(store::Access& access, const std::string& code);
+std::string country_table_name(ExportRun& r, const std::string& code);
 
 // Helpers on the records.
 char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank

@@ -276,7 +276,7 @@ void foreign_result(ExportRun& r, XmlOut& out, const Rural& x, const RuralRows& 
     for (const auto& p : rows.properties) {
         if (!in_country(p.ATV_BRASIL, false)) continue;
         out.put("<item")
-            .text("descricaoPais", country_table_name(r.d.access, p.CODPAIS))
+            .text("descricaoPais", country_table_name(r, p.CODPAIS))
             .money("despesaCusteio", p.DESEXT)
             .raw("pais", p.CODPAIS)
             .money("receitaBruta", p.RECEXT)
@@ -347,7 +347,7 @@ void rural_assets(ExportRun& r, XmlOut& out, const RuralRows& rows, bool brazil)
             .text("discriminacao", a.I8R_1)
             .num("indice", a.ITEM, kInt)
             .text("nomePais", brazil ? std::string("105 - Brasil")
-                                     : country + " - " + country_table_name(r.d.access, country))
+                                     : country + " - " + country_table_name(r, country))
             .raw("pais", country)
             .money("valor", a.I8R_2, kEnd);
     }

@@ -47,10 +47,6 @@ double month(const Imp07Record& x, MonthField f, int m) { return tax::month_fiel
 
 // ---- attribute writers of the words the items use
 void zero(XmlOut& out, const char* name, int closing = kOpen) { out.lit(name, "0,00", closing); }
-void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing = kOpen) {
-    std::size_t n = 0;
-    for (const char* name : names) out.lit(name, "0,00", ++n == names.size() ? closing : kOpen);
-}
 void rate_zero(XmlOut& out, const char* name) { out.lit(name, kRateZero); }
 void pct_zero(XmlOut& out, const char* name) { out.lit(name, kPctZero); }
 void pct_zeros(XmlOut& out, std::initializer_list<const char*> names) {

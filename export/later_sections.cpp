@@ -21,12 +21,6 @@ namespace {
 constexpr const char* kBlankCpf = "   .   .   -  ";
 constexpr const char* kBlankDate = "  /  /    ";
 
-// Attributes whose value is the money zero, in order; the last one closes with `closing`.
-void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing) {
-    std::size_t n = 0;
-    for (const char* name : names) out.lit(name, "0,00", ++n == names.size() ? closing : kOpen);
-}
-
 void blank_judicial(XmlOut& out) {
     out.put("<decisaoJudicial")
         .lit("comarca", "")

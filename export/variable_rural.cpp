@@ -24,12 +24,6 @@ namespace {
 
 using store::Imp07Record;
 
-// Attributes whose value is the money zero, in order; the last one closes with `closing`.
-void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing) {
-    std::size_t n = 0;
-    for (const char* name : names) out.lit(name, "0,00", ++n == names.size() ? closing : kOpen);
-}
-
 std::string two_digit_month(int m) {
     char buf[3];
     std::snprintf(buf, sizeof buf, "%02d", m);

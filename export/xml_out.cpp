@@ -64,4 +64,9 @@ std::string XmlOut::take() {
     return out;
 }
 
+void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing) {
+    std::size_t n = 0;
+    for (const char* name : names) out.lit(name, "0,00", ++n == names.size() ? closing : kOpen);
+}
+
 }  // namespace tarvo::exporter

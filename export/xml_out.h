@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,5 +51,8 @@ private:
     Sink sink_;
     std::string text_;
 };
+
+// Attributes written as money zero ("0,00"), in the order given; the last one takes `closing`.
+void zeros(XmlOut& out, std::initializer_list<const char*> names, int closing = kOpen);
 
 }  // namespace tarvo::exporter

@@ -179,7 +179,7 @@ void assets(PageContext& c, char location) {
 }
 
 void debts(PageContext& c, char location) {
-    const tax::RuralDebts sums = tax::SOMA_DIV(*c.d, location);
+    const tax::RuralDebts sums = tax::rural_debt_totals(*c.d, location);
     PULA_PAG(c, 5);
     ++c.QLIN;
     line(c, 0, "DIVIDAS VINCULADAS A ATIVIDADE RURAL");
@@ -202,7 +202,7 @@ void debts(PageContext& c, char location) {
         put_money(c, 60, number(t, "I9R_2"));
         put_money(c, 79, number(t, "I9R_3"));
         put_money(c, 98, number(t, "I9R_4"));
-        put_money(c, 117, number(t, "I9R_5"));
+        put_money(c, 117, tax::rural_amortised(number(t, "I9R_2"), number(t, "I9R_3")));
         wrapped(c, 5, text, 54);
         ++c.QLIN;
     });

@@ -117,6 +117,12 @@ double year_loss(const Rural& r, bool option) {
     return grown > 0 ? grown : 0.0;
 }
 
+}  // namespace
+
+double rural_amortised(double before, double now) { return std::max(ROUND(before - now, 2), 0.0); }
+
+namespace {
+
 // The debts of a location, optionally writing each row's amortised part.
 RuralDebts debts_of(Declaration& d, char location, bool write) {
     RuralDebts out;
@@ -125,7 +131,7 @@ RuralDebts debts_of(Declaration& d, char location, bool write) {
     const Column where(t, "ATV_BRASIL"), before(t, "I9R_2"), now(t, "I9R_3"), paid(t, "I9R_4"), amortised(t, "I9R_5");
     for_each_record(d, 18, [&](store::Table& r) {
         if (row_location(where, r) != location) return;
-        const double part = std::max(ROUND(before.num(r) - now.num(r), 2), 0.0);
+        const double part = rural_amortised(before.num(r), now.num(r));
         out.before += before.num(r);
         out.now += now.num(r);
         out.paid += paid.num(r);
@@ -306,6 +312,7 @@ bool SOMA_RUR(Declaration& d, int mode) {
 }
 
 RuralDebts SOMA_DIV(Declaration& d, char location) { return debts_of(d, rural_location(location), true); }
+RuralDebts rural_debt_totals(Declaration& d, char location) { return debts_of(d, rural_location(location), false); }
 
 std::array<bool, 12> VE_DESPESAS(const Declaration& d) {
     std::array<bool, 12> marks{};

@@ -100,6 +100,10 @@ struct RuralDebts {
     double interest = 0;    // paid less amortised
 };
 RuralDebts SOMA_DIV(Declaration& d, char location);
+// The amortised part of one debt: what it fell in the year, never below 0.
+double rural_amortised(double before, double now);
+// The same totals as the rows stand, writing nothing (printing).
+RuralDebts rural_debt_totals(Declaration& d, char location);
 
 // VE_DESPESAS: the months January..November whose expenses exceed their revenue (Brazil).
 std::array<bool, 12> VE_DESPESAS(const Declaration& d);

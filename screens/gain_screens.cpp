@@ -4,6 +4,7 @@
 // of capital_gains.h, the records and totals of gain_records.h).
 #include "screens/gain_screens.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "screens/gain_grids.h"
 #include "screens/gain_links.h"
 #include "screens/list_rules.h"
+#include "screens/dependants.h"
 #include "store/catalogue.h"
 #include "store/records.h"
 #include "store/table.h"
@@ -92,15 +94,12 @@ int gain_field_width(std::string_view name) {
     return f && f->type == store::FieldType::Character ? f->length : 0;
 }
 
+// A dependant of the declaration (not an alimony recipient) with this CPF.
 bool is_dependant(Declaration& d, const std::string& cpf) {
-    if (cpf.empty() || !d.list_open(kDependantsTable)) return false;
-    store::Table& t = d.list(kDependantsTable);
-    const std::uint32_t keep = t.recno();
-    bool found = false;
-    for (t.go_top(); !t.eof() && !found; t.skip())
-        if (!t.deleted() && trim(TIRA_PONTO(t.get("CPFDEPEN").text())) == cpf) found = true;
-    t.go_to(keep);
-    return found;
+    if (cpf.empty()) return false;
+    const std::vector<DependantPerson> people = dependants_with_cpf(d);
+    return std::any_of(people.begin(), people.end(),
+                       [&cpf](const DependantPerson& p) { return trim(TIRA_PONTO(p.cpf)) == cpf; });
 }
 
 // One gain being edited: the working values, the cost lots and the form's fields bound to

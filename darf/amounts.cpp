@@ -125,9 +125,12 @@ void CALCJU(Darf& d, const tax::SelicRates& rates) {
             d.rates_missing = instalment.rates_missing;
         }
     }
-    d.VAL_MULTA = ROUND(d.IMPO_REAL * d.DF_MULTA / 100.0, 2);
-    d.VAL_JURO = ROUND(d.IMPO_REAL * d.DF_JURO / 100.0, 2);
-    d.VAL_TOTAL = ROUND(ROUND(d.IMPO_REAL, 2) + d.VAL_MULTA + d.VAL_JURO, 2);
+    tax::LateCharges charges;
+    charges.fine_pct = d.DF_MULTA;
+    charges.interest_pct = d.DF_JURO;
+    d.VAL_MULTA = charges.fine(d.IMPO_REAL);
+    d.VAL_JURO = charges.interest(d.IMPO_REAL);
+    d.VAL_TOTAL = charges.total(d.IMPO_REAL);
 }
 
 int months_or_fraction(Date deadline, Date delivery) {

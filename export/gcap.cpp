@@ -48,6 +48,8 @@ double month(const Imp07Record& x, MonthField f, int m) { return tax::month_fiel
 // ---- attribute writers of the words the items use
 void zero(XmlOut& out, const char* name, int closing = kOpen) { out.lit(name, "0,00", closing); }
 void rate_zero(XmlOut& out, const char* name) { out.lit(name, kRateZero); }
+// A sale value within an exemption's limit, counted in cents as the computation counts it.
+bool within(double value, double limit) { return to_cents(value) <= to_cents(limit); }
 void pct_zero(XmlOut& out, const char* name) { out.lit(name, kPctZero); }
 void pct_zeros(XmlOut& out, std::initializer_list<const char*> names) {
     for (const char* name : names) out.lit(name, kPctZero);
@@ -185,7 +187,7 @@ PropertyValues property_values(const Imp07Record& x, const Lots& lots) {
     v.gain3 = v.gain2 - x.FATOR1;
     v.gain4 = v.gain3 - x.FATOR2;
     v.reinvestment = trunc_to(v.gain4 * x.PERART31 / 100, 2);
-    v.single_exempt = letter(x.USU_440) == 'N' && x.VAL_ALI > 35000.01 && x.VAL_ALI < 440000.01;
+    v.single_exempt = letter(x.USU_440) == 'N' && !within(x.VAL_ALI, tax::PEQUENO_VALOR + 0.01) && within(x.VAL_ALI, tax::UNICO_IMOVEL);
     v.gain5 = v.single_exempt ? 0 : v.gain4 - v.reinvestment;
     return v;
 }
@@ -366,14 +368,14 @@ void property_perguntas(Statement& s, const Imp07Record& x) {
     if (!s.resident) {
     } else if (letter(x.USU_440) == 'N') {
         other_sale = other_property = "0";
-    } else if (x.VAL_ALI < 35000.01 && yes(x.PEQ_VALOR)) {
-    } else if (x.VAL_ALI < 35000.01) {
+    } else if (within(x.VAL_ALI, tax::PEQUENO_VALOR) && yes(x.PEQ_VALOR)) {
+    } else if (within(x.VAL_ALI, tax::PEQUENO_VALOR)) {
         residential = art31;
         other_sale = "1";
     } else {
         residential = art31;
         mp252 = x.PERART31 == 0 ? "0" : x.PERART31 == 100 ? "1" : "P";
-        if (yes(x.UNIC_IMOV) && x.VAL_ALI < 440000.01) other_property = "0";
+        if (yes(x.UNIC_IMOV) && within(x.VAL_ALI, tax::UNICO_IMOVEL)) other_property = "0";
     }
     s.out.put("<perguntas")
         .lit("imovelResidencial", residential)
@@ -448,7 +450,7 @@ void property_instalments(Statement& s, const Imp07Record& x, const PropertyValu
 
     bool assumed = false;
     if (yes(x.VEN_PRAZO)) {
-        const bool single = yes(x.UNIC_IMOV) && x.VAL_ALI < 440000.01;
+        const bool single = yes(x.UNIC_IMOV) && within(x.VAL_ALI, tax::UNICO_IMOVEL);
         const double p = ROUND(safe_div(v.red7713, v.gain1), 8);
         for (int m = 1; m <= 12; ++m) {
             const double V = month(x, MonthField::REC_MES, m);

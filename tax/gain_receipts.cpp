@@ -68,7 +68,7 @@ bool single_property_exempt(const Gain& g) {
 }  // namespace
 
 std::string gain_money(double value) {
-    const std::string text = trim(transform(Value(value), "@E 999,999,999.99"));
+    const std::string text = trim(format_money(value));
     return to_cents(value) == 0 || text.empty() ? std::string("0,00") : text;
 }
 

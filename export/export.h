@@ -25,7 +25,7 @@ namespace tarvo::exporter {
 
 // The namespace of the filing program's documents (the root of the declaration and of
 // the index). A setting: TARVO_IRPF_XMLNS replaces it.
-inline constexpr const char* kDefaultNamespace = "http://www.serpro.gov.br/irpf";
+inline constexpr const char* kDefaultNamespace = "http://www.receita.fazenda.gov.br/declaracao";
 
 // The authority's hashing tool: the command's words, then the XML file's path as the last
 // argument; run in `working_dir`, stopped after `timeout`. It succeeded when the control
@@ -50,6 +50,7 @@ struct ExportSettings {
 // What the exports of one run of the program share.
 struct ExportSession {
     int NROGAN = 0;  // capital gains written by the last export
+    bool ask_debit = true;  // the automatic-debit question is still asked ("Nao pergunte mais")
 };
 
 // The work file's path: LOCTRAB + "Decla" + NUSU + ".xml".

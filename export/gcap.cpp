@@ -1394,7 +1394,8 @@ void write_capital_gains(ExportRun& r, XmlOut& out) {
     tax::for_each_record(r.d, 7, [&](store::Table& t) {
         Imp07Record x;
         store::read_record(t, x);
-        gains.push_back(std::move(x));
+        // The table keeps the stock-market months too; they are not capital gains.
+        if (int(x.TIPO_BEM) != tax::GAIN_VARIABLE) gains.push_back(std::move(x));
     });
     if (gains.empty()) {
         SEMGANHO(out);

@@ -109,13 +109,16 @@ void month_elements(ExportRun& r, XmlOut& out, bool titular) {
             .money("alugueis", pf[2])
             .money("carneLeao", rec[9])
             .money("darfPago", rec[8]);
-        if (titular) out.money("dependentes", ROUND(income, 2) > ROUND(rec[5], 2) ? rec[5] : 0.0);
+        // The month's deduction for dependants counts where the month's income covers it.
+        const bool deducted = titular && ROUND(income, 2) > ROUND(rec[5], 2) && to_cents(rec[5]) > 0;
+        if (titular) out.money("dependentes", deducted ? rec[5] : 0.0);
         else out.lit("dependentes", "0,00");
         out.money("exterior", rec[3])
             .lit("impostoPagoCompensarExterior", "0,00")
             .money("livroCaixa", rec[4])
             .num("mes", m - 1, kInt);
-        if (titular) out.money("numDependentes", r.alimony_written);
+        // The dependants the month's deduction counted, a whole number.
+        if (titular) out.num("numDependentes", deducted ? r.NQT_DEPEND : 0, kPlain);
         out.money("outros", pf[3]);
         if (titular) out.money("pensao", rec[7]);
         else out.lit("pensao", "0,00");
@@ -143,7 +146,8 @@ void dependant_totals(ExportRun& r, XmlOut& out) {
 void PEGA_CLIENTES(ExportRun& r, XmlOut& out, char owner, const std::string& cpf) {
     const int mode = tax::leao_mode(r.d);
     const std::string person = owner == 'S' ? r.d.reg.CPF : cpf;
-    const std::string when_year = std::string("20") + year::CANOATUAL;
+    // The payments of the base year's months.
+    const std::string when_year = std::to_string(year::NANOANTER);
     out.put("<contasAno>");
     for (int m = 1; m <= 12; ++m) {
         const double total = r.ARECPF[std::size_t(m)][1];
@@ -321,7 +325,7 @@ void write_individual_income_titular(ExportRun& r, XmlOut& out) {
         .money("totalExterior", rec[3])
         .lit("totalImpostoPagoExteriorCompensar", "0,00")
         .money("totalLivroCaixa", rec[4])
-        .money("totalNumDependentes", r.alimony_written)
+        .lit("totalNumDependentes", "")
         .money("totalOutros", pf[3])
         .money("totalPensao", rec[7])
         .money("totalPessoaFisica", pf[1])

@@ -59,6 +59,8 @@ void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
     deposit = ROUND(deposit, 2);
     r.M_I1_19 = suspended;
     r.M_I1_20 = deposit;
+    r.suspended_income += suspended;
+    r.suspended_deposits += deposit;
     const char* element = titular ? "colecaoRendPJComExigibilidadeTitular" : "colecaoRendPJComExigibilidadeDependente";
     out.put("<").put(element)
         .lit("tipoItens", "serpro.ppgd.irpf.rendpjexigibilidade.RendPJComExigibilidadeTitular")

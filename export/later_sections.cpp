@@ -1,8 +1,4 @@
-// The sections after the heirs: payments, donations, assets, debts, estate, summary, the
-// funds' donations, the comparison of the models, electoral donations and departure. The
-// assets, the debts and the estate are written from the declaration; the others still as the
-// filing program receives them from a declaration without such data. The summary carries the
-// identification record twice.
+// The assets, the debts and the estate of the declaration.
 #include <algorithm>
 #include <initializer_list>
 #include <stdexcept>
@@ -222,23 +218,6 @@ std::vector<const Row*> in_sequence(const std::vector<Row>& rows, Sequence seque
 
 }  // namespace
 
-void write_payments(ExportRun&, XmlOut& out) {
-    out.put("<pagamentos").lit("tipoItens", "serpro.ppgd.irpf.pagamentos.Pagamento");
-    zeros(out,
-          {"totalContribEmpregadoDomestico", "totalContribuicaoFAPI", "totalContribuicaoFunpresp",
-           "totalDeducoesInstrucao", "totalDespesasMedicas", "totalPensao", "totalPensaoCartoral"},
-          kOpen);
-    out.lit("ultimoIndiceGerado", "0", kStart).put("</pagamentos>");
-}
-
-void write_donations(ExportRun&, XmlOut& out) {
-    out.put("<doacoes")
-        .lit("tipoItens", "serpro.ppgd.irpf.doacoes.Doacao")
-        .lit("totalDeducaoIncentivo", "0,00")
-        .lit("ultimoIndiceGerado", "0", kStart)
-        .put("</doacoes>");
-}
-
 void write_assets(ExportRun& r, XmlOut& out) {
     const auto rows = in_sequence(r.assets, [](const store::Imp04Record& a) { return a.I7_0; });
     const int last = last_item_number(rows, [](const store::Imp04Record* a) { return a->I7_1; });
@@ -317,92 +296,6 @@ void write_estate(ExportRun& r, XmlOut& out) {
         else if (form == Blank) blank_partition(out, element, "", false, "");
     }
     out.put("</espolio>");
-}
-
-void write_summary(ExportRun& r, XmlOut& out) {
-    out.put("<resumo>");
-    out.put("<outrasInformacoes");
-    zeros(out,
-          {"bensDireitosExercicioAnterior", "bensDireitosExercicioAtual", "depositosJudiciais",
-           "dividasOnusReaisExercicioAnterior", "dividasOnusReaisExercicioAtual", "impostoDevidoGCAP",
-           "impostoDevidoGCME", "impostoDevidoRendaVariavel", "impostoDiferidoGCAP", "impostoPagoGCAP", "impostoPagoME",
-           "impostoPagoSobreRendaVariavel", "informacoesConjuge", "rendIsentosNaoTributaveis",
-           "rendIsentosTributacaoExclusiva", "rendTributaveisExigibilidadeSuspensa", "totalDoacoesCampanhasEleitorais",
-           "totalImpostoRetidoNaFonte"},
-          kEnd);
-    out.put("<calculoImposto").lit("agencia", "");
-    zeros(out, {"aliquotaEfetiva"}, kOpen);
-    out.lit("banco", "");
-    zeros(out, {"baseCalculo", "carneLeaoDependentes", "carneLeaoTitular"}, kOpen);
-    out.lit("contaCredito", "");
-    zeros(out, {"deducaoIncentivo", "descontoSimplificado"}, kOpen);
-    out.lit("dvAgencia", "").lit("dvContaCredito", "");
-    zeros(out,
-          {"imposto", "impostoComplementar", "impostoDevido", "impostoDevidoI", "impostoDevidoII", "impostoDevidoRRA",
-           "impostoPagoExterior", "impostoRestituir", "impostoRetidoFonteDependentes", "impostoRetidoFonteLei11033",
-           "impostoRetidoFonteTitular", "impostoRetidoRRA"},
-          kOpen);
-    out.lit("operacao", "");
-    zeros(out,
-          {"rendAcmDependentes", "rendAcmTitular", "rendPFEXTRecebidoDependentes", "rendPFEXTRecebidoTitular",
-           "rendPJRecebidoDependentes", "rendPJRecebidoTitular", "resultadoTributavelAR", "saldoImpostoPagar"},
-          kOpen);
-    out.lit("tipoConta", "0").lit("tipoContaCEF", "");
-    zeros(out, {"totalContribEmpregadoDomestico", "totalImpostoPago", "totalResultadosTributaveis"}, kStart);
-    out.put("<parcelamento")
-        .lit("debitoAutomatico", "N")
-        .lit("indicadorPrimeiraQuota", "")
-        .lit("numQuotas", "0")
-        .lit("valorQuota", "0,00", kEnd);
-    out.put("<identificadorDec");
-    IDENTIF(r, out);
-    out.put("</calculoImposto>");
-    out.put("<rendimentosTributaveisDeducoes");
-    zeros(out,
-          {"dependentes", "despesasInstrucao", "despesasMedicas", "livroCaixa", "pensaoAlimenticia",
-           "pensaoAlimenticiaRRA", "pensaoCartoral", "previdenciaFAPI", "previdenciaOficial", "previdenciaOficialRRA",
-           "rendRecebidoAcmDependentes", "rendRecebidoAcmTitular", "rendRecebidoPFEXTDependentes",
-           "rendRecebidoPFEXTTitular", "rendRecebidoPJDependentes", "rendRecebidoPJTitular", "rendTributavelAR",
-           "totalDeducoes", "totalRendimentos"},
-          kEnd);
-    out.put(" <identificadorDeclaracao");
-    IDENTIF(r, out);
-    out.put("</resumo>");
-}
-
-void write_fund_donations(ExportRun&, XmlOut& out) {
-    const std::pair<const char*, const char*> funds[] = {
-        {"colecaoEstatutoCriancaAdolescente", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente"},
-        {"colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso"}};
-    for (const auto& [element, item_class] : funds) {
-        out.put("<").put(element).lit("tipoItens", item_class);
-        zeros(out, {"totalDeducaoIncentivoBruto", "totalDeducaoIncentivoLiquido"}, kStart);
-        out.put("</").put(element).put(">");
-    }
-}
-
-void write_comparison(ExportRun&, XmlOut& out) {
-    out.put("<comparativo");
-    zeros(out,
-          {"baseCalcCompleta", "baseCalcSimplificada", "impRestituirCompleta", "impRestituirSimplificada",
-           "saldoPagarCompleta", "saldoPagarSimplificada", "totalRendTribCompleta", "totalRendTribSimplificada"},
-          kEnd);
-}
-
-void write_electoral_donations(ExportRun&, XmlOut& out) {
-    out.put("<doacoesEleitorais")
-        .lit("tipoItens", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral")
-        .lit("totalDoacoes", "0,00", kStart)
-        .put("</doacoesEleitorais>");
-}
-
-void write_departure(ExportRun&, XmlOut& out) {
-    out.put("<saida")
-        .lit("cpfProcurador", "")
-        .lit("dtCondicaoNaoResidente", kBlankDate)
-        .lit("dtCondicaoResidente", kBlankDate)
-        .lit("endProcurador", "")
-        .lit("nomeProcurador", "", kEnd);
 }
 
 }  // namespace tarvo::exporter

@@ -154,7 +154,6 @@ void write_alimony_recipients(ExportRun& r, XmlOut& out) {
     out.put("<alimentandos")
         .lit("confirmacao", "S")
         .lit("tipoItens", "serpro.ppgd.irpf.alimentandos.Alimentando", kStart);
-    r.alimony_written = 0;
     for (const auto& p : r.people) {
         const int code = int(p.CODIDEPEN);
         if (!filled(p.NOMEDEPEN) || code < 97 || code > 99) continue;
@@ -162,7 +161,6 @@ void write_alimony_recipients(ExportRun& r, XmlOut& out) {
         write_fields(out, "alimentandos/item", p, true, kEnd, [code](XmlOut& o, const model::ExportField& f, int closing) {
             o.lit(f.tag, code == 98 ? "1" : "0", closing);
         });
-        ++r.alimony_written;
     }
     out.put("</alimentandos>");
 }

@@ -25,6 +25,20 @@ struct LegalEntityTotals {
     double pension_irrf13 = 0, pension_withheld = 0, pension_social = 0;  // items with exempt pension
 };
 
+// The totals of the payments the sections write (education, health, alimony, pensions, the
+// funds' and the incentive donations, electoral donations).
+struct PaymentTotals {
+    struct Fund {
+        double gross = 0, net = 0;
+        int count = 0;
+    };
+    double education = 0, medical = 0, alimony = 0, alimony_deed = 0;
+    double pension = 0;                      // private pension, with the public servants' own part
+    double public_pension = 0, sponsor = 0;  // public servants' pension and its sponsor's part
+    Fund children, elderly;
+    double incentive = 0, electoral = 0;
+};
+
 struct ExportRun {
     ExportRun(Declaration& d, const ExportSettings& s, ExportSession& session);
 
@@ -48,7 +62,6 @@ struct ExportRun {
     // MATDEP: the dependants table without heirs of code 100; NQT_DEPEND: codes below 97.
     std::vector<const store::Imp03Record*> MATDEP;
     int NQT_DEPEND = 0;
-    int alimony_written = 0;  // items of the alimony-recipient section
 
     // Legal-entity pass.
     LegalEntityTotals titular, dependants;
@@ -56,6 +69,11 @@ struct ExportRun {
     double I4_01 = 0, I4_06 = 0;    // 13th salary without exempt pension (replace the summary's)
     double NTOTJUR = 0;
     double M_I1_19 = 0, M_I1_20 = 0;  // after the suspended-income section: the dependants' sums
+    double suspended_income = 0, suspended_deposits = 0;  // both owners
+
+    // The payments' totals (formed with the payments section) and the simplified discount.
+    PaymentTotals paid;
+    double DESPADRAO = 0;
 
     // Model flags.
     std::string CCOMPLETA, CEXTER, CCPF;
@@ -86,8 +104,8 @@ void write_tax_paid(ExportRun& r, XmlOut& out);
 // dependant or, with "99999999999", all dependants; true when any amount was found.
 bool BUSRENDPF(ExportRun& r, char owner, const std::string& cpf);
 
-// The sections after the heirs that later steps fill in; each is written as for a
-// declaration without such data.
+// The sections after the heirs (export/later_sections.cpp, export/payments_summary.cpp); the
+// payments section forms the payments' totals the later ones write.
 void write_payments(ExportRun& r, XmlOut& out);
 void write_donations(ExportRun& r, XmlOut& out);
 void write_assets(ExportRun& r, XmlOut& out);

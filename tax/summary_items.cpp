@@ -23,6 +23,9 @@
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+double discount_of(double income) { return std::min(income * DESCONTO_PADRAO, NDESCPRAD); }
+
 namespace {
 
 double fi13_13(Declaration& d, const PaymentView& pv) {
@@ -32,8 +35,6 @@ double fi13_13(Declaration& d, const PaymentView& pv) {
     d.sum.I13_13 = ROUND(total, 2);
     return d.sum.I13_13;
 }
-
-double discount_of(double income) { return std::min(income * DESCONTO_PADRAO, NDESCPRAD); }
 
 // Item 20 and the model comparison; its hint (AVISO_MODELO) goes to `hint`.
 double fi13_20(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv, std::string& hint) {

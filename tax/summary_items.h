@@ -12,6 +12,8 @@ namespace tarvo::tax {
 
 // Item 09: official social security (carnê, withheld by legal entities, Funpresp).
 double item09(const Declaration& d);
+// The simplified model's discount (DESPADRAO): 20 % of the taxable income, at most NDESCPRAD.
+double discount_of(double income);
 
 // The full annual computation of both models; `summary`: the summary screen is current (a
 // tax credit from abroad cut to its limit is told). Answers the model comparison's hint.

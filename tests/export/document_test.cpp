@@ -42,20 +42,18 @@ void fill_full(Declaration& d, const std::function<void(int, Fields)>& add) {
     s.NOVREG = true;
     s.CAL_AUTO = 1;
     s.TIPO_PF = "T";
-    s.I13_36 = 1500;
     s.I3_05 = 3000;
     s.I3_07 = 24000;
     s.I3_10 = 5000;
     s.I3_17 = 700;
     s.I3_24 = 250;
-    s.I13_44 = 32950;
     s.I4_04 = 150.50;
     s.I4_09 = 2000;
-    s.I4_07 = 3850;
-    s.I13_45 = 12000.50;
-    s.I13_29 = 150;
-    s.I13_28 = 480;
-    s.I13_27 = 8620;
+    r.BANCO = "001";
+    r.AGENCIA = "1234-5";
+    r.CONTACO = "12345-6";
+    r.TIPOCONTA = 1;
+    r.DEBITAUT = "S";
 
     add(3, {{"NOMEDEPEN", cp("MARIA D'ÁVILA")}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"},
             {"DATADEPEN", Date::from_dmy(10, 5, 2010)}, {"NRODEPEN", 1}});
@@ -90,6 +88,20 @@ void fill_full(Declaration& d, const std::function<void(int, Fields)>& add) {
             {"I1_22", "52998224725"}, {"I1_20", 75.25}, {"I1_21", 24.5}, {"I1_25", 5000.0}, {"I1_36", "11"}});
 
     add(12, {{"I2_501", 150.0}, {"I2_601", 150.0}, {"I2_602", 120.0}});
+
+    add(6, {{"I6_3", 1}, {"I6_1", "ESCOLA ABC LTDA."}, {"I6_2", "12.345.678/0001-95"}, {"I6_4", 5000.0}, {"I6_6", 1}});
+    add(6, {{"I6_3", 10}, {"I6_1", "CLINICA (SAUDE)"}, {"I6_2", "98.765.432/0001-98"}, {"I6_4", 1000.0},
+            {"I6_5", 200.0}, {"I6_6", 3}});
+    add(6, {{"I6_3", 95}, {"I6_1", "IMOBILIARIA X"}, {"I6_2", "11.222.333/0001-81"}, {"I6_4", 3000.0}});
+    add(6, {{"I6_3", 98}, {"I6_1", "PARTIDO Z"}, {"I6_2", "44.555.666/0001-77"}, {"I6_4", 100.0}});
+    add(4, {{"I7_0", 1}, {"I7_1", 1}, {"I7_2", "APARTAMENTO NA AV PAULISTA"}, {"I7_3", 200000.0}, {"I7_4", 200000.0},
+            {"I7_5", 11}, {"ENDEIMO", "AV PAULISTA"}, {"NUMIMO", "1000"}, {"CEPIMO", "01310100"}, {"MUNICIMO", "SAO PAULO"},
+            {"UFIMO", "SP"}, {"REG_IPTU", "123.456.7890-1"}});
+    add(5, {{"I8_0", 1}, {"I8_1", 1}, {"I8_2", "EMPRESTIMO BANCO ALFA"}, {"I8_3", 10000.0}, {"I8_4", 5000.0},
+            {"I8_5", 11}, {"I8_7", 5000.0}});
+    // A month of stock trades: 5,000.00 of gain in March, 750.00 of tax paid.
+    add(7, {{"TIPO_BEM", 4}, {"RVAR_NRO", 1}, {"DAY_TRADE", "1"}, {"REC_MES03", 5000.0}});
+    add(7, {{"TIPO_BEM", 4}, {"RVAR_NRO", 28}, {"DAY_TRADE", "1"}, {"REC_MES03", 750.0}});
 }
 
 class DocumentTest : public ExportTest {
@@ -185,8 +197,8 @@ TEST_F(DocumentTest, PeopleByTheirCodes) {
     EXPECT_NE(doc.find("<herdeiros tipoItens=\"serpro.ppgd.irpf.herdeiros.Herdeiro\"><item "
                        "niHerdeiro=\"52.998.224/7250-00\" nome=\"HERDEIRO\"/> </herdeiros>"),
               std::string::npos);
-    // One alimony recipient written: the count the individual-income months carry.
-    EXPECT_NE(doc.find("totalNumDependentes=\"1,00\""), std::string::npos);
+    // The year's count of dependants is left to the filing program.
+    EXPECT_NE(doc.find("totalNumDependentes=\"\""), std::string::npos);
 }
 
 TEST_F(DocumentTest, AreaCodeOutOfRangeIsClearedInTheRegister) {
@@ -235,13 +247,15 @@ TEST_F(DocumentTest, AddressAbroad) {
 }
 
 TEST_F(DocumentTest, ResultOfTheDeclaration) {
+    // The declaration's result as the computation gives it from one salary and its withholding.
     struct Case {
-        double to_pay, refund;
+        double salary, withheld;
         const char* result;
     };
-    for (const Case& c : {Case{0, 0, "SSI"}, Case{10, 0, "IAP"}, Case{0, 10, "IAR"}}) {
-        d.sum.I13_36 = c.to_pay;
-        d.sum.I13_38 = c.refund;
+    for (const Case& c : {Case{0, 0, "SSI"}, Case{60000, 0, "IAP"}, Case{10000, 100, "IAR"}}) {
+        d.list(2).zap();
+        if (c.salary > 0) add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "EMPRESA"}, {"I1_4", c.salary}, {"I1_5", c.withheld}});
+        if (std::string(c.result) == "IAP") op.answer("2");  // no automatic debit
         const std::string doc = generate();
         const std::string wanted = std::string("resultadoDeclaracao=\"") + c.result + "\"";
         // In the summary twice and in the closing copy.
@@ -275,7 +289,7 @@ TEST_F(DocumentTest, AlimonyPaidGoesToTheTitularsMonths) {
     EXPECT_NE(doc.find("totalPensao=\"700,00\""), std::string::npos);
     EXPECT_NE(doc.find("<fevereiro alugueis=\"0,00\" carneLeao=\"0,00\" darfPago=\"0,00\" dependentes=\"0,00\" "
                        "exterior=\"0,00\" impostoPagoCompensarExterior=\"0,00\" livroCaixa=\"0,00\" mes=\"1\" "
-                       "numDependentes=\"0,00\" outros=\"0,00\" pensao=\"300,00\""),
+                       "numDependentes=\"0\" outros=\"0,00\" pensao=\"300,00\""),
               std::string::npos);
 }
 
@@ -296,6 +310,11 @@ TEST_F(DocumentTest, MonthlyBookTotalsAndAccountsWithoutLines) {
     EXPECT_NE(titular.find("totalExterior=\"50,00\""), std::string::npos);
     EXPECT_NE(titular.find("totalLivroCaixa=\"20,00\""), std::string::npos);
     EXPECT_NE(titular.find("totalPrevidencia=\"220,82\""), std::string::npos);  // 500 - 379,18 + 100
+    // The months whose income covers the deduction count both dependants; the others none.
+    const std::string january = element(titular, "janeiro");
+    EXPECT_NE(january.find("dependentes=\"379,18\""), std::string::npos) << january;
+    EXPECT_NE(january.find("numDependentes=\"2\""), std::string::npos) << january;
+    EXPECT_NE(element(titular, "marco").find("numDependentes=\"0\""), std::string::npos);
     // No work income from individuals: no monthly accounts.
     EXPECT_EQ(titular.find("<contasAno>"), std::string::npos);
 
@@ -303,7 +322,7 @@ TEST_F(DocumentTest, MonthlyBookTotalsAndAccountsWithoutLines) {
     const std::string work = element(generate(), "contasAno");
     EXPECT_NE(work.find("<janeiro nomeMes=\"1\" tipoItens=\"serpro.ppgd.irpf.rendpf.Conta\" "
                         "totalRendTrabNaoAssPF=\"3.000,00\"><item cpfBeneficiarioServico=\"   .   .   -  \" "
-                        "cpfContribuinte=\"111.444.777-35\" cpfTitularPagamento=\"   .   .   -  \" dataMesAno=\"012021\" "
+                        "cpfContribuinte=\"111.444.777-35\" cpfTitularPagamento=\"   .   .   -  \" dataMesAno=\"012020\" "
                         "indBeneficiarioNaoPossuiCPF=\"0\" indTitularEhBeneficiario=\"1\" nomeMes=\"Janeiro\" "
                         "valor=\"3.000,00\"/></janeiro>"),
               std::string::npos)
@@ -319,7 +338,7 @@ TEST_F(DocumentTest, CashBookModeTakesDatedEntries) {
     EXPECT_NE(doc.find("totalPessoaFisica=\"250,00\""), std::string::npos);
     EXPECT_NE(doc.find("<julho nomeMes=\"7\" tipoItens=\"serpro.ppgd.irpf.rendpf.Conta\" totalRendTrabNaoAssPF=\"250,00\">"
                        "<item cpfBeneficiarioServico=\"222.333.444-05\" cpfContribuinte=\"111.444.777-35\" "
-                       "cpfTitularPagamento=\"529.982.247-25\" dataMesAno=\"072021\" indBeneficiarioNaoPossuiCPF=\"0\" "
+                       "cpfTitularPagamento=\"529.982.247-25\" dataMesAno=\"072020\" indBeneficiarioNaoPossuiCPF=\"0\" "
                        "indTitularEhBeneficiario=\"0\" nomeMes=\"Julho\" valor=\"250,00\"/></julho>"),
               std::string::npos);
 }
@@ -328,6 +347,7 @@ TEST_F(DocumentTest, CumulativeIncomeReminderOncePerCollection) {
     for (int i = 0; i < 2; ++i)
         add(2, {{"I1_1", "A"}, {"I1_11", "S"}, {"TIPOCR", "N"}, {"I1_2", "FONTE"}, {"I1_4", 100.0}, {"I1_25", 100.0},
                 {"I1_20", 10.0}});
+    op.answer("2");  // the tax due on it: no automatic debit
     generate();
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message).size(), 1u);
 }

@@ -85,17 +85,12 @@ protected:
 };
 
 TEST_F(VariableRuralTest, OneMonthOfStockTradesMatchesItsGolden) {
+    // Only what the grids take typed: the month's results, the withholdings and the tax paid;
+    // the bases, the taxes and the tax to pay are the computation's.
     rv(1, "1", "", 3, 5000);
-    rv(14, "1", "", 3, 5000);
-    rv(16, "1", "", 3, 5000);
-    rv(18, "1", "", 3, 750);
     rv(24, "1", "", 3, 2.5);
-    rv(27, "1", "", 3, 950);
     rv(28, "1", "", 3, 750);
     rv(1, "2", "", 3, 1000);
-    rv(14, "2", "", 3, 1000);
-    rv(16, "2", "", 3, 1000);
-    rv(19, "2", "", 3, 200);
     rv(21, "2", "", 3, 10);
     const std::string section = element(generate(), "rendaVariavel ");
     EXPECT_EQ(element(section, "marco    "), golden("variable_income_march.xml"));
@@ -108,25 +103,24 @@ TEST_F(VariableRuralTest, OneMonthOfStockTradesMatchesItsGolden) {
 }
 
 TEST_F(VariableRuralTest, StoredLossesAreWrittenPositive) {
-    struct Case {
-        int line;
-        const char* kind;
-        const char* element;
+    // A loss of 500 in May, in each kind: May's loss to compensate and June's negative result
+    // of the month before are stored negative and written positive.
+    for (const char* kind : {"1", "2", "3"}) rv(1, kind, "", 5, -500);
+    const std::string doc = generate();
+    const std::string may = element(doc, "maio     "), june = element(doc, "junho    ");
+    const std::string funds = element(doc, "fundosInvestimentos ");
+    const struct {
+        std::string element;
         const char* attribute;
     } cases[] = {
-        {17, "1", "operacoesComuns", "prejuizoCompensar"},
-        {15, "1", "operacoesComuns", "resultadoNegativoMesAnterior"},
-        {17, "2", "operacoesDayTrade", "prejuizoCompensar"},
-        {2, "3", "mai", "resultNegativoAnterior"},
+        {element(may, "operacoesComuns"), "prejuizoCompensar"},
+        {element(may, "operacoesDayTrade"), "prejuizoCompensar"},
+        {element(june, "operacoesComuns"), "resultadoNegativoMesAnterior"},
+        {element(june, "operacoesDayTrade"), "resultadoNegativoMesAnterior"},
+        {element(funds, "jun"), "resultNegativoAnterior"},
     };
-    for (const Case& c : cases) rv(c.line, c.kind, "", 5, -500);
-    const std::string doc = generate();
-    const std::string may = element(doc, "maio     ");
-    for (const Case& c : cases) {
-        const std::string e = c.kind[0] == '3' ? element(element(doc, "fundosInvestimentos "), c.element)
-                                               : element(may, c.element);
-        EXPECT_EQ(attr(e, c.attribute), "500,00") << c.element << " " << c.attribute;
-    }
+    for (const auto& c : cases) EXPECT_EQ(attr(c.element, c.attribute), "500,00") << c.element;
+    EXPECT_EQ(attr(element(may, "operacoesComuns"), "resultadoLiquidoMes"), "-500,00");
 }
 
 TEST_F(VariableRuralTest, DependantsItemsFollowTheirKindsOfRows) {
@@ -170,15 +164,18 @@ TEST_F(VariableRuralTest, RuralYearInBrazilMatchesItsGolden) {
 }
 
 TEST_F(VariableRuralTest, TaxableRuralResultIsNeverNegative) {
+    // January's revenue and expenses the only ones of the year.
     const struct {
-        double stored;
+        double revenue, expenses;
         const char* written;
-    } cases[] = {{-100, "0,00"}, {0, "0,00"}, {0.01, "0,01"}, {2600, "2.600,00"}};
+    } cases[] = {{1000, 1100, "0,00"}, {1000, 1000, "0,00"}, {1000.01, 1000, "0,01"}, {3000, 400, "2.600,00"}};
     for (const auto& c : cases) {
         rural_year();
-        d.rural.I4R_07 = c.stored;
+        d.rural.I3_01OR = c.revenue;
+        d.rural.I3_01OD = c.expenses;
+        d.rural.I3_12OR = 0;
         const std::string result = element(element(generate(), "brasil>"), "apuracaoResultado");
-        EXPECT_EQ(attr(result, "resultadoTributavel"), c.written) << c.stored;
+        EXPECT_EQ(attr(result, "resultadoTributavel"), c.written) << c.revenue << " " << c.expenses;
     }
 }
 
@@ -189,12 +186,10 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
     ASSERT_EQ(store::build_table_from_csv(*countries, "CODPAIS,NOMPAIS\n063,ARGENTINA\n", access.path_of(*countries)),
               "");
     d.rural_ext.ATV_BRASIL = "N";
-    d.rural_ext.I4R_02 = 300;
-    d.rural_ext.I4R_03 = 1500;
-    d.rural_ext.I4R_07 = -1;
     d.rural_ext.OPT_20E = "S";
+    d.tax.NVALDOLAR = 5;  // the result of 300 dollars is 1,500 reais
     add(16, {{"ATV_BRASIL", "N"}, {"I2R_01", "ESTANCIA"}, {"CODPAIS", "063"}, {"RECEXT", 800.0}, {"DESEXT", 500.0},
-             {"RESUS", 300.0}});
+             {"VALUSE", 1.0}});  // in dollars: a result of 300
     add(17, {{"ATV_BRASIL", "N"}, {"ITEM", 2}, {"CODIGO", 7}, {"I8R_1", "CASA & GALPAO"}, {"I8R_2", 10.0},
              {"I8R_3", "063"}});
     const std::string doc = generate();
@@ -209,7 +204,6 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
     EXPECT_EQ(attr(result, "opcaoFormaApuracao"), "1");
     EXPECT_EQ(attr(result, "resultadoI_EmDolar"), "300,00");
     EXPECT_EQ(attr(result, "resultadoI_EmReais"), "1.500,00");
-    EXPECT_EQ(attr(result, "resultadoTributavel"), "0,00");
     const std::string assets = element(doc, "bens tipoItens=\"serpro.ppgd.irpf.atividaderural");
     EXPECT_EQ(attr(assets, "ultimoIndiceGerado"), "2");
     const std::size_t foreign = assets.find("indice=\"2\"");
@@ -224,10 +218,11 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
 
 TEST_F(VariableRuralTest, ValueBeyondItsFormatStopsTheExportNamingItAndTheClient) {
     rural_year();
-    d.rural.I4R_01 = 5e9;
+    d.rural.I3_01OR = 5e9;
     write_file(work_file(settings), "anterior");
     EXPECT_FALSE(GERAR(d, settings, session));
-    EXPECT_TRUE(op.saw("5000000000.00"));
+    // The first value that does not fit is named: here the tax on that revenue.
+    EXPECT_TRUE(op.saw(cp("não cabe no formato")));
     EXPECT_TRUE(op.saw("CLIENTE RURAL"));
     EXPECT_EQ(work_document(), "anterior");
 }

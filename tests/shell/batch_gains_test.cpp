@@ -10,6 +10,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/catalogue.h"
+#include "store/shipped.h"
 #include "store/table.h"
 #include "tests/support/python_dbf.h"
 
@@ -225,5 +226,120 @@ TEST(BatchExport, CapitalGainsCarryTheComputedGainAndTax) {
     EXPECT_EQ(test::run("xmllint --noout " + (root / "irpf" / "11144477735" / "11144477735-0000000000.xml").string() +
                         " 2>/dev/null"),
               0);
+    if (!HasFailure()) fs::remove_all(root);
+}
+
+namespace {
+
+// One client's declaration written by another program, as typed on the forms: a salary, a
+// dependant, payments, an asset, a debt, a month of stock trades and a rural year in Brazil.
+void write_declaration_folder(const fs::path& dir) {
+    std::ofstream py(dir / "make.py");
+    py << "import dbf, sys, datetime\nd = sys.argv[1]\nD = datetime.date\nC = '11144477735'\n";
+    // Descriptions of 512 characters are beyond python-dbf: the assets and debts are written apart.
+    for (int n : {1, 2, 3, 6, 7, 9, 15, 16}) {
+        const store::TableDef* t = store::find_table(n);
+        py << "t = dbf.Table(d + '/" << store::declaration_file(n) << ".dbf', '" << test::python_fields(*t)
+           << "', codepage='cp850')\nt.open(dbf.READ_WRITE)\n";
+        switch (n) {
+            case 9:
+                py << "t.append({'cpf': C, 'nomecontr': 'ANA PAGADORA', 'usapadrao': 'N', 'temrural': 'S', "
+                      "'banco': '237', 'agencia': '0456', 'contaco': '98765-4', 'tipoconta': 1, 'debitaut': 'N'})\n";
+                break;
+            case 1: py << "t.append({'cpf': C})\n"; break;
+            case 2:
+                py << "t.append({'cpf': C, 'i1_1': 'J', 'i1_11': 'S', 'i1_2': 'EMPRESA ALFA', "
+                      "'i1_3': '12.345.678/0001-95', 'i1_4': 60000, 'i1_5': 5000, 'i1_6': 6000})\n";
+                break;
+            case 3:
+                py << "t.append({'cpf': C, 'nomedepen': 'MARIA', 'codidepen': 21, 'cpfdepen': '22233344405', "
+                      "'nrodepen': 1, 'datadepen': D(2010, 5, 10)})\n";
+                break;
+            case 6:
+                py << "t.append({'cpf': C, 'i6_3': 1, 'i6_1': 'ESCOLA ABC', 'i6_2': '98.765.432/0001-98', "
+                      "'i6_4': 2000, 'i6_6': 1})\n"
+                   << "t.append({'cpf': C, 'i6_3': 95, 'i6_1': 'IMOBILIARIA X', 'i6_2': '11.222.333/0001-81', "
+                      "'i6_4': 1000})\n";
+                break;
+            case 7:
+                py << "t.append({'cpf': C, 'tipo_bem': 4, 'rvar_nro': 1, 'day_trade': '1', 'rec_mes03': 5000})\n"
+                   << "t.append({'cpf': C, 'tipo_bem': 4, 'rvar_nro': 28, 'day_trade': '1', 'rec_mes03': 750})\n";
+                break;
+            case 15:
+                py << "t.append({'cpf': C, 'atv_brasil': 'S', 'i3_01or': 10000, 'i3_01od': 4000, 'opt_20': 'N'})\n";
+                break;
+            case 16:
+                py << "t.append({'cpf': C, 'atv_brasil': 'S', 'i2r_01': 'SITIO BOA VISTA', 'i2r_02': 12.5, "
+                      "'i2r_04': 100, 'i2r_05': 1, 'i2r_06': 'ESTRADA 5', 'i2r_07': 1})\n";
+                break;
+        }
+        py << "t.close()\n";
+    }
+    const std::string assets = store::build_table_from_csv(
+        *store::find_table(4), "CPF,I7_0,I7_1,I7_2,I7_3,I7_4,I7_5\n11144477735,1,1,CASA NA PRAIA,150000,150000,11\n",
+        (dir / store::declaration_file(4)).string());
+    ASSERT_EQ(assets, "");
+    const std::string debts = store::build_table_from_csv(
+        *store::find_table(5), "CPF,I8_0,I8_1,I8_2,I8_3,I8_4,I8_5,I8_7\n11144477735,1,1,FINANCIAMENTO,8000,6000,11,2000\n",
+        (dir / store::declaration_file(5)).string());
+    ASSERT_EQ(debts, "");
+}
+
+}  // namespace
+
+TEST(BatchExport, ADeclarationTypedByAnotherProgramReachesEverySection) {
+    if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
+    const fs::path root = fs::path(testing::TempDir()) / ("batch_declaration_export" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
+    write_declaration_folder(root / "dados");
+    ASSERT_EQ(test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
+    fs::remove(root / "dados" / "make.py");
+    const fs::path tool = root / "tools" / "ok.sh";
+    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    const std::string env = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" +
+                            (root / "inst").string() + " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM;
+    const std::string quiet = " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
+    // Exported without a calc first: the export computes the declaration itself.
+    ASSERT_EQ(test::run(env + " --batch export --folder " + (root / "dados").string() + " --irpf " +
+                        (root / "irpf").string() + quiet),
+              0);
+    const fs::path file = root / "irpf" / "11144477735" / "11144477735-0000000000.xml";
+    std::ifstream in(file, std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doc.empty());
+    EXPECT_EQ(test::run("xmllint --noout " + file.string() + " 2>/dev/null"), 0);
+
+    // What was typed.
+    EXPECT_EQ(attribute_after(doc, "colecaoRendPJTitular", "totaisRendRecebidoPJ", 0), "60.000,00");
+    EXPECT_EQ(attribute_after(doc, "dependentes", "tipoItens", 0), "serpro.ppgd.irpf.dependentes.Dependente");
+    EXPECT_EQ(attribute_after(doc, "item", "cpfDependente", doc.find("<dependentes")), "222.333.444-05");
+    const std::size_t payments = doc.find("<pagamentos");
+    EXPECT_EQ(attribute_after(doc, "item", "valorPago", payments), "2.000,00");
+    EXPECT_EQ(attribute_after(doc, "item", "tipo", payments), "D");
+    EXPECT_NE(doc.find("codigo=\"70\"", payments), std::string::npos);
+    EXPECT_EQ(attribute_after(doc, "item", "discriminacao", doc.find("<bens ")), "CASA NA PRAIA");
+    EXPECT_EQ(attribute_after(doc, "dividas", "totalPgtoAnual", 0), "2.000,00");
+    EXPECT_EQ(attribute_after(doc, "operacoesComuns", "mercadoVistaAcoes", doc.find("<marco    ")), "5.000,00");
+    EXPECT_EQ(attribute_after(doc, "operacoesComuns", "impostoDevido", doc.find("<marco    ")), "750,00");
+    const std::size_t rural = doc.find("<atividadeRural>");
+    EXPECT_EQ(attribute_after(doc, "item", "nome", rural), "SITIO BOA VISTA");
+    EXPECT_EQ(attribute_after(doc, "apuracaoResultado", "receitaBrutaTotal", rural), "10.000,00");
+    EXPECT_EQ(attribute_after(doc, "apuracaoResultado", "resultadoI", rural), "6.000,00");
+
+    // What the computation gives: 60,000.00 of salary and 6,000.00 of rural result; 6,000.00 of
+    // social security, 2,275.08 for the dependant and 2,000.00 of education (under its limit).
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "totalResultadosTributaveis", 0), "66.000,00");
+    EXPECT_EQ(attribute_after(doc, "rendimentosTributaveisDeducoes", "totalDeducoes", 0), "10.275,08");
+    // 55,724.92 x 22.5 % - 7,633.51 = 4,904.597, cut to 4,904.59 due; 5,000.00 withheld: 95.41 back.
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "baseCalculo", 0), "55.724,92");
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "impostoDevido", 0), "4.904,59");
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "impostoRestituir", 0), "95,41");
+    // A refund sends the account, debit or not.
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "banco", 0), "237");
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "contaCredito", 0), "98765");
+    EXPECT_EQ(attribute_after(doc, "calculoImposto", "dvContaCredito", 0), "4");
+    EXPECT_EQ(attribute_after(doc, "outrasInformacoes", "bensDireitosExercicioAtual", 0), "150.000,00");
     if (!HasFailure()) fs::remove_all(root);
 }

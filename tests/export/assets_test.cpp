@@ -23,13 +23,6 @@ protected:
         const std::size_t start = bens.rfind("<item", at);
         return bens.substr(start, bens.find("</item>", at) + 7 - start);
     }
-    // The value of attribute `name` in an element's text ("<none>" when absent).
-    static std::string attribute(const std::string& text, const std::string& name) {
-        const std::size_t at = text.find(" " + name + "=\"");
-        if (at == std::string::npos) return "<none>";
-        const std::size_t start = at + name.size() + 3;
-        return text.substr(start, text.find('"', start) - start);
-    }
     // The three sections, from the start of the assets to the end of the estate.
     static std::string three_sections(const std::string& doc) {
         const std::size_t from = doc.find("<bens ");

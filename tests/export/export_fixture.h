@@ -173,6 +173,14 @@ protected:
         return doc.substr(at, end + name.size() + 3 - at);
     }
 
+    // The value of attribute `name` in an element's text ("<none>" when absent).
+    static std::string attribute(const std::string& text, const std::string& name) {
+        const std::size_t at = text.find(" " + name + "=\"");
+        if (at == std::string::npos) return "<none>";
+        const std::size_t start = at + name.size() + 3;
+        return text.substr(start, text.find('"', start) - start);
+    }
+
     // The document GERAR wrote.
     std::string work_document() { return read_file(work_file(settings)); }
     std::string exported(const std::string& extension = ".xml") {

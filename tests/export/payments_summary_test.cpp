@@ -34,12 +34,6 @@ protected:
         d.reg.CONTACO = account;
         d.reg.TIPOCONTA = kind;
     }
-    static std::string attr(const std::string& text, const std::string& name) {
-        const std::size_t at = text.find(" " + name + "=\"");
-        if (at == std::string::npos) return "<none>";
-        const std::size_t v = at + name.size() + 3;
-        return text.substr(v, text.find('"', v) - v);
-    }
     static std::string calculation(const std::string& doc) {
         const std::string e = element(doc, "calculoImposto");
         return e.substr(0, e.find('>') + 1);
@@ -74,8 +68,8 @@ TEST_F(PaymentsSummaryTest, PaymentSectionsMatchTheirGolden) {
     EXPECT_TRUE(op.saw(cp("Código em branco (0) nos Pagamentos Efetuados!Item 10")));
     // The summary's deductions and other information carry the same totals.
     const std::string deductions = element(doc, "rendimentosTributaveisDeducoes");
-    EXPECT_EQ(attr(deductions, "despesasMedicas"), "800,00");
-    EXPECT_EQ(attr(element(doc, "outrasInformacoes"), "totalDoacoesCampanhasEleitorais"), "100,00");
+    EXPECT_EQ(attribute(deductions, "despesasMedicas"), "800,00");
+    EXPECT_EQ(attribute(element(doc, "outrasInformacoes"), "totalDoacoesCampanhasEleitorais"), "100,00");
 }
 
 TEST_F(PaymentsSummaryTest, FundsAreKnownByTheirNames) {
@@ -102,13 +96,13 @@ TEST_F(PaymentsSummaryTest, FundsAreKnownByTheirNames) {
     ASSERT_EQ(items.size(), std::size(cases));
     for (std::size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(attr(items[i], "tipoFundo"), cases[i].type);
-        EXPECT_EQ(attr(items[i], "uf"), cases[i].uf);
-        EXPECT_EQ(attr(items[i], "nomeMunicipio"), cases[i].city);
-        EXPECT_EQ(attr(items[i], "valor"), "100,00");
+        EXPECT_EQ(attribute(items[i], "tipoFundo"), cases[i].type);
+        EXPECT_EQ(attribute(items[i], "uf"), cases[i].uf);
+        EXPECT_EQ(attribute(items[i], "nomeMunicipio"), cases[i].city);
+        EXPECT_EQ(attribute(items[i], "valor"), "100,00");
     }
-    EXPECT_EQ(attr(element(doc, "colecaoEstatutoCriancaAdolescente"), "totalDeducaoIncentivoBruto"), "300,00");
-    EXPECT_EQ(attr(element(doc, "colecaoEstatutoIdoso"), "totalDeducaoIncentivoLiquido"), "100,00");
+    EXPECT_EQ(attribute(element(doc, "colecaoEstatutoCriancaAdolescente"), "totalDeducaoIncentivoBruto"), "300,00");
+    EXPECT_EQ(attribute(element(doc, "colecaoEstatutoIdoso"), "totalDeducaoIncentivoLiquido"), "100,00");
 }
 
 TEST_F(PaymentsSummaryTest, FundDonationsCountOnlyInTheCompleteModel) {
@@ -117,7 +111,7 @@ TEST_F(PaymentsSummaryTest, FundDonationsCountOnlyInTheCompleteModel) {
     payment(40, "FUNDO CULTURA", "22.333.444/0001-55", 300);
     const std::string doc = generate();
     EXPECT_EQ(element(doc, "colecaoEstatutoCriancaAdolescente").find("<item"), std::string::npos);
-    EXPECT_EQ(attr(element(doc, "doacoes"), "totalDeducaoIncentivo"), "0,00");
+    EXPECT_EQ(attribute(element(doc, "doacoes"), "totalDeducaoIncentivo"), "0,00");
     EXPECT_NE(element(doc, "doacoes").find("FUNDO CULTURA"), std::string::npos);  // the item still goes
 }
 
@@ -141,17 +135,17 @@ TEST_F(PaymentsSummaryTest, TheSummaryIsTheComputedDeclaration) {
         {"dvContaCredito", "6"},                {"dvAgencia", ""},
         {"tipoConta", "1"},                     {"tipoContaCEF", ""},
     };
-    for (const auto& [name, value] : expected) EXPECT_EQ(attr(c, name), value) << name;
+    for (const auto& [name, value] : expected) EXPECT_EQ(attribute(c, name), value) << name;
     // 3,166.49 in eight quotas of at least 50.00, each cut to the cent; debited from the first.
     const std::string instalments = element(doc, "parcelamento");
-    EXPECT_EQ(attr(instalments, "numQuotas"), "8");
-    EXPECT_EQ(attr(instalments, "valorQuota"), "395,81");
-    EXPECT_EQ(attr(instalments, "debitoAutomatico"), "autorizado");
-    EXPECT_EQ(attr(instalments, "indicadorPrimeiraQuota"), "1");
+    EXPECT_EQ(attribute(instalments, "numQuotas"), "8");
+    EXPECT_EQ(attribute(instalments, "valorQuota"), "395,81");
+    EXPECT_EQ(attribute(instalments, "debitoAutomatico"), "autorizado");
+    EXPECT_EQ(attribute(instalments, "indicadorPrimeiraQuota"), "1");
     const std::string comparison = element(doc, "comparativo");
-    EXPECT_EQ(attr(comparison, "baseCalcSimplificada"), "48.000,00");
-    EXPECT_EQ(attr(comparison, "totalRendTribSimplificada"), "60.000,00");
-    EXPECT_EQ(attr(element(doc, "rendimentosTributaveisDeducoes"), "totalRendimentos"), "60.000,00");
+    EXPECT_EQ(attribute(comparison, "baseCalcSimplificada"), "48.000,00");
+    EXPECT_EQ(attribute(comparison, "totalRendTribSimplificada"), "60.000,00");
+    EXPECT_EQ(attribute(element(doc, "rendimentosTributaveisDeducoes"), "totalRendimentos"), "60.000,00");
 }
 
 TEST_F(PaymentsSummaryTest, AutomaticDebitByQuotasAndDate) {
@@ -184,11 +178,11 @@ TEST_F(PaymentsSummaryTest, AutomaticDebitByQuotasAndDate) {
         clock.set(c.today, 9 * 3600);
         const std::string doc = generate();
         const std::string instalments = element(doc, "parcelamento");
-        EXPECT_EQ(attr(instalments, "numQuotas"), std::to_string(c.quotas));
-        EXPECT_EQ(attr(instalments, "debitoAutomatico"), c.written);
-        EXPECT_EQ(attr(instalments, "indicadorPrimeiraQuota"), c.first_quota);
-        EXPECT_EQ(attr(calculation(doc), "banco"), c.account_sent ? "237" : "");
-        EXPECT_EQ(attr(calculation(doc), "contaCredito"), c.account_sent ? "9876" : "");
+        EXPECT_EQ(attribute(instalments, "numQuotas"), std::to_string(c.quotas));
+        EXPECT_EQ(attribute(instalments, "debitoAutomatico"), c.written);
+        EXPECT_EQ(attribute(instalments, "indicadorPrimeiraQuota"), c.first_quota);
+        EXPECT_EQ(attribute(calculation(doc), "banco"), c.account_sent ? "237" : "");
+        EXPECT_EQ(attribute(calculation(doc), "contaCredito"), c.account_sent ? "9876" : "");
         if (*c.told) {
             EXPECT_TRUE(op.saw(cp(c.told)));
         }
@@ -205,14 +199,14 @@ TEST_F(PaymentsSummaryTest, DebitNotChosenIsAskedOnceUnlessToldNotTo) {
     d.reg.DEBITAUT = " ";
     op.answer("1");  // choose it now: the register and the open declaration keep "S"
     std::string doc = generate();
-    EXPECT_EQ(attr(element(doc, "parcelamento"), "debitoAutomatico"), "autorizado");
+    EXPECT_EQ(attribute(element(doc, "parcelamento"), "debitoAutomatico"), "autorizado");
     EXPECT_EQ(trim(register_field("DEBITAUT").text()), "S");
     d.reg.DEBITAUT = " ";
     op.answer("3");  // not again in this session
     doc = generate();
-    EXPECT_EQ(attr(element(doc, "parcelamento"), "debitoAutomatico"), "N");
+    EXPECT_EQ(attribute(element(doc, "parcelamento"), "debitoAutomatico"), "N");
     doc = generate();  // nothing asked: the script has no answer left
-    EXPECT_EQ(attr(calculation(doc), "banco"), "");
+    EXPECT_EQ(attribute(calculation(doc), "banco"), "");
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::Choice).size(), 2u);
 }
 
@@ -235,14 +229,14 @@ TEST_F(PaymentsSummaryTest, RefundAlwaysSendsTheAccount) {
         bank(c.bank, c.agency, c.account);
         d.reg.DEBITAUT = "N";
         const std::string calc = calculation(generate());
-        EXPECT_EQ(attr(calc, "impostoRestituir"), "100,00");
-        EXPECT_EQ(attr(calc, "banco"), c.bank);
-        EXPECT_EQ(attr(calc, "agencia"), c.agencia);
-        EXPECT_EQ(attr(calc, "contaCredito"), c.conta);
-        EXPECT_EQ(attr(calc, "dvContaCredito"), c.dv);
-        EXPECT_EQ(attr(calc, "operacao"), c.operacao);
-        EXPECT_EQ(attr(calc, "tipoContaCEF"), c.cef);
-        EXPECT_EQ(attr(element(generate(), "parcelamento"), "debitoAutomatico"), "N");
+        EXPECT_EQ(attribute(calc, "impostoRestituir"), "100,00");
+        EXPECT_EQ(attribute(calc, "banco"), c.bank);
+        EXPECT_EQ(attribute(calc, "agencia"), c.agencia);
+        EXPECT_EQ(attribute(calc, "contaCredito"), c.conta);
+        EXPECT_EQ(attribute(calc, "dvContaCredito"), c.dv);
+        EXPECT_EQ(attribute(calc, "operacao"), c.operacao);
+        EXPECT_EQ(attribute(calc, "tipoContaCEF"), c.cef);
+        EXPECT_EQ(attribute(element(generate(), "parcelamento"), "debitoAutomatico"), "N");
     }
 }
 

@@ -51,12 +51,6 @@ protected:
         }
         return end == std::string::npos ? std::string() : doc.substr(at, end + name.size() + 3 - at);
     }
-    static std::string attr(const std::string& text, const std::string& name) {
-        const std::size_t at = text.find(" " + name + "=\"");
-        if (at == std::string::npos) return "<none>";
-        const std::size_t v = at + name.size() + 3;
-        return text.substr(v, text.find('"', v) - v);
-    }
     void rural_year() {
         d.reg.TEMRURAL = "S";
         d.reg.RUX_EXTER = "N";
@@ -98,8 +92,8 @@ TEST_F(VariableRuralTest, OneMonthOfStockTradesMatchesItsGolden) {
     const std::string february = element(section, "fevereiro");
     ASSERT_FALSE(february.empty());
     EXPECT_EQ(february.find("=\"") , february.find("=\"0,00\""));
-    EXPECT_EQ(attr(february, "mercadoVistaAcoes"), "0,00");
-    EXPECT_EQ(attr(february, "totalImpostoDevido"), "0,00");
+    EXPECT_EQ(attribute(february, "mercadoVistaAcoes"), "0,00");
+    EXPECT_EQ(attribute(february, "totalImpostoDevido"), "0,00");
 }
 
 TEST_F(VariableRuralTest, StoredLossesAreWrittenPositive) {
@@ -119,8 +113,8 @@ TEST_F(VariableRuralTest, StoredLossesAreWrittenPositive) {
         {element(june, "operacoesDayTrade"), "resultadoNegativoMesAnterior"},
         {element(funds, "jun"), "resultNegativoAnterior"},
     };
-    for (const auto& c : cases) EXPECT_EQ(attr(c.element, c.attribute), "500,00") << c.element;
-    EXPECT_EQ(attr(element(may, "operacoesComuns"), "resultadoLiquidoMes"), "-500,00");
+    for (const auto& c : cases) EXPECT_EQ(attribute(c.element, c.attribute), "500,00") << c.element;
+    EXPECT_EQ(attribute(element(may, "operacoesComuns"), "resultadoLiquidoMes"), "-500,00");
 }
 
 TEST_F(VariableRuralTest, DependantsItemsFollowTheirKindsOfRows) {
@@ -152,7 +146,7 @@ TEST_F(VariableRuralTest, DependantsItemsFollowTheirKindsOfRows) {
             std::vector<std::string> cpfs;
             const std::string s = element(doc, section);
             for (std::size_t at = s.find("<item "); at != std::string::npos; at = s.find("<item ", at + 1))
-                cpfs.push_back(attr(s.substr(at, 40), "cpf"));
+                cpfs.push_back(attribute(s.substr(at, 40), "cpf"));
             EXPECT_EQ(cpfs, std::vector<std::string>(expected.begin(), expected.end())) << section;
         }
     }
@@ -175,7 +169,7 @@ TEST_F(VariableRuralTest, TaxableRuralResultIsNeverNegative) {
         d.rural.I3_01OD = c.expenses;
         d.rural.I3_12OR = 0;
         const std::string result = element(element(generate(), "brasil>"), "apuracaoResultado");
-        EXPECT_EQ(attr(result, "resultadoTributavel"), c.written) << c.revenue << " " << c.expenses;
+        EXPECT_EQ(attribute(result, "resultadoTributavel"), c.written) << c.revenue << " " << c.expenses;
     }
 }
 
@@ -194,26 +188,26 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
              {"I8R_3", "063"}});
     const std::string doc = generate();
     const std::string abroad = element(doc, "exterior>");
-    EXPECT_EQ(attr(element(abroad, "identificacaoImovel"), "ultimoIndiceGerado"), "0");
-    EXPECT_EQ(attr(element(abroad, "identificacaoImovel"), "nirf"), "<none>");
+    EXPECT_EQ(attribute(element(abroad, "identificacaoImovel"), "ultimoIndiceGerado"), "0");
+    EXPECT_EQ(attribute(element(abroad, "identificacaoImovel"), "nirf"), "<none>");
     const std::string revenue = element(abroad, "receitasDespesas");
-    EXPECT_EQ(attr(revenue, "totais"), "800,00");
-    EXPECT_EQ(attr(revenue, "pais"), "063");
-    EXPECT_EQ(attr(revenue, "resultadoIMoedaOriginal"), "300,00");
+    EXPECT_EQ(attribute(revenue, "totais"), "800,00");
+    EXPECT_EQ(attribute(revenue, "pais"), "063");
+    EXPECT_EQ(attribute(revenue, "resultadoIMoedaOriginal"), "300,00");
     const std::string result = element(abroad, "apuracaoResultado");
-    EXPECT_EQ(attr(result, "opcaoFormaApuracao"), "1");
-    EXPECT_EQ(attr(result, "resultadoI_EmDolar"), "300,00");
-    EXPECT_EQ(attr(result, "resultadoI_EmReais"), "1.500,00");
+    EXPECT_EQ(attribute(result, "opcaoFormaApuracao"), "1");
+    EXPECT_EQ(attribute(result, "resultadoI_EmDolar"), "300,00");
+    EXPECT_EQ(attribute(result, "resultadoI_EmReais"), "1.500,00");
     const std::string assets = element(doc, "bens tipoItens=\"serpro.ppgd.irpf.atividaderural");
-    EXPECT_EQ(attr(assets, "ultimoIndiceGerado"), "2");
+    EXPECT_EQ(attribute(assets, "ultimoIndiceGerado"), "2");
     const std::size_t foreign = assets.find("indice=\"2\"");
     ASSERT_NE(foreign, std::string::npos);
     const std::string item = assets.substr(assets.rfind("<item", foreign));
-    EXPECT_EQ(attr(item, "codigo"), "07");
-    EXPECT_EQ(attr(item, "discriminacao"), "CASA e GALPAO");
-    EXPECT_EQ(attr(item, "pais"), "063");
-    EXPECT_EQ(attr(item, "nomePais"), "063 - ARGENTINA");
-    EXPECT_EQ(attr(revenue, "descricaoPais"), "ARGENTINA");
+    EXPECT_EQ(attribute(item, "codigo"), "07");
+    EXPECT_EQ(attribute(item, "discriminacao"), "CASA e GALPAO");
+    EXPECT_EQ(attribute(item, "pais"), "063");
+    EXPECT_EQ(attribute(item, "nomePais"), "063 - ARGENTINA");
+    EXPECT_EQ(attribute(revenue, "descricaoPais"), "ARGENTINA");
 }
 
 TEST_F(VariableRuralTest, ValueBeyondItsFormatStopsTheExportNamingItAndTheClient) {

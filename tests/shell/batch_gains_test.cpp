@@ -172,28 +172,50 @@ std::string attribute_after(const std::string& doc, const std::string& tag, cons
     return head.substr(v, head.find('"', v) - v);
 }
 
+// A scratch installation for the batch export: a data folder written by another program (the
+// python-dbf script `write` makes), the filing program's folder and a hashing tool that stamps.
+struct ExportFolders {
+    fs::path root;
+    std::string env, quiet;
+
+    bool prepare(const std::string& name, void (*write)(const fs::path&)) {
+        root = fs::path(testing::TempDir()) / (name + std::to_string(getpid()));
+        fs::remove_all(root);
+        for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
+        write(root / "dados");
+        if (test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()) != 0)
+            return false;
+        fs::remove(root / "dados" / "make.py");
+        const fs::path tool = root / "tools" / "ok.sh";
+        std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        env = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
+              " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM;
+        quiet = " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
+        return true;
+    }
+    int batch(const std::string& command) {
+        std::string line = env + " --batch " + command + " --folder " + (root / "dados").string();
+        if (command == "export") line += " --irpf " + (root / "irpf").string();
+        return test::run(line + quiet);
+    }
+    fs::path exported() const { return root / "irpf" / "11144477735" / "11144477735-0000000000.xml"; }
+    std::string document() const {
+        std::ifstream in(exported(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
 }  // namespace
 
 TEST(BatchExport, CapitalGainsCarryTheComputedGainAndTax) {
     if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
-    const fs::path root = fs::path(testing::TempDir()) / ("batch_gains_export" + std::to_string(getpid()));
-    fs::remove_all(root);
-    for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
-    write_gains_folder(root / "dados");
-    ASSERT_EQ(test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
-    fs::remove(root / "dados" / "make.py");
-    const fs::path tool = root / "tools" / "ok.sh";
-    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
-    fs::permissions(tool, fs::perms::owner_all);
-    const std::string env = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" +
-                            (root / "inst").string() + " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM;
-    const std::string quiet = " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
-    ASSERT_EQ(test::run(env + " --batch calc --folder " + (root / "dados").string() + quiet), 0);
-    ASSERT_EQ(test::run(env + " --batch export --folder " + (root / "dados").string() + " --irpf " +
-                        (root / "irpf").string() + quiet),
-              0);
-    std::ifstream in(root / "irpf" / "11144477735" / "11144477735-0000000000.xml", std::ios::binary);
-    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ExportFolders f;
+    ASSERT_TRUE(f.prepare("batch_gains_export", write_gains_folder));
+    const fs::path& root = f.root;
+    ASSERT_EQ(f.batch("calc"), 0);
+    ASSERT_EQ(f.batch("export"), 0);
+    const std::string doc = f.document();
     ASSERT_NE(doc.find("<gcap>"), std::string::npos);
     auto gains = records_by(root / "dados" / "IMP0721.DBF", "BEM_NRO");
     ASSERT_EQ(gains.size(), 5u);
@@ -223,9 +245,7 @@ TEST(BatchExport, CapitalGainsCarryTheComputedGainAndTax) {
     EXPECT_CENTS(money_value(attribute_after(doc, "consolidacaoGeralEspecie", "impostoDevido", cash)),
                  gains.at(4).at("VAL_IMPOSV").number());
     EXPECT_EQ(attribute_after(doc, "item", "moeda", cash), "USA");
-    EXPECT_EQ(test::run("xmllint --noout " + (root / "irpf" / "11144477735" / "11144477735-0000000000.xml").string() +
-                        " 2>/dev/null"),
-              0);
+    EXPECT_EQ(test::run("xmllint --noout " + f.exported().string() + " 2>/dev/null"), 0);
     if (!HasFailure()) fs::remove_all(root);
 }
 
@@ -289,27 +309,13 @@ void write_declaration_folder(const fs::path& dir) {
 
 TEST(BatchExport, ADeclarationTypedByAnotherProgramReachesEverySection) {
     if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
-    const fs::path root = fs::path(testing::TempDir()) / ("batch_declaration_export" + std::to_string(getpid()));
-    fs::remove_all(root);
-    for (const char* f : {"inst", "dados", "irpf", "tools"}) fs::create_directories(root / f);
-    write_declaration_folder(root / "dados");
-    ASSERT_EQ(test::run(test::python() + " " + (root / "dados" / "make.py").string() + " " + (root / "dados").string()), 0);
-    fs::remove(root / "dados" / "make.py");
-    const fs::path tool = root / "tools" / "ok.sh";
-    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
-    fs::permissions(tool, fs::perms::owner_all);
-    const std::string env = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" +
-                            (root / "inst").string() + " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM;
-    const std::string quiet = " >" + (root / "stdout.txt").string() + " 2>" + (root / "stderr.txt").string();
+    ExportFolders f;
+    ASSERT_TRUE(f.prepare("batch_declaration_export", write_declaration_folder));
     // Exported without a calc first: the export computes the declaration itself.
-    ASSERT_EQ(test::run(env + " --batch export --folder " + (root / "dados").string() + " --irpf " +
-                        (root / "irpf").string() + quiet),
-              0);
-    const fs::path file = root / "irpf" / "11144477735" / "11144477735-0000000000.xml";
-    std::ifstream in(file, std::ios::binary);
-    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(f.batch("export"), 0);
+    const std::string doc = f.document();
     ASSERT_FALSE(doc.empty());
-    EXPECT_EQ(test::run("xmllint --noout " + file.string() + " 2>/dev/null"), 0);
+    EXPECT_EQ(test::run("xmllint --noout " + f.exported().string() + " 2>/dev/null"), 0);
 
     // What was typed.
     EXPECT_EQ(attribute_after(doc, "colecaoRendPJTitular", "totaisRendRecebidoPJ", 0), "60.000,00");
@@ -341,5 +347,5 @@ TEST(BatchExport, ADeclarationTypedByAnotherProgramReachesEverySection) {
     EXPECT_EQ(attribute_after(doc, "calculoImposto", "contaCredito", 0), "98765");
     EXPECT_EQ(attribute_after(doc, "calculoImposto", "dvContaCredito", 0), "4");
     EXPECT_EQ(attribute_after(doc, "outrasInformacoes", "bensDireitosExercicioAtual", 0), "150.000,00");
-    if (!HasFailure()) fs::remove_all(root);
+    if (!HasFailure()) fs::remove_all(f.root);
 }

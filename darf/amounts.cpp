@@ -23,15 +23,12 @@ void tell(Operator* op, const std::string& utf8) {
     if (op) op->message(cp(utf8));
 }
 
-// The donation's reference: the fund's CNPJ digits and two check digits.
+// The donation's reference: the fund's CNPJ digits and their two check digits.
 std::string donation_reference(const std::string& cnpj) {
     std::string digits;
     for (char c : cnpj)
         if (c >= '0' && c <= '9') digits.push_back(c);
-    if (digits.empty()) return {};
-    digits += MODULO_11(digits, 1);
-    digits += MODULO_11(digits, 1);
-    return digits;
+    return digits + fund_check_digits(cnpj);
 }
 
 Date last_of_base_year() { return Date::from_dmy(31, 12, year::NANOANTER); }

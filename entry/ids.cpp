@@ -236,6 +236,15 @@ std::string MODULO_11(std::string_view digits, int above9) {
     return std::to_string(r > 9 ? above9 : r);
 }
 
+std::string fund_check_digits(std::string_view cnpj) {
+    std::string digits;
+    for (char c : cnpj)
+        if (c >= '0' && c <= '9') digits.push_back(c);
+    if (digits.empty()) return {};
+    const std::string first = MODULO_11(digits, 1);
+    return first + MODULO_11(digits + first, 1);
+}
+
 bool VENIRF(Operator& op, std::string_view nirf) {
     if (is_blank(nirf)) return true;
     const std::string t = without_separators(nirf);

@@ -66,6 +66,11 @@ char renavam_check_digit(std::string_view base10);
 // input gives an empty result.
 std::string MODULO_11(std::string_view digits, int above9);
 
+// The two check digits of a donation to a children's or elderly people's fund, read after the
+// fund's CNPJ digits in the donation's reference: each MODULO_11 over the digits so far, 1 when
+// above 9. Empty when the CNPJ has no digits.
+std::string fund_check_digits(std::string_view cnpj);
+
 // TIRA_PONTO: the digits of the trimmed text, in order; " " when there are none.
 std::string TIRA_PONTO(std::string_view text);
 

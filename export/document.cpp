@@ -10,7 +10,6 @@
 #include "store/names.h"
 #include "store/record_io.h"
 #include "store/table.h"
-#include "tax/balance.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::exporter {
@@ -78,9 +77,6 @@ bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session) {
     NewFile file;
     if (!ABRE_DISCO(op, file, path)) return false;
     op.status("Pasta " + s.LOCIRPF);
-    // The summary as the computation gives it now: a declaration saved by an older version
-    // or whose tables were changed outside the program exports consistent totals.
-    tax::BALANCO(d);
     ExportRun r(d, s, session);
     legal_entity_totals(r);
     XmlOut out([&file](std::string_view text) { return file.write(text); });

@@ -74,8 +74,9 @@ PaymentTotals payment_totals(const ExportRun& r) {
 void payment_item(ExportRun& r, XmlOut& out, const store::Imp06Record& p, int index) {
     const int code = int(p.I6_3);
     const store::Imp03Record* person = int(p.I6_6) == 0 ? nullptr : person_numbered(r, p.I6_6);
+    // An alimony recipient ("A") is any person the alimony-recipient section lists (codes 97-99).
     char kind = 'T';
-    if (int(p.I6_6) != 0) kind = person && person->CODIDEPEN >= 98 && person->CODIDEPEN <= 99 ? 'A' : 'D';
+    if (int(p.I6_6) != 0) kind = person && person->CODIDEPEN >= 97 && person->CODIDEPEN <= 99 ? 'A' : 'D';
     const std::string name = person ? person->NOMEDEPEN : std::string();
     const std::string cpf = person ? person->CPFDEPEN : std::string();
     out.put("<item")
@@ -116,16 +117,6 @@ Fund fund_of(const std::string& name, std::size_t city_start) {
     }
     if (dash != std::string::npos && dash + 1 > city_start) f.city = name.substr(city_start - 1, dash + 1 - city_start);
     return f;
-}
-
-// The funds' check digits: modulus 11 over the CNPJ's digits, then over them and the first.
-std::string fund_check_digits(const std::string& cnpj) {
-    std::string digits;
-    for (char c : cnpj)
-        if (c >= '0' && c <= '9') digits.push_back(c);
-    if (digits.empty()) return {};
-    const std::string first = MODULO_11(digits, 0);
-    return first + MODULO_11(digits + first, 0);
 }
 
 // The bank account written for a refund or a debit.
@@ -309,8 +300,6 @@ void write_summary(ExportRun& r, XmlOut& out) {
 
     r.DESPADRAO = tax::discount_of(s.I13_08);
     const Debit debit = debit_decision(r);
-    (void)update_client_register(r, [&r](store::Table& t) { t.put("DENTREGA", Value(r.now.date)); });
-    r.d.reg.DENTREGA = r.now.date;
     const BankAccount bank = debit.send_account ? bank_account(reg) : BankAccount{};
     const bool cef = bank.bank == "104";
     out.put("<calculoImposto")

@@ -7,6 +7,7 @@
 #include "export/export.h"
 #include "export/register.h"
 #include "model/declaration.h"
+#include "tax/balance.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -27,6 +28,9 @@ bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session) {
         return false;
     }
     const int started = seconds_since_midnight();
+    // The declaration as the computation gives it now, from its lists: one saved by an older
+    // version or changed by another program is judged and sent with consistent figures.
+    tax::BALANCO(d);
     if (d.reg.SALDO < 0) {
         op.status("\a");
         if (op.ask_yes_no(cp("ATENÇÃO! Essa declaração NÃO DEVE ser transferida \n"
@@ -61,10 +65,16 @@ bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session) {
         if (session.NROGAN > 0) text += "\nTransferidos " + STR(session.NROGAN, 2) + " Ganho(s) de Capital";
         op.message(text + "\nem " + elapsed);
     }
-    if (s.ENV_STAT == 1) {
-        const double status = s.OPC_TRAN;
-        if (update_client_register(d, [status](store::Table& t) { t.put("ESTATUS", Value(status)); }))
-            d.reg.ESTATUS = status;
+    // Sent: the client's register dates the delivery and, when configured, takes the status.
+    const Date today = clock().now().date;
+    const bool status = s.ENV_STAT == 1;
+    const double new_status = s.OPC_TRAN;
+    if (update_client_register(d, [&](store::Table& t) {
+            t.put("DENTREGA", Value(today));
+            if (status) t.put("ESTATUS", Value(new_status));
+        })) {
+        d.reg.DENTREGA = today;
+        if (status) d.reg.ESTATUS = new_status;
     }
     op.status("");
     return true;

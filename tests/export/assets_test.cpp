@@ -189,7 +189,7 @@ TEST_F(AssetsTest, RowsWithoutDiscriminationAreLeftOutAndTheLastItemCounts) {
 TEST_F(AssetsTest, TotalBeyondItsFormatStopsTheExportNamingValueAndClient) {
     d.reg.NOMECONTR = "FULANO DE TAL";
     for (int n = 1; n <= 2; ++n) add(5, {{"I8_0", n}, {"I8_1", n}, {"I8_2", "DIVIDA"}, {"I8_3", 600000000.0}});
-    EXPECT_FALSE(GERAR(d, settings, session));
+    EXPECT_FALSE(export_document());
     EXPECT_TRUE(op.saw(cp("O valor 1200000000.00 de totalExercicioAnterior não cabe")));
     EXPECT_TRUE(op.saw("FULANO DE TAL - CPF 111.444.777-35"));
     for (const std::string& t : op.texts(ScriptedOperator::Kind::Error)) EXPECT_EQ(t.find('*'), std::string::npos);

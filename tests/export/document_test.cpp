@@ -356,7 +356,7 @@ TEST_F(DocumentTest, ValueBeyondItsFormatStopsTheExportAndKeepsTheEarlierFile) {
     add(2, {{"I1_1", "J"}, {"I1_2", "GRANDE"}, {"I1_4", 999999999.99}});
     add(2, {{"I1_1", "J"}, {"I1_2", "OUTRA"}, {"I1_4", 1.0}});
     write_file(work_file(settings), "anterior");
-    EXPECT_FALSE(GERAR(d, settings, session));
+    EXPECT_FALSE(export_document());
     EXPECT_TRUE(op.saw(cp("totalRendRecebPessoaJuridica não cabe no formato do programa da Receita")));
     EXPECT_EQ(work_document(), "anterior");
     EXPECT_FALSE(fs::exists(work_file(settings) + ".TMP"));

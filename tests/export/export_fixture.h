@@ -23,6 +23,7 @@
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
+#include "tax/balance.h"
 #include "tests/support/open_declaration.h"
 
 namespace tarvo::exporter::test {
@@ -157,9 +158,14 @@ protected:
         return v;
     }
 
+    // The declaration computed as PREPARA computes it, then its document (GERAR).
+    bool export_document() {
+        tax::BALANCO(d);
+        return GERAR(d, settings, session);
+    }
     // Runs the export; the document written.
     std::string generate() {
-        EXPECT_TRUE(GERAR(d, settings, session));
+        EXPECT_TRUE(export_document());
         return work_document();
     }
     // The text of the first element `name` (its start tag up to its own end).

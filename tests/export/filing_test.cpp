@@ -206,13 +206,13 @@ TEST_F(FilingTest, PreparaAsksReportsAndChangesTheStatus) {
     register_client({{"ESTATUS", 3}});
     settings.ENV_STAT = 1;
     settings.OPC_TRAN = 7;
-    // A declaration with cash problems: declined, nothing written.
-    d.reg.SALDO = -10;
+    // A declaration with cash problems (spending without income): declined, nothing written.
+    add(6, {{"I6_1", "HOSPITAL"}, {"I6_3", 10}, {"I6_4", 10.0}});
     op.answer("N");
     EXPECT_FALSE(PREPARA(d, settings, session));
     EXPECT_FALSE(exists(".xml"));
     // Already delivered, declined.
-    d.reg.SALDO = 0;
+    d.list(6).zap();
     d.reg.RECIBOATU = "123456789012";
     op.answer("N");
     EXPECT_FALSE(PREPARA(d, settings, session));

@@ -79,7 +79,7 @@ protected:
         return out;
     }
     std::string generate() {
-        EXPECT_TRUE(GERAR(d, settings, session));
+        EXPECT_TRUE(export_document());
         return work_document();
     }
     static std::string gcap_of(const std::string& doc) {
@@ -240,7 +240,7 @@ TEST_F(GcapTest, RatesOfAHundredOrMoreKeepTheirDigits) {
 
 TEST_F(GcapTest, ValueBeyondItsFormatStopsNamingTheGain) {
     gain(7, 2, {{"BEMBRASIL", "N"}, {"VALALIUS", 900000000.0}, {"DOLARVEN", 5.0}, {"AQUI_US", 1000.0}});
-    EXPECT_FALSE(GERAR(d, settings, session));
+    EXPECT_FALSE(export_document());
     ASSERT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 1u);
     EXPECT_NE(op.texts(ScriptedOperator::Kind::Error)[0].find("Ganho de capital nro. 07"), std::string::npos);
 }

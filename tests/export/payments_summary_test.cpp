@@ -72,6 +72,41 @@ TEST_F(PaymentsSummaryTest, PaymentSectionsMatchTheirGolden) {
     EXPECT_EQ(attribute(element(doc, "outrasInformacoes"), "totalDoacoesCampanhasEleitorais"), "100,00");
 }
 
+TEST_F(PaymentsSummaryTest, WhoEachPaymentWasFor) {
+    add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"NRODEPEN", 1}});
+    add(3, {{"NOMEDEPEN", "EX NO BRASIL"}, {"CODIDEPEN", 99}, {"CPFDEPEN", "52998224725"}, {"NRODEPEN", 2}});
+    add(3, {{"NOMEDEPEN", "EX NO EXTERIOR"}, {"CODIDEPEN", 97}, {"CPFDEPEN", "33344455560"}, {"NRODEPEN", 3}});
+    struct Case {
+        int code, person;
+        const char *kind, *alimony_cpf, *dependant_cpf, *name;
+    } cases[] = {
+        {10, 1, "D", "", "222.333.444-05", "FILHO"},
+        {10, 2, "A", "529.982.247-25", "", "EX NO BRASIL"},
+        {30, 2, "A", "", "", "EX NO BRASIL"},  // alimony: the recipient is named, not by CPF
+        {10, 3, "A", "333.444.555-60", "", "EX NO EXTERIOR"},
+        {10, 0, "T", "", "", ""},
+    };
+    for (const Case& c : cases) payment(c.code, "PAGO A", "12.345.678/0001-95", 100, 0, c.person);
+    payment(10, "SEM VALOR", "12.345.678/0001-95", 0);  // row 6
+    payment(37, "FUNPRESP", "17.000.000/0001-00", 300, 300);  // the sponsor paid as much: no private pension
+    const std::string section = element(generate(), "pagamentos");
+    EXPECT_TRUE(op.saw(cp("ATENÇÃO! Falta valor nos Pagamentos Efetuados!Item  6")));
+    EXPECT_EQ(attribute(section, "totalContribuicaoFAPI"), "0,00");
+    EXPECT_EQ(attribute(section, "totalContribuicaoFunpresp"), "300,00");
+    std::vector<std::string> items;
+    for (std::size_t at = section.find("<item"); at != std::string::npos; at = section.find("<item", at + 1))
+        items.push_back(section.substr(at, section.find("/>", at) - at));
+    ASSERT_EQ(items.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(attribute(items[i], "tipo"), c.kind);
+        EXPECT_EQ(attribute(items[i], "cpfAlimentando"), c.alimony_cpf);
+        EXPECT_EQ(attribute(items[i], "cpfDependente"), c.dependant_cpf);
+        EXPECT_EQ(attribute(items[i], "dependenteOuAlimentando"), c.name);
+    }
+}
+
 TEST_F(PaymentsSummaryTest, FundsAreKnownByTheirNames) {
     struct Case {
         int code;
@@ -160,7 +195,7 @@ TEST_F(PaymentsSummaryTest, AutomaticDebitByQuotasAndDate) {
         const char* told;
     } cases[] = {
         {"eight quotas in time", 8, "S", Date::from_dmy(10, 5, 2021), "autorizado", "1", true, ""},
-        {"one quota too late", 1, "S", Date::from_dmy(11, 5, 2021), "N", "", false, ""},
+        {"one quota too late", 1, "S", Date::from_dmy(11, 5, 2021), "N", "", false, "10/05/2021"},
         {"eight quotas too late", 8, "S", Date::from_dmy(11, 5, 2021), "autorizado", "0", true,
          "As demais 7 quotas estarão no débito automático."},
         {"two quotas too late", 2, "S", Date::from_dmy(11, 5, 2021), "autorizado", "0", true,
@@ -186,8 +221,6 @@ TEST_F(PaymentsSummaryTest, AutomaticDebitByQuotasAndDate) {
         if (*c.told) {
             EXPECT_TRUE(op.saw(cp(c.told)));
         }
-        // Every export dates the delivery in the client's register.
-        EXPECT_EQ(register_field("DENTREGA").date(), c.today);
     }
 }
 
@@ -208,6 +241,14 @@ TEST_F(PaymentsSummaryTest, DebitNotChosenIsAskedOnceUnlessToldNotTo) {
     doc = generate();  // nothing asked: the script has no answer left
     EXPECT_EQ(attribute(calculation(doc), "banco"), "");
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::Choice).size(), 2u);
+    // Another session, no bank: choosing it now is not enough.
+    session = ExportSession{};
+    bank("", "", "");
+    op.answer("1");
+    doc = generate();
+    EXPECT_EQ(attribute(element(doc, "parcelamento"), "debitoAutomatico"), "N");
+    EXPECT_TRUE(op.saw(cp("Para o débito automático é necessário o número do Banco/Agência")));
+    EXPECT_EQ(trim(d.reg.DEBITAUT), "");
 }
 
 TEST_F(PaymentsSummaryTest, RefundAlwaysSendsTheAccount) {
@@ -228,7 +269,8 @@ TEST_F(PaymentsSummaryTest, RefundAlwaysSendsTheAccount) {
         salary(10000, 100);  // no tax due: 100.00 to refund
         bank(c.bank, c.agency, c.account);
         d.reg.DEBITAUT = "N";
-        const std::string calc = calculation(generate());
+        const std::string doc = generate();
+        const std::string calc = calculation(doc);
         EXPECT_EQ(attribute(calc, "impostoRestituir"), "100,00");
         EXPECT_EQ(attribute(calc, "banco"), c.bank);
         EXPECT_EQ(attribute(calc, "agencia"), c.agencia);
@@ -236,8 +278,29 @@ TEST_F(PaymentsSummaryTest, RefundAlwaysSendsTheAccount) {
         EXPECT_EQ(attribute(calc, "dvContaCredito"), c.dv);
         EXPECT_EQ(attribute(calc, "operacao"), c.operacao);
         EXPECT_EQ(attribute(calc, "tipoContaCEF"), c.cef);
-        EXPECT_EQ(attribute(element(generate(), "parcelamento"), "debitoAutomatico"), "N");
+        EXPECT_EQ(attribute(element(doc, "parcelamento"), "debitoAutomatico"), "N");
     }
+}
+
+TEST_F(PaymentsSummaryTest, SendingComputesFirstAndDatesTheDelivery) {
+    register_client();
+    // Spending above the income: the cash problem is seen though the stored balance was fine.
+    payment(10, "HOSPITAL", "12.345.678/0001-95", 10000);
+    d.reg.SALDO = 0;
+    op.answer("N");
+    EXPECT_FALSE(PREPARA(d, settings, session));
+    EXPECT_LT(d.reg.SALDO, 0);
+    EXPECT_FALSE(exists(".xml"));
+    // A stamp that fails: nothing delivered, no date.
+    d.list(6).zap();
+    const auto stamp = settings.stamp.command;
+    settings.stamp.command = {stamper("falha", "exit 2\n")};
+    EXPECT_FALSE(PREPARA(d, settings, session));
+    EXPECT_TRUE(register_field("DENTREGA").date().empty());
+    settings.stamp.command = stamp;
+    EXPECT_TRUE(PREPARA(d, settings, session));
+    EXPECT_EQ(register_field("DENTREGA").date(), Date::from_dmy(1, 3, 2021));
+    EXPECT_EQ(d.reg.DENTREGA, Date::from_dmy(1, 3, 2021));
 }
 
 TEST_F(PaymentsSummaryTest, DepartureCarriesTheAttorneyAndDates) {

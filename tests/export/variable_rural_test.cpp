@@ -17,7 +17,7 @@ protected:
         d.reg.NOMECONTR = "CLIENTE RURAL";
     }
     std::string generate() {
-        EXPECT_TRUE(GERAR(d, settings, session));
+        EXPECT_TRUE(export_document());
         const std::string doc = work_document();
         // Every document stays ASCII and well-formed.
         const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
@@ -198,6 +198,8 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
     EXPECT_EQ(attribute(result, "opcaoFormaApuracao"), "1");
     EXPECT_EQ(attribute(result, "resultadoI_EmDolar"), "300,00");
     EXPECT_EQ(attribute(result, "resultadoI_EmReais"), "1.500,00");
+    // With the 20 % option: a fifth of the 800 dollars received, at 5 reais the dollar.
+    EXPECT_EQ(attribute(result, "resultadoTributavel"), "800,00");
     const std::string assets = element(doc, "bens tipoItens=\"serpro.ppgd.irpf.atividaderural");
     EXPECT_EQ(attribute(assets, "ultimoIndiceGerado"), "2");
     const std::size_t foreign = assets.find("indice=\"2\"");
@@ -212,11 +214,10 @@ TEST_F(VariableRuralTest, ActivityAbroadWithPropertiesAndAssets) {
 
 TEST_F(VariableRuralTest, ValueBeyondItsFormatStopsTheExportNamingItAndTheClient) {
     rural_year();
-    d.rural.I3_01OR = 5e9;
+    d.rural.I3_01OD = 5e9;  // expenses beyond the document's format; a loss, no tax
     write_file(work_file(settings), "anterior");
-    EXPECT_FALSE(GERAR(d, settings, session));
-    // The first value that does not fit is named: here the tax on that revenue.
-    EXPECT_TRUE(op.saw(cp("não cabe no formato")));
+    EXPECT_FALSE(export_document());
+    EXPECT_TRUE(op.saw("5000000000.00"));
     EXPECT_TRUE(op.saw("CLIENTE RURAL"));
     EXPECT_EQ(work_document(), "anterior");
 }

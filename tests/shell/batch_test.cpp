@@ -123,7 +123,7 @@ std::string read_text(const fs::path& p) {
 }
 
 // A data folder of three clients written through the store (register, summary, income
-// lines); the third one's cash balance is negative.
+// lines, payments); the third one's cash balance is negative.
 void write_folder_with_store(const fs::path& dir) {
     const std::pair<int, const char*> tables[] = {
         {9, "CPF,NOMECONTR,UF,MUNICIPIO,SALDO\n11144477735,ANA MARIA DA CONCEIÇÃO,SP,São Paulo,0\n"
@@ -131,6 +131,7 @@ void write_folder_with_store(const fs::path& dir) {
         {1, "CPF\n11144477735\n52998224725\n22233344405\n"},
         {2, "CPF,I1_1,I1_11,I1_2,I1_3,I1_4,I1_5\n11144477735,J,S,EMPRESA <ALFA>,12.345.678/0001-95,60000,5000\n"
             "52998224725,J,S,BETA S/A,98.765.432/0001-98,1234.5,0\n"},
+        {6, "CPF,I6_1,I6_3,I6_4\n22233344405,HOSPITAL,10,100\n"},  // spending without income
     };
     for (const auto& [n, csv] : tables) {
         const store::TableDef* t = store::find_table(n);

@@ -53,7 +53,6 @@ PaymentTotals payment_totals(const ExportRun& r) {
         else if (code == 37) {
             if (p.I6_4 > p.I6_5) t.pension += p.I6_4 - p.I6_5;
             t.public_pension += p.I6_4;
-            t.sponsor += p.I6_5;
         } else if (complete && (code == 39 || code == 49)) {
             PaymentTotals::Fund& f = code == 39 ? t.children : t.elderly;
             f.gross += p.I6_4;
@@ -64,7 +63,7 @@ PaymentTotals payment_totals(const ExportRun& r) {
         }
     }
     for (double* v : {&t.education, &t.medical, &t.alimony, &t.alimony_deed, &t.pension, &t.public_pension,
-                      &t.sponsor, &t.children.gross, &t.children.net, &t.elderly.gross, &t.elderly.net,
+                      &t.children.gross, &t.children.net, &t.elderly.gross, &t.elderly.net,
                       &t.incentive, &t.electoral})
         *v = ROUND(*v, 2);
     return t;

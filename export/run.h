@@ -34,7 +34,7 @@ struct PaymentTotals {
     };
     double education = 0, medical = 0, alimony = 0, alimony_deed = 0;
     double pension = 0;                      // private pension, with the public servants' own part
-    double public_pension = 0, sponsor = 0;  // public servants' pension and its sponsor's part
+    double public_pension = 0;               // public servants' pension (Funpresp)
     Fund children, elderly;
     double incentive = 0, electoral = 0;
 };

@@ -125,10 +125,6 @@ bool add_institution(store::Access& access, const std::string& document, const s
     return true;
 }
 
-bool is_heir_share(const store::Table& share) {
-    return share.get("NRODEPEN").number() > 0 || !is_blank(share.get("CPFHERDE").text());
-}
-
 void sort_instalments(Declaration& d, int reference) {
     if (!d.list_open(20)) return;
     store::Table& t = d.list(20);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/value.h"
+#include "tax/property_instalments.h"
 
 namespace tarvo {
 
@@ -63,6 +64,6 @@ int seed_heir_shares(Declaration& d, int reference, const store::Table& asset);
 void sort_instalments(Declaration& d, int reference);
 
 // A row of the share table holds a heir's share (else it is a property instalment).
-[[nodiscard]] bool is_heir_share(const store::Table& share);
+using tax::is_heir_share;
 
 }  // namespace tarvo

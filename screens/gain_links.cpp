@@ -9,19 +9,18 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "model/declaration.h"
-#include "screens/asset_rules.h"
 #include "screens/gain_screens.h"
 #include "store/table.h"
 #include "tax/gain_records.h"
 #include "tax/gain_rules.h"
 #include "tax/list_scan.h"
+#include "tax/property_instalments.h"
 
 namespace tarvo {
 
 namespace {
 
 constexpr int kAssetsTable = 4;
-constexpr int kSharesTable = 20;
 
 // One line of the assets list, as the link reads it.
 struct AssetLine {
@@ -51,18 +50,6 @@ std::vector<AssetLine> asset_lines(Declaration& d) {
     return out;
 }
 
-// The rows of the share table that are instalments of property `reference` not yet posted.
-std::vector<std::uint32_t> unposted_instalments(Declaration& d, int reference) {
-    std::vector<std::uint32_t> out;
-    if (reference == 0 || !d.list_open(kSharesTable)) return out;
-    const tax::Column ref(d.list(kSharesTable), "REFEREN"), posted(d.list(kSharesTable), "PARCELAN");
-    tax::for_each_record(d, kSharesTable, [&](store::Table& t) {
-        if (!t.deleted() && int(ref.num(t)) == reference && !is_heir_share(t) && posted.letter(t) != 'T')
-            out.push_back(t.recno());
-    });
-    return out;
-}
-
 std::string first_word(const std::string& text) {
     const std::string t = trim(text);
     return t.substr(0, t.find(' '));
@@ -71,9 +58,9 @@ std::string first_word(const std::string& text) {
 }  // namespace
 
 int LANCA_PARC(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots& lots, int reference) {
-    const std::vector<std::uint32_t> rows = unposted_instalments(d, reference);
+    const std::vector<std::uint32_t> rows = tax::property_instalments(d, reference, false);
     if (rows.empty()) return 0;
-    store::Table& t = d.list(kSharesTable);
+    store::Table& t = d.list(tax::kInstalmentsTable);
     tax::ListPosition keep(t);
     g.r.PARCOMPRA = "S";
     int posted = 0;
@@ -116,7 +103,7 @@ bool ACHA_BEM(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots
         r.ESPC_BEM = tax::FILTRA_TEXTO(silent, found->description);
     }
     const int reference = found->reference;
-    const bool post = !unposted_instalments(d, reference).empty() && e.op &&
+    const bool post = !tax::property_instalments(d, reference, false).empty() && e.op &&
                       e.op->ask_yes_no(cp("Esse imovel tem parcelas a serem lançadas!\nDeseja fazer isso agora?")) == 'S';
     // The cost: the first line from the item on with a value at the end of the earlier year,
     // before the next item.

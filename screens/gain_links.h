@@ -23,6 +23,7 @@ bool ACHA_BEM(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots
 
 // LANCA_PARC: the unposted instalments of property `reference` marked posted and appended to
 // the gain's cost lots (PARCOMPRA "S"), the cost chain recomputed after each. The number posted.
+// A gain that is dropped or deleted gives its instalments back (tax::DEL_GP, tax::leave_gain).
 int LANCA_PARC(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots& lots, int reference);
 
 // The menu option a finding names for the list of a gain: 81-84 the declarant's kinds 1, 2, 3

@@ -1,6 +1,7 @@
 #include "tax/gain_records.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tax/gain_rules.h"
 #include "tax/gain_totals.h"
 #include "tax/list_scan.h"
+#include "tax/property_instalments.h"
 
 namespace tarvo::tax {
 namespace {
@@ -65,7 +67,71 @@ std::vector<std::uint32_t> lot_records(Declaration& d, int number) {
     return out;
 }
 
+// An instalment as a cost lot holds it: the same value and date.
+struct InstalmentRow {
+    std::uint32_t recno = 0;
+    long long cents = 0;
+    Date date;
+};
+
+// The property instalments that the cost lots `released` of a gain of item `item` held, given
+// back as not posted once that gain and its lots are gone, so that the property's next gain is
+// offered them again. Only posted instalments of the item's property that one of those lots
+// holds are released, and none that a gain remaining on the same item holds as well. The
+// number released.
+int release_instalments(Declaration& d, int item, const CostLots& released) {
+    const int reference = item_reference(d, item);
+    const std::vector<std::uint32_t> posted = property_instalments(d, reference, true);
+    if (posted.empty() || released.empty()) return 0;
+    store::Table& t = d.list(kInstalmentsTable);
+    ListPosition keep(t);
+    std::vector<InstalmentRow> rows;
+    for (std::uint32_t recno : posted) {
+        t.go_to(recno);
+        rows.push_back({recno, to_cents(t.get("VALPARCE").number()), t.get("DATPARCE").date()});
+    }
+    // Each lot holds at most one instalment; the rows matched leave `rows`.
+    const auto take = [&rows](const CostLot& lot) {
+        const auto held = std::find_if(rows.begin(), rows.end(), [&lot](const InstalmentRow& row) {
+            return row.cents == to_cents(lot.r.VALOR_CUST) && row.date == lot.r.DATA_CUST;
+        });
+        std::optional<InstalmentRow> out;
+        if (held != rows.end()) {
+            out = *held;
+            rows.erase(held);
+        }
+        return out;
+    };
+    for (std::uint32_t gain : gain_records(d)) {
+        store::Table& g = d.list(kGainsTable);
+        ListPosition at(g);
+        g.go_to(gain);
+        if (g.deleted() || int(g.get("NRO_ITEM").number()) != item) continue;
+        for (const CostLot& lot : load_lots(d, int(g.get("BEM_NRO").number()))) take(lot);
+    }
+    int count = 0;
+    for (const CostLot& lot : released) {
+        const std::optional<InstalmentRow> row = take(lot);
+        if (!row) continue;
+        t.go_to(row->recno);
+        t.put("PARCELAN", Value(false));
+        t.commit();
+        ++count;
+    }
+    return count;
+}
+
+// The gain of record `recno` (number `number`) and its cost lots deleted, the instalments
+// posted to it released.
 void delete_gain_record(Declaration& d, std::uint32_t recno, int number) {
+    int item = 0;
+    {
+        store::Table& t = d.list(kGainsTable);
+        ListPosition keep(t);
+        t.go_to(recno);
+        if (!t.eof() && !t.deleted()) item = int(t.get("NRO_ITEM").number());
+    }
+    const CostLots released = item != 0 ? load_lots(d, number) : CostLots{};
     for (std::uint32_t lot : lot_records(d, number)) {
         store::Table& l = d.list(kLotsTable);
         ListPosition keep(l);
@@ -80,6 +146,7 @@ void delete_gain_record(Declaration& d, std::uint32_t recno, int number) {
         t.delete_record();
         t.commit();
     }
+    release_instalments(d, item, released);
 }
 
 }  // namespace

@@ -48,11 +48,14 @@ void store_gain(Declaration& d, Gain& g);
 // Completing the form: see above.
 void complete_gain(Declaration& d, Gain& g, CostLots& lots);
 // Leaving the form with Esc: without a buyer it asks "Falta o CPF adquirente! Termina esse ganho
-// incompleto?" (yes: the gain and its lots are deleted and the totals stay; no: false, stay);
-// otherwise the gain is stored and the totals recomputed (SOMA_NTRIB).
+// incompleto?" (yes: the gain and its lots are deleted, the property instalments posted to it
+// unposted, and the totals stay; no: false, stay); otherwise the gain is stored and the totals
+// recomputed (SOMA_NTRIB).
 bool leave_gain(Declaration& d, Gain& g, CostLots& lots);
-// DEL_GP: asks, then deletes the gain of record `recno` and its cost lots, clears the five-year
-// history dates that were this sale's, and recomputes the totals. False when not deleted.
+// DEL_GP: asks, then deletes the gain of record `recno` and its cost lots, unposts the property
+// instalments posted to it (they are offered to the property's next gain), clears the
+// five-year history dates that were this sale's, and recomputes the totals. False when not
+// deleted.
 bool DEL_GP(Declaration& d, std::uint32_t recno);
 
 // Every gain of the declaration recomputed from its typed fields (sale, cost lots, dates,

@@ -177,6 +177,151 @@ TEST_F(GainLink, ThePropertysInstalmentsArePostedAsCostLots) {
     EXPECT_EQ(op.unused_answers(), 0u);
 }
 
+// The instalments of the house (item 1) and of a flat (item 5), a house instalment posted
+// before to another sale, and a heir's share of the house.
+class GainInstalments : public GainLink {
+protected:
+    void SetUp() override {
+        GainLink::SetUp();
+        add(4, {{"I7_0", 70.0}, {"I7_1", 5.0}, {"I7_2", "APARTAMENTO"}, {"I7_3", 80000.0}, {"I7_5", 12.0},
+                {"I7_6", 5.0}, {"DATA_IMO", Value(Date::from_dmy(1, 6, 2010))}});
+        first = instalment(1, 1000, Date::from_dmy(10, 1, 2020));
+        second = instalment(1, 2000, Date::from_dmy(10, 2, 2020));
+        before = instalment(1, 500, Date::from_dmy(10, 12, 2019), true);
+        flat = instalment(5, 3000, Date::from_dmy(10, 3, 2020));
+        add(20, {{"REFEREN", 1.0}, {"NOMEDEPEN", "HERDEIRO"}, {"NRODEPEN", 1.0}, {"PERCENT", 50.0}});
+        rows = records(20).size();
+    }
+    // A new property gain linked to `item`, its instalments posted at the operator's word.
+    std::uint32_t posted_gain(int item) {
+        open(tax::GAIN_PROPERTY);
+        op.answer("S");
+        EXPECT_TRUE(link(item));
+        return g.recno;
+    }
+    // The gain being edited left with a buyer: kept.
+    void keep() {
+        g.r.CPFADQ = "111.444.777-35";
+        EXPECT_TRUE(tax::leave_gain(d, g, lots));
+    }
+    std::size_t stored_lots(std::uint32_t recno) {
+        tax::Gain again;
+        tax::CostLots stored;
+        EXPECT_TRUE(tax::open_gain(d, recno, again, stored));
+        return stored.size();
+    }
+    // Posted marks of the house's two instalments, the one posted before and the flat's.
+    std::vector<bool> marks() { return {posted(first), posted(second), posted(before), posted(flat)}; }
+
+    std::uint32_t first = 0, second = 0, before = 0, flat = 0;
+    std::size_t rows = 0;
+};
+
+// A gain that does not survive (left incomplete and ended, or deleted with its own key) gives
+// the house's instalments back: they are not posted, and the sale typed again is offered them
+// and costs what it cost before. The instalment posted before, the flat's instalment posted to
+// a kept gain and the heir's share stay as they were; no row is lost.
+TEST_F(GainInstalments, AGainDroppedGivesItsInstalmentsBack) {
+    posted_gain(5);
+    keep();
+    struct Case {
+        const char* how;
+        bool deleted;  // with DEL_GP, else left incomplete
+    };
+    for (const Case c : {Case{"left incomplete", false}, Case{"deleted", true}, Case{"left incomplete again", false}}) {
+        SCOPED_TRACE(c.how);
+        const std::uint32_t recno = posted_gain(1);
+        ASSERT_EQ(lots.size(), 3u);
+        EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, true}));
+        op.answer("S");
+        if (c.deleted) {
+            EXPECT_TRUE(tax::DEL_GP(d, recno));
+        } else {
+            EXPECT_TRUE(tax::leave_gain(d, g, lots));
+        }
+        EXPECT_EQ(marks(), (std::vector<bool>{false, false, true, true}));
+        EXPECT_EQ(records(20).size(), rows);
+
+        // Typed again: offered and posted, the cost whole.
+        const std::size_t asked = op.texts(ScriptedOperator::Kind::YesNo).size();
+        posted_gain(1);
+        EXPECT_EQ(op.texts(ScriptedOperator::Kind::YesNo).size(), asked + 1);
+        ASSERT_EQ(lots.size(), 3u);
+        EXPECT_CENTS(g.CUST_ITOT, 153000);
+        EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, true}));
+        // Ended incomplete as well, for the next case.
+        op.answer("S");
+        EXPECT_TRUE(tax::leave_gain(d, g, lots));
+        EXPECT_EQ(marks(), (std::vector<bool>{false, false, true, true}));
+    }
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+// A gain that is kept keeps its instalments posted: left with a buyer, or the operator
+// declining to end it incomplete or to delete it.
+TEST_F(GainInstalments, AGainKeptKeepsItsInstalmentsPosted) {
+    struct Case {
+        const char* how;
+        const char* answer;  // to the question asked on leaving or deleting; none: left with a buyer
+        bool deleting;
+    };
+    for (const Case c : {Case{"left with a buyer", nullptr, false}, Case{"not ended", "N", false},
+                         Case{"not deleted", "N", true}}) {
+        SCOPED_TRACE(c.how);
+        const std::uint32_t recno = posted_gain(1);
+        if (!c.answer) {
+            keep();
+        } else {
+            op.answer(c.answer);
+            EXPECT_FALSE(c.deleting ? tax::DEL_GP(d, recno) : tax::leave_gain(d, g, lots));
+        }
+        EXPECT_TRUE(posted(first));
+        EXPECT_TRUE(posted(second));
+        EXPECT_EQ(stored_lots(recno), 3u);
+        // Given back for the next case.
+        op.answer("S");
+        ASSERT_TRUE(tax::DEL_GP(d, recno));
+        ASSERT_FALSE(posted(first));
+    }
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+// Deleting a kept gain unposts the instalments it holds and no others: not the other
+// property's, and not those another gain of the same item holds, even when a lot of the
+// deleted gain has the same value and date.
+TEST_F(GainInstalments, DeletingAKeptGainUnpostsItsOwnInstalmentsOnly) {
+    const std::uint32_t house = posted_gain(1);
+    keep();
+    const std::uint32_t apartment = posted_gain(5);
+    keep();
+    // A second sale of the house, nothing left to post, with a lot typed like the first instalment.
+    open(tax::GAIN_PROPERTY);
+    ASSERT_TRUE(link(1));
+    tax::CostLot typed;
+    typed.r.VALOR_CUST = 1000;
+    typed.r.DATA_CUST = Date::from_dmy(10, 1, 2020);
+    lots.push_back(typed);
+    g.r.PARCOMPRA = "S";
+    keep();
+    const std::uint32_t part = g.recno;
+    EXPECT_EQ(stored_lots(part), 2u);
+
+    op.answer("S");
+    ASSERT_TRUE(tax::DEL_GP(d, part));
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, true}));
+
+    op.answer("S");
+    ASSERT_TRUE(tax::DEL_GP(d, apartment));
+    EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(stored_lots(house), 3u);
+
+    op.answer("S");
+    ASSERT_TRUE(tax::DEL_GP(d, house));
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(records(20).size(), rows);
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
 TEST(GainOptions, NameTheListOfEachGain) {
     struct Case {
         int kind;

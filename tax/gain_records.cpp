@@ -34,7 +34,8 @@ Date estate_date(const Declaration& d) {
 int properties_listed(Declaration& d) {
     if (!d.list_open(4)) return 0;
     store::Table& t = d.list(4);
-    const Column code(t, "I7_1"), before(t, "I7_3"), now(t, "I7_4");
+    // Real property by its asset code (not by its item number).
+    const Column code(t, "I7_5"), before(t, "I7_3"), now(t, "I7_4");
     int count = 0;
     for_each_record(d, 4, [&](store::Table& r) {
         const int c = int(code.num(r));

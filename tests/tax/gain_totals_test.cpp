@@ -200,6 +200,38 @@ TEST_F(GainTotalsTest, DeletedNumbersAreReused) {
     EXPECT_EQ(int(gain_record(first).BEM_NRO), 1);
 }
 
+TEST_F(GainTotalsTest, SinglePropertyAnswerFollowsThePropertiesOfTheAssetsList) {
+    // Items 1-3 of the assets list: a car, a flat and, in the second case, a house sold in 2020
+    // (nothing at the year's end: not counted).
+    ASSERT_TRUE(access.open_working_copy(4));
+    struct Case {
+        const char* name;
+        double house_now;
+        const char* unic_imov;
+    } cases[] = {{"one property held at both ends", 0, " "}, {"two properties", 90000, "N"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.list(4).zap();
+        const std::tuple<int, int, double> assets[] = {{1, 21, 40000}, {2, 11, 200000}, {3, 12, c.house_now}};
+        for (const auto& [item, code, now] : assets) {
+            store::Table& t = d.list(4);
+            ASSERT_TRUE(t.append_blank());
+            t.put("CPF", Value(std::string(kTitular)));
+            t.put("I7_1", Value(double(item)));
+            t.put("I7_5", Value(double(code)));
+            t.put("I7_3", Value(90000.0));
+            t.put("I7_4", Value(now));
+            t.commit();
+        }
+        const std::uint32_t recno = new_gain(d, GAIN_PROPERTY, true, kTitular);
+        Gain g;
+        CostLots lots;
+        ASSERT_TRUE(open_gain(d, recno, g, lots));
+        EXPECT_EQ(g.r.UNIC_IMOV, std::string(c.unic_imov));
+        EXPECT_EQ(g.IMOVEIS, c.unic_imov[0] == 'N' ? 2 : 1);
+    }
+}
+
 TEST_F(GainTotalsTest, IncompleteGainLeftWithoutBuyer) {
     four_sales();
     const double exempt = d.sum.I13_44, taxed = d.sum.I4_02, received = d.sum.ENTRADGP;

@@ -446,11 +446,18 @@ void Browse::close() {
     dialog_ = nullptr;
 }
 
+void Browse::keep_hint() {
+    if (!opened_ || hint.empty()) return;
+    LSBPart& status = current_status_bar(ui_).part(0);
+    if (trim(status.text).empty()) status.setText(hint);
+}
+
 BrowseResult Browse::run() {
     ModalScope modal(ui_);
     open();
     BrowseResult result;
     for (;;) {
+        keep_hint();
         const int key = ui_.input.read_key(Input::kForever, Input::Mode::Plain);
         result.last_key = key;
         const BrowseAction action = handle_key(key);

@@ -212,6 +212,10 @@ public:
     // The parts of run, for engines that drive the loop themselves.
     void open();
     void close();
+    // Before each key is read: the key hint written again when the status line was blanked
+    // while the grid ran (a table opened for a look-up, a box or form that cleared it on
+    // closing). A message left there stays.
+    void keep_hint();
     // Handles one key; Continue keeps browsing.
     virtual BrowseAction handle_key(int key);
     // Movement keys; false for other keys. Up/Down a row (Down on the last row reaches the

@@ -155,6 +155,8 @@ ListExit ListEditor::run() {
     if (def.on_open) def.on_open(*this);
     for (;;) {
         sync_table();
+        if (note_) draw_note();
+        keep_hint();
         const int key = env.ui.input.read_key(Input::kForever, Input::Mode::Plain);
         clear_note();
         if (handle_key(key) != BrowseAction::Continue) break;
@@ -458,14 +460,22 @@ void ListEditor::note(std::string_view note_title, const std::vector<std::string
     int box_top = cell.row + 1;
     if (box_top + height - 1 > Screen::kRows - 1) box_top = std::max(0, cell.row - height);
     const int box_left = std::clamp(cell.col, 0, Screen::kCols - width);
+    note_ = env.ui.screen.save(box_top, box_left, box_top + height - 1, box_left + width - 1);
+    note_title_ = std::string(note_title);
+    note_lines_ = lines;
+    draw_note();
+}
+
+void ListEditor::draw_note() {
+    const Screen::Region& r = *note_;
+    const int width = r.right - r.left + 1;
     Screen& s = env.ui.screen;
-    note_ = s.save(box_top, box_left, box_top + height - 1, box_left + width - 1);
     const std::uint8_t attr = std::uint8_t(env.ui.state.COR_MENS);
-    s.fill(box_top, box_left, box_top + height - 1, box_left + width - 1, ' ', attr);
-    draw_box(s, box_top, box_left, box_top + height - 1, box_left + width - 1, attr);
-    s.write(box_top, box_left + 2, std::string(note_title).substr(0, std::size_t(std::max(0, width - 4))), attr);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        s.write(box_top + 1 + int(i), box_left + 1, lines[i].substr(0, std::size_t(width - 2)), attr);
+    s.fill(r.top, r.left, r.bottom, r.right, ' ', attr);
+    draw_box(s, r.top, r.left, r.bottom, r.right, attr);
+    s.write(r.top, r.left + 2, note_title_.substr(0, std::size_t(std::max(0, width - 4))), attr);
+    for (std::size_t i = 0; i < note_lines_.size(); ++i)
+        s.write(r.top + 1 + int(i), r.left + 1, note_lines_[i].substr(0, std::size_t(std::max(0, width - 2))), attr);
 }
 
 void ListEditor::edit_note(std::string_view note_title, const std::vector<std::string>& lines) {
@@ -476,8 +486,11 @@ void ListEditor::edit_note(std::string_view note_title, const std::vector<std::s
 void ListEditor::clear_note() {
     edit_note_ = false;
     if (!note_) return;
+    // Outside the grid the screen is as the box found it; inside, the rows may have been
+    // drawn again (or scrolled) under it since: the grid is drawn over what was restored.
     env.ui.screen.restore(*note_);
     note_.reset();
+    draw();
 }
 
 // ---------------------------------------------------------------- opening

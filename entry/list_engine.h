@@ -225,7 +225,8 @@ public:
     void redraw_current();
     void redraw();
     // A box beside the current cell with a note (the description of a code), removed at
-    // the next key.
+    // the next key. Shown at once and again when the list waits for that key, over the
+    // rows the edit drew afterwards.
     void note(std::string_view title, const std::vector<std::string>& lines);
     // The same box shown by an entry action: it stays while the cell is edited and closes
     // when the edit ends.
@@ -248,6 +249,7 @@ public:
 private:
     bool leave_with(int key);
     void clear_note();
+    void draw_note();
     int field_decimals(std::string_view field);
     // The keys of the engine (list_keys.cpp).
     void insert_line();
@@ -265,7 +267,9 @@ private:
     bool appended_ = false;  // the current edit appended the record
     bool key_moved_ = false; // the current edit changed the record's key in the active order
     bool edit_note_ = false; // the note closes when the edit ends
-    std::optional<Screen::Region> note_;
+    std::optional<Screen::Region> note_;  // what the note's box covers
+    std::string note_title_;
+    std::vector<std::string> note_lines_;
 };
 
 // ---------------------------------------------------------------- opening lists

@@ -227,3 +227,41 @@ TEST_F(AssetScenario, ADescriptionOf512CharactersIsPrintedWhole) {
         joined += pad_right(l->size() > 13 ? l->substr(13, 90) : std::string(), 90);
     EXPECT_EQ(trim(joined), text);
 }
+
+// The boxes of screen 5's look-ups (an asset's code, a country, a debt's code) open their
+// tables, which clears the status line: once each box closes, the list's key hint is there
+// again.
+TEST_F(AssetScenario, TheKeyHintComesBackAfterALookUpBox) {
+    run(Keys{kClient, "s", kEsc, kF5,
+             // The asset's code (filling the cell ends its edit): its description in a box; the
+             // next key closes it.
+             "1", kEnter, "CASA NA PRAIA", kEnter, "100", kEnter, "200", kEnter, "11", kSnap, kSnap,
+             // Its country, from the new row the code's edit went on to.
+             kUp, kRight, kRight, kRight, kRight, kRight, kRight, kRight, "105", kSnap, kSnap,
+             // The debt's code.
+             kTab, "1", kEnter, "EMPRESTIMO", kEnter, "50", kEnter, "40", kEnter, "10", kEnter,
+             kUp, kRight, kRight, kRight, kRight, kRight, "12", kSnap, kSnap, kEsc, kEsc, "s", kEsc});
+    const std::string assets_hint =
+        "Alt F5=Tela Aux. Ctrl Enter=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança parcelas Alt Q=Mostra Imóveis";
+    const std::string debts_hint = "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";
+    struct Case {
+        const char* boxed;  // the box's text, shown at the first picture and gone at the second
+        std::string hint;
+    };
+    const std::vector<Case> cases = {{"Apartamento", assets_hint}, {"BRASIL", assets_hint},
+                                     {"Sociedade de crédito, financiamento e investimento", debts_hint}};
+    ASSERT_EQ(snaps.size(), 2 * cases.size());
+    // A picture ends with the status line and a line break.
+    const auto status_line = [](const std::string& snap) {
+        const std::size_t from = snap.rfind('\n', snap.size() - 2) + 1;
+        return snap.substr(from, snap.size() - 1 - from);
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].boxed);
+        const std::string& open = snaps[2 * i];
+        const std::string& closed = snaps[2 * i + 1];
+        EXPECT_TRUE(shows(2 * i, cases[i].boxed)) << open;
+        EXPECT_FALSE(shows(2 * i + 1, cases[i].boxed)) << closed;
+        EXPECT_EQ(status_line(closed), cases[i].hint) << closed;
+    }
+}

@@ -15,17 +15,6 @@
 namespace tarvo::exporter {
 namespace {
 
-template <class R>
-std::vector<R> read_list(Declaration& d, int n) {
-    std::vector<R> out;
-    tax::for_each_record(d, n, [&](store::Table& t) {
-        R r;
-        store::read_record(t, r);
-        out.push_back(std::move(r));
-    });
-    return out;
-}
-
 }  // namespace
 
 ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& sess)
@@ -37,6 +26,7 @@ ExportRun::ExportRun(Declaration& decl, const ExportSettings& s, ExportSession& 
     assets = read_list<store::Imp04Record>(d, 4);
     debts = read_list<store::Imp05Record>(d, 5);
     shares = read_list<store::Imp20Record>(d, 20);
+    gains = read_list<store::Imp07Record>(d, 7);
     for (const auto& p : people) {
         if (int(p.CODIDEPEN) == 100) continue;
         MATDEP.push_back(&p);

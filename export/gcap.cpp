@@ -1337,7 +1337,6 @@ void write_item(Statement& s, const Imp07Record& x, ItemWriter writer) {
 }  // namespace
 
 std::string faixas_calculo_imposto(double gain, double earlier) {
-    static constexpr double kLimits[] = {0, 5000000.00, 10000000.00, 30000000.00, 1e300};
     const double top = earlier + gain;
     std::string out;
     double sum_p = 0, sum_g = 0;
@@ -1345,13 +1344,15 @@ std::string faixas_calculo_imposto(double gain, double earlier) {
         if (!out.empty()) out += " ";
         out += number_text(a, kMoney) + ";" + number_text(b, kMoney) + ";" + number_text(c, kMoney);
     };
-    for (int b = 0; b < 4; ++b) {
-        const double lo = kLimits[b], hi = kLimits[b + 1];
+    double lo = 0;
+    for (const tax::GainBracket& bracket : tax::kGainBrackets) {
+        const double hi = bracket.top;
         const double p = std::clamp(earlier - lo, 0.0, hi - lo);
         const double g = std::clamp(top - lo, 0.0, hi - lo) - p;
         sum_p += p;
         sum_g += g;
         group(p + g, p, g);
+        lo = hi;
     }
     group(sum_p + sum_g, sum_p, sum_g);
     return out;
@@ -1389,23 +1390,15 @@ void SEMGANHO(XmlOut& out) {
 
 void write_capital_gains(ExportRun& r, XmlOut& out) {
     r.session.NROGAN = 0;
+    // The table keeps the stock-market months too; they are not capital gains.
     std::vector<Imp07Record> gains;
-    std::vector<Imp08Record> lots;
-    tax::for_each_record(r.d, 7, [&](store::Table& t) {
-        Imp07Record x;
-        store::read_record(t, x);
-        // The table keeps the stock-market months too; they are not capital gains.
-        if (int(x.TIPO_BEM) != tax::GAIN_VARIABLE) gains.push_back(std::move(x));
-    });
+    for (const Imp07Record& x : r.gains)
+        if (int(x.TIPO_BEM) != tax::GAIN_VARIABLE) gains.push_back(x);
     if (gains.empty()) {
         SEMGANHO(out);
         return;
     }
-    tax::for_each_record(r.d, 8, [&](store::Table& t) {
-        Imp08Record l;
-        store::read_record(t, l);
-        lots.push_back(std::move(l));
-    });
+    std::vector<Imp08Record> lots = read_list<Imp08Record>(r.d, 8);
 
     const auto& reg = r.d.reg;
     const auto& sum = r.d.sum;

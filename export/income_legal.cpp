@@ -57,8 +57,6 @@ void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
         }
     suspended = ROUND(suspended, 2);
     deposit = ROUND(deposit, 2);
-    r.M_I1_19 = suspended;
-    r.M_I1_20 = deposit;
     r.suspended_income += suspended;
     r.suspended_deposits += deposit;
     const char* element = titular ? "colecaoRendPJComExigibilidadeTitular" : "colecaoRendPJComExigibilidadeDependente";

@@ -43,8 +43,6 @@ char letter(std::string_view flag) {
 
 bool filled(std::string_view text) { return !is_blank(text); }
 
-bool yes(std::string_view flag) { return letter(flag) == 'S'; }
-
 const char* month_name(int month) {
     static constexpr const char* kNames[] = {"janeiro", "fevereiro", "marco",    "abril",   "maio",     "junho",
                                              "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};

@@ -13,7 +13,9 @@
 #include "export/export.h"
 #include "export/xml_out.h"
 #include "model/declaration.h"
+#include "store/record_io.h"
 #include "store/records.h"
+#include "tax/list_scan.h"
 
 namespace tarvo::exporter {
 
@@ -56,6 +58,7 @@ struct ExportRun {
     std::vector<store::Imp04Record> assets;
     std::vector<store::Imp05Record> debts;
     std::vector<store::Imp20Record> shares;  // the heirs' shares of the assets
+    std::vector<store::Imp07Record> gains;   // capital gains and the variable-income months
     // The table of countries, code to name, read at its first use.
     std::optional<std::map<std::string, std::string>> countries;
 
@@ -68,8 +71,7 @@ struct ExportRun {
     double pension_thirteenth = 0;  // 13th salary of the exempt pensions, both owners
     double I4_01 = 0, I4_06 = 0;    // 13th salary without exempt pension (replace the summary's)
     double NTOTJUR = 0;
-    double M_I1_19 = 0, M_I1_20 = 0;  // after the suspended-income section: the dependants' sums
-    double suspended_income = 0, suspended_deposits = 0;  // both owners
+    double suspended_income = 0, suspended_deposits = 0;  // judicial: taxpayer and dependants
 
     // The payments' totals (formed with the payments section) and the simplified discount.
     PaymentTotals paid;
@@ -132,6 +134,17 @@ std::string country_table_name(ExportRun& r, const std::string& code);
 // Helpers on the records.
 char letter(std::string_view flag);  // first non-blank letter, upper case; ' ' when blank
 bool filled(std::string_view text);  // not blank
-bool yes(std::string_view flag);     // a yes answer ("S")
+
+// The records of the working copy of table n, in table order.
+template <class R>
+std::vector<R> read_list(Declaration& d, int n) {
+    std::vector<R> out;
+    tax::for_each_record(d, n, [&](store::Table& t) {
+        R r;
+        store::read_record(t, r);
+        out.push_back(std::move(r));
+    });
+    return out;
+}
 
 }  // namespace tarvo::exporter

@@ -6,16 +6,15 @@
 // (table 7 rows with TIPO_BEM 4; tables 15-18). A value its format cannot hold stops the
 // export naming it; texts the operator typed are folded to ASCII and escaped.
 #include <array>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "export/run.h"
-#include "store/record_io.h"
-#include "tax/list_scan.h"
+#include "tax/capital_gains.h"
 
 namespace tarvo::exporter {
 // Own names, apart from the other sections' helpers (the sources are compiled together).
@@ -24,11 +23,9 @@ namespace {
 
 using store::Imp07Record;
 
-std::string two_digit_month(int m) {
-    char buf[3];
-    std::snprintf(buf, sizeof buf, "%02d", m);
-    return buf;
-}
+// The months as the monthly elements name them, padded to nine characters.
+constexpr const char* kPaddedMonth[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ", "maio     ", "junho    ",
+                                        "julho    ", "agosto   ", "setembro ", "outubro  ", "novembro ", "dezembro "};
 
 // ---- variable income
 
@@ -36,13 +33,10 @@ constexpr int kLines = 28;
 using WorkTable = std::array<std::array<double, 3>, kLines + 1>;  // [line 1-28][column 1-2]
 
 // The variable-income rows of one person ("" the taxpayer), in table order.
-std::vector<Imp07Record> variable_rows(ExportRun& r, const std::string& person) {
+std::vector<Imp07Record> variable_rows(const ExportRun& r, const std::string& person) {
     std::vector<Imp07Record> rows;
-    tax::for_each_record(r.d, 7, [&](store::Table& t) {
-        Imp07Record x;
-        store::read_record(t, x);
-        if (x.TIPO_BEM == 4 && trim(x.CPF_DEPE) == person) rows.push_back(std::move(x));
-    });
+    for (const Imp07Record& x : r.gains)
+        if (int(x.TIPO_BEM) == tax::GAIN_VARIABLE && trim(x.CPF_DEPE) == person) rows.push_back(x);
     return rows;
 }
 
@@ -50,7 +44,7 @@ std::vector<Imp07Record> variable_rows(ExportRun& r, const std::string& person) 
 // '2' day trade, '3' funds in column 1); a later row of the same cell replaces an earlier one.
 WorkTable work_table(const std::vector<Imp07Record>& rows, int month, char first, char last) {
     WorkTable w{};
-    const std::string field = "REC_MES" + two_digit_month(month);
+    const std::string field = "REC_MES" + STRZERO(month, 2);
     for (const Imp07Record& x : rows) {
         const char kind = letter(x.DAY_TRADE);
         const int line = int(x.RVAR_NRO);
@@ -61,12 +55,9 @@ WorkTable work_table(const std::vector<Imp07Record>& rows, int month, char first
 }
 
 void variable_income_month(XmlOut& out, const std::vector<Imp07Record>& rows, int month) {
-    static constexpr const char* kPadded[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ",
-                                              "maio     ", "junho    ", "julho    ", "agosto   ",
-                                              "setembro ", "outubro  ", "novembro ", "dezembro "};
     const WorkTable w = work_table(rows, month, '1', '2');
     auto at = [&](int line, int column) { return w[std::size_t(line)][std::size_t(column)]; };
-    const char* name = kPadded[month - 1];
+    const char* name = kPaddedMonth[month - 1];
     out.put("<").put(name)
         .money("impostoApagar", at(18, 1))
         .money("impostoPago", at(28, 1))
@@ -153,17 +144,6 @@ struct RuralRows {
     std::vector<store::Imp18Record> debts;
 };
 
-template <class R>
-std::vector<R> rows_of(ExportRun& r, int table) {
-    std::vector<R> rows;
-    tax::for_each_record(r.d, table, [&](store::Table& t) {
-        R x;
-        store::read_record(t, x);
-        rows.push_back(std::move(x));
-    });
-    return rows;
-}
-
 bool in_country(std::string_view flag, bool brazil) { return (letter(flag) == 'N') != brazil; }
 
 constexpr const char* kPropertyClass[] = {"serpro.ppgd.irpf.atividaderural.ImovelAR",
@@ -234,12 +214,9 @@ double taxable(const Rural& x) { return x.I4R_07 > 0 ? x.I4R_07 : 0.0; }
 
 void brazil_result(XmlOut& out, const Rural& x) {
     out.put("<receitasDespesas").money("totalDespesas", x.I4R_02).money("totalReceita", x.I4R_01, kStart);
-    static constexpr const char* kPadded[] = {"janeiro  ", "fevereiro", "marco    ", "abril    ",
-                                              "maio     ", "junho    ", "julho    ", "agosto   ",
-                                              "setembro ", "outubro  ", "novembro ", "dezembro "};
     for (int m = 1; m <= 12; ++m) {
-        const std::string mm = "I3_" + two_digit_month(m);
-        out.put("<").put(kPadded[m - 1])
+        const std::string mm = "I3_" + STRZERO(m, 2);
+        out.put("<").put(kPaddedMonth[m - 1])
             .money("despesaCusteioInvestimento", x.get(mm + "OD").number())
             .money("receitaBrutaMensal", x.get(mm + "OR").number(), kEnd);
     }
@@ -337,7 +314,7 @@ void rural_assets(ExportRun& r, XmlOut& out, const RuralRows& rows, bool brazil)
         const int code = int(a.CODIGO);
         const std::string country = brazil ? std::string("105") : trim(a.I8R_3);
         out.put("<item")
-            .text("codigo", code == 0 ? std::string("99") : two_digit_month(code))
+            .text("codigo", code == 0 ? std::string("99") : STRZERO(code, 2))
             .text("discriminacao", a.I8R_1)
             .num("indice", a.ITEM, kInt)
             .text("nomePais", brazil ? std::string("105 - Brasil")
@@ -347,14 +324,14 @@ void rural_assets(ExportRun& r, XmlOut& out, const RuralRows& rows, bool brazil)
     }
 }
 
-// A value that does not fit stops the export naming the section and the client.
+// A value that does not fit stops the export naming the section (the client is named by
+// the document's writer).
 template <class Fn>
-void naming_client(ExportRun& r, const char* section, Fn&& fn) {
+void naming_section(const char* section, Fn&& fn) {
     try {
         fn();
     } catch (const ExportRefused& e) {
-        throw ExportRefused(cp(section) + " - " + trim(r.d.reg.NOMECONTR) + " (" + cpf_mask(r.d.CPF()) + "): " +
-                            e.what());
+        throw ExportRefused(cp(section) + ": " + e.what());
     }
 }
 
@@ -411,9 +388,9 @@ void rural_section(ExportRun& r, XmlOut& out) {
         out.put("<bens").lit("tipoItens", "serpro.ppgd.irpf.atividaderural.BemAR").lit("ultimoIndiceGerado", "0", kStart);
     } else {
         RuralRows rows;
-        rows.properties = rows_of<store::Imp16Record>(r, 16);
-        rows.assets = rows_of<store::Imp17Record>(r, 17);
-        rows.debts = rows_of<store::Imp18Record>(r, 18);
+        rows.properties = read_list<store::Imp16Record>(r.d, 16);
+        rows.assets = read_list<store::Imp17Record>(r.d, 17);
+        rows.debts = read_list<store::Imp18Record>(r.d, 18);
         out.put("<brasil>");
         activity_block(r, out, rows, true);
         out.put("</brasil><exterior>");
@@ -433,11 +410,11 @@ void rural_section(ExportRun& r, XmlOut& out) {
 }  // namespace variable_rural
 
 void write_variable_income(ExportRun& r, XmlOut& out) {
-    variable_rural::naming_client(r, "Renda variável", [&] { variable_rural::variable_income_sections(r, out); });
+    variable_rural::naming_section("Renda variável", [&] { variable_rural::variable_income_sections(r, out); });
 }
 
 void write_rural_activity(ExportRun& r, XmlOut& out) {
-    variable_rural::naming_client(r, "Atividade rural", [&] { variable_rural::rural_section(r, out); });
+    variable_rural::naming_section("Atividade rural", [&] { variable_rural::rural_section(r, out); });
 }
 
 }  // namespace tarvo::exporter

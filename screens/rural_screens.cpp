@@ -34,10 +34,8 @@ constexpr const char* kBookValue = "@Ez 99,999,999,999.99";
 
 const char* place_name(char location) { return location == 'N' ? "no Exterior" : "no Brasil"; }
 
-bool abroad_on(const Declaration& d) { return d.has_rural() && answer_letter(d.reg.RUX_EXTER) == 'S'; }
-
 // The location the rural screens show: abroad only while the activity abroad is on.
-char shown_location(const ScreenEnv& env) { return env.CATVATUAL == "N" && abroad_on(env.d) ? 'N' : 'S'; }
+char shown_location(const ScreenEnv& env) { return env.CATVATUAL == "N" && tax::abroad_active(env.d) ? 'N' : 'S'; }
 
 // A field of the location's result record by name ("I4R_04" in Brazil, "I4R_04E" abroad).
 std::string located(const std::string& field, char location) { return location == 'N' ? field + "E" : field; }
@@ -59,14 +57,14 @@ void number_line(store::Table& t, const char* field) {
 
 // Alt+A in a rural list: the screen is shown again for the other location.
 void switch_key(ListDef& def, const Declaration& d) {
-    if (!abroad_on(d)) return;
+    if (!tax::abroad_active(d)) return;
     def.keys[keys::kAltA] = [](ListEditor& ed) {
         ed.exit.ULTTECLA = keys::kAltA;
         return ListKey::Leave;
     };
 }
 
-std::string switch_hint(const Declaration& d) { return abroad_on(d) ? "  Alt+A Brasil/Exterior" : ""; }
+std::string switch_hint(const Declaration& d) { return tax::abroad_active(d) ? "  Alt+A Brasil/Exterior" : ""; }
 
 // A rural list of one location over working copy `table`: its rows, the window titled with
 // the place, new rows of the location (numbered in `line_field` when it is given, Ins then
@@ -357,7 +355,9 @@ FormDef rural_debts_footer(char location) {
     f.frame = 0;
     using Pick = double tax::RuralDebts::*;
     const auto total = [location](const char* name, Pick pick) {
-        return painted(name, kMoney, 0, [location, pick](FormRun& r) { return Value(tax::SOMA_DIV(r.d, location).*pick); });
+        // The rows' amortised parts are written as each value is accepted; painting only reads.
+        return painted(name, kMoney, 0,
+                       [location, pick](FormRun& r) { return Value(tax::rural_debt_totals(r.d, location).*pick); });
     };
     apply_layout(f, R"(
  Total em 31/12/2019  @an...........     Total pago em 2020    @pg...........
@@ -531,9 +531,9 @@ int result_screen(ScreenEnv& env, char location, bool herd) {
     Declaration& d = env.d;
     FormRun f(env, herd ? rural_herd_form(location) : rural_result_form(location));
     f.locals["OPCAO"] = Value(std::string(tax::optou_20(d, location) ? "S" : "N"));
-    if (abroad_on(d)) f.extra_exit_keys.push_back(keys::kAltA);
+    if (tax::abroad_active(d)) f.extra_exit_keys.push_back(keys::kAltA);
     f.open(herd ? 15 : 14);
-    form_hint(env.ui, abroad_on(d) ? "Alt+A Brasil/Exterior" : "");
+    form_hint(env.ui, tax::abroad_active(d) ? "Alt+A Brasil/Exterior" : "");
     const int key = form_loop(f, [](FormRun&, const FormRead& r) { return r.key != keys::kAltA; });
     if (env.state.LSAI) return key;
     tax::SALVE35(d, location);

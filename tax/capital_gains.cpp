@@ -29,14 +29,6 @@ constexpr double G7::*kGainMonths[10][12] = {
 
 double trunc2(double v) { return DESPREZA(v, 14, 2); }
 
-// The progressive brackets of Law 13.259: upper limit and rate in percent.
-struct GainBracket {
-    double top;
-    double rate;
-};
-constexpr GainBracket kGainBrackets[] = {
-    {5000000.00, 15.0}, {10000000.00, 17.5}, {30000000.00, 20.0}, {1e300, 22.5}};
-
 constexpr const char* kPropertyNatures[] = {
     "Venda", "Desapropriacao", "Dacao em pagamento", "Doacao em Adianta.da Legitima", "Outras Doacoes",
     "Procuracao em Causa Propria", "Promessa de Compra e Venda", "Cessao de Direitos/Creditos",

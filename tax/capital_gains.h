@@ -29,6 +29,14 @@ namespace tarvo::tax {
 // Gain kinds (TIPO_BEM).
 enum GainKind { GAIN_PROPERTY = 1, GAIN_MOVABLE = 2, GAIN_HOLDING = 3, GAIN_VARIABLE = 4, GAIN_CURRENCY = 5 };
 
+// The progressive brackets of the gains (Law 13.259): upper limit and rate in percent.
+struct GainBracket {
+    double top;
+    double rate;
+};
+inline constexpr GainBracket kGainBrackets[] = {
+    {5000000.00, 15.0}, {10000000.00, 17.5}, {30000000.00, 20.0}, {1e300, 22.5}};
+
 // The limits of the exemptions.
 inline constexpr double PEQUENO_VALOR = 35000.00;         // small value, every kind but shares
 inline constexpr double PEQUENO_VALOR_ACOES = 20000.00;   // small value, shares (TIPOPART 1)

@@ -29,8 +29,6 @@ constexpr int kRuralLists[] = {15, 16, 17, 18, 19, 21};
 // The location of a row of a rural working copy.
 char row_location(const Column& where, const store::Table& t) { return where.letter(t) == 'N' ? 'N' : 'S'; }
 
-bool abroad_active(const Declaration& d) { return d.has_rural() && flag(d.reg.RUX_EXTER) == 'S'; }
-
 double dollar_rate(const Declaration& d) { return d.tax.NVALDOLAR > 0 ? d.tax.NVALDOLAR : DOLAR_FIM_ANO_BASE; }
 
 std::string yes_no(bool yes) { return yes ? "S" : "N"; }
@@ -118,6 +116,8 @@ double year_loss(const Rural& r, bool option) {
 }
 
 }  // namespace
+
+bool abroad_active(const Declaration& d) { return d.has_rural() && flag(d.reg.RUX_EXTER) == 'S'; }
 
 double rural_amortised(double before, double now) { return std::max(ROUND(before - now, 2), 0.0); }
 

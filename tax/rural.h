@@ -104,6 +104,8 @@ RuralDebts SOMA_DIV(Declaration& d, char location);
 double rural_amortised(double before, double now);
 // The same totals as the rows stand, writing nothing (printing).
 RuralDebts rural_debt_totals(Declaration& d, char location);
+// The activity abroad is on: the declaration has rural activity and RUX_EXTER "S".
+bool abroad_active(const Declaration& d);
 
 // VE_DESPESAS: the months January..November whose expenses exceed their revenue (Brazil).
 std::array<bool, 12> VE_DESPESAS(const Declaration& d);

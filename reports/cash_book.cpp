@@ -88,7 +88,7 @@ void term(PageContext& c, bool rural, bool opening, double revenue, double expen
 
 void LIVRO_CAIXA(PageContext& c, int report) {
     const bool rural = report == 4;
-    if (rural && trim(c.d->reg.TEMRURAL) != "S") return;
+    if (rural && !c.d->has_rural()) return;
     const int first = std::clamp(c.MES_INIC, 1, 12), last = std::clamp(c.MES_FINAL, first, 12);
     const std::vector<Entry> all = entries(c, rural);
     double month_revenue[13] = {}, month_expense[13] = {}, brought = 0;

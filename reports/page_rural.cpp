@@ -79,7 +79,6 @@ void monthly(PageContext& c, const store::Imp15Record& r) {
     c.at(0, "Mes");
     c.at(18, "Receitas");
     line(c, 37, "Despesas");
-    double revenue = 0, expenses = 0;
     for (int m = 1; m <= 12; ++m) {
         const double in = r.get("I3_" + STRZERO(m, 2) + "OR").number();
         const double out = r.get("I3_" + STRZERO(m, 2) + "OD").number();
@@ -87,12 +86,11 @@ void monthly(PageContext& c, const store::Imp15Record& r) {
         put_money(c, 12, in);
         put_money(c, 31, out);
         ++c.QLIN;
-        revenue += in;
-        expenses += out;
     }
+    // The year's totals as the result below uses them.
     c.at(0, "Total");
-    put_money(c, 12, ROUND(revenue, 2));
-    put_money(c, 31, ROUND(expenses, 2));
+    put_money(c, 12, r.I4R_01);
+    put_money(c, 31, r.I4R_02);
     ++c.QLIN;
 }
 
@@ -238,9 +236,9 @@ void FAZ_RURAL2(PageContext& c, char location) {
 
 void rural_pages(PageContext& c, bool first, bool second) {
     const Declaration& d = *c.d;
-    if (trim(d.reg.TEMRURAL) != "S") return;
+    if (!d.has_rural()) return;
     for (char location : {'S', 'N'}) {
-        if (location == 'N' && trim(d.reg.RUX_EXTER) != "S") break;
+        if (location == 'N' && !tax::abroad_active(d)) break;
         if (first) FAZ_RURAL1(c, location);
         if (second) FAZ_RURAL2(c, location);
     }

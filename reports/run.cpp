@@ -285,14 +285,15 @@ bool IMPRESSAO(PrintRun& r) {
             FOLHA(c, page);
             if (print_write_failed(r) || PAREIMP(r)) return false;
         }
-    }
-    if (r.PRIF == 1 && r.ULTF == 6) {
-        // The full declaration goes on with each sale's statement, the variable income, the
-        // warnings and notes and, for a rural activity, the rural pages.
-        full_gain_statements(c);
-        GRV_IMP(c, 0);
-        ANOTE_ESP(c, 0);
-        rural_pages(c, true, true);
+        if (r.PRIF == 1 && r.ULTF == 6) {
+            // The full declaration goes on, in every copy, with each sale's statement, the
+            // variable income, the warnings and notes and, for a rural activity, the rural pages.
+            full_gain_statements(c);
+            GRV_IMP(c, 0);
+            ANOTE_ESP(c, 0);
+            rural_pages(c, true, true);
+            if (print_write_failed(r) || PAREIMP(r)) return false;
+        }
     }
     if (r.sel.QUECON == 1 && q != 9 && c.QLIN > 0) {
         r.file.eject();

@@ -301,5 +301,26 @@ TEST_F(RunTest, TheFullDeclarationPrintsEveryPageAndNamesNoneAsNotPrinted) {
         EXPECT_NE(bytes.find(part), std::string::npos) << part;
 }
 
+TEST_F(RunTest, EveryCopyOfTheFullDeclarationCarriesItsLaterPages) {
+    add_client("11144477735", "MARIA DA SILVA");
+    // A month of stock trades: the variable-income page follows the declaration's pages.
+    add(7, "11144477735", {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("1")},
+                           {"REC_MES03", Value(5000.0)}});
+    PrintSelection sel;
+    sel.QUEIMP = 1;
+    sel.QUEPAG = 1;  // everything
+    sel.QUECON = 3;
+    sel.NRO_VIAS = 2;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    op.answer("1");
+    SELECIONA(run);
+    const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
+    const std::string heading = "DEMONSTRATIVO DE APURACAO DE GANHOS EM RENDA VARIAVEL";
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(heading); at != std::string::npos; at = bytes.find(heading, at + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
 }  // namespace
 }  // namespace tarvo::reports::test

@@ -16,6 +16,7 @@
 #include "screens/banks.h"
 #include "screens/lookups.h"
 #include "screens/postal_code.h"
+#include "store/dbf.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
 #include "store/catalogue.h"
@@ -47,12 +48,7 @@ int asset_width(std::string_view name) {
 // A blank value of the field's type (texts blank-padded to their width).
 Value blank_of(std::string_view name) {
     const store::FieldDef* f = asset_field(name);
-    if (!f) return Value(std::string());
-    switch (f->type) {
-        case store::FieldType::Numeric: return Value(0.0);
-        case store::FieldType::Date: return Value(Date());
-        default: return Value(std::string(std::size_t(f->length), ' '));
-    }
+    return f ? store::decode_field(*f, std::string(std::size_t(f->length), ' ')) : Value(std::string());
 }
 
 // The form's variables: the asset's details, and the CPF and CNPJ of a credit typed apart.

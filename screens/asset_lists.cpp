@@ -284,11 +284,7 @@ ListKey reusable_descriptions(ListEditor& ed, const Fields& f) {
 
 // ---------------------------------------------------------------- the losses (list 13)
 
-double losses_total(Declaration& d) {
-    double total = 0;
-    if (d.list_open(14)) tax::for_each_record(d, 14, [&](store::Table& t) { total += t.get("PREJUIZO").number(); });
-    return ROUND(total, 2);
-}
+double losses_total(Declaration& d) { return tax::sum_columns<1>(d, 14, {"PREJUIZO"})[0]; }
 
 void losses_footer(ListEditor& ed) {
     if (ListColumn* c = find_column(ed.def.columns, "PREJUIZO")) {

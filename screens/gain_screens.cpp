@@ -141,6 +141,13 @@ public:
         };
         return field;
     }
+    // A flag that takes only "S" or "N", stored upper-case.
+    FormField yes_no(const std::string& name) {
+        return checked(name, "@!", [name](GainEditor& ed, const Value& v) {
+            const char answer = tax::flag(trim(v.text()));
+            return (answer == 'S' || answer == 'N') && ed.g.r.set(name, Value(std::string(1, answer)));
+        });
+    }
     // A field stored as typed, then the chain.
     FormField plain(const std::string& name, const std::string& picture = {}) {
         return checked(name, picture, [name](GainEditor& ed, const Value& v) {
@@ -190,12 +197,7 @@ public:
                                  return tax::VER_UNIC(ed.e_, ed.g, trim(v.text()));
                              })});
         if (kind != tax::GAIN_CURRENCY) {
-            FormField small = checked("PEQ_VALOR", "@!", [](GainEditor& ed, const Value& v) {
-                const char answer = tax::flag(trim(v.text()));
-                if (answer != 'S' && answer != 'N') return false;
-                ed.g.r.PEQ_VALOR = std::string(1, answer);
-                return true;
-            });
+            FormField small = yes_no("PEQ_VALOR");
             small.when = [self](FormRun&) { return self->g.r.VAL_ALI < tax::PEQUENO_VALOR + 0.01; };
             items.push_back({"P", small});
         }
@@ -368,13 +370,7 @@ public:
                                                    return ed.earlier_values(2, v.number());
                                                }),
                                                earlier("VAL_DIFE"))});
-        items.push_back({"F", with_when(checked("FOIDIFE", "@!", [](GainEditor& ed, const Value& v) {
-                                            const char answer = tax::flag(trim(v.text()));
-                                            if (answer != 'S' && answer != 'N') return false;
-                                            ed.g.r.FOIDIFE = std::string(1, answer);
-                                            return true;
-                                        }),
-                                        earlier("FOIDIFE"))});
+        items.push_back({"F", with_when(yes_no("FOIDIFE"), earlier("FOIDIFE"))});
         items.push_back({"GANHOAN", with_when(plain("GANHOAN", kMoney), earlier("GANHOAN"))});
         items.push_back({"VA", painted("VENDAANT", "", 1, [self](FormRun&) { return Value(self->g.r.VENDAANT); })});
         items.push_back({"DATA_PAR", painted("DATA_PAR", "@D", 0, [self](FormRun&) { return Value(self->g.r.DATA_PAR); })});

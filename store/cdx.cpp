@@ -37,37 +37,44 @@ constexpr std::size_t kMarkAt = 480;
 constexpr char kMark[] = "TARVOCDX";
 constexpr std::size_t kDirtyAt = 488;
 constexpr std::size_t kGenerationAt = 492;
-// The table's stamp: count (4), date (3), a zero, and a check of both (4), so that bytes
-// left there by an older engine or another program do not pass for a stamp.
-constexpr std::size_t kStampAt = 464;
-constexpr std::uint32_t kStampCheck = 0x53544D50u;
+// The table's stamp: size (8), time of last change (8), a check of both (4), four zeros,
+// so that bytes left there by another program do not pass for a stamp. Bytes 464-475 held
+// the stamp of earlier versions (the record count and the header's date): cleared, so that
+// such a file is rebuilt once.
+constexpr std::size_t kStampAt = 440;
+constexpr std::size_t kOldStampAt = 464;
+constexpr std::uint32_t kStampCheck = 0x4D54494Du;
 // Fixed places of a new file.
 constexpr std::uint32_t kDirectoryRoot = 1024;
 constexpr std::uint32_t kTagHeader = 1536;
 constexpr std::uint32_t kFirstPage = 2560;
 constexpr std::size_t kTagNameLength = 10;
 
+void put64(char* p, std::uint64_t v) {
+    put32(p, std::uint32_t(v));
+    put32(p + 4, std::uint32_t(v >> 32));
+}
+
+std::uint64_t le64(const char* p) { return std::uint64_t(le32(u(p))) | std::uint64_t(le32(u(p + 4))) << 32; }
+
 std::uint32_t stamp_check(const TableStamp& st) {
-    return st.count ^ (std::uint32_t(st.date[0]) << 16 | std::uint32_t(st.date[1]) << 8 | st.date[2]) ^ kStampCheck;
+    const auto t = std::uint64_t(st.mtime_ns);
+    return std::uint32_t(st.size) ^ std::uint32_t(st.size >> 32) ^ std::uint32_t(t) ^ std::uint32_t(t >> 32) ^ kStampCheck;
 }
 
 void put_stamp(char* head, const TableStamp& st) {
-    put32(head + kStampAt, st.count);
-    for (int i = 0; i < 3; ++i) head[kStampAt + 4 + std::size_t(i)] = char(st.date[std::size_t(i)]);
-    head[kStampAt + 7] = 0;
-    put32(head + kStampAt + 8, stamp_check(st));
+    put64(head + kStampAt, st.size);
+    put64(head + kStampAt + 8, std::uint64_t(st.mtime_ns));
+    put32(head + kStampAt + 16, stamp_check(st));
+    std::memset(head + kStampAt + 20, 0, 4);
+    std::memset(head + kOldStampAt, 0, 12);
 }
 
 // The stamp a header holds; false when it holds none.
 bool get_stamp(const char* head, TableStamp& st) {
-    st.count = le32(u(head + kStampAt));
-    for (int i = 0; i < 3; ++i) st.date[std::size_t(i)] = std::uint8_t(head[kStampAt + 4 + std::size_t(i)]);
-    return head[kStampAt + 7] == 0 && le32(u(head + kStampAt + 8)) == stamp_check(st);
-}
-
-std::string stamp_text(const TableStamp& st) {
-    return std::to_string(st.count) + " records, dated " + std::to_string(st.date[2]) + "/" + std::to_string(st.date[1]) +
-           "/" + std::to_string(1900 + st.date[0]);
+    st.size = le64(head + kStampAt);
+    st.mtime_ns = std::int64_t(le64(head + kStampAt + 8));
+    return le32(u(head + kStampAt + 16)) == stamp_check(st) && le32(u(head + kStampAt + 20)) == 0;
 }
 
 }  // namespace
@@ -131,8 +138,8 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     // index while its count or date and their stamps change.
     TableStamp built;
     if (!get_stamp(head.data(), built)) return stale("without the stamp of its table");
-    const TableStamp now = table_stamp();
-    if (built != now) return stale("built for " + stamp_text(built) + "; the table has " + stamp_text(now));
+    if (built != table_stamp(true)) return stale("the table was written after the index's last update");
+    x->table_stamp_ = table_stamp;
 
     // Find the tag in the directory (a small B-tree of tag names).
     const std::string tag = tag_name_for(path);
@@ -352,10 +359,22 @@ void CdxIndex::require_transaction() const {
     if (depth_ == 0) throw StoreError("index " + path() + " used outside a transaction");
 }
 
+bool CdxIndex::stamp_matches_table(const char* head) {
+    TableStamp st;
+    if (!get_stamp(head, st) || !table_stamp_) return false;
+    // A network file system may answer from its cache: asked afresh before concluding.
+    return st == table_stamp_(false) || st == table_stamp_(true);
+}
+
 void CdxIndex::refresh_from_disk() {
     char head[kPage];
     file_.read_exact(0, head, kPage);
     if (head[kDirtyAt] != 0) damaged(path(), "left half-updated by another program");
+    // The table written by a program that did not update this index since it was opened.
+    if (!stamp_matches_table(head)) {
+        drop_cache();
+        throw IndexMismatch("index " + path() + " does not describe its table (written by a program that did not update it)");
+    }
     const std::uint32_t v = be32(u(head + 8));
     if (v != version_ || cache_.empty()) {
         drop_cache();
@@ -395,7 +414,7 @@ void CdxIndex::end_read() {
 
 void CdxIndex::begin_write() {
     if (depth_ > 0) {
-        if (!writing_) throw StoreError("index " + path() + ": write inside a read");
+        if (!writing_ || stamp_only_) throw StoreError("index " + path() + ": write inside a read");
         ++depth_;
         return;
     }
@@ -421,11 +440,50 @@ void CdxIndex::begin_write() {
     }
 }
 
+void CdxIndex::begin_stamp() {
+    if (depth_ > 0 || !shared_) {
+        begin_write();
+        return;
+    }
+    ++depth_;
+    writing_ = true;
+    stamp_only_ = true;
+    try {
+        wait_lock(file_.fd(), LockKind::Write, lock_at::kIndex);
+        try {
+            refresh_from_disk();
+        } catch (...) {
+            unlock(file_.fd(), lock_at::kIndex);
+            throw;
+        }
+    } catch (...) {
+        depth_ = 0;
+        writing_ = stamp_only_ = false;
+        throw;
+    }
+}
+
 void CdxIndex::end_write(bool ok) {
     if (depth_ <= 0) return;
     if (!ok) broken_ = true;
     if (--depth_ > 0) return;
     writing_ = false;
+    if (stamp_only_) {
+        // Only the stamp changed: its bytes go; the pages others cached stay good. Left as it
+        // was after a failure, the stamp no longer matches the table: the index is rebuilt.
+        stamp_only_ = false;
+        bool written = false;
+        if (ok) {
+            try {
+                file_.write_at(kStampAt, head_.data() + kStampAt, 24);
+                written = true;
+            } catch (...) {
+            }
+        }
+        unlock(file_.fd(), lock_at::kIndex);
+        if (ok && !written) damaged(path(), "a change failed part-way");
+        return;
+    }
     if (!shared_) return;
     // Shared use: every change reaches the file before the lock is let go.
     bool written = false;
@@ -448,7 +506,7 @@ void CdxIndex::set_stamp(const TableStamp& stamp) {
 }
 
 void CdxIndex::clear() {
-    if (!writing_) throw StoreError("index " + path() + ": clear outside a write");
+    if (!writing_ || stamp_only_) throw StoreError("index " + path() + ": clear outside a write");
     drop_cache();
     Page& p = cache_[kFirstPage];
     p = Page();
@@ -485,6 +543,15 @@ void CdxIndex::mark_stale() {
 void CdxIndex::flush() {
     if (shared_ || !marked_on_disk_ || broken_ || depth_ > 0) return;
     write_changes();
+}
+
+void CdxIndex::restamp(const TableStamp& stamp) {
+    if (shared_ || broken_ || depth_ > 0) return;
+    TableStamp held;
+    if (get_stamp(head_.data(), held) && held == stamp) return;
+    put_stamp(head_.data(), stamp);
+    // With changes pending the header is written with them; otherwise the stamp goes now.
+    if (!marked_on_disk_) file_.write_at(kStampAt, head_.data() + kStampAt, 24);
 }
 
 void CdxIndex::write_header_page(bool dirty) {
@@ -771,6 +838,7 @@ std::string CdxIndex::full_key(std::string_view key) const {
 
 void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    if (stamp_only_) throw StoreError("index " + path() + ": entry changed in a stamp transaction");
     ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
@@ -787,6 +855,7 @@ void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
 
 void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    if (stamp_only_) throw StoreError("index " + path() + ": entry changed in a stamp transaction");
     ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);

@@ -84,6 +84,13 @@ std::uint64_t File::size() const {
     return std::uint64_t(st.st_size);
 }
 
+File::State File::state(bool from_server) const {
+    struct statx st;
+    const int flags = AT_EMPTY_PATH | (from_server ? AT_STATX_FORCE_SYNC : AT_STATX_SYNC_AS_STAT);
+    if (::statx(fd_, "", flags, STATX_SIZE | STATX_MTIME, &st) != 0) fail("cannot examine", path_);
+    return {std::uint64_t(st.stx_size), std::int64_t(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec};
+}
+
 void File::truncate(std::uint64_t size) {
     if (::ftruncate(fd_, off_t(size)) != 0) fail("cannot write", path_);
 }

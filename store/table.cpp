@@ -241,6 +241,7 @@ void Table::reset() {
     rec_dirty_ = false;
     keys_pending_ = false;
     date_touched_ = false;
+    stamp_due_ = false;
     deleted_ = 0;
     record_locks_.clear();
     file_locked_ = false;
@@ -339,6 +340,13 @@ void Table::close() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure) {
+        try {
+            stamp_indexes();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     for (Index& ix : indexes_) {
         try {
             // After a failed write the indexes may lack its keys: they stay marked.
@@ -358,6 +366,7 @@ void Table::end_appends() {
     if (mode_ == OpenMode::Exclusive && append_marked_ && appended_) {
         const char clear = 0;
         file_.write_at(kAppendMarkAt, &clear, 1);
+        stamp_due_ = true;
         raw_header_[kAppendMarkAt] = 0;
         append_marked_ = false;
         appended_ = false;
@@ -368,6 +377,7 @@ void Table::suspend() {
     if (!file_.is_open() || suspended_) return;
     commit();
     end_appends();
+    stamp_indexes();
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     unlock();
@@ -403,7 +413,7 @@ OpenStatus Table::resume(OpenMode mode) {
         return open(path, mode);
     }
     if (mode == OpenMode::Exclusive) remove_leftovers(file_.path());
-    const TableStamp now = stamp_on_disk();
+    const TableStamp now = stamp_on_disk(true);
     bool kept = true;
     for (Index& ix : indexes_) kept = kept && ix.cdx && ix.cdx->still_as_left(now);
     if (!kept) {
@@ -472,13 +482,13 @@ void Table::replace_records(std::string_view records) {
         deleted_ = deleted;
         append_marked_ = appended_ = false;
         date_touched_ = true;
+        stamp_due_ = true;
         std::string key;
         for (Index& ix : indexes_) {
             for (std::uint32_t r = 0; r < n; ++r) {
                 ix.expr.evaluate(records.data() + std::size_t(r) * len, key);
                 ix.cdx->insert(key, r + 1);
             }
-            ix.cdx->set_stamp(stamp_written());
         }
     } catch (...) {
         for (std::size_t k = 0; k < begun; ++k) {
@@ -685,6 +695,7 @@ void Table::store_deleted_hint(std::uint32_t count) {
     char b[8];
     encode_deleted(b, count);
     file_.write_at(kDeletedAt, b, 8);
+    if (mode_ == OpenMode::Exclusive) stamp_due_ = true;
     if (raw_header_.size() >= kHeaderFixed) std::memcpy(&raw_header_[kDeletedAt], b, 8);
     deleted_ = count;
 }
@@ -727,25 +738,30 @@ std::vector<Table::Index*> Table::indexes_by_identity() {
     return out;
 }
 
-void Table::write_record(bool appending) {
+void Table::write_record(bool appending, int attempt) {
     // The index files that change are marked "being modified" before the record is
     // written and cleared once their keys match it: a crash in between leaves them
     // marked, and they are rebuilt. In an exclusive session they stay marked until
     // closed, so a new record's keys wait for its first write with values.
-    const bool defer = appending && mode_ == OpenMode::Exclusive;
+    //
+    // Every write changes the table file's stamp (its size and time): in shared use each
+    // index takes the new stamp under its write lock, in the same transaction (its entries
+    // untouched when its key stays); in an exclusive session the indexes are stamped when
+    // the table is closed or set aside.
+    const bool shared = mode_ == OpenMode::Shared;
+    const bool defer = appending && !shared;
     const bool insert_only = appending || keys_pending_;
     struct Change {
         Index* ix;
         std::string old_key, new_key;
         bool change;
     };
-    // The first change of a session on a new day writes the header's date: every index
-    // then takes the table's new stamp with it.
+    // The first change of a session on a new day writes the header's date.
     std::string date;
     if (!appending && !date_touched_) {
         date = encode_header_date(today());
         char on_disk[3];
-        if (mode_ == OpenMode::Shared) file_.read_exact(1, on_disk, 3);
+        if (shared) file_.read_exact(1, on_disk, 3);
         else std::memcpy(on_disk, raw_header_.data() + 1, 3);
         if (std::memcmp(on_disk, date.data(), 3) == 0) {
             date.clear();
@@ -759,24 +775,42 @@ void Table::write_record(bool appending) {
             ix->expr.evaluate(rec_.data(), c.new_key);
             if (!insert_only) {
                 ix->expr.evaluate(disk_.data(), c.old_key);
-                if (c.old_key == c.new_key) {
-                    if (date.empty()) continue;
-                    c.change = false;  // its key stays; its stamp changes
-                }
+                if (c.old_key == c.new_key) c.change = false;  // its key stays
             }
         }
-        changes.push_back(std::move(c));
+        if (c.change || defer || shared) changes.push_back(std::move(c));
     }
     const bool was_deleted = !appending && disk_[0] == '*';
     const bool now_deleted = rec_[0] == '*';
     std::size_t begun = 0;
     try {
         for (Change& c : changes) {
-            c.ix->cdx->begin_write();
+            if (c.change || defer) c.ix->cdx->begin_write();
+            else c.ix->cdx->begin_stamp();
             ++begun;
         }
+    } catch (const std::exception& e) {
+        // Nothing written yet: the transactions begun end as they are.
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                changes[k].ix->cdx->end_write(true);
+            } catch (...) {
+            }
+        }
+        // An index that no longer describes the table (written by another program since):
+        // rebuilt when this user has the table alone, and the write made on the new one.
+        if (dynamic_cast<const IndexMismatch*>(&e) == nullptr || begun >= changes.size() || attempt > 0) throw;
+        Index& stale = *changes[begun].ix;
+        stale.cdx->mark_stale();
+        if (!rebuild_alone(stale))
+            throw IndexDamaged(std::string(e.what()) + "; it is rebuilt when the table is next opened alone");
+        write_record(appending, attempt + 1);
+        return;
+    }
+    try {
         const std::size_t len = header_.record_length;
         const std::uint64_t at = header_.header_length + std::uint64_t(recno_ - 1) * len;
+        if (!shared) stamp_due_ = true;
         if (appending) {
             // The header's append mark is set before the record and cleared with the new
             // count, so that a crash in between is known for an interrupted append (a
@@ -795,7 +829,6 @@ void Table::write_record(bool appending) {
             std::memcpy(head, raw_header_.data() + 1, sizeof head);
             std::memcpy(head, encode_header_date(today()).data(), 3);
             put32(head + 3, count_);
-            const bool shared = mode_ == OpenMode::Shared;
             if (shared) head[kAppendMarkAt - 1] = 0;
             file_.write_at(1, head, shared ? sizeof head : 7);
             std::memcpy(raw_header_.data() + 1, head, shared ? sizeof head : 7);
@@ -816,16 +849,14 @@ void Table::write_record(bool appending) {
             if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
             c.ix->cdx->insert(c.new_key, recno_);
         }
-        if (!changes.empty()) {
-            // An append just wrote the count and date it stamps; other changes stamp what is
-            // on disk (where other users may have appended).
-            const TableStamp stamp = appending ? stamp_written() : stamp_now();
+        if (shared && !changes.empty()) {
+            const TableStamp stamp = stamp_on_disk(true);
             for (Change& c : changes) c.ix->cdx->set_stamp(stamp);
         }
     } catch (...) {
-        for (std::size_t k = 0; k < begun; ++k) {
+        for (Change& c : changes) {
             try {
-                changes[k].ix->cdx->end_write(false);
+                c.ix->cdx->end_write(false);
             } catch (...) {
             }
         }
@@ -838,27 +869,18 @@ void Table::write_record(bool appending) {
     entry_key_recno_ = 0;
 }
 
-TableStamp Table::stamp_on_disk() const {
-    unsigned char b[7];
-    file_.read_exact(1, b, sizeof b);
-    TableStamp st;
-    st.date = {b[0], b[1], b[2]};
-    st.count = le32(b + 3);
-    return st;
+TableStamp Table::stamp_on_disk(bool from_server) const {
+    const File::State st = file_.state(from_server);
+    return TableStamp{st.size, st.mtime_ns};
 }
 
-TableStamp Table::stamp_now() const {
-    // Shared: as on disk, where other users append too (read under the index locks the
-    // caller holds); exclusive: as this handle wrote it.
-    return mode_ == OpenMode::Shared ? stamp_on_disk() : stamp_written();
-}
-
-TableStamp Table::stamp_written() const {
-    const auto* h = reinterpret_cast<const unsigned char*>(raw_header_.data());
-    TableStamp st;
-    st.date = {h[1], h[2], h[3]};
-    st.count = count_;
-    return st;
+void Table::stamp_indexes() {
+    // An exclusive session that wrote the table: its indexes take the table as it is left.
+    if (!stamp_due_ || mode_ != OpenMode::Exclusive || indexes_.empty()) return;
+    const TableStamp stamp = stamp_on_disk(true);
+    for (Index& ix : indexes_)
+        if (ix.cdx) ix.cdx->restamp(stamp);
+    stamp_due_ = false;
 }
 
 bool Table::append_blank() {
@@ -1245,7 +1267,7 @@ IndexStatus Table::attach_index(const std::string& cdx_path, std::string_view ke
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
     std::unique_ptr<CdxIndex> cdx;
     const std::string path = with_default_extension(cdx_path, ".CDX");
-    const IndexStatus st = CdxIndex::open(path, expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+    const IndexStatus st = CdxIndex::open(path, expr, layout_, header_.generation, [this](bool from_server) { return stamp_on_disk(from_server); },
                                           mode_ == OpenMode::Shared, cdx, why);
     if (st != IndexStatus::Ok) return st;
     indexes_.push_back(Index{cdx->path(), std::move(expr), std::move(cdx)});
@@ -1261,14 +1283,16 @@ void Table::build_index(Index& ix, bool durable) {
         batch.add(key, recno);
         deleted += rec[0] == '*';
     });
-    if (deleted != deleted_) store_deleted_hint(deleted);  // the scan has the exact count
+    // The scan has the exact count (kept by an exclusive user only: in shared use the write
+    // would make the table's other indexes stale).
+    if (deleted != deleted_ && mode_ == OpenMode::Exclusive) store_deleted_hint(deleted);
     if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
     remove_leftovers(ix.path);
-    CdxIndex::build(ix.path, ix.expr, header_.generation, stamp_now(), batch, durable);
+    CdxIndex::build(ix.path, ix.expr, header_.generation, stamp_on_disk(true), batch, durable);
     crash_point("index:built");
     std::string why;
-    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this](bool from_server) { return stamp_on_disk(from_server); },
                        mode_ == OpenMode::Shared, ix.cdx, &why) != IndexStatus::Ok)
         throw StoreError("index " + ix.path + " just built cannot be read: " + why);
 }
@@ -1314,6 +1338,7 @@ void Table::detach_indexes() {
     require_open();
     commit();
     entry_key_recno_ = 0;
+    stamp_indexes();
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     indexes_.clear();

@@ -235,10 +235,8 @@ private:
     auto through_index(bool restartable, Fn&& fn) -> decltype(fn());
     bool rebuild_alone(Index& index);
     void require_room_for_append();
-    TableStamp stamp_on_disk() const;
-    TableStamp stamp_now() const;
-    TableStamp stamp_written() const;
-    void stamp_indexes(const std::vector<Index*>& changed);
+    TableStamp stamp_on_disk(bool from_server) const;
+    void stamp_indexes();
     void position_eof();
     bool visible() const;
     void go_end(int direction);
@@ -246,7 +244,7 @@ private:
     std::uint32_t next_undeleted(std::uint32_t from, int direction);
     bool settle_visible_natural(std::uint32_t from, int direction);
     bool step_index(int direction);
-    void write_record(bool appending);
+    void write_record(bool appending, int attempt = 0);
     void require_exclusive(const char* what) const;
     void require_open() const;
     void require_writable() const;
@@ -288,6 +286,7 @@ private:
     bool rec_dirty_ = false;
     bool keys_pending_ = false;  // exclusive: the appended current record has no index keys yet
     bool date_touched_ = false;
+    bool stamp_due_ = false;  // exclusive: the table was written since its indexes were stamped
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;

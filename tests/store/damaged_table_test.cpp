@@ -4,6 +4,7 @@
 // while it proves it describes its table, and an index entry is never followed to a record
 // that does not give its key.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -25,6 +26,17 @@ void poke(const std::string& path, std::uint64_t at, const std::string& bytes) {
     ASSERT_LE(at + bytes.size(), b.size());
     b.replace(at, bytes.size(), bytes);
     write_text(path, b);
+}
+
+// The same, as a write the table's stamp cannot tell from the last one: the file keeps its
+// size and its time of last change (another program writing within the time resolution of
+// the file system). Only the check of each record against its entry can catch it.
+void poke_unseen(const std::string& path, std::uint64_t at, const std::string& bytes) {
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    poke(path, at, bytes);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 void put_le(std::string& b, std::size_t at, std::uint32_t v, int n) {
@@ -106,7 +118,7 @@ TEST_F(DamagedTest, AKeyChangedWithoutItsIndexIsNeverFollowedAndTheIndexIsRebuil
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = make_assets(c.name);
-        poke(Table::table_path(path), field_offset(path, 2, "ITEM"), c.item);
+        poke_unseen(Table::table_path(path), field_offset(path, 2, "ITEM"), c.item);
 
         Table t;
         ASSERT_EQ(t.open(path, c.mode), OpenStatus::Ok);
@@ -129,7 +141,7 @@ TEST_F(DamagedTest, AKeyChangedWithoutItsIndexIsNeverFollowedAndTheIndexIsRebuil
 
 TEST_F(DamagedTest, AnIndexThatCannotBeRebuiltNowIsMarkedStaleForEveryUserAndNamed) {
     const std::string path = make_assets("IMP0421");
-    poke(Table::table_path(path), field_offset(path, 2, "ITEM"), "   0");
+    poke_unseen(Table::table_path(path), field_offset(path, 2, "ITEM"), "   0");
     Table other;  // another terminal has the table open: no rebuild now
     ASSERT_EQ(other.open(path, OpenMode::Shared), OpenStatus::Ok);
     ASSERT_EQ(other.attach_index(path, kKey), IndexStatus::Ok);
@@ -344,6 +356,18 @@ TEST_F(DamagedTest, AnIndexMustProveItDescribesTheTableAsItIsNow) {
              write_text(cdx, old);
          },
          IndexStatus::Stale},
+        // A record moved to another client the same day, in place (no append: the header's
+        // count and date stay), by a program that did not open the index.
+        {"MOVED",
+         [&](const std::string& p) {
+             without_index(p, [](Table& t) {
+                 t.go_to(2);
+                 ASSERT_TRUE(t.lock_record());
+                 t.put("CPF", Value(cpf(2)));
+                 t.unlock();
+             });
+         },
+         IndexStatus::Stale},
         // A record changed the next day by a program that did not open the index.
         {"NEXTDAY",
          [&](const std::string& p) {
@@ -384,6 +408,34 @@ TEST_F(DamagedTest, AnIndexMustProveItDescribesTheTableAsItIsNow) {
     set_clock(nullptr);
 }
 
+TEST_F(DamagedTest, AWriteByAnotherProgramWhileTheIndexIsOpenIsSeenAtItsNextUse) {
+    // Client 1's second item moved to client 2 in place by another program while this
+    // user has the table open with its index: a seek of client 2 must find it, though its
+    // entry still sits among client 1's.
+    for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        SCOPED_TRACE(mode == OpenMode::Shared ? "shared" : "exclusive, set aside between uses");
+        const std::string path = make_assets(mode == OpenMode::Shared ? "OPENSH" : "OPENEX");
+        Table t;
+        ASSERT_EQ(t.open(path, mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        ASSERT_TRUE(t.seek(Value(cpf(2))));
+        if (mode == OpenMode::Exclusive) t.suspend();  // a batch between two clients
+        poke(Table::table_path(path), field_offset(path, 2, "CPF"), cpf(2));
+        if (mode == OpenMode::Exclusive) {
+            ASSERT_EQ(t.resume(mode), OpenStatus::Ok);
+            EXPECT_EQ(t.index_count(), 0u);  // the index no longer trusted: not taken up again
+            ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Stale);
+            t.create_index(path, kKey);
+            t.set_order(1);
+        }
+        std::vector<std::uint32_t> client;
+        for (t.seek(Value(cpf(2))); !t.eof() && t.get("CPF").text() == cpf(2); t.skip()) client.push_back(t.recno());
+        EXPECT_EQ(client, (std::vector<std::uint32_t>{4, 2, 5, 6})) << "item 2 of client 2 sorts after item 1";
+        t.close();
+    }
+}
+
 TEST_F(DamagedTest, AnIndexOfTheOldStrWidthIsRebuiltNeverMisread) {
     // An index an earlier version built for str(VALOR) of an N(10,2) field: 10 characters
     // without decimals; the same length now, with them. Files of that version carry no
@@ -405,7 +457,7 @@ TEST_F(DamagedTest, AnIndexOfTheOldStrWidthIsRebuiltNeverMisread) {
     std::memcpy(&b[1536 + 512], text.data(), text.size());
     put_le(b, 1536 + 504, std::uint32_t(text.size() + 1), 2);
     put_le(b, 1536 + 510, std::uint32_t(text.size() + 1), 2);
-    std::memset(&b[464], 0, 16);
+    std::memset(&b[440], 0, 40);
     write_text(path + ".CDX", b);
     ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
     EXPECT_EQ(t.attach_index(path, "str(VALOR)"), IndexStatus::Stale);

@@ -830,6 +830,12 @@ std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
     return pieces;
 }
 
+std::string_view CdxIndex::whole_key(const std::string& key) {
+    if (key.size() == key_length_) return key;
+    padded_ = full_key(key);
+    return padded_;
+}
+
 std::string CdxIndex::full_key(std::string_view key) const {
     std::string k(key.substr(0, key_length_));
     k.resize(key_length_, fill_);
@@ -922,11 +928,20 @@ void CdxIndex::collapse_root() {
 
 // ---------------------------------------------------------------- navigation
 
-bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+void CdxIndex::out_of_order(const Page& p, std::size_t i) const {
+    throw IndexMismatch("index " + path() + " is damaged (its entries are out of order at record " +
+                        std::to_string(p.recnos[i]) + ")");
+}
+
+bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* after) {
     for (int guard = 0; guard < 1 << 20; ++guard) {
         Page& p = page(leaf);
         if (!p.leaf) damaged(path(), "sibling is not a leaf");
         if (pos < p.n()) {
+            // Entries rise strictly: equal keys in rising record numbers, each record once.
+            if (after && compare(p.keys.data() + pos * key_length_, p.recnos[pos], whole_key(after->key).data(),
+                                 after->recno, key_length_) <= 0)
+                out_of_order(p, pos);
             entry_of(p, pos, out);
             place_ = {leaf, pos, changes_};
             return true;
@@ -938,12 +953,15 @@ bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out
     damaged(path(), "sibling chain");
 }
 
-bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* before) {
     // `pos` is one past the wanted entry.
     for (int guard = 0; guard < 1 << 20; ++guard) {
         Page& p = page(leaf);
         if (!p.leaf) damaged(path(), "sibling is not a leaf");
         if (pos > 0 && pos <= p.n()) {
+            if (before && compare(p.keys.data() + (pos - 1) * key_length_, p.recnos[pos - 1],
+                                  whole_key(before->key).data(), before->recno, key_length_) >= 0)
+                out_of_order(p, pos - 1);
             entry_of(p, pos - 1, out);
             place_ = {leaf, pos - 1, changes_};
             return true;
@@ -976,6 +994,11 @@ bool CdxIndex::lower_bound(std::string_view key_in, IndexEntry& out) {
     std::string key(key_in.substr(0, key_length_));
     key.resize(key_length_, '\0');  // the smallest key with this prefix
     std::vector<Step> steps = descend(key, 0);
+    // The entry before the answer sorts before the key: otherwise a damaged page led the
+    // descent past entries of the key.
+    IndexEntry before;
+    const IndexEntry bound{key, 0};
+    (void)leaf_backward(steps.back().page, steps.back().index, before, &bound);
     return leaf_forward(steps.back().page, steps.back().index, out);
 }
 
@@ -993,21 +1016,21 @@ bool CdxIndex::at_place(const IndexEntry& e) const {
 bool CdxIndex::next(const IndexEntry& after, IndexEntry& out) {
     require_transaction();
     // A walk keeps its place in the leaf: the following entry without a descent.
-    if (at_place(after)) return leaf_forward(place_.leaf, place_.pos + 1, out);
+    if (at_place(after)) return leaf_forward(place_.leaf, place_.pos + 1, out, &after);
     std::vector<Step> steps = descend(after.key, after.recno);
     std::size_t pos = steps.back().index;
     Page& p = page(steps.back().page);
     if (pos < p.n() && p.recnos[pos] == after.recno &&
         std::memcmp(p.keys.data() + pos * key_length_, after.key.data(), key_length_) == 0)
         ++pos;
-    return leaf_forward(steps.back().page, pos, out);
+    return leaf_forward(steps.back().page, pos, out, &after);
 }
 
 bool CdxIndex::prev(const IndexEntry& before, IndexEntry& out) {
     require_transaction();
-    if (at_place(before)) return leaf_backward(place_.leaf, place_.pos, out);
+    if (at_place(before)) return leaf_backward(place_.leaf, place_.pos, out, &before);
     std::vector<Step> steps = descend(before.key, before.recno);
-    return leaf_backward(steps.back().page, steps.back().index, out);
+    return leaf_backward(steps.back().page, steps.back().index, out, &before);
 }
 
 std::vector<IndexEntry> CdxIndex::entries() {

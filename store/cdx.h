@@ -172,9 +172,14 @@ private:
     void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
     bool edge(bool front, IndexEntry& out);
     std::string full_key(std::string_view key) const;  // cut or padded to the key length
+    std::string_view whole_key(const std::string& key);  // the same, without a copy when it has it
+    std::string padded_;
     bool at_place(const IndexEntry& e) const;
-    bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
-    bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
+    // The entry at `pos` of a leaf (or the next/previous leaf); with `after`/`before` it must
+    // come strictly after/before that entry, or the index is damaged (IndexMismatch).
+    bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* after = nullptr);
+    bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* before = nullptr);
+    [[noreturn]] void out_of_order(const Page& p, std::size_t i) const;
     void require_transaction() const;
     void verify_node(std::uint32_t offset, int depth, int& leaf_depth, const std::string* low_key,
                      std::uint32_t low_rec, std::string& max_key, std::uint32_t& max_rec);

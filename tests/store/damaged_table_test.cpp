@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "store/cdx_page.h"
 #include "store/error.h"
 #include "store/table.h"
 #include "tests/store/store_fixture.h"
@@ -204,6 +205,102 @@ TEST_F(DamagedTest, ADamagedPageIsRebuiltWhereItIsMet) {
         ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
         ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
         EXPECT_EQ(t.index_entries(1), keys_of_records(t, 1));
+    }
+}
+
+// The tree page at `offset` of an index file, decoded, changed by `change` and written back
+// as a damaged byte would leave it (the table itself untouched).
+void damage_page(const std::string& cdx, std::uint32_t offset, std::size_t key_length,
+                 const std::function<void(cdx_page::PageImage&)>& change) {
+    std::string b = read_bytes(cdx);
+    cdx_page::PageImage p;
+    cdx_page::decode_page(b.data() + offset, key_length, ' ', cdx, p);
+    change(p);
+    const std::string page = p.leaf ? cdx_page::encode_leaf(p.keys, p.recnos, p.left, p.right, true, key_length, ' ')
+                                    : cdx_page::encode_interior(p.keys, p.recnos, p.children, p.left, p.right, true,
+                                                                key_length);
+    b.replace(offset, page.size(), page);
+    write_text(cdx, b);
+}
+
+std::uint32_t root_of(const std::string& cdx) { return get_le(read_bytes(cdx), 1536 + 0, 4); }
+
+TEST_F(DamagedTest, AnEntryLeadingToAnotherRecordOfTheSameKeyIsCaught) {
+    // An index on the CPF alone: client 1's records 1-3 share one key. A damaged entry
+    // gives record 2's place to record 1 (counted twice, 2 never read) or to record 3.
+    struct Case {
+        const char* name;
+        std::uint32_t wrong;  // what the entry of record 2 says
+        OpenMode mode;
+        bool backwards;
+    };
+    const Case cases[] = {{"TWICEX", 1, OpenMode::Exclusive, false}, {"TWICES", 1, OpenMode::Shared, false},
+                          {"NEXTX", 3, OpenMode::Exclusive, false},  {"BACKS", 1, OpenMode::Shared, true},
+                          {"BACKX", 3, OpenMode::Exclusive, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_assets(c.name);
+        {
+            Table t;
+            ASSERT_EQ(t.open(path, OpenMode::Exclusive), OpenStatus::Ok);
+            t.create_index(path, "CPF");
+        }
+        damage_page(path + ".CDX", root_of(path + ".CDX"), 11, [&](cdx_page::PageImage& p) {
+            ASSERT_EQ(p.recnos, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+            p.recnos[1] = c.wrong;
+        });
+        Table t;
+        ASSERT_EQ(t.open(path, c.mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, "CPF"), IndexStatus::Ok);
+        t.set_order(1);
+        std::vector<std::uint32_t> seen;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            seen.clear();
+            try {
+                if (c.backwards) {
+                    for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) seen.push_back(t.recno());
+                } else {
+                    for (t.seek(Value(cpf(1))); !t.eof() && t.get("CPF").text() == cpf(1); t.skip()) seen.push_back(t.recno());
+                }
+                break;
+            } catch (const IndexRebuilt&) {
+            }
+        }
+        const std::vector<std::uint32_t> want =
+            c.backwards ? std::vector<std::uint32_t>{6, 5, 4, 3, 2, 1} : std::vector<std::uint32_t>{1, 2, 3};
+        EXPECT_EQ(seen, want);
+        t.close();
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, "CPF"), IndexStatus::Ok);
+        EXPECT_EQ(t.index_entries(1), keys_of_records(t, 1));  // rebuilt on disk
+    }
+}
+
+TEST_F(DamagedTest, ASeekLedPastItsKeyByADamagedPageIsCaught) {
+    // Many records: the root is an interior page. Its first separator (the last key under
+    // its first child) damaged to a key smaller than any sends a seek of the first key to the
+    // second child, past the key's entries.
+    const std::string path = make_assets("SEPARATE", 9, 300);
+    const std::string cdx = path + ".CDX";
+    std::string sought;
+    {
+        Table t;
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        sought = t.index_entries(1).front().key;
+    }
+    damage_page(cdx, root_of(cdx), 15, [&](cdx_page::PageImage& p) {
+        ASSERT_FALSE(p.leaf);
+        ASSERT_GE(p.n(), 2u);
+        std::memset(&p.keys[0], '0', 15);
+    });
+    for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
+        Table t;
+        ASSERT_EQ(t.open(path, mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        ASSERT_TRUE(t.seek(Value(sought))) << sought;
+        EXPECT_EQ(t.key(), sought);
     }
 }
 

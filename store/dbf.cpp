@@ -151,6 +151,43 @@ std::string encode_header(const DbfHeader& header, const DbfLayout& layout) {
     return out;
 }
 
+namespace {
+
+// The layout of a header's field descriptors (32 bytes each). Tables are opened again and
+// again with the same fields: a field list once read is kept, by its bytes.
+DbfLayout parse_fields(const std::string& descriptors) {
+    static std::mutex kept_mutex;
+    static std::unordered_map<std::string, DbfLayout> kept;
+    {
+        std::lock_guard<std::mutex> guard(kept_mutex);
+        if (auto it = kept.find(descriptors); it != kept.end()) return it->second;
+    }
+    std::vector<FieldDef> fields;
+    for (std::size_t at = 0; at + 32 <= descriptors.size(); at += 32) {
+        const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
+        FieldDef f;
+        std::size_t len = 0;
+        while (len < 11 && d[len] != 0) ++len;
+        f.name = trim_right(std::string_view(reinterpret_cast<const char*>(d), len));
+        f.type = FieldType(char(d[11]));
+        if (f.type == FieldType(char('F'))) f.type = FieldType::Numeric;
+        f.length = d[16];
+        f.decimals = d[17];
+        if (f.type == FieldType::Character) {
+            f.length += 256 * d[17];
+            f.decimals = 0;
+        }
+        fields.push_back(std::move(f));
+    }
+    DbfLayout layout(std::move(fields), false);
+    std::lock_guard<std::mutex> guard(kept_mutex);
+    if (kept.size() > 1000) kept.clear();
+    kept.emplace(descriptors, layout);
+    return layout;
+}
+
+}  // namespace
+
 DbfFileHeader read_header(const File& file) {
     unsigned char fixed[kHeaderFixed];
     if (file.read_at(0, fixed, kHeaderFixed) != kHeaderFixed)
@@ -178,7 +215,28 @@ DbfFileHeader read_header(const File& file) {
             if (bytes[at] == '\r') return true;
         return false;
     };
+    DbfFileHeader out{h, DbfLayout()};
     if (!has_end_mark(rest)) {
+        // The end mark of the field list damaged: the header's length says where the list
+        // ends (after it none, one or two zeros, or Visual FoxPro's 263 bytes), when the
+        // fields up to there make records of the header's length.
+        for (const std::size_t tail : {0, 1, 2, 263}) {
+            if (rest.size() < 32 + 1 + tail) continue;
+            const std::size_t p = rest.size() - 1 - tail;
+            if (p % 32 != 0) continue;
+            if (tail == 263 ? !(h.version == 0x30 || h.version == 0x31 || h.version == 0x32)
+                            : rest.find_first_not_of('\0', p + 1) != std::string::npos)
+                continue;
+            try {
+                out.layout = parse_fields(rest.substr(0, p));
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (out.layout.record_length() != h.record_length) continue;
+            out.fields_end = std::uint32_t(kHeaderFixed + p);
+            out.end_from_length = true;
+            return out;
+        }
         // The field list goes on past the header's length (a damaged length): read on to
         // its end mark, so that the fields are known all the same.
         std::string more(32 * 2048 + 1, '\0');
@@ -187,46 +245,13 @@ DbfFileHeader read_header(const File& file) {
     }
     std::size_t p = 0;
     while (p + 32 <= rest.size() && rest[p] != '\r') p += 32;
-    DbfFileHeader out{h, DbfLayout()};
     out.fields_end = std::uint32_t(kHeaderFixed + p);
     out.terminated = p < rest.size() && rest[p] == '\r';
-    // Tables are opened again and again with the same fields: a field list once read is
-    // kept, by its bytes.
-    static std::mutex kept_mutex;
-    static std::unordered_map<std::string, DbfLayout> kept;
-    const std::string descriptors = rest.substr(0, p);
-    {
-        std::lock_guard<std::mutex> guard(kept_mutex);
-        if (auto it = kept.find(descriptors); it != kept.end()) {
-            out.layout = it->second;
-            return out;
-        }
-    }
-    std::vector<FieldDef> fields;
-    for (std::size_t at = 0; at < p; at += 32) {
-        const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + at);
-        FieldDef f;
-        std::size_t len = 0;
-        while (len < 11 && d[len] != 0) ++len;
-        f.name = trim_right(std::string_view(reinterpret_cast<const char*>(d), len));
-        f.type = FieldType(char(d[11]));
-        if (f.type == FieldType(char('F'))) f.type = FieldType::Numeric;
-        f.length = d[16];
-        f.decimals = d[17];
-        if (f.type == FieldType::Character) {
-            f.length += 256 * d[17];
-            f.decimals = 0;
-        }
-        fields.push_back(std::move(f));
-    }
     try {
-        out.layout = DbfLayout(std::move(fields), false);
+        out.layout = parse_fields(rest.substr(0, p));
     } catch (const StoreError& e) {
         throw StoreError("table " + file.path() + ": " + e.what());
     }
-    std::lock_guard<std::mutex> guard(kept_mutex);
-    if (kept.size() > 1000) kept.clear();
-    kept.emplace(descriptors, out.layout);
     return out;
 }
 
@@ -252,6 +277,7 @@ std::string records_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ?
 std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked) {
     const DbfHeader& hd = h.header;
     const std::uint32_t length = h.layout.record_length();
+    if (h.end_from_length) return "the byte that ends the field list is damaged";
     if (!h.terminated) return "the header ends inside its field list";
     if (hd.record_length != length)
         return "the header gives records of " + std::to_string(hd.record_length) + " bytes, its fields " +
@@ -287,7 +313,8 @@ RecordArea find_records(const File& file, const DbfFileHeader& h) {
     RecordArea a;
     // Record 1 right after the field list unless the header's own length is plausible.
     a.start = h.fields_end + 1;
-    if (h.terminated && hd.header_length > h.fields_end && hd.header_length <= size && plausible_header_tail(file, h))
+    if ((h.terminated || h.end_from_length) && hd.header_length > h.fields_end && hd.header_length <= size &&
+        plausible_header_tail(file, h))
         a.start = hd.header_length;
     if (a.start > size) a.start = size;
     const std::uint64_t data = size - a.start;

@@ -128,7 +128,7 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
             say("table " + found + " is sound");
             return RepairStatus::Sound;
         }
-        if (!h.terminated) {
+        if (!h.terminated && !h.end_from_length) {
             say("table " + found + " is damaged beyond repair (" + damage + ")");
             return RepairStatus::Failed;
         }

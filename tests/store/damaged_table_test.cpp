@@ -321,6 +321,10 @@ TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheR
         {"RECLEN", [](std::string& f, std::uint32_t, std::uint32_t l) { put_le(f, 10, l + 1, 2); }, 6, false},
         {"HEADPLUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h + 1, 2); }, 6, false},
         {"HEADMINUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h - 32, 2); }, 6, false},
+        // The byte that ends the field list (0x0D) overwritten; the header and record lengths
+        // are as they should be.
+        {"ENDMARK", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = 'X'; }, 6, false},
+        {"ENDZERO", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = '\0'; }, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,6 +152,23 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         while (generation == h.header.generation);
         put32(&head[16], generation);
 
+        // The bytes of a record cut short go beside the table before anything else: the
+        // table keeps it marked deleted, and the next pack removes it for good.
+        std::string cut_file;
+        if (area.cut) {
+            std::string bytes(area.cut, '\0');
+            f.read_exact(area.start + std::uint64_t(area.whole) * area.stride, bytes.data(), bytes.size());
+            if (bytes.size() > 1 && bytes.back() == kEndOfFile) bytes.pop_back();
+            cut_file = cut_records_path(found);
+            std::string kept;
+            if (const std::string old = find_file(cut_file); !old.empty()) {
+                File prior = File::open(old, false);
+                kept.resize(std::size_t(prior.size()));
+                prior.read_exact(0, kept.data(), kept.size());
+                cut_file = old;
+            }
+            (void)write_file_atomically(cut_file, kept + bytes, true, true, "repair");
+        }
         {
             FileReplacement rep(found, true, "repair");
             File& t = rep.file();
@@ -188,12 +205,17 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         }
         say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
             (area.whole == 1 ? " record" : " records") +
-            (area.cut ? " and, marked deleted, the record cut short after them" : ""));
+            (area.cut ? " and, marked deleted, the record cut short after them; its bytes are kept in " + name_of(cut_file)
+                      : ""));
         return RepairStatus::Repaired;
     } catch (const StoreError& e) {
         say(e.what());
         return RepairStatus::Failed;
     }
+}
+
+std::string Table::cut_records_path(const std::string& path) {
+    return join_path(folder_of(path), UPPER(base_name(path)) + "_INCOMPLETOS.DAT");
 }
 
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {

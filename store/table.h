@@ -86,10 +86,13 @@ public:
 
     // Rewrites a damaged table so that its header agrees with its file, keeping every
     // record found in the file (a last record cut short is kept blank-padded and marked
-    // deleted); the count, the header and record lengths come from what is there, and
-    // the index files become stale. Needs the table alone: Busy while anyone has it open.
-    // Sound: nothing to repair. `report` says what was found and done.
+    // deleted, and its bytes as found are added to the file cut_records_path() first, so
+    // that a pack loses nothing); the count, the header and record lengths come from what
+    // is there, and the index files become stale. Needs the table alone: Busy while anyone
+    // has it open. Sound: nothing to repair. `report` says what was found and done.
     [[nodiscard]] static RepairStatus repair(const std::string& path, std::string* report = nullptr);
+    // Beside the table: "IMP0221_INCOMPLETOS.DAT" for IMP0221.DBF.
+    static std::string cut_records_path(const std::string& path);
 
     [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }

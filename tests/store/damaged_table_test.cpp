@@ -345,6 +345,14 @@ TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheR
         std::string report;
         ASSERT_EQ(Table::repair(path, &report), RepairStatus::Repaired) << report;
         EXPECT_NE(report.find("kept " + std::to_string(c.cut ? c.kept - 1 : c.kept)), std::string::npos) << report;
+        // The bytes of a record cut short, as found, beside the table.
+        const std::string cut_file = Table::cut_records_path(file);
+        EXPECT_EQ(std::filesystem::exists(cut_file), c.cut);
+        if (c.cut) {
+            const std::uint32_t h = get_le(bytes, 8, 2), l = get_le(bytes, 10, 2);
+            EXPECT_EQ(read_bytes(cut_file), bytes.substr(h + 5 * l));
+            EXPECT_NE(report.find(UPPER(c.name) + "_INCOMPLETOS.DAT"), std::string::npos) << report;
+        }
         EXPECT_EQ(Table::repair(path, &report), RepairStatus::Sound) << report;
 
         Table t;

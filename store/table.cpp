@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/clock.h"
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/crash_point.h"
@@ -33,6 +34,9 @@ void encode_deleted(char* p, std::uint32_t n) {
     put32(p + 4, n ^ kDeletedCheck);
 }
 
+// What becomes of an index that no longer describes its table while others use the table.
+std::string rebuilt_later() { return cp("; será refeito quando a tabela for aberta sem outros usuários"); }
+
 // Holds the read (or write) transactions of index files for a scope.
 class ReadScope {
 public:
@@ -56,7 +60,7 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
     const std::string target = with_upper_name(table_path(path));
     if (!find_file(target).empty()) return CreateStatus::Exists;
     if (const std::string what = not_a_file(target); !what.empty())
-        throw StoreError("table " + target + " is " + what + ", not a table file");
+        throw StoreError(cp("a tabela ") + target + cp(" é ") + what + cp(", não um arquivo de tabela"));
     DbfHeader h;
     h.version = layout.has_memo() ? 0x83 : 0x03;
     h.last_update = today();
@@ -111,13 +115,14 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
     const std::string found = find_file(table_path(path));
     if (found.empty()) {
         const std::string what = not_a_file(table_path(path));
-        say("table " + table_path(path) + (what.empty() ? " does not exist" : " is " + what + ", not a table file"));
+        say(cp("a tabela ") + table_path(path) +
+            (what.empty() ? cp(" não existe") : cp(" é ") + what + cp(", não um arquivo de tabela")));
         return RepairStatus::Missing;
     }
     try {
         File f = File::open(found);
         if (!try_lock(f.fd(), LockKind::Write, lock_at::kOpenMode) || !f.is_file_at(found)) {
-            say("table " + found + " is in use");
+            say(cp("a tabela ") + found + cp(" está em uso"));
             return RepairStatus::Busy;
         }
         const DbfFileHeader h = read_header(f);
@@ -125,11 +130,11 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         f.read_exact(kAppendMarkAt, &mark, 1);
         const std::string damage = header_damage(f, h, mark != 0);
         if (damage.empty()) {
-            say("table " + found + " is sound");
+            say(cp("a tabela ") + found + cp(" não tem dano"));
             return RepairStatus::Sound;
         }
         if (!h.terminated && !h.end_from_length) {
-            say("table " + found + " is damaged beyond repair (" + damage + ")");
+            say(cp("a tabela ") + found + cp(" está danificada demais para ser reparada (") + damage + ")");
             return RepairStatus::Failed;
         }
         const RecordArea area = find_records(f, h);
@@ -203,9 +208,10 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
             if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + rep.temp_path());
             rep.commit();
         }
-        say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
-            (area.whole == 1 ? " record" : " records") +
-            (area.cut ? " and, marked deleted, the record cut short after them; its bytes are kept in " + name_of(cut_file)
+        say(cp("a tabela ") + found + cp(" estava danificada (") + damage + cp("); ") +
+            (area.whole == 1 ? cp("foi mantido 1 registro") : cp("foram mantidos ") + std::to_string(area.whole) + " registros") +
+            (area.cut ? cp(" e, marcado como excluído, o registro incompleto depois deles, cujos bytes foram guardados em ") +
+                            name_of(cut_file)
                       : ""));
         return RepairStatus::Repaired;
     } catch (const StoreError& e) {
@@ -276,15 +282,16 @@ void Table::reset() {
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
     close();
     error_.clear();
+    damage_.clear();
     const std::string wanted = table_path(path);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::string found = find_file(wanted);
         if (found.empty()) {
             if (const std::string what = not_a_file(wanted); !what.empty()) {
-                error_ = "table " + wanted + " is " + what + ", not a table file";
+                error_ = cp("a tabela ") + wanted + cp(" é ") + what + cp(", não um arquivo de tabela");
                 return OpenStatus::Failed;
             }
-            error_ = "table " + wanted + " does not exist";
+            error_ = cp("a tabela ") + wanted + cp(" não existe");
             return OpenStatus::Missing;
         }
         File f;
@@ -295,7 +302,7 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
             return OpenStatus::Failed;
         }
         if (!try_lock(f.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
-            error_ = "table " + found + " is in use";
+            error_ = cp("a tabela ") + found + cp(" está em uso");
             return OpenStatus::Busy;
         }
         // The file may have been replaced (a pack elsewhere) between opening and locking.
@@ -304,7 +311,7 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         break;
     }
     if (!file_.is_open()) {
-        error_ = "table " + wanted + " is being replaced";
+        error_ = cp("a tabela ") + wanted + cp(" está sendo substituída");
         return OpenStatus::Busy;
     }
     mode_ = mode;
@@ -414,7 +421,7 @@ void Table::suspend() {
 OpenStatus Table::resume(OpenMode mode) {
     if (!suspended_) throw StoreError("table " + alias_ + " is not suspended");
     if (!try_lock(file_.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
-        error_ = "table " + file_.path() + " is in use";
+        error_ = cp("a tabela ") + file_.path() + cp(" está em uso");
         return OpenStatus::Busy;
     }
     suspended_ = false;
@@ -468,7 +475,8 @@ OpenStatus Table::read_header_now() {
         return OpenStatus::Failed;
     }
     if (damage.empty()) return OpenStatus::Ok;
-    error_ = "table " + file_.path() + " is damaged: " + damage;
+    damage_ = damage;
+    error_ = cp("a tabela ") + file_.path() + cp(" está danificada: ") + damage;
     return OpenStatus::Damaged;
 }
 
@@ -589,8 +597,8 @@ void Table::load(std::uint32_t recno) {
     ++reads_;
     if (file_.read_at(at, rec_.data(), len) != len) {
         position_eof();
-        throw StoreError("table " + file_.path() + " is damaged: record " + std::to_string(recno) +
-                         " is cut short");
+        throw StoreError(cp("a tabela ") + file_.path() + cp(" está danificada: o registro ") + std::to_string(recno) +
+                         cp(" está incompleto"));
     }
     disk_ = rec_;
     recno_ = recno;
@@ -625,7 +633,7 @@ Value Table::field_value(const DbfLayout& layout, std::size_t i, const char* rec
     if (f.type == FieldType::Memo) {
         const double block = VAL(raw);
         if (block <= 0) return Value(std::string());
-        if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+        if (!memo_.is_open()) throw StoreError(cp("falta o arquivo de memos de ") + alias_);
         return Value(memo_.read(std::uint32_t(block)));
     }
     return decode_field(f, raw);
@@ -667,7 +675,7 @@ void Table::put(std::size_t i, const Value& value) {
         const std::string& text = value.text();
         double block = 0;
         if (!is_blank(text)) {
-            if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+            if (!memo_.is_open()) throw StoreError(cp("falta o arquivo de memos de ") + alias_);
             block = memo_.append(text);
         }
         encode_field(f, Value(block), buf);
@@ -825,7 +833,7 @@ void Table::write_record(bool appending, int attempt) {
         Index& stale = *changes[begun].ix;
         stale.cdx->mark_stale();
         if (!rebuild_alone(stale))
-            throw IndexDamaged(std::string(e.what()) + "; it is rebuilt when the table is next opened alone");
+            throw IndexDamaged(std::string(e.what()) + rebuilt_later());
         write_record(appending, attempt + 1);
         return;
     }
@@ -964,8 +972,8 @@ void Table::require_room_for_append() {
     const std::uint64_t size = file_.size();
     if (size == end || size == end + 1) return;
     if (append_marked_ && size > end && size <= end + header_.record_length + 1) return;
-    throw StoreError("table " + file_.path() + " is damaged: its header counts " + std::to_string(count_) +
-                     " records, the file has " + std::to_string(size) + " bytes; nothing was appended");
+    throw StoreError(cp("a tabela ") + file_.path() + cp(" está danificada: o cabeçalho conta ") + std::to_string(count_) +
+                     cp(" registros e o arquivo tem ") + std::to_string(size) + cp(" bytes; nada foi acrescentado"));
 }
 
 std::vector<RefusedValue> Table::copy_fields(const Table& from, Table& to) {
@@ -1177,15 +1185,15 @@ void Table::load_entry(const Index& ix, const IndexEntry& e) {
     // reached through an index is read here, and checked as it is read.
     load(e.recno);
     if (eof_)
-        throw IndexDamaged("index " + ix.path + " is damaged (an entry for record " + std::to_string(e.recno) +
-                           ", beyond the end of " + alias_ + ")");
+        throw IndexDamaged(cp("o índice ") + ix.path + cp(" está danificado (uma entrada do registro ") +
+                           std::to_string(e.recno) + cp(", além do fim de ") + alias_ + ")");
     ix.expr.evaluate(disk_.data(), entry_key_);
     if (entry_key_ == e.key) {
         entry_key_recno_ = e.recno;
         return;
     }
-    throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
-                           alias_ + " (a key changed without its index)");
+    throw IndexMismatch(cp("o índice ") + ix.path + cp(" não confere com o registro ") + std::to_string(e.recno) +
+                        cp(" de ") + alias_ + cp(" (uma chave alterada sem atualizar o índice)"));
 }
 
 template <typename Fn>
@@ -1201,8 +1209,8 @@ auto Table::through_index(bool restartable, Fn&& fn) -> decltype(fn()) {
         Index& ix = controlling();
         ix.cdx->mark_stale();
         if (!rebuild_alone(ix))
-            throw IndexDamaged(std::string(e.what()) + "; it is rebuilt when the table is next opened alone");
-        if (mismatch && !restartable) throw IndexRebuilt(std::string(e.what()) + "; the index was rebuilt");
+            throw IndexDamaged(std::string(e.what()) + rebuilt_later());
+        if (mismatch && !restartable) throw IndexRebuilt(std::string(e.what()) + cp("; o índice foi refeito"));
     }
     return fn();
 }
@@ -1316,7 +1324,7 @@ void Table::build_index(Index& ix, bool durable) {
     std::string why;
     if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this](bool from_server) { return stamp_on_disk(from_server); },
                        mode_ == OpenMode::Shared, ix.cdx, &why) != IndexStatus::Ok)
-        throw StoreError("index " + ix.path + " just built cannot be read: " + why);
+        throw StoreError(cp("o índice ") + ix.path + cp(" recém-feito não pôde ser lido: ") + why);
 }
 
 void Table::create_index(const std::string& cdx_path, std::string_view key_expr, bool durable) {

@@ -96,6 +96,8 @@ public:
 
     [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
+    // After a Damaged answer: what disagrees (error() says it with the table's name).
+    const std::string& damage() const { return damage_; }
     void close();
     bool is_open() const { return file_.is_open() && !suspended_; }
 
@@ -270,6 +272,7 @@ private:
     File file_;
     OpenMode mode_ = OpenMode::Shared;
     std::string error_;
+    std::string damage_;
     std::string alias_;
     DbfHeader header_;
     std::string raw_header_;  // the header bytes as in the file (kept by pack and zap)

@@ -219,7 +219,11 @@ TEST_F(BatchDamageTest, AHeaderCountLeftShortIsRefusedAndRepairedFromTheReindexC
 
     EXPECT_EQ(calc(), 1);
     const std::string report = log();
-    EXPECT_NE(report.find("A tabela IMP0221.DBF está danificada"), std::string::npos) << report;
+    // Why, in the operator's language.
+    EXPECT_NE(report.find("A tabela IMP0221.DBF está danificada: o cabeçalho conta " + std::to_string(count - 2) +
+                          " registros, o arquivo tem " + std::to_string(count) + " registros."),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("-> N"), std::string::npos) << report;  // the repair was offered, a batch says no
     EXPECT_NE(report.find(std::to_string(kClients) + " declarações, " + std::to_string(kClients) + " com erro"),
               std::string::npos)
@@ -340,7 +344,7 @@ TEST_F(BatchDamageTest, ATableThatIsAFolderOrAPipeIsNamedInEveryMessage) {
             EXPECT_NE(line.find("IMP0221.DBF"), std::string::npos) << line;
         }
         EXPECT_GT(errors, 0) << report;
-        EXPECT_NE(report.find(pipe ? "is a named pipe" : "is a folder"), std::string::npos) << report;
+        EXPECT_NE(report.find(pipe ? "é um canal de comunicação (FIFO)" : "é uma pasta"), std::string::npos) << report;
     }
 }
 

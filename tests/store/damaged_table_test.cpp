@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/cdx_page.h"
@@ -305,26 +306,38 @@ TEST_F(DamagedTest, ASeekLedPastItsKeyByADamagedPageIsCaught) {
 }
 
 TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheRepairKeepsEveryRecord) {
-    // Six records; what another program, a crash or a copy left of the header or the file.
+    // Six records of 28 bytes after a header of 129; what another program, a crash or a
+    // copy left of the header or the file, and how the operator is told.
     struct Case {
         const char* name;
         std::function<void(std::string& file, std::uint32_t header, std::uint32_t length)> damage;
         std::uint32_t kept;  // records after the repair (the last one deleted when cut short)
         bool cut;
+        std::string reason;
     };
     const Case cases[] = {
-        {"FEWER", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 3, 4); }, 6, false},
-        {"ONESHORT", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 5, 4); }, 6, false},
-        {"MORE", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 9, 4); }, 6, false},
-        {"CUT", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 5 * l + 10); }, 6, true},
-        {"CUTWHOLE", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 4 * l); }, 4, false},
-        {"RECLEN", [](std::string& f, std::uint32_t, std::uint32_t l) { put_le(f, 10, l + 1, 2); }, 6, false},
-        {"HEADPLUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h + 1, 2); }, 6, false},
-        {"HEADMINUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h - 32, 2); }, 6, false},
+        {"FEWER", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 3, 4); }, 6, false,
+         cp("o cabeçalho conta 3 registros, o arquivo tem 6 registros")},
+        {"ONESHORT", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 5, 4); }, 6, false,
+         cp("o cabeçalho conta 5 registros, o arquivo tem 6 registros")},
+        {"MORE", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 9, 4); }, 6, false,
+         cp("o cabeçalho conta 9 registros, o arquivo tem 6 registros")},
+        {"CUT", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 5 * l + 10); }, 6, true,
+         cp("o cabeçalho conta 6 registros, o arquivo tem 5 registros e parte de mais um")},
+        {"CUTWHOLE", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 4 * l); }, 4, false,
+         cp("o cabeçalho conta 6 registros, o arquivo tem 4 registros")},
+        {"RECLEN", [](std::string& f, std::uint32_t, std::uint32_t l) { put_le(f, 10, l + 1, 2); }, 6, false,
+         cp("o cabeçalho dá registros de 29 bytes, e seus campos somam 28")},
+        {"HEADPLUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h + 1, 2); }, 6, false,
+         cp("o tamanho do cabeçalho (130 bytes) não confere com a lista de campos")},
+        {"HEADMINUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h - 32, 2); }, 6, false,
+         cp("o tamanho do cabeçalho (97 bytes) não confere com a lista de campos")},
         // The byte that ends the field list (0x0D) overwritten; the header and record lengths
         // are as they should be.
-        {"ENDMARK", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = 'X'; }, 6, false},
-        {"ENDZERO", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = '\0'; }, 6, false},
+        {"ENDMARK", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = 'X'; }, 6, false,
+         cp("o byte que encerra a lista de campos (posição 128) está danificado")},
+        {"ENDZERO", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = '\0'; }, 6, false,
+         cp("o byte que encerra a lista de campos (posição 128) está danificado")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,14 +350,18 @@ TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheR
         for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
             Table t;
             EXPECT_EQ(t.open(path, mode), OpenStatus::Damaged);
-            EXPECT_NE(t.error().find(UPPER(c.name) + ".DBF is damaged"), std::string::npos) << t.error();
+            EXPECT_NE(t.error().find(UPPER(c.name) + cp(".DBF está danificada: ") + c.reason), std::string::npos)
+                << t.error();
+            EXPECT_EQ(t.damage(), c.reason);
             EXPECT_FALSE(t.is_open());
         }
         EXPECT_EQ(read_bytes(file), bytes) << "the refused table was changed";
 
         std::string report;
         ASSERT_EQ(Table::repair(path, &report), RepairStatus::Repaired) << report;
-        EXPECT_NE(report.find("kept " + std::to_string(c.cut ? c.kept - 1 : c.kept)), std::string::npos) << report;
+        EXPECT_NE(report.find("foram mantidos " + std::to_string(c.cut ? c.kept - 1 : c.kept) + " registros"),
+                  std::string::npos)
+            << report;
         // The bytes of a record cut short, as found, beside the table.
         const std::string cut_file = Table::cut_records_path(file);
         EXPECT_EQ(std::filesystem::exists(cut_file), c.cut);
@@ -415,7 +432,9 @@ TEST_F(DamagedTest, AnAppendIsRefusedWhenTheFileNoLongerMatchesItsCount) {
         (void)t.append_blank();
         FAIL() << "appended over another record";
     } catch (const StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("IMP0421.DBF is damaged"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(cp("IMP0421.DBF está danificada: o cabeçalho conta 2 registros e o arquivo tem")),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(read_bytes(file), bytes);
 }
@@ -604,17 +623,17 @@ TEST_F(DamagedTest, ATableThatIsAFolderOrAPipeIsNamedAndNeverWaitedOn) {
     const struct {
         const char* name;
         const char* what;
-    } cases[] = {{"IMP0221", "a folder"}, {"IMP0521", "a named pipe"}};
+    } cases[] = {{"IMP0221", "uma pasta"}, {"IMP0521", "um canal de comunicação (FIFO)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Table t;
         EXPECT_EQ(t.open(at(c.name), OpenMode::Shared), OpenStatus::Failed);
-        EXPECT_NE(t.error().find(std::string(c.name) + ".DBF is " + c.what), std::string::npos) << t.error();
+        EXPECT_NE(t.error().find(std::string(c.name) + cp(".DBF é ") + cp(c.what)), std::string::npos) << t.error();
         try {
             Table::create(at(c.name), {C("CPF", 11)});
             FAIL() << "created over " << c.what;
         } catch (const StoreError& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string(c.name) + ".DBF is " + c.what), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(std::string(c.name) + cp(".DBF é ") + cp(c.what)), std::string::npos)
                 << e.what();
         }
     }

@@ -344,6 +344,8 @@ std::string batch_line(const Darf& d) {
 }
 
 bool print_batch(Operator& op, const Declaration& decl, const std::vector<Darf>& darfs, const std::string& folder) {
+    // A client without a DARF to print gets no files at all.
+    if (std::none_of(darfs.begin(), darfs.end(), [](const Darf& d) { return to_cents(d.IMPO_REAL) > 0; })) return true;
     const std::string base = reports::copy_file_name(decl.CPF(), decl.reg.NOMECONTR);
     const std::string stem = folder + "/DARF-" + base.substr(0, base.size() - 4);
     reports::PrintFile out;

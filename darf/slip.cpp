@@ -37,9 +37,7 @@ std::string cpf_text(const Darf& d) {
     return transform(Value(digits), "@R 999.999.999-99");
 }
 
-std::string phone_text(const Darf& d) {
-    return is_blank(d.phone) ? std::string() : transform(Value(trim(d.phone)), "@R 99999-9999");
-}
+std::string phone_text(const Darf& d) { return tarvo::phone_text(d.phone); }
 
 // A printed row: pieces placed at their columns, trailing blanks cut.
 class Row {

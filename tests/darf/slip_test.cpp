@@ -221,6 +221,21 @@ TEST(DarfSlip, TypedLinesAndNothingForAZeroPrincipal) {
         EXPECT_EQ(printed({zero}, {paper, 2, 0}), "") << paper;
 }
 
+// The telephone of box 01 by its digit count, on every paper.
+TEST(DarfSlip, TelephoneByItsDigitCount) {
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"30781234", "3078-1234"}, {"912345678", "91234-5678"}}) {
+        Darf d = carne_leao();
+        d.phone = stored;
+        for (int paper : {FOLHA_AVULSA, FORMULARIO_CONTINUO, PRE_IMPRESSO}) {
+            const std::string text = printed({d}, {paper, 1, 0});
+            const std::size_t at = text.find(shown);
+            ASSERT_NE(at, std::string::npos) << paper << "\n" << text;
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(text[at + shown.size()]))) << paper << "\n" << text;
+        }
+    }
+}
+
 TEST(DarfSlip, TextsByKind) {
     Darf paid_less = carne_leao();
     paid_less.paid = 100;

@@ -5,6 +5,8 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "export/format.h"
+#include "tax/annual.h"
 #include "tests/export/export_fixture.h"
 
 namespace tarvo::exporter::test {
@@ -361,6 +363,92 @@ TEST_F(DocumentTest, ValueBeyondItsFormatStopsTheExportAndKeepsTheEarlierFile) {
     EXPECT_EQ(work_document(), "anterior");
     EXPECT_FALSE(fs::exists(work_file(settings) + ".TMP"));
 }
+
+
+// ---- The document against the computation and against the filing program's own file.
+
+// The salary of a declaration of the comparison cases (the other rows are each case's).
+void salary(const std::function<void(int, Fields)>& add, double amount, double withheld) {
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "EMPRESA"}, {"I1_3", "12.345.678/0001-95"}, {"I1_4", amount},
+            {"I1_5", withheld}});
+}
+
+struct ComparisonCase {
+    const char* name;
+    const char* model;  // the declaration's model
+    void (*fill)(Declaration&, const std::function<void(int, Fields)>&);
+};
+
+void fill_empty(Declaration&, const std::function<void(int, Fields)>&) {}
+// Income from abroad with more tax paid there than either model's limit.
+void fill_foreign(Declaration& d, const std::function<void(int, Fields)>& add) {
+    d.sum.CAL_AUTO = 1;
+    d.sum.IR_EXTER = 9000;
+    salary(add, 80000, 6000);
+    add(2, {{"I1_1", "E"}, {"I1_11", "S"}, {"I1_2", "EMPRESA EXTERIOR"}, {"I1_401", 30000.0}, {"I1_4", 30000.0}});
+}
+// Deductions and incentives the complete model limits; a refund in one model.
+void fill_deductions(Declaration&, const std::function<void(int, Fields)>& add) {
+    salary(add, 120000, 26000);
+    add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"NRODEPEN", 1}});
+    add(6, {{"I6_3", 10}, {"I6_1", "HOSPITAL"}, {"I6_2", "98.765.432/0001-98"}, {"I6_4", 15000.0}});
+    add(6, {{"I6_3", 1}, {"I6_1", "ESCOLA"}, {"I6_2", "12.345.678/0001-95"}, {"I6_4", 6000.0}, {"I6_6", 1}});
+    add(6, {{"I6_3", 40}, {"I6_1", "FUNDO CULTURA"}, {"I6_2", "22.333.444/0001-55"}, {"I6_4", 3000.0}});
+    add(6, {{"I6_3", 39}, {"I6_1", "FIA Campinas - SP"}, {"I6_2", "12.345.678/0001-95"}, {"I6_4", 500.0}});
+}
+// A final estate declaration: the months to the partition, always the complete model.
+void fill_final_estate(Declaration& d, const std::function<void(int, Fields)>& add) {
+    d.sum.DecFinal = "S";
+    d.sum.Indsobre = "N";
+    d.sum.DecJudi = "S";
+    d.sum.CpfInvent = "11122233396";
+    d.sum.DataParti = Date::from_dmy(15, 6, 2020);
+    salary(add, 40000, 1000);
+}
+void fill_full_case(Declaration& d, const std::function<void(int, Fields)>& add) { fill_full(d, add); }
+
+class ComparisonTest : public DocumentTest, public ::testing::WithParamInterface<ComparisonCase> {};
+
+// Every declaration of the cases, in either model: the document's effective rate is the one the
+// summary shows, and its comparison holds each model's income, base and balance as the summary
+// computes them in that model (a final estate declaration has only the complete one).
+TEST_P(ComparisonTest, RateAndComparisonAreTheSummarys) {
+    const ComparisonCase& c = GetParam();
+    c.fill(d, adder());
+    d.reg.USAPADRAO = c.model;
+    op.answer("2");  // no automatic debit
+    const std::string doc = generate();
+    const std::string calculation = element(doc, "calculoImposto");
+    const std::string comparison = element(doc, "comparativo");
+    const bool declared_simplified = tax::simplified(d);
+    for (const bool simple : {declared_simplified, !declared_simplified}) {
+        // What the summary computes on entry, in that model.
+        d.reg.USAPADRAO = simple ? "S" : "N";
+        for (const int kind : {1, 2, 7}) tax::CALC(d, kind, kind == 7 ? 1 : 0);
+        if (tax::simplified(d) != simple) continue;
+        const std::string model = simple ? "Simplificada" : "Completa";
+        SCOPED_TRACE(model);
+        if (simple == declared_simplified) {
+            EXPECT_EQ(attribute(calculation, "aliquotaEfetiva"),
+                      number_text(tax::balance_label(d, simple).rate, kMoney));
+        }
+        EXPECT_EQ(attribute(comparison, "totalRendTrib" + model), number_text(d.sum.I13_08, kMoney));
+        EXPECT_EQ(attribute(comparison, "baseCalc" + model), number_text(d.sum.I13_20, kMoney));
+        EXPECT_EQ(attribute(comparison, "saldoPagar" + model), number_text(d.sum.I13_36, kMoney));
+        EXPECT_EQ(attribute(comparison, "impRestituir" + model), number_text(d.sum.I13_38, kMoney));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, ComparisonTest,
+    ::testing::Values(ComparisonCase{"EmptySimplified", "S", fill_empty}, ComparisonCase{"FullComplete", "N", fill_full_case},
+                      ComparisonCase{"FullSimplified", "S", fill_full_case},
+                      ComparisonCase{"ForeignComplete", "N", fill_foreign},
+                      ComparisonCase{"ForeignSimplified", "S", fill_foreign},
+                      ComparisonCase{"DeductionsComplete", "N", fill_deductions},
+                      ComparisonCase{"DeductionsSimplified", "S", fill_deductions},
+                      ComparisonCase{"FinalEstate", "N", fill_final_estate}),
+    [](const ::testing::TestParamInfo<ComparisonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarvo::exporter::test

@@ -1,6 +1,9 @@
 // The declaration document: the goldens (written by hand from the section tables), its
 // well-formedness, and the rules of the people and income sections.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "core/numbers.h"
@@ -449,6 +452,233 @@ INSTANTIATE_TEST_SUITE_P(
                       ComparisonCase{"DeductionsSimplified", "S", fill_deductions},
                       ComparisonCase{"FinalEstate", "N", fill_final_estate}),
     [](const ::testing::TestParamInfo<ComparisonCase>& info) { return std::string(info.param.name); });
+
+// Every start tag of a document by its path below the root ("resumo/calculoImposto"): its
+// attributes (name, value) in the order written.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::map<std::string, std::vector<Attributes>> start_tags(const std::string& doc) {
+    std::map<std::string, std::vector<Attributes>> tags;
+    std::vector<std::string> path;
+    for (std::size_t at = doc.find('<'); at != std::string::npos; at = doc.find('<', at + 1)) {
+        if (doc[at + 1] == '?') continue;
+        if (doc[at + 1] == '/') {
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        std::size_t i = at + 1;
+        while (i < doc.size() && doc[i] != ' ' && doc[i] != '>' && doc[i] != '/') ++i;
+        const std::string name = doc.substr(at + 1, i - at - 1);
+        Attributes attributes;
+        for (;;) {
+            while (i < doc.size() && doc[i] == ' ') ++i;
+            if (i >= doc.size() || doc[i] == '>' || doc[i] == '/') break;
+            const std::size_t eq = doc.find("=\"", i);
+            const std::size_t end = doc.find('"', eq + 2);
+            attributes.emplace_back(doc.substr(i, eq - i), doc.substr(eq + 2, end - eq - 2));
+            i = end + 1;
+        }
+        std::string key;
+        for (std::size_t n = 1; n < path.size(); ++n) key += path[n] + "/";
+        if (!path.empty()) tags[key + name].push_back(attributes);  // the root itself is not listed
+        if (doc[i] != '/') path.push_back(name);
+    }
+    return tags;
+}
+
+std::vector<std::string> names_of(const Attributes& attributes) {
+    std::vector<std::string> names;
+    for (const auto& a : attributes) names.push_back(a.first);
+    return names;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The attribute names and item classes of elements of a declaration file that the filing
+// program saved itself (its 2020 version, in its data folder: the sample declaration
+// 22222222303-0000000000.xml published in the public repository RafaelEstevamReis/IRPF, under
+// Docs/Gerada/2020), copied as they stand there.
+const std::map<std::string, std::string> kDataFileNames = {
+    {"contribuinte",
+     "bairro bairroExt celular cep cepExt cidade codigoExterior complemento complementoExt conjuge cpfConjuge "
+     "cpfProcurador dataNascimento ddd dddCelular ddi deficiente email exterior logradouro logradouroExt municipio "
+     "naturezaOcupacao nomePais numero numeroExt ocupacaoPrincipal pais registroProfissional telefone telefoneExt "
+     "tipoLogradouro tituloEleitor uf"},
+    {"dependentes", "tipoItens"},
+    {"dependentes/item", "codigo cpfDependente dataNascimento indSaidaPaisMesmaData nome"},
+    {"alimentandos", "tipoItens"},
+    {"alimentandos/item", "cpf dtNascimento nome residente"},
+    {"impostoPago",
+     "carneLeaoDependentes carneLeaoTitular impostoComplementar impostoDevidoComRendExterior "
+     "impostoDevidoSemRendExterior impostoPagoExterior impostoRetidoFonte impostoRetidoFonteDependentes "
+     "impostoRetidoFonteTitular limiteImpPagoExterior"},
+    {"herdeiros", "tipoItens"},
+    {"pagamentos",
+     "tipoItens totalContribEmpregadoDomestico totalContribuicaoFAPI totalContribuicaoFunpresp "
+     "totalDeducoesInstrucao totalDespesasMedicas totalPensao totalPensaoCartoral ultimoIndiceGerado"},
+    {"pagamentos/item",
+     "codigo contribuicaoEntePatrocinador cpfAlimentando cpfDependente dependenteOuAlimentando indice "
+     "niBeneficiario nitEmpregadoDomestico nomeBeneficiario parcelaNaoDedutivel tipo valorPago"},
+    {"doacoes", "tipoItens totalDeducaoIncentivo ultimoIndiceGerado"},
+    {"bens", "tipoItens totalExercicioAnterior totalExercicioAtual totalItens ultimoIndiceGerado"},
+    {"bens/item",
+     "agencia areaTotal bairro banco cep cidade codigo complemento conta cpfBeneficiario dataAquisicao "
+     "discriminacao dvConta indice logradouro matricula municipio niEmpresa nomeCartorio nomeMunicipio nomePais "
+     "numero operacao pais registrado registroBem tipo uf unidade valorExercicioAnterior valorExercicioAtual"},
+    {"bens/item/participacoesInventario", "tipoItens totalPercentual"},
+    {"dividas", "tipoItens totalExercicioAnterior totalExercicioAtual totalPgtoAnual ultimoIndiceGerado"},
+    {"dividas/item", "codigo discriminacao indice valorExercicioAnterior valorExercicioAtual valorPgtoAnual"},
+    {"espolio",
+     "anoObito comarca conjugeMeeiro cpfInventariante dtDecisaoJud dtTransito endInventariante idVaraCivil "
+     "inventarioConjunto morteAmbosConjuges nomeConjugeCompanheiro nomeInventariante numProcessoJudicial "
+     "tipoJudicial uf"},
+    {"espolio/escrituracaoPublica", "cnpjCartorio dataLavratura folhas livro municipio nome uf"},
+    {"resumo/outrasInformacoes",
+     "bensDireitosExercicioAnterior bensDireitosExercicioAtual depositosJudiciais "
+     "dividasOnusReaisExercicioAnterior dividasOnusReaisExercicioAtual impostoDevidoGCAP impostoDevidoGCME "
+     "impostoDevidoRendaVariavel impostoDiferidoGCAP impostoPagoGCAP impostoPagoME impostoPagoSobreRendaVariavel "
+     "informacoesConjuge rendIsentosNaoTributaveis rendIsentosTributacaoExclusiva "
+     "rendTributaveisExigibilidadeSuspensa totalDoacoesCampanhasEleitorais totalImpostoRetidoNaFonte"},
+    {"resumo/calculoImposto",
+     "agencia aliquotaEfetiva banco baseCalculo carneLeaoDependentes carneLeaoTitular contaCredito "
+     "deducaoIncentivo descontoSimplificado dvAgencia dvContaCredito imposto impostoComplementar impostoDevido "
+     "impostoDevidoI impostoDevidoII impostoDevidoRRA impostoEspecie impostoPagoExterior impostoRestituir "
+     "impostoRetidoFonteDependentes impostoRetidoFonteLei11033 impostoRetidoFonteTitular impostoRetidoRRA "
+     "operacao rendAcmDependentes rendAcmTitular rendPFEXTRecebidoDependentes rendPFEXTRecebidoTitular "
+     "rendPJRecebidoDependentes rendPJRecebidoTitular resultadoTributavelAR saldoImpostoPagar "
+     "totalContribEmpregadoDomestico totalImpostoPago totalResultadosTributaveis"},
+    {"resumo/calculoImposto/parcelamento", "debitoAutomatico indicadorPrimeiraQuota numQuotas valorQuota"},
+    {"resumo/calculoImposto/identificadorDec",
+     "cpf dataUltimoAcesso declaracaoRetificadora enderecoDiferente exercicio inNovaDeclaracao inUtilizouAPP "
+     "inUtilizouAssistidaFontePagadora inUtilizouAssistidaPlanoSaude inUtilizouOnLine inUtilizouPGD "
+     "inUtilizouRascunho inUtilizouSalvarRecuperarOnLine nome numReciboDecRetif numReciboTransmitido "
+     "numeroReciboDecAnterior prepreenchida resultadoDeclaracao tipoDeclaracao tipoDeclaracaoAES tpIniciada "
+     "transmitida versaoBeta"},
+    {"resumo/rendimentosTributaveisDeducoes",
+     "dependentes despesasInstrucao despesasMedicas livroCaixa pensaoAlimenticia pensaoAlimenticiaRRA "
+     "pensaoCartoral previdenciaFAPI previdenciaOficial previdenciaOficialRRA rendRecebidoAcmDependentes "
+     "rendRecebidoAcmTitular rendRecebidoPFEXTDependentes rendRecebidoPFEXTTitular rendRecebidoPJDependentes "
+     "rendRecebidoPJTitular rendTributavelAR totalDeducoes totalRendimentos"},
+    {"resumo/identificadorDeclaracao",
+     "cpf dataUltimoAcesso declaracaoRetificadora enderecoDiferente exercicio inNovaDeclaracao inUtilizouAPP "
+     "inUtilizouAssistidaFontePagadora inUtilizouAssistidaPlanoSaude inUtilizouOnLine inUtilizouPGD "
+     "inUtilizouRascunho inUtilizouSalvarRecuperarOnLine nome numReciboDecRetif numReciboTransmitido "
+     "numeroReciboDecAnterior prepreenchida resultadoDeclaracao tipoDeclaracao tipoDeclaracaoAES tpIniciada "
+     "transmitida versaoBeta"},
+    {"colecaoEstatutoCriancaAdolescente", "tipoItens totalDeducaoIncentivoBruto totalDeducaoIncentivoLiquido"},
+    {"colecaoEstatutoIdoso", "tipoItens totalDeducaoIncentivoBruto totalDeducaoIncentivoLiquido"},
+    {"comparativo",
+     "baseCalcCompleta baseCalcSimplificada impRestituirCompleta impRestituirSimplificada saldoPagarCompleta "
+     "saldoPagarSimplificada totalRendTribCompleta totalRendTribSimplificada"},
+    {"doacoesEleitorais", "tipoItens totalDoacoes"},
+    {"saida", "cpfProcurador dtCondicaoNaoResidente dtCondicaoResidente endProcurador nomeProcurador"},
+};
+const std::map<std::string, std::string> kDataFileItemClasses = {
+    {"dependentes", "serpro.ppgd.irpf.dependentes.Dependente"},
+    {"alimentandos", "serpro.ppgd.irpf.alimentandos.Alimentando"},
+    {"herdeiros", "serpro.ppgd.irpf.herdeiros.Herdeiro"},
+    {"pagamentos", "serpro.ppgd.irpf.pagamentos.Pagamento"},
+    {"doacoes", "serpro.ppgd.irpf.doacoes.Doacao"},
+    {"bens", "serpro.ppgd.irpf.bens.Bem"},
+    {"bens/item/participacoesInventario", "serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario"},
+    {"dividas", "serpro.ppgd.irpf.dividas.Divida"},
+    {"colecaoEstatutoCriancaAdolescente", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente"},
+    {"colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso"},
+    {"doacoesEleitorais", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral"},
+};
+// What the 2021 program's file has beyond the 2020 one on these elements: the kind of the
+// refund account (payment accounts came in 2021), the alimony recipients' confirmation and the
+// estate's partition indicators.
+const std::map<std::string, std::string> kAddedIn2021 = {
+    {"resumo/calculoImposto", "tipoConta tipoContaCEF"},
+    {"alimentandos", "confirmacao"},
+    {"espolio", "indicadorPartilhaSobrepartilha indicadorSobrepartilha indicadorSobrepartilhaEncerrada"},
+};
+// The 2021 file keeps the estate's inventory data, which the 2020 one wrote on the estate
+// element, in a partition and an overpartition element, the court's decision in an element of
+// each, beside the public deed; the executor's address has no place in it.
+const std::vector<std::pair<std::string, std::string>> kEstateIn2021 = {
+    {"partilha",
+     "conjugeMeeiro cpfInventariante inventarioConjunto morteAmbosConjuges nomeConjugeCompanheiro "
+     "nomeInventariante tipoJudicial"},
+    {"decisaoJudicial", "comarca dtDecisaoJud dtTransito idVaraCivil numProcessoJudicial uf"},
+};
+const std::vector<std::string> kEstateKept = {"anoObito"};
+const std::vector<std::string> kEstateDropped = {"endInventariante"};
+
+// The names of the data file's element as the 2021 file writes them (in name order).
+std::vector<std::string> names_in_2021(const std::string& path) {
+    std::vector<std::string> names = path == "espolio" ? kEstateKept : words(kDataFileNames.at(path));
+    if (kAddedIn2021.count(path))
+        for (const std::string& w : words(kAddedIn2021.at(path))) names.push_back(w);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The full declaration made a final estate declaration, with its partition (judicial), its
+// overpartition (by public deed) and an asset's heirs' shares.
+void make_final_estate(Declaration& d, const std::function<void(int, Fields)>& add) {
+    auto& s = d.sum;
+    s.DecFinal = "S";
+    s.AnoObito = 2020;
+    s.Indsobre = s.IndPeS = s.IndSfim = "S";
+    s.CpfInvent = "11122233396";
+    s.DecJudi = "S";
+    s.DataParti = Date::from_dmy(15, 6, 2020);
+    s.CpfInvent2 = "22233344405";
+    s.DecJudi2 = "N";
+    s.DataLavra2 = Date::from_dmy(1, 9, 2020);
+    add(4, {{"I7_0", 2}, {"I7_1", 2}, {"I7_2", "TERRENO"}, {"I7_5", 1}, {"I7_6", 5}, {"I7_4", 1000.0}});
+    add(20, {{"REFEREN", 5}, {"CPFHERDE", "222.333.444-05"}, {"NOMEDEPEN", "HERDEIRO"}, {"PERCENT", 100.0}});
+}
+
+TEST_F(DocumentTest, ElementsCarryTheDataFilesAttributeNamesAndItemClasses) {
+    // The estate's table is the data file's estate element, split.
+    std::vector<std::string> estate = kEstateKept;
+    for (const std::string& w : kEstateDropped) estate.push_back(w);
+    for (const auto& [element, names] : kEstateIn2021)
+        for (const std::string& w : words(names)) estate.push_back(w);
+    std::sort(estate.begin(), estate.end());
+    ASSERT_EQ(estate, words(kDataFileNames.at("espolio")));
+
+    // A row in every list the data file has items of; then the same as a final estate.
+    ASSERT_EQ(open_lists({20}), 0);
+    fill_full(d, adder());
+    for (const bool final_estate : {false, true}) {
+        SCOPED_TRACE(final_estate ? "final estate" : "ordinary declaration");
+        if (final_estate) make_final_estate(d, adder());
+        const auto tags = start_tags(generate());
+        for (const auto& [path, names] : kDataFileNames) {
+            if (path == "espolio/escrituracaoPublica") continue;  // below each partition since 2021
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(tags.count(path));
+            for (const Attributes& a : tags.at(path)) EXPECT_EQ(names_of(a), names_in_2021(path));
+        }
+        for (const char* partition : {"espolio/partilha", "espolio/sobrepartilha"}) {
+            SCOPED_TRACE(partition);
+            const std::string base = partition;
+            const std::vector<std::pair<std::string, std::string>> parts = {
+                {base, kEstateIn2021[0].second},
+                {base + "/decisaoJudicial", kEstateIn2021[1].second},
+                {base + "/escrituracaoPublica", kDataFileNames.at("espolio/escrituracaoPublica")}};
+            for (const auto& [path, names] : parts) {
+                ASSERT_TRUE(tags.count(path)) << path;
+                for (const Attributes& a : tags.at(path)) EXPECT_EQ(names_of(a), words(names)) << path;
+            }
+        }
+        for (const auto& [path, item_class] : kDataFileItemClasses)
+            for (const Attributes& a : tags.at(path))
+                for (const auto& [name, value] : a) {
+                    if (name == "tipoItens") {
+                        EXPECT_EQ(value, item_class) << path;
+                    }
+                }
+    }
+}
 
 }  // namespace
 }  // namespace tarvo::exporter::test

@@ -170,6 +170,12 @@ std::optional<Darf> quota_darf(const Declaration& decl, const std::array<Date, 8
     d.DF_PERIODO = last_of_base_year();
     d.DF_VCTO = VCTO[std::size_t(quota - 1)];
     d.IMPO_REAL = d.due = decl.sum.I13_37;
+    if (quota == 1) {
+        // The quota value is the balance divided and cut to cents: the first quota's DARF
+        // carries the cents the cut leaves, so that the quotas pay the balance exactly.
+        const long long left = to_cents(decl.sum.I13_36) - to_cents(decl.sum.I13_37) * quotas;
+        if (left > 0 && left < quotas) d.IMPO_REAL = ROUND(decl.sum.I13_37 + double(left) / 100.0, 2);
+    }
     set_taxpayer(decl, d);
     return d;
 }

@@ -84,7 +84,7 @@ void gain_statement(PageContext& c, store::Table& t) {
     line(c, 20, "Alienante: " + seller(c, trimmed(t, "CPFALIEN")));
     line(c, 0, "Bem: " + trimmed(t, "ESPC_BEM"));
     if (kind == 1) {
-        line(c, 0, "Endereco: " + trim(trimmed(t, "RUAIMO") + " " + trimmed(t, "ENDEIMO")) + ", " + trimmed(t, "NUMIMO") +
+        line(c, 0, "Endereco: " + street_with_type(text(t, "RUAIMO"), text(t, "ENDEIMO")) + ", " + trimmed(t, "NUMIMO") +
                        " " + trimmed(t, "COMPIMO"));
         line(c, 0, "Bairro: " + trimmed(t, "BAIRIMO") + "  Municipio: " + trimmed(t, "MUNICIMO") +
                        "  UF: " + trimmed(t, "UFIMO"));

@@ -484,7 +484,8 @@ std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text) {
     int spaces = 0;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 128 && std::ispunct(u)) continue;
+        // The slash stays: it carries meaning in a description ("CASA 1/2", "LOTE 3/B").
+        if (u < 128 && std::ispunct(u) && c != '/') continue;
         if (u < 128 && std::isdigit(u) && out.empty()) continue;
         if (c == ' ') {
             if (out.empty() || out.back() == ' ') continue;

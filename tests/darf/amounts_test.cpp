@@ -166,6 +166,53 @@ TEST_F(DarfDeclarationTest, QuotasAndTheirMessages) {
     EXPECT_FALSE(all[0].payable());
 }
 
+// The quotas' DARFs pay the balance to the cent: the first carries what the cut of the
+// balance into quota values leaves; the quota value itself stays, and a later quota's
+// interest is that of its own principal.
+TEST_F(DarfDeclarationTest, TheQuotasPayTheBalanceExactly) {
+    struct Case {
+        double balance, quota;
+        int quotas;
+        std::vector<double> principals;
+    };
+    const Case cases[] = {
+        {900.02, 300.00, 3, {300.02, 300.00, 300.00}},
+        {1000.01, 500.00, 2, {500.01, 500.00}},
+        {1000.00, 500.00, 2, {500.00, 500.00}},
+        {350.07, 350.07, 1, {350.07}},
+        {812.47, 101.55, 8, {101.62, 101.55, 101.55, 101.55, 101.55, 101.55, 101.55, 101.55}},
+    };
+    for (const Case& c : cases) {
+        d.sum.I13_36 = c.balance;
+        d.sum.I13_37 = c.quota;
+        d.sum.QTD_QUOTA = c.quotas;
+        const auto all = every_darf(d, kVcto, dmy(30, 6, 2021), kRates);
+        ASSERT_EQ(all.size(), c.principals.size()) << c.balance;
+        long long paid = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_CENTS(all[k].IMPO_REAL, c.principals[k]) << c.balance << " quota " << k + 1;
+            EXPECT_CENTS(all[k].due, c.quota) << c.balance << " quota " << k + 1;
+            paid += to_cents(all[k].IMPO_REAL);
+        }
+        EXPECT_EQ(paid, to_cents(c.balance)) << c.balance;
+        EXPECT_CENTS(d.sum.I13_37, c.quota);
+    }
+    // Paid on 30/06/2021 the second quota of 900.02 carries 1 % of its own 300.00.
+    d.sum.I13_36 = 900.02;
+    d.sum.I13_37 = 300.00;
+    d.sum.QTD_QUOTA = 3;
+    const auto all = every_darf(d, kVcto, dmy(30, 6, 2021), kRates);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_CENTS(all[1].VAL_JURO, 3.00);
+    EXPECT_CENTS(all[1].VAL_TOTAL, 303.00);
+    // A quota value the balance does not bear out (a declaration saved elsewhere) is paid as it is.
+    d.sum.I13_36 = 0;
+    d.sum.I13_37 = 8.50;
+    const auto q = quota_darf(d, kVcto, 1, nullptr);
+    ASSERT_TRUE(q);
+    EXPECT_CENTS(q->IMPO_REAL, 8.50);
+}
+
 TEST_F(DarfDeclarationTest, MonthsWithTaxLeftToPay) {
     // Carnê-Leão: March owes 150.00 of which 50.00 were paid; April was paid in full.
     add(12, {{"I2_103", 5000.0}, {"I2_503", 50.0}, {"I2_603", 150.0}, {"I2_504", 80.0}, {"I2_604", 80.0}});

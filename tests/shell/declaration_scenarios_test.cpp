@@ -642,7 +642,7 @@ TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Renda Variável - Operações Comuns")) << snaps[0];
     EXPECT_TRUE(shows(0, "Mercado/Ativo em Operacao Comum│Janeiro       │Fevereiro")) << snaps[0];
-    EXPECT_TRUE(shows(0, "01.Mercado à Vista - Açoes     │     -1.000,00│      1.500,00")) << snaps[0];
+    EXPECT_TRUE(shows(0, "01.Mercado à Vista - Ações     │     -1.000,00│      1.500,00")) << snaps[0];
     for (std::size_t snap : {1u, 2u})
         for (const char* row : {"14.RESUL.LIQUIDO DO MES        │     -1.000,00│      1.500,00",
                                 "15.RESUL.NEGAT. MES ANTERIOR   │              │     -1.000,00",

@@ -250,7 +250,8 @@ TEST_F(GcapTest, ValueBeyondItsFormatStopsNamingTheGain) {
 TEST_F(GcapTest, MovableAbroadInCashMatchesItsGolden) {
     gain(2, 2, {{"BEMBRASIL", "N"}, {"CODNATUR", 1}, {"ESPC_BEM", "CARRO NA ARGENTINA"}, {"AQUI_BR", 600.0},
                 {"AQUI_US", 400.0}, {"DOLARAQU", 4.0}, {"DOLARVEN", 5.0}, {"VALALIUS", 2000.0}, {"VAL_CORR", 100.0},
-                {"GCAP_US", 1800.0}, {"GCAP_BR", 3300.0}, {"GAN_TRIV", 5100.0}, {"VAL_TRIBU", 5100.0},
+                {"ALIE_BR", 1140.0}, {"ALIE_US", 760.0}, {"GCAP_US", 1800.0}, {"GCAP_BR", 3300.0}, {"GAN_TRIV", 5100.0},
+                {"VAL_TRIBU", 5100.0},
                 {"VAL_IMPOSV", 765.0}, {"IMPPAGO", 765.0}, {"PERIMP", 15.0}});
     const std::string doc = generate();
     expect_sound(doc);
@@ -263,16 +264,22 @@ TEST_F(GcapTest, MovableAbroadInCashMatchesItsGolden) {
 }
 
 TEST_F(GcapTest, MovableAbroadByTheOriginOfTheMoney) {
+    // The net sale split by the origins as the computation stored it (ALIE_BR, ALIE_US).
     struct Case {
         double br, us;
         const char* origin;
         const char* share_br;
+        double sale_br, sale_us;
     };
-    const Case cases[] = {{1000, 0, "1", "100,00"}, {0, 1000, "2", "0,00"}, {600, 400, "3", "60,00"}, {0, 0, "2", "0,00"}};
+    const Case cases[] = {{1000, 0, "1", "100,00", 2000, 0},
+                          {0, 1000, "2", "0,00", 0, 2000},
+                          {600, 400, "3", "60,00", 1200, 800},
+                          {0, 0, "2", "0,00", 0, 2000}};
     int number = 0;
     for (const Case& c : cases)
         gain(++number, 2, {{"BEMBRASIL", "N"}, {"AQUI_BR", c.br}, {"AQUI_US", c.us}, {"VALALIUS", 2000.0},
-                           {"DOLARVEN", 5.0}, {"DOLARAQU", 4.0}, {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});
+                           {"DOLARVEN", 5.0}, {"DOLARAQU", 4.0}, {"ALIE_BR", c.sale_br}, {"ALIE_US", c.sale_us},
+                           {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});
     const std::string doc = generate();
     expect_sound(doc);
     const std::vector<std::string> written = items(doc, "bensMoveis");
@@ -302,7 +309,7 @@ TEST_F(GcapTest, MovableAbroadInstalmentSplitsTheOrigins) {
     gain(1, 2, {{"BEMBRASIL", "N"}, {"VEN_PRAZO", "S"}, {"AQUI_BR", 600.0}, {"AQUI_US", 400.0}, {"VALALIUS", 2000.0},
                 {"DOLARAQU", 4.0}, {"DOLARVEN", 5.0}, {"VAL_RECUS", 1000.0}, {"REC_MES05", 5000.0},
                 {"REC_USA05", 1000.0}, {"VAL_USA05", 5.0}, {"DIA_REC05", 20}, {"VAL_TRI05", 2800.0},
-                {"IMP_DEV05", 420.0}, {"VAL_IMPOSP", 420.0}});
+                {"IMP_DEV05", 420.0}, {"VAL_IMPOSP", 420.0}, {"PERIMP", 15.0}});
     const std::string doc = generate();
     expect_sound(doc);
     const std::string instalments = element(doc, "colecaoParcelaAlienacao", doc.find("<bensMoveis"));
@@ -412,7 +419,9 @@ TEST_F(GcapTest, HoldingKindsAndTheEstateDates) {
 TEST_F(GcapTest, InstalmentsOfAnEarlierYearSale) {
     const Fields earlier = {{"VENDAANT", "S"}, {"VEN_PRAZO", "S"}, {"GAN_TRIV", 8000.0}, {"VAL_IMPOSV", 1000.0},
                             {"VAL_IMPOSP", 300.0}, {"IMP_DIFE", 700.0}, {"IMPPAGO", 300.0}, {"LEI_11083", 5.0},
-                            {"VAL_ANTE", 9000.0}, {"VAL_DIFE", 4000.0}};
+                            {"VAL_ANTE", 9000.0}, {"VAL_DIFE", 4000.0}, {"PER_TRI", 40.0}, {"PERIMP", 15.0},
+                            {"REC_MES03", 5000.0}, {"DIA_REC03", 10}, {"VAL_TRI03", 2000.0}, {"IMP_DEV03", 300.0},
+                            {"IMP_PAG03", 300.0}};
     gain(1, 1, earlier);
     gain(2, 2, earlier);
     gain(3, 3, earlier);

@@ -941,7 +941,7 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
             out.money("impostoDevidoNoBrasilRelativoParcelasAnteriores", b.tax - L)
                 .money("impostoDevidoRelativoParcelasAnteriores", b.tax - L)
                 .money("impostoPago", x.IMPPAGO)
-                .money("impostoPagoExterior", x.VAL_PARTE)
+                .money("impostoPagoExterior", b.withheld)
                 .money("saldoImpostoDevido", L)
                 .money("saldoImpostoDevidoNoBrasil", L);
         } else {

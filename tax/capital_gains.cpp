@@ -408,8 +408,7 @@ double VALIMP(Gain& g) {
 
 double FPER_TRI(Gain& g) {
     auto& r = g.r;
-    r.PER_TRI = r.GAN_TRIV > 0 && r.VAL_ALI > 0 ? ROUND(safe_div(r.GAN_TRIV, r.VAL_ALI - r.VAL_CORR) * 100, 8) : 0;
-    r.PER_TRI = std::clamp(r.PER_TRI, 0.0, 100.0);
+    r.PER_TRI = taxable_percent(r);
     return r.PER_TRI;
 }
 

@@ -41,7 +41,7 @@ void property_month(const store::Imp07Record& r, const SaleBreakdown& s, MonthBr
     if (s.earlier_year && to_cents(r.VAL_PARTE) <= 0) {
         // Sold in an earlier year: the reductions were taken then; the typed taxable
         // percentage is all that is left of them.
-        b.taxable = cut_cents((R - K) * r.PER_TRI / 100);
+        b.taxable = cut_cents((R - K) * taxable_percent(r) / 100);
         b.gain1 = b.gain2 = b.gain3 = b.gain4 = std::max(b.taxable, 0.0);
     } else {
         b.gain1 = std::min(share_of(s.gain1, s.net, N), N);
@@ -63,7 +63,7 @@ void property_month(const store::Imp07Record& r, const SaleBreakdown& s, MonthBr
             }
             b.taxable = ROUND(b.gain4 - b.reinvestment, 2);
         } else {
-            b.taxable = cut_cents((R - K) * r.PER_TRI / 100);
+            b.taxable = cut_cents((R - K) * taxable_percent(r) / 100);
         }
     }
     b.reduction_7713 = ROUND(b.gain1 - b.gain2, 2);
@@ -128,6 +128,12 @@ PropertyResults property_results(double gain1, double reducao, double fator1, do
     p.gain4 = cut_cents(p.gain3 - fator2);
     p.base = ROUND(gain1 - reducao - cut_cents(fator1 + fator2), 2);
     return p;
+}
+
+double taxable_percent(const store::Imp07Record& r) {
+    if (flag(r.VENDAANT) == 'S') return r.PER_TRI;
+    if (!(r.GAN_TRIV > 0 && r.VAL_ALI > 0)) return 0;
+    return std::clamp(ROUND(safe_div(r.GAN_TRIV, r.VAL_ALI - r.VAL_CORR) * 100, 8), 0.0, 100.0);
 }
 
 double brazil_share(const store::Imp07Record& r) { return ROUND(safe_div(r.AQUI_BR, r.AQUI_BR + r.AQUI_US) * 100, 9); }
@@ -230,7 +236,7 @@ MonthBreakdown month_breakdown(const store::Imp07Record& r, const SaleBreakdown&
     } else if (s.kind == GAIN_PROPERTY) {
         property_month(r, s, b, R, K);
     } else {
-        b.taxable = cut_cents((R - K) * r.PER_TRI / 100);
+        b.taxable = cut_cents((R - K) * taxable_percent(r) / 100);
     }
     if (b.taxable < 0) {
         b.brokerage_above = true;

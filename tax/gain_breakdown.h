@@ -42,6 +42,11 @@ struct PropertyResults {
 };
 PropertyResults property_results(double gain1, double reducao, double fator1, double fator2);
 
+// The taxable percentage of the net sale value that each amount received carries: of a sale of
+// 2020 its taxable gain's share of the net sale value (8 decimals: finer than the record keeps
+// it, so worked out again from the gain); of a sale of an earlier year the percentage typed.
+double taxable_percent(const store::Imp07Record& r);
+
 // A movable asset abroad: the share of its cost paid with money earned in Brazil, in percent.
 double brazil_share(const store::Imp07Record& r);
 

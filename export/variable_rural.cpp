@@ -116,21 +116,6 @@ void fund_month(XmlOut& out, const std::vector<Imp07Record>& rows, int month) {
         .money("resultNegativoAnterior", previous_loss, kEnd);
 }
 
-// The year's totals of the persons' months, as the variable-income computation sums them.
-tax::RvYearTotals year_totals(ExportRun& r, char kind, const std::vector<std::string>& persons) {
-    tax::RvYearTotals sum;
-    for (const std::string& person : persons) {
-        const tax::RvYearTotals t = tax::rv_year_totals(tax::PRENCHE_MAT(r.d, kind, person));
-        sum.base += t.base;
-        sum.day_trade_withheld += t.day_trade_withheld;
-        sum.due += t.due;
-        sum.to_pay += t.to_pay;
-        sum.paid += t.paid;
-        sum.withheld += t.withheld;
-    }
-    return sum;
-}
-
 void stock_totals(XmlOut& out, const tax::RvYearTotals& t) {
     out.money("totalBaseCalculo", t.base)
         .money("totalIRFonteDayTrade", t.day_trade_withheld)
@@ -141,7 +126,7 @@ void stock_totals(XmlOut& out, const tax::RvYearTotals& t) {
 
 void variable_income_block(ExportRun& r, XmlOut& out, const std::string& person, const std::vector<Imp07Record>& rows) {
     out.put("<rendaVariavel");
-    stock_totals(out, year_totals(r, '1', {person}));
+    stock_totals(out, tax::rv_year_totals(r.d, '1', {person}));
     for (int m = 1; m <= 12; ++m) variable_income_month(out, rows, m);
     out.put("</rendaVariavel>");
 }
@@ -378,7 +363,7 @@ void variable_income_sections(ExportRun& r, XmlOut& out) {
     }
 
     out.put("<rendaVariavelDependente").lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente");
-    stock_totals(out, year_totals(r, '1', operation_persons));
+    stock_totals(out, tax::rv_year_totals(r.d, '1', operation_persons));
     for (const auto& [cpf, rows] : dependants) {
         if (std::find(operation_persons.begin(), operation_persons.end(), cpf) == operation_persons.end()) continue;
         out.put("<item").cpf("cpf", cpf, kStart);
@@ -387,7 +372,7 @@ void variable_income_sections(ExportRun& r, XmlOut& out) {
     }
     out.put("</rendaVariavelDependente>");
 
-    const tax::RvYearTotals funds = year_totals(r, '3', {""});
+    const tax::RvYearTotals funds = tax::rv_year_totals(r.d, '3', {""});
     out.put("<fundosInvestimentos")
         .money("totalBaseCalcImposto", funds.base)
         .money("totalImpostoDevido", funds.due)
@@ -396,7 +381,7 @@ void variable_income_sections(ExportRun& r, XmlOut& out) {
     fund_months(out, variable_rows(r, ""));
     out.put("</fundosInvestimentos>");
 
-    const tax::RvYearTotals dependants_funds = year_totals(r, '3', fund_persons);
+    const tax::RvYearTotals dependants_funds = tax::rv_year_totals(r.d, '3', fund_persons);
     out.put("<fundosInvestimentosDependente")
         .lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente")
         .money("totalBaseCalculo", dependants_funds.base)
@@ -405,7 +390,7 @@ void variable_income_sections(ExportRun& r, XmlOut& out) {
         .money("totalImpostoRetidoFonteLei11033", dependants_funds.withheld, kStart);
     for (const auto& [cpf, rows] : dependants) {
         if (std::find(fund_persons.begin(), fund_persons.end(), cpf) == fund_persons.end()) continue;
-        const tax::RvYearTotals own = year_totals(r, '3', {cpf});
+        const tax::RvYearTotals own = tax::rv_year_totals(r.d, '3', {cpf});
         out.put("<item").cpf("cpf", cpf, kStart).put("<fundosInvestimentos ");
         out.money("totalBaseCalcImposto", own.base).money("totalImpostoDevido", own.due).money("totalImpostoPago", own.paid, kStart);
         fund_months(out, rows);

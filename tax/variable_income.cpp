@@ -400,4 +400,18 @@ RvYearTotals rv_year_totals(const RvGrid& g) {
     return t;
 }
 
+RvYearTotals rv_year_totals(Declaration& d, char kind, const std::vector<std::string>& persons) {
+    RvYearTotals sum;
+    for (const std::string& person : persons) {
+        const RvYearTotals t = rv_year_totals(PRENCHE_MAT(d, kind, person));
+        sum.base += t.base;
+        sum.day_trade_withheld += t.day_trade_withheld;
+        sum.due += t.due;
+        sum.to_pay += t.to_pay;
+        sum.paid += t.paid;
+        sum.withheld += t.withheld;
+    }
+    return sum;
+}
+
 }  // namespace tarvo::tax

@@ -123,5 +123,7 @@ struct RvYearTotals {
     double withheld = 0;
 };
 RvYearTotals rv_year_totals(const RvGrid& grid);
+// The same over the grids of the kind of several persons ("" the declarant).
+RvYearTotals rv_year_totals(Declaration& d, char kind, const std::vector<std::string>& persons);
 
 }  // namespace tarvo::tax

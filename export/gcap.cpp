@@ -47,7 +47,6 @@ constexpr const char* kBlankShortDate = " /  /  ";
 constexpr const char* kRateZero = "0,0000";
 constexpr const char* kPctZero = "0,000000";
 
-
 // ---- attribute writers of the words the items use
 void zero(XmlOut& out, const char* name, int closing = kOpen) { out.lit(name, "0,00", closing); }
 void rate_zero(XmlOut& out, const char* name) { out.lit(name, kRateZero); }

@@ -378,4 +378,40 @@ RvMonthTax rv_month_tax(const RvGrid& g, int month) {
     return out;
 }
 
+RvYearTotals rv_year_totals(const RvGrid& g) {
+    RvYearTotals t;
+    for (int m = 1; m <= 12; ++m) {
+        if (g.fund()) {
+            t.base += g.at(3, m);
+            t.due += g.at(5, m);
+            t.withheld += g.at(7, m);
+            t.to_pay += g.at(9, m);
+            t.paid += g.at(10, m);
+            continue;
+        }
+        t.base += rv_month_tax(g, m).base;
+        t.day_trade_withheld += g.at(21, m);
+        t.due += g.at(20, m);
+        t.withheld += g.at(24, m);
+        t.to_pay += g.at(27, m);
+        t.paid += g.at(28, m);
+    }
+    for (double* v : {&t.base, &t.day_trade_withheld, &t.due, &t.to_pay, &t.paid, &t.withheld}) *v = ROUND(*v, 2);
+    return t;
+}
+
+RvYearTotals rv_year_totals(Declaration& d, char kind, const std::vector<std::string>& persons) {
+    RvYearTotals sum;
+    for (const std::string& person : persons) {
+        const RvYearTotals t = rv_year_totals(PRENCHE_MAT(d, kind, person));
+        sum.base += t.base;
+        sum.day_trade_withheld += t.day_trade_withheld;
+        sum.due += t.due;
+        sum.to_pay += t.to_pay;
+        sum.paid += t.paid;
+        sum.withheld += t.withheld;
+    }
+    return sum;
+}
+
 }  // namespace tarvo::tax

@@ -276,15 +276,25 @@ TEST_F(DarfDeclarationTest, MonthsWithTaxLeftToPay) {
 }
 
 TEST_F(DarfDeclarationTest, InstalmentSaleDonationsAndLateFiling) {
-    add(7, {{"BEM_NRO", 1}, {"TIPO_BEM", 3}, {"CPFALIEN", kTitular}, {"VEN_PRAZO", "S"},
-            {"DATA_ALI", dmy(5, 3, 2020)}, {"IMP_DEV03", 90.0}, {"IMP_PAG03", 90.0}, {"IMP_DEV07", 45.0},
-            {"IMP_DEV09", 45.0}, {"IMP_PAG09", 15.0}});
+    // Quotas sold on 05/03/2020 for 2,400.00, half of it a gain taxed at 15 %: 1,200.00 received in
+    // March (90.00 of tax, paid), 600.00 on 20 July, 600.00 in September without a day (15.00
+    // paid). Each instalment's tax is due by the end of the month after the one it was
+    // received in, and that receipt is its period.
+    add(7, {{"BEM_NRO", 1}, {"TIPO_BEM", 3}, {"CPFALIEN", kTitular}, {"VEN_PRAZO", "S"}, {"VENDAANT", "N"},
+            {"DATA_ALI", dmy(5, 3, 2020)}, {"VAL_ALI", 2400.0}, {"GAN_TRIV", 1200.0}, {"PER_TRI", 50.0},
+            {"PERIMP", 15.0}, {"REC_MES03", 1200.0}, {"DIA_REC03", 5}, {"VAL_TRI03", 600.0}, {"IMP_DEV03", 90.0},
+            {"IMP_PAG03", 90.0}, {"REC_MES07", 600.0}, {"DIA_REC07", 20}, {"VAL_TRI07", 300.0}, {"IMP_DEV07", 45.0},
+            {"REC_MES09", 600.0}, {"VAL_TRI09", 300.0}, {"IMP_DEV09", 45.0}, {"IMP_PAG09", 15.0}});
     const auto months = capital_gain_darfs(d, 1, nullptr);
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(months[0].month, 7);
     EXPECT_CENTS(months[0].IMPO_REAL, 45);
+    EXPECT_EQ(DTOC(months[0].DF_PERIODO), "20/07/2020");
+    EXPECT_EQ(DTOC(months[0].DF_VCTO), "31/08/2020");
     EXPECT_EQ(months[1].month, 9);
     EXPECT_CENTS(months[1].IMPO_REAL, 30);
+    EXPECT_EQ(DTOC(months[1].DF_PERIODO), "01/09/2020");
+    EXPECT_EQ(DTOC(months[1].DF_VCTO), "30/10/2020");
 
     add(6, {{"I6_3", 39}, {"I6_1", "FUNDO MUNICIPAL"}, {"I6_2", "01.234.567/0001-89"}, {"I6_4", 300.0}});
     add(6, {{"I6_3", 49}, {"I6_4", 100.0}, {"I6_5", 100.0}});  // refunded in full: nothing

@@ -751,8 +751,9 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
     auto lot = record(8, kClient);
     EXPECT_CENTS(lot["VALOR_CUST"].number(), 200000);
     auto sum = record(1, kClient);
-    // Exclusively taxed: the taxable gain; exempt (line 04): the reductions, untaxed.
-    EXPECT_CENTS(sum["I4_02"].number(), taxable);
+    // Exclusively taxed: the taxable gain less its tax due (none of it paid); exempt (line
+    // 04): the reductions, untaxed.
+    EXPECT_CENTS(sum["I4_02"].number(), taxable - gain["VAL_IMPOSV"].number());
     const double untaxed = gain["VAL_NAOTRI"].number();
     EXPECT_GT(untaxed, 0);
     EXPECT_CENTS(sum["I3_04REDUC"].number(), untaxed);

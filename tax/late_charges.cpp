@@ -63,7 +63,7 @@ SelicRates load_selic(store::Access& access, std::string* latest, std::string* d
                     rates[key] = rate;
                 } else if (problem.empty()) {
                     problem = "UFIRM, registro " + std::to_string(t.recno()) + ": " +
-                              (month ? "taxa \"" + trim(raw) + cp("\" inválida") : "mês \"" + key + cp("\" inválido"));
+                              (month ? "taxa \"" + trim(raw) + cp("\" inválida") : cp("mês \"") + key + cp("\" inválido"));
                 }
             }
             if (was_open && keep) t.go_to(keep);

@@ -146,7 +146,7 @@ void variable_income_row(const FieldOf& field, std::vector<ValueFault>& out) {
     const std::string kind = trim(field("DAY_TRADE").text());
     const int row = int(field("RVAR_NRO").number());
     if (kind != "1" && kind != "2" && kind != "3") {
-        out.push_back({"DAY_TRADE", "tipo de renda variável \"" + kind + cp("\" desconhecido (1, 2 ou 3)")});
+        out.push_back({"DAY_TRADE", cp("tipo de renda variável \"") + kind + cp("\" desconhecido (1, 2 ou 3)")});
         return;
     }
     // Funds keep an older numbering above their rows (read as rows 2 and 6): any row from 1.
@@ -199,7 +199,7 @@ void record_rules(int table, const FieldOf& field, std::vector<ValueFault>& out)
     if (table == 19) {
         const char kind = flag(field("TIPOCR").text());
         if (kind != 'C' && kind != 'D')
-            out.push_back({"TIPOCR", "tipo de lançamento \"" + trim(field("TIPOCR").text()) + cp("\" desconhecido (C ou D)")});
+            out.push_back({"TIPOCR", cp("tipo de lançamento \"") + trim(field("TIPOCR").text()) + cp("\" desconhecido (C ou D)")});
         const Date when = field("DT_LC").date();
         if (!when.empty() && when.year() != year::NANOANTER)
             out.push_back({"DT_LC", "data " + DTOC(when) + cp(" fora de ") + std::to_string(year::NANOANTER)});

@@ -64,6 +64,9 @@ std::map<std::string, std::vector<Row>> client_rows() {
 // A change of one client's tables: a field of a row written with another value, or the bytes
 // of a date field written as they stand (what no writer of dates would write).
 struct Change {
+    Change() = default;
+    Change(int t, std::size_t r, std::string f, std::string py, std::string raw = {})
+        : table(t), row(r), field(std::move(f)), python(std::move(py)), bytes(std::move(raw)) {}
     int table = 0;
     std::size_t row = 0;  // 0-based, in the table's file order
     std::string field;
@@ -134,11 +137,15 @@ protected:
     }
     std::string log() const { return read_text(root_ / "stderr.txt"); }
     std::string results() const { return read_text(root_ / "stdout.txt"); }
-    // The bytes of every table of the data folder.
-    std::map<std::string, std::string> tables() const {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fs::directory_iterator(root_ / "dados"))
-            if (e.path().extension() == ".dbf" || e.path().extension() == ".DBF") out[e.path().filename()] = read_text(e.path());
+    // The records of every table the client was written into (a digest of each record).
+    std::map<std::string, std::vector<std::size_t>> tables() const {
+        std::map<std::string, std::vector<std::size_t>> out;
+        for (const auto& [n, rows] : client_rows()) {
+            store::Table t;
+            EXPECT_EQ(t.open(table_file(std::stoi(n)).string(), store::OpenMode::Shared), store::OpenStatus::Ok) << n;
+            auto& records = out[n];
+            for (t.go_top(); !t.eof(); t.skip()) records.push_back(std::hash<std::string_view>()(t.record_image()));
+        }
         return out;
     }
 
@@ -152,7 +159,7 @@ TEST_F(BatchValuesTest, AValueNoFormAcceptsFailsItsClientNamingTableRecordAndFie
         std::string message;  // after "IMPnn21.DBF, registro "
     };
     const Case cases[] = {
-        {"negative income", {2, 0, "i1_4", "-99999999.99"}, "1, campo I1_4: valor -99999999.99 negativo"},
+        {"negative income", {2, 0, "i1_4", "", "-99999999.99"}, "1, campo I1_4: valor -99999999.99 negativo"},
         {"negative tax paid", {7, 0, "imppago", "-500000"}, "1, campo IMPPAGO: valor -500000.00 negativo"},
         {"negative cost", {8, 0, "valor_cust", "-100000"}, "1, campo VALOR_CUST: valor -100000.00 negativo"},
         {"negative rural receipt", {19, 0, "valor", "-1000"}, "1, campo VALOR: valor -1000.00 negativo"},
@@ -181,7 +188,7 @@ TEST_F(BatchValuesTest, AValueNoFormAcceptsFailsItsClientNamingTableRecordAndFie
         const auto before = tables();
         EXPECT_EQ(batch("calc"), 1);
         const std::string expected = "CPF " + std::string(kClient) + ": ERRO: " + file.at(c.change.table) +
-                                     ".DBF, registro " + cp850_to_utf8(c.message);
+                                     ".DBF, registro " + c.message;
         EXPECT_NE(log().find(expected), std::string::npos) << expected << "\n" << log();
         EXPECT_NE(results().find(std::string(kClient) + ";erro"), std::string::npos) << results();
         EXPECT_EQ(tables(), before);  // nothing computed or saved over the client
@@ -208,6 +215,29 @@ TEST_F(BatchValuesTest, LossesEmptyDatesAndLegitimateValuesAreAccepted) {
     EXPECT_NE(results().find(std::string(kClient) + ";calculado;"), std::string::npos) << results();
     EXPECT_EQ(batch("export"), 0) << log();
     EXPECT_EQ(batch("darf"), 0) << log();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchValuesTest, TheExportLeavesAClientOpenOnAnotherTerminal) {
+    // Terminal 07 has the declaration open: when it leaves, it writes the register back, and a
+    // delivery date the export wrote would be lost.
+    write_client({9, 0, "nusuat", "'07'"});
+    const auto before = tables();
+    EXPECT_EQ(batch("export"), 1);
+    EXPECT_NE(log().find("CPF " + std::string(kClient) + ": ERRO: " +
+                         cp850_to_utf8(cp("declaração aberta em outro terminal (07)"))),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(results(), std::string(kClient) + ";erro\n");
+    EXPECT_FALSE(fs::exists(root_ / "irpf" / kClient));
+    EXPECT_EQ(tables(), before);  // no delivery date
+    // Closed there, it is sent and dated.
+    write_client();
+    EXPECT_EQ(batch("export"), 0) << log();
+    EXPECT_TRUE(fs::exists(root_ / "irpf" / kClient / (std::string(kClient) + "-0000000000.xml")));
 }
 
 }  // namespace

@@ -145,6 +145,8 @@ std::string month_digits(int m) { return STRZERO(double(m), 2); }
 void variable_income_row(const FieldOf& field, std::vector<ValueFault>& out) {
     const std::string kind = trim(field("DAY_TRADE").text());
     const int row = int(field("RVAR_NRO").number());
+    // A row without a kind is the older form the register's summary still counts (rows above 24).
+    if (kind.empty()) return;
     if (kind != "1" && kind != "2" && kind != "3") {
         out.push_back({"DAY_TRADE", cp("tipo de renda variável \"") + kind + cp("\" desconhecido (1, 2 ou 3)")});
         return;
@@ -197,8 +199,10 @@ void record_rules(int table, const FieldOf& field, std::vector<ValueFault>& out)
     if (table == 16 && (field("RECEXT").number() != 0 || field("DESEXT").number() != 0) && !(field("VALUSE").number() > 0))
         out.push_back({"VALUSE", cp("cotação da moeda zero num imóvel com receita ou despesa no exterior")});
     if (table == 19) {
+        // A dated entry counts in its month as revenue or expense; one of another kind would be
+        // left out without a word (an entry without a date counts nowhere).
         const char kind = flag(field("TIPOCR").text());
-        if (kind != 'C' && kind != 'D')
+        if (!field("DT_LC").date().empty() && kind != 'C' && kind != 'D')
             out.push_back({"TIPOCR", cp("tipo de lançamento \"") + trim(field("TIPOCR").text()) + cp("\" desconhecido (C ou D)")});
         const Date when = field("DT_LC").date();
         if (!when.empty() && when.year() != year::NANOANTER)

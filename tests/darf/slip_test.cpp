@@ -319,7 +319,7 @@ TEST(DarfSlip, PrintFilesThatDoNotFitOnTheDiskAreNotLeftBehind) {
     // A PDF the library could not write whole is no PDF.
     const std::string pdf = (folder / "DARF.PDF").string();
     const std::string text = printed({carne_leao()}, {FOLHA_AVULSA, 2, 0});
-    EXPECT_EQ(with_file_size_limit(200, [&] { return reports::render_pdf(text, pdf); }), std::optional<bool>(false));
+    EXPECT_EQ(with_file_size_limit(200, [&] { return reports::render_pdf(text, pdf, "Darfes"); }), std::optional<bool>(false));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     // With room the same files are written.
     EXPECT_EQ(with_file_size_limit(1 << 20, [&] { return print_batch(op, decl, {carne_leao()}, folder.string()); }),

@@ -344,5 +344,16 @@ TEST_F(FilingTest, PreparaFailures) {
     EXPECT_TRUE(op.saw(cp("Os dados não foram transferidos para o programa da receita!")));
 }
 
+TEST_F(FilingTest, PreparaSendsNoValueTheFormsWouldRefuse) {
+    // A declaration opened to correct such a value and left as it was.
+    register_client();
+    add(7, {{"BEM_NRO", 1.0}, {"TIPO_BEM", 1.0}, {"VAL_ALI", 1000.0}, {"IMPPAGO", -500000.0}});
+    EXPECT_FALSE(PREPARA(d, settings, session));
+    EXPECT_TRUE(op.saw(cp("A declaração não foi transferida: valores que os formulários não aceitam:\n"
+                          "IMP0721.DBF (cópia de trabalho), registro 1, campo IMPPAGO: valor -500000.00 negativo")));
+    EXPECT_FALSE(exists(".xml"));
+    EXPECT_TRUE(register_field("DENTREGA").date().empty());
+}
+
 }  // namespace
 }  // namespace tarvo::exporter::test

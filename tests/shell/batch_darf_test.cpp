@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "store/catalogue.h"
+#include "store/names.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "tests/support/python_dbf.h"
@@ -166,7 +167,8 @@ TEST(BatchDarf, ASelicTableThatLacksAMonthTheInterestNeedsFailsTheClient) {
         t.close();
         const fs::path built = root / "curta";
         ASSERT_EQ(store::build_table_from_csv(*store::find_table(51), csv, built.string()), "");
-        short_table = read_text(root / "curta.DBF");
+        short_table = read_text(store::find_file((root / "curta.DBF").string()));
+        ASSERT_FALSE(short_table.empty());
     }
     const Case cases[] = {
         {"a rate of letters", letters, "taxa \"ABC\" inválida", true},

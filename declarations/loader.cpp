@@ -15,6 +15,7 @@
 #include "store/error.h"
 #include "store/file.h"
 #include "store/record_io.h"
+#include "tax/loaded_values.h"
 
 namespace tarvo::declarations {
 namespace {
@@ -52,31 +53,34 @@ bool read_first(store::Table& t, R& r) {
     return true;
 }
 
-// The bytes of a field as the operator can read them: control bytes shown as "?".
-std::string shown_bytes(std::string_view raw) {
-    std::string out = trim(raw);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
+// The values of the client's records that no form would accept (a number field that holds
+// no number, a date that does not exist, a negative amount, a row of an unknown kind),
+// written by another program or damaged: lines naming the table, record and field.
+void judge_values(const store::Table& t, int number, const std::vector<std::uint32_t>& recnos,
+                  const std::vector<std::string>& images, std::vector<std::string>& faults) {
+    const std::string name = UPPER(store::name_of(t.path()));
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (const tax::ValueFault& f : tax::value_faults(number, t.layout(), images[i]))
+            faults.push_back(tax::fault_text(name + ", registro " + std::to_string(recnos[i]), f));
 }
 
-// A numeric field of the client's records whose bytes are not a number (written by another
-// program, damaged) would be read as 0: it is reported with its table, record and field,
-// and the declaration is not loaded, so nothing is computed or saved from it.
-bool numbers_readable(const store::Table& t, const std::vector<std::uint32_t>& recnos,
-                      const std::vector<std::string>& images, Operator& op) {
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const int f = store::first_bad_number(t.layout(), images[i]);
-        if (f < 0) continue;
-        const store::FieldDef& field = t.layout().field(std::size_t(f));
-        const std::string_view raw =
-            std::string_view(images[i]).substr(t.layout().offset(std::size_t(f)), std::size_t(field.length));
-        op.error(UPPER(store::name_of(t.path())) + ", registro " + std::to_string(recnos[i]) + ", campo " +
-                 UPPER(field.name) + cp(": valor não numérico \"") + shown_bytes(raw) +
-                 cp("\". A declaração não foi carregada."));
+// A client whose records hold such values is neither computed nor saved from them: the load
+// stops, each value named. Only a declaration opened for editing may go on, when the operator
+// chooses to correct the values on its forms (what the forms then show is what is saved).
+bool accept_faults(DeclarationSession& s, const std::vector<std::string>& faults) {
+    if (faults.empty()) return true;
+    Operator& op = s.op();
+    if (s.command != 11) {
+        for (const std::string& f : faults) op.error(f + cp(". A declaração não foi carregada."));
         return false;
     }
-    return true;
+    constexpr std::size_t kShown = 8;
+    std::string text = cp("Valores que os formulários não aceitam (gravados por outro programa ou danificados):\n");
+    for (std::size_t i = 0; i < faults.size() && i < kShown; ++i) text += faults[i] + "\n";
+    if (faults.size() > kShown) text += "... e mais " + std::to_string(faults.size() - kShown) + "\n";
+    text += cp("Abre a declaração para corrigi-los? Ao salvar, fica o que as telas mostram\n"
+               "(datas inválidas em branco, números ilegíveis como zero). Não: ela não é aberta.");
+    return op.ask_yes_no(text, 'N') == 'S';
 }
 
 // Marks the declaration open on this terminal: NUSUAT in the client's register record,
@@ -213,6 +217,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             // Nothing of a working copy is taken for this client until the load is complete.
             if (!write_working_copy(a, 9, {})) return abandon();
             int copied = 0;
+            std::vector<std::string> faults;
             for (int n : load_order()) {
                 const bool exclusive = n != 9;
                 auto ask = [&] {
@@ -226,7 +231,9 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 store::Table& t = a.area(n);
                 std::vector<std::string> images;
                 const std::vector<std::uint32_t> recnos = client_records(t, cpf, &images);
-                if (!numbers_readable(t, recnos, images, op)) return abandon();
+                judge_values(t, n, recnos, images, faults);
+                // Table 9 is copied last: its copy holding the client marks a complete load.
+                if (n == 9 && !accept_faults(s, faults)) return abandon();
                 images = to_catalogue(t, n, std::move(images));
                 if (n != 9) a.release(n);
                 if (n == 1) {

@@ -333,7 +333,7 @@ TEST_F(LoaderTest, ANumberFieldThatHoldsNoNumberStopsTheLoadNamingTableRecordAnd
     const Case cases[] = {
         {"         ABC", false}, {std::string(12, '\0'), false}, {"       1e308", false},
         {"    1.234,56", false}, {"************", false},       {"  12 34.00  ", false},
-        {"-", false},           {"  -0012.50  ", true},         {"            ", true},
+        {"-", false},           {"  +0012.50  ", true},         {"            ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.bytes + "\"");
@@ -357,6 +357,34 @@ TEST_F(LoaderTest, ANumberFieldThatHoldsNoNumberStopsTheLoadNamingTableRecordAnd
     }
     store::test::write_text(file, good);
     EXPECT_EQ(state_of(cpf_of(2)), before);
+}
+
+TEST_F(LoaderTest, AValueNoFormAcceptsIsShownAndOpenedOnlyToBeCorrected) {
+    add_client(1, "ANA");
+    add(7, cpf_of(1), {{"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(300000.0)},
+                       {"IMPPAGO", Value(-500000.0)}, {"DATA_ALI", Value(Date::from_dmy(10, 5, 2020))}});
+    const auto before = state_of(cpf_of(1));
+    const std::string fault = cp("IMP0721.DBF, registro 1, campo IMPPAGO: valor -500000.00 negativo");
+    for (const int command : {13, 11}) {
+        SCOPED_TRACE(command);
+        Terminal t(root_, "05");
+        t.session.command = command;
+        if (command == 11) t.op.answer("N");
+        EXPECT_FALSE(INIC_VAR(t.start(cpf_of(1)), 1, 1));
+        EXPECT_TRUE(t.op.saw(fault));
+        EXPECT_FALSE(t.access.is_open(store::WorkArea{7, store::Role::WorkingCopy}));
+        t.access.close_all();
+    }
+    EXPECT_EQ(state_of(cpf_of(1)), before);
+    // The operator opens it to correct the value: the forms show it as stored.
+    Terminal t(root_, "05");
+    t.session.command = 11;
+    t.op.answer("S");
+    ASSERT_TRUE(INIC_VAR(t.start(cpf_of(1)), 1, 1));
+    store::Table& gains = t.access.copy(7);
+    gains.go_top();
+    EXPECT_EQ(gains.get("IMPPAGO").number(), -500000.0);
+    t.access.close_all();
 }
 
 }  // namespace

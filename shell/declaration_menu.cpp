@@ -130,22 +130,13 @@ void DeclarationMenu::build_menu() {
     add_menu_nodes(menu, declaration_menu_tree({old_layout, deps, rural, menu_shape_.abroad, menu_shape_.book == 2}),
                    [this](const MenuNode& n) { MENUCOMUM(n.command, n.argument); });
     menu.create();
-    // Alt + the titles' letters open them, unless the key is bound already: the binding wins.
-    for (const auto& title : menu.items) {
-        const int acc = title->accelerator();
-        if (acc < 0) continue;
-        const char c = char(upper_char(static_cast<unsigned char>(title->label()[std::size_t(acc)])));
-        const int key = keys::alt_letter(c);
-        if (!key || ui.input.binding(key)) continue;
-        ui.input.push_key(key, [this, c](int) { open_menu_bar_letter(ui, c); });
-        menu_keys_.push_back(key);
-    }
+    // The titles' letters, except the declaration's own keys and those that end a screen.
+    std::vector<int> reserved = bound_;
+    reserved.insert(reserved.end(), screen_keys().begin(), screen_keys().end());
+    menu_keys_.emplace(ui, reserved);
 }
 
-void DeclarationMenu::remove_menu() {
-    for (int k : menu_keys_) ui.input.pop_key(k);
-    menu_keys_.clear();
-}
+void DeclarationMenu::remove_menu() { menu_keys_.reset(); }
 
 // ---------------------------------------------------------------- hot keys
 
@@ -654,8 +645,8 @@ void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub
 void DeclarationMenu::run() {
     QTD_DEP = tax::NRODP(d);
     TELAMAX = d.has_rural() ? 17 : 11;
-    build_menu();
     CHAMA_SET();
+    build_menu();
     if (!s.screen.LSAI && d.created) {
         // A new client: the identification first, then on to the income.
         d.created = false;

@@ -41,7 +41,7 @@ void MENUCOMMAND(Program& p, int mode) {
             menu, main_menu_tree(menu_labels(p)), [&p](const MenuNode& n) { MENUSELECT(p, n.command, n.choice, n.sub_choice); },
             [](const MenuNode& n) { return command_available(n.command, n.choice); });
     menu.create();
-    bind_menu_keys(ui);
+    const MenuKeys menu_keys(ui);
     for (;;) {
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (p.ended) return;

@@ -655,11 +655,20 @@ void DeclarationMenu::run() {
     } else if (old_layout) {
         open_menu_bar(ui, 0);
     }
+    const std::string hint = old_layout ? std::string(kIndexLine) : cp("Escolha no menu a tela da declaração. ESC ou Alt T termina.");
+    bool keep_status = false;
     while (!s.screen.LSAI) {
-        form_hint(ui, old_layout ? std::string(kIndexLine) : cp("Escolha no menu a tela da declaração. ESC ou Alt T termina."));
+        if (!keep_status) form_hint(ui, hint);
+        keep_status = false;
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (s.screen.LSAI) break;
-        if (ui.input.last_key_bound() || key == keys::kEvent || key == 0) continue;
+        if (ui.input.last_key_bound() || key == keys::kEvent || key == 0) {
+            // What a hot key said on the status line (the time of the save, the clock
+            // stopped) stays there until the next key.
+            const std::string& said = current_status_bar(ui).part(0).text;
+            keep_status = ui.input.last_key_bound() && !trim(said).empty() && said != hint;
+            continue;
+        }
         int command = 0;
         if (key == keys::kEsc) {
             declarations::SAI_DA_DEC(s, 17);

@@ -514,14 +514,27 @@ TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
     EXPECT_CENTS(payment["I6_4"].number(), 3000);
 }
 
-// Alt+W inside a form: the status line tells that the declaration was saved, and it was.
+// Alt+W inside a form and at the menu between screens: the status line tells that the
+// declaration was saved, and it was.
 TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
-    run({kClient, "s", kEsc, kF3, "60", kEnter, kAltW, kSnap, kEsc,
-         // Left without saving: what Alt+W saved stays.
-         kEsc, kRight, kRight, kEnter, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
-    EXPECT_CENTS(record(1, kClient)["I3_02"].number(), 60);
+    struct Road {
+        const char* where;
+        const char* cpf;  // a new client each
+        std::vector<ScriptItem> keys;
+    };
+    for (const Road& road : {Road{"in a form", "11144477735", {kF3, "60", kEnter, kAltW, kSnap, kEsc}},
+                             Road{"at the menu", "52998224725", {kF3, "60", kEnter, kEsc, kAltW, kSnap}}}) {
+        SCOPED_TRACE(road.where);
+        snaps.clear();
+        std::vector<ScriptItem> keys = {road.cpf, "s", kEsc};
+        keys.insert(keys.end(), road.keys.begin(), road.keys.end());
+        // Left without saving: what Alt+W saved stays.
+        keys.insert(keys.end(), {kEsc, kRight, kRight, kEnter, "s", kEsc});
+        run(keys);
+        ASSERT_EQ(snaps.size(), 1u);
+        EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
+        EXPECT_CENTS(record(1, road.cpf)["I3_02"].number(), 60);
+    }
 }
 
 // A terminal killed with a typed income line; another terminal opened the client and closed

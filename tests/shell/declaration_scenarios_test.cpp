@@ -256,6 +256,29 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
     EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
 }
 
+// The summary's status line names what works: S in the field beside "Mudar para ..."
+// switches the model both ways, and Alt+U opens the months of the value being typed.
+TEST_F(ScenarioTest, TheSummaryStatusLineNamesWhatSwitchesTheModel) {
+    run({kClient, "s", kEsc, kF7, kSnap, "S", kEnter, kSnap,
+         // The complete layout: Enter to the additional tax, Alt+U its months.
+         kEnter, kAltU, kSnap, kEsc, kUp, "S", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    const auto status_line = [&](std::size_t i) {
+        const std::string& s = snaps[i];
+        return s.substr(s.rfind('\n', s.size() - 2) + 1);
+    };
+    EXPECT_TRUE(shows(0, "Declaração Simplificada")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Mudar para o")) << snaps[0];
+    EXPECT_EQ(status_line(0).rfind("Mudar para o completo: S", 0), 0u) << status_line(0);
+    EXPECT_TRUE(shows(1, "RENDIME.TRIBUTÁVEIS")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Mudar para Simples")) << snaps[1];
+    EXPECT_EQ(status_line(1).rfind("Mudar para Simples: S", 0), 0u) << status_line(1);
+    EXPECT_NE(status_line(1).find("[Alt U]=Preenche valores mensais"), std::string::npos) << status_line(1);
+    EXPECT_TRUE(shows(2, "Valores Mensais")) << snaps[2];
+    EXPECT_TRUE(shows(3, "Declaração Simplificada")) << snaps[3];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "S");
+}
+
 // EBRASIL "N": EXTERIOR becomes "S" and the read skips the postal code, the street type,
 // the state and the municipality.
 TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {

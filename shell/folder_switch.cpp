@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "declarations/journal.h"
+#include "shell/colours.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_list.h"
@@ -81,6 +82,7 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
         declarations::complete_pending_saves(p.access);
         if (chdir(folder.c_str()) != 0) status_note(p, "Pasta " + folder + cp(" inacessível"));
         (void)write_config(p, {"ROTADOANO"});  // a failure was shown; the folder holds for this run
+        show_data_folder(p);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
@@ -43,6 +44,7 @@ void MENUCOMMAND(Program& p, int mode) {
     menu.create();
     const MenuKeys menu_keys(ui);
     for (;;) {
+        show_data_folder(p);  // a command may have changed it under a window
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (p.ended) return;
         if (key == keys::kEsc && !ui.input.last_key_bound()) return;

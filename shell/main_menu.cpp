@@ -20,7 +20,6 @@ namespace {
 MenuLabels menu_labels(const Program& p) {
     MenuLabels l;
     l.TEMP_SAL = int(p.define.TEMP_SAL);
-    l.XDRIVE = p.config.XDRIVE.empty() ? "C" : p.config.XDRIVE;
     l.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
     l.ALISTIMP = ALISTIMP();
     l.NOMEPAGR = NOMEPAGR();

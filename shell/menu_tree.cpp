@@ -214,10 +214,10 @@ std::vector<MenuNode> main_menu_tree(const MenuLabels& l) {
             sub_text(zorva + "    ", {item("Só uma pasta  ", 71, 1, 1), item("Todas Pastas  ", 71, 1, 2)}),
             item_text(receita, 71, 2, 1),
         }),
-        item_text("Compacta todos no " + l.XDRIVE + ":", 72, 1),
+        item("Compacta todos no disco externo", 72, 1),
         sep(sub("Compacta uma Pasta", {item_text(zorva, 73, 1), item_text(receita, 73, 2)})),
         sub("Recuperar a cópia", {item_text(zorva, 74, 1), item_text(receita, 74, 2)}),
-        item_text("Descompacta todos do " + l.XDRIVE + ":", 75, 1),
+        item("Descompacta todos do disco externo", 75, 1),
         sep(sub("Descompacta uma Pasta", {item_text(zorva, 76, 1), item_text(receita, 76, 2)})),
         item("Informa o processador", 77),
     }));

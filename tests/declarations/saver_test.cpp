@@ -116,8 +116,10 @@ TEST_F(SaverTest, ASaveGivenUpWhileATableIsHeldIsCompletedByTheNextOne) {
 TEST_F(SaverTest, ARowMovedToTheClientAfterItsLoadIsKeptByItsSave) {
     for (const bool recovered : {false, true}) {
         SCOPED_TRACE(recovered ? "saved after a recovery" : "saved in the session that loaded it");
-        std::filesystem::remove_all(root_ + "/data");
-        std::filesystem::create_directory(root_ + "/data");
+        for (const char* f : {"/data", "/work"}) {
+            std::filesystem::remove_all(root_ + f);
+            std::filesystem::create_directory(root_ + f);
+        }
         term_ = std::make_unique<Terminal>(root_, "07");
         add_client(2, "CLIENTE 2");
         DeclarationSession* s = &open_client(1);

@@ -832,8 +832,12 @@ void Table::write_record(bool appending, int attempt) {
         if (dynamic_cast<const IndexMismatch*>(&e) == nullptr || begun >= changes.size() || attempt > 0) throw;
         Index& stale = *changes[begun].ix;
         stale.cdx->mark_stale();
-        if (!rebuild_alone(stale))
-            throw IndexDamaged(std::string(e.what()) + rebuilt_later());
+        // An append under way has counted its record already (the header lock keeps others
+        // from appending): the rebuild reads the records on disk, the count comes back after.
+        const std::uint32_t count = count_;
+        const bool rebuilt = rebuild_alone(stale);
+        count_ = count;
+        if (!rebuilt) throw IndexDamaged(std::string(e.what()) + rebuilt_later());
         write_record(appending, attempt + 1);
         return;
     }

@@ -564,6 +564,37 @@ TEST_F(DamagedTest, AWriteByAnotherProgramWhileTheIndexIsOpenIsSeenAtItsNextUse)
     }
 }
 
+TEST_F(DamagedTest, AWriteMeetingAnIndexOutdatedByAnotherProgramRebuildsItAndIsMade) {
+    // A shared user alone with the table, its index attached; another program then changes a
+    // record. This user's next change, an append or a rewrite, finds the index outdated: it is
+    // rebuilt, and the change is made with its keys.
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "rewrite");
+        const std::string path = make_assets(append ? "APPENDS" : "REWRITES");
+        Table t;
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        poke(Table::table_path(path), field_offset(path, 5, "VALOR"), "     9999.99");
+        if (append) {
+            ASSERT_TRUE(t.append_blank());
+        } else {
+            t.go_to(6);
+            ASSERT_TRUE(t.lock_record());
+        }
+        t.put("CPF", Value(cpf(3)));
+        t.put("ITEM", Value(1));
+        t.unlock();
+        EXPECT_EQ(t.record_count(), append ? 7u : 6u);
+        ASSERT_TRUE(t.seek(Value(cpf(3))));
+        EXPECT_EQ(t.recno(), append ? 7u : 6u);
+        t.close();
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok) << t.error();
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        EXPECT_EQ(t.index_entries(1), keys_of_records(t, 1));
+    }
+}
+
 TEST_F(DamagedTest, AnIndexOfTheOldStrWidthIsRebuiltNeverMisread) {
     // An index an earlier version built for str(VALOR) of an N(10,2) field: 10 characters
     // without decimals; the same length now, with them. Files of that version carry no

@@ -306,7 +306,10 @@ std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::str
     const std::string path = store::find_file(loaded_rows_path(access));
     Journal j;
     if (path.empty() || !decode_journal(read_whole(path), j) || j.cpf != stored_cpf(cpf)) return out;
-    for (JournalTable& t : j.tables) out[t.number] = std::move(t.loaded);
+    // Kept by a version with other layouts: of no use to this one's saves.
+    for (JournalTable& t : j.tables)
+        if (const store::TableDef* def = store::find_table(t.number); def && same_layout(t.fields, def->fields))
+            out[t.number] = std::move(t.loaded);
     return out;
 }
 

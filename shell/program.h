@@ -59,6 +59,9 @@ struct Program {
     // Values shared across the program.
     std::string CPF = std::string(11, ' ');
     std::string NOMECONTR = std::string(53, ' ');
+    // The client whose declaration was last closed on this terminal since the program
+    // started, or printed on its own there since: what a print run of one client offers.
+    std::string print_cpf;
     std::string NOMEAG;
     std::string IPADRAO;   // the system's default printer
     std::string NOMEIMP;   // the terminal's printer
@@ -73,6 +76,9 @@ struct Program {
     bool JA_CALC = false;
     std::string CCONFERE = "A";
     bool LBUSCACEP = true;
+    // The folder where the external disk of the compressed backups of every folder is
+    // mounted (a drive letter on the original's platform), as typed in this run.
+    std::string backup_disk;
     int NARQCORR = 0;
     int last_command = 0;  // the last command run (the end reorganises after an import)
 

@@ -37,6 +37,8 @@ bool CHECK_CORR(const GainEnv& e, Gain& g, double value);
 // AJUS_TORNA: the cost of a cash acquisition (VALOR_CUST); an exchange whose cash difference is
 // more than half of the property exchanged is told to be a payment in kind (and accepted).
 bool AJUS_TORNA(const GainEnv& e, Gain& g, double value);
+// The last sale date the form accepts: 31/12 of the base year.
+Date last_sale_date();
 // VEIND_VEN: the sale date. Before 2020 it asks whether instalments of an earlier sale are being
 // received (VENDAANT, VEN_PRAZO); after 2020 it is refused.
 bool VEIND_VEN(const GainEnv& e, Gain& g, Date value);
@@ -75,8 +77,8 @@ struct Choice {
 std::vector<Choice> nature_choices(const GainEnv& e, const Gain& g);
 std::vector<Choice> operation_choices();
 
-// FILTRA_TEXTO: the asset's description without punctuation, at most 15 words, padded to 150;
-// a change is told.
+// FILTRA_TEXTO: the asset's description without punctuation (the slash kept), at most 15
+// words, padded to 150; a change is told.
 std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text);
 
 // The first cost lot of a new acquisition in lots, when the form is completed: an opening

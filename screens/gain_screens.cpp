@@ -159,11 +159,12 @@ public:
 
     FormDef form() {
         const auto self = shared_from_this();
-        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") + (c_.dependants ? "-dependant" : ""),
+        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
+        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") +
+                                      (c_.dependants ? "-dependant" : "") + (several_buyers ? "-buyers" : ""),
                                   gain_title(c_, e_.resident_abroad));
         def.window = 4;
         const int kind = c_.kind;
-        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
         // Fields typed only as the sale allows (an earlier-year sale, a sale paid at once).
         const auto earlier = [self](const char* field) {
             return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
@@ -407,7 +408,7 @@ public:
         if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";
         layout += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER.....................\n"
                                              : "Natureza @NAT @NATUOPER.....................\n";
-        layout += several_buyers ? "Vários @M  Adquirentes @CPFNOME..............................................\n"
+        layout += several_buyers ? "Vários @M  Adquirentes @CPFNOME...............................................\n"
                                  : "Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................\n";
         layout += "Descrição @ESPC_BEM...................................................\n";
         layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
@@ -516,7 +517,11 @@ static void edit_relief_dates(Ui& ui, Declaration& d) {
     d.reg.ULTIMOV = single.date();
 }
 
-FormDef gain_form(const GainChoice& c) { return std::make_shared<GainEditor>(nullptr, c)->form(); }
+FormDef gain_form(const GainChoice& c, bool several_buyers) {
+    const auto editor = std::make_shared<GainEditor>(nullptr, c);
+    if (several_buyers) editor->g.r.MAISDE1 = "S";
+    return editor->form();
+}
 
 void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
     Declaration& d = ed.d;

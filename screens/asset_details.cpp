@@ -440,30 +440,43 @@ void pick_institution(ListEditor& ed, FormRun& f) {
     f.paint_values();
 }
 
-// Reads the form again and again until Esc; Alt+B opens the operator's list when `alt_b`.
-void read_until_esc(ListEditor& ed, FormRun& f, bool alt_b) {
-    if (alt_b) f.extra_exit_keys = {keys::kAltB};
-    f.screen_keys = false;
-    f.open();
-    for (;;) {
-        const FormRead r = f.read();
-        if (r.escaped) break;
-        if (alt_b && r.key == keys::kAltB) pick_institution(ed, f);
-    }
-    f.close();
-}
-
-// Writes `fields` of the form and the mark into the current asset.
+// Writes `fields` of the form and the mark into the current asset. False when its record
+// could not be locked (the lock has told the operator): nothing was written.
 bool store_details(ListEditor& ed, const FormRun* f, const std::vector<std::string>& fields,
                    const std::function<std::string(const store::Table&)>& mark) {
     ed.sync_table();
     store::Table* rec = ed.record();
-    if (!rec || !ed.d.access.REC_LOCK(*rec)) return false;
+    if (!rec) return true;  // the asset is gone: nothing to write
+    if (!ed.d.access.REC_LOCK(*rec)) return false;
     if (f)
         for (const std::string& name : fields) rec->put(name, f->get(name));
     rec->put("JA_FEZ", Value(mark(*rec)));
     rec->unlock();
     return true;
+}
+
+// Reads the form again and again; Esc stores what was typed (`store`) and closes it. When the
+// asset's record cannot be locked, the operator goes back to the form with every value as
+// typed, to try again with Esc, or leaves it without storing. Alt+B opens the operator's list
+// when `alt_b`. True when the details were stored.
+bool read_and_store(ListEditor& ed, FormRun& f, bool alt_b, const std::function<bool()>& store) {
+    if (alt_b) f.extra_exit_keys = {keys::kAltB};
+    f.screen_keys = false;
+    f.open();
+    bool stored = false;
+    for (;;) {
+        const FormRead r = f.read();
+        if (!r.escaped) {
+            if (alt_b && r.key == keys::kAltB) pick_institution(ed, f);
+            continue;
+        }
+        if ((stored = store())) break;
+        if (ed.op().ask_yes_no(cp("Os dados do bem não foram gravados.\nVolta ao formulário para gravá-los depois?"),
+                               'S') != 'S')
+            break;
+    }
+    f.close();
+    return stored;
 }
 
 AssetField field_of(const store::Table& t) {
@@ -476,46 +489,54 @@ void property_details(ListEditor& ed, store::Table& asset, int code, bool abroad
     FormRun f(env, property_form(code, abroad, registered));
     load_details(f, asset);
     f.builder = [code, abroad](FormRun& r) { return property_form(code, abroad, !abroad && r.flag("REGISTRO") == 'S'); };
-    read_until_esc(ed, f, false);
-    if (abroad) f.set("REGISTRO", Value("N"));  // a property abroad counts as not registered
     std::vector<std::string> fields = {"ENDEIMO", "NUMIMO",   "COMPIMO", "BAIRIMO",  "MUNICIMO", "AREAIMO",
                                        "UNIDADE", "DATA_IMO", "REGISTRO"};
     if (!abroad) {
         for (const char* n : {"CEPIMO", "UFIMO", "CODMIMO", "REG_NIRF", "REG_IPTU", "CARTORIO", "MATRICU"})
             fields.push_back(n);
     }
-    (void)store_details(ed, &f, fields, [](const store::Table& t) { return CONFIR_IMO(t); });
+    read_and_store(ed, f, false, [&] {
+        if (abroad) f.set("REGISTRO", Value("N"));  // a property abroad counts as not registered
+        return store_details(ed, &f, fields, [](const store::Table& t) { return CONFIR_IMO(t); });
+    });
 }
 
 void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code, bool abroad) {
     Operator& op = ed.op();
-    const bool no_form = kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit);
-    std::vector<std::string> fields;
-    std::optional<FormRun> f;
-    FormEnv env(ed.env.ui, ed.d, ed.env.services);
-    if (!no_form) {
-        FormDef def = asset_kind_form(kind, abroad, code);
-        f.emplace(env, std::move(def));
-        load_details(*f, asset);
-        // The dependant's CPF is one of the declaration's dependants.
-        for (FormField& field : f->def.fields)
-            if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
-        read_until_esc(ed, *f, kind == AssetKind::Fund || kind == AssetKind::Credit);
-        for (const FormField& field : f->def.fields)
-            if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
-        if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
-        if (kind == AssetKind::Deposit) f->set("CONTABAN", Value(stored_account(f->text("CONTABAN"))));
-    }
     std::string mark;
-    (void)store_details(ed, f ? &*f : nullptr, fields, [&](const store::Table& t) {
+    const auto mark_of = [&](const store::Table& t) {
         mark = details_mark(kind, field_of(t), abroad);
         return mark;
+    };
+    const auto tell_mark = [&] {
+        if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
+        if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
+        if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
+    };
+    if (kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit)) {
+        // No form: only the mark (a refused lock is told by the lock).
+        if (store_details(ed, nullptr, {}, mark_of)) tell_mark();
+        return;
+    }
+    FormEnv env(ed.env.ui, ed.d, ed.env.services);
+    FormRun f(env, asset_kind_form(kind, abroad, code));
+    load_details(f, asset);
+    // The dependant's CPF is one of the declaration's dependants.
+    for (FormField& field : f.def.fields)
+        if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
+    std::vector<std::string> fields;
+    for (const FormField& field : f.def.fields)
+        if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
+    if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
+    const bool stored = read_and_store(ed, f, kind == AssetKind::Fund || kind == AssetKind::Credit, [&] {
+        if (kind == AssetKind::Deposit) f.set("CONTABAN", Value(stored_account(f.text("CONTABAN"))));
+        return store_details(ed, &f, fields, mark_of);
     });
-    if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
-    if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
-    if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
-    if (f && (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit))
-        (void)add_institution(ed.d.access, f->text("CPF_CNPJ"), f->text("REG_AVI"));
+    if (!stored) return;
+    tell_mark();
+    // Not added: blank, already there, or a failure the append has told; the details are stored.
+    if (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit)
+        (void)add_institution(ed.d.access, f.text("CPF_CNPJ"), f.text("REG_AVI"));
 }
 
 // ---------------------------------------------------------------- lists 21 and 27

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "core/cp850.h"
 #include "core/operator.h"
 #include "core/text.h"
@@ -475,18 +474,9 @@ namespace {
 // told and chooses. Back in the form every value typed is there, and the next Esc writes them
 // once the record is free; leaving instead writes nothing.
 TEST_F(AssetDetails, ARecordHeldElsewhereKeepsTheDetailsFormAndWhatWasTyped) {
-    // The lock's wait passes without sleeping.
-    struct FakeTime {
-        FakeClock clock;
-        FakeTime() { set_clock(&clock); }
-        ~FakeTime() { set_clock(nullptr); }
-    } fake_time;
-    // The asset table shared, as a table of the data folder is, and a second handle on it.
-    store::Table& assets = d.list(4);
-    assets.suspend();
-    ASSERT_EQ(assets.resume(store::OpenMode::Shared), store::OpenStatus::Ok);
+    const FakeTime fake_time;
     store::Table other;
-    ASSERT_EQ(other.open(assets.path(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    share(4, other);
     struct Case {
         const char* name;
         const char* answer;  // to "Volta ao formulário ...?"
@@ -500,7 +490,7 @@ TEST_F(AssetDetails, ARecordHeldElsewhereKeepsTheDetailsFormAndWhatWasTyped) {
         op = ScriptedOperator();
         op.answer(c.answer);
         const std::uint32_t r = asset(11);
-        assets.unlock();  // the append's lock
+        d.list(4).unlock();  // the append's lock
         ASSERT_TRUE(other.lock_record(r));
         // At the second Esc (the form's again, when the operator went back to it): what the
         // asset held meanwhile, and the form on the screen; then the record is freed.

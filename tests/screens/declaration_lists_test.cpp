@@ -378,6 +378,30 @@ TEST_F(ListTest, TheLineFormEditsTheWholeIncomeLine) {
     EXPECT_CENTS(d.sum.I13_27, 50);
 }
 
+// The line held by another terminal: the amount typed is refused with the lock's message and
+// stays in its field; Enter again once the line is free writes it.
+TEST_F(ListTest, TheLineFormKeepsAnAmountItCouldNotWrite) {
+    const FakeTime fake_time;
+    const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}});
+    store::Table other;
+    share(2, other);
+    ASSERT_TRUE(other.lock_record(r));
+    double held = -1;
+    int enters = 0;
+    const int hook = ui.input.add_after_key_hook([&](int key) {
+        if (key != kEnter || ++enters != 2) return;
+        other.go_to(r);
+        held = other.get("I1_4").number();
+        other.unlock();
+    });
+    edita(1, {kAltEquals, "1000", kEnter, kEnter, "100", kEnter, kEsc, kEsc});
+    ui.input.remove_after_key_hook(hook);
+    EXPECT_TRUE(op.saw(cp("Registro não ficou disponível")));
+    EXPECT_CENTS(held, 0);
+    EXPECT_CENTS(number(2, r, "I1_4"), 1000);
+    EXPECT_CENTS(number(2, r, "I1_6"), 100);
+}
+
 TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
     add(3, {{"NOMEDEPEN", "FILHO"}, {"CPFDEPEN", kDependantA}, {"NRODEPEN", 1}, {"CODIDEPEN", 21}});
     env.OPCIR_1 = 45;

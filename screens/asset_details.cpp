@@ -203,10 +203,11 @@ bool VERUNI(FormRun& f) {
 }  // namespace
 
 FormDef property_form(int code, bool abroad, bool registered) {
-    const std::string variant = abroad ? "abroad"
-                                       : std::string(code == 14 ? "14" : code == 16 ? "16" : code == 17 ? "17" : "iptu") +
-                                             (registered ? "-registered" : "");
-    FormDef f = details_window("property-" + variant, "Dados do bem", 2, 21);
+    // In Brazil the registration asked follows the code: the NIRF of rural land (14), none for
+    // 16 and 17, the IPTU of the others; no acquisition date for 17.
+    const std::string by_code = code == 14 || code == 16 || code == 17 ? std::to_string(code) : "iptu";
+    FormDef f = details_window("property-" + (abroad ? "abroad" : by_code + (registered ? "-registered" : "")),
+                               "Dados do bem", 2, 21);
     const LayoutItem unit{"M", with_valid(text_field("UNIDADE", "!"), [](FormRun& r, Get&) { return VERUNI(r); })};
     const LayoutItem other_unit{"H", painted("H", "", 1, [](FormRun& r) {
                                     const char c = r.flag("UNIDADE");
@@ -243,11 +244,7 @@ FormDef property_form(int code, bool abroad, bool registered) {
         if ((r.flag("REGISTRO") == 'S') != registered) r.request_rebuild();
         return true;
     });
-    // The registration asked by the code: the NIRF of rural land (14), none for 16 and 17,
-    // the IPTU of the others; no acquisition date for 17.
-    const std::string by_code = code == 14 || code == 16 || code == 17 ? std::to_string(code) : "iptu";
-    const LayoutCases cases = {by_code, registered ? "registered" : "not_registered"};
-    apply_layout(f, kPropertyInBrazil, cases,
+    apply_layout(f, kPropertyInBrazil, {by_code, registered ? "registered" : "not_registered"},
                  {description_line("D1", 0, kInner), description_line("D2", 1, kInner), {"CEP", cep},
                   {"ENDEIMO", text_field("ENDEIMO", "@s30")}, {"NUM", text_field("NUMIMO")},
                   {"COMPIMO", text_field("COMPIMO", "@s18")}, {"BAIRIMO", text_field("BAIRIMO", "@s29")},

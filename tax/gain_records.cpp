@@ -365,6 +365,9 @@ void recompute_gains(Declaration& d) {
         Gain g;
         CostLots lots;
         if (!open_gain(d, recno, g, lots)) continue;
+        // A sale without a stored cost lot was never completed on its form (every completed
+        // sale has one): computed again its cost would be lost, so it keeps the results it has.
+        if (std::none_of(lots.begin(), lots.end(), [](const CostLot& l) { return l.recno != 0; })) continue;
         if (int(g.r.BEM_NRO) == 0) {
             g.r.BEM_NRO = next_gain_number(d);
             store_gain(d, g);

@@ -46,6 +46,9 @@ TEST(GainCurrencies, CodeByTheTrimmedName) {
 
 class GcapTest : public ExportTest {
 protected:
+    // The sales are written with the results their forms stored (made up for the document,
+    // not from a whole form's fields): the document is written from them as they are.
+    void compute() override {}
     void SetUp() override {
         ExportTest::SetUp();
         ASSERT_EQ(open_lists({8}), 0);

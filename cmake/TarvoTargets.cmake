@@ -1,6 +1,13 @@
 # Helpers shared by every folder's CMakeLists.
 
-set(TARVO_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors in the developers' and CI builds (./dev sets TARVO_WERROR); an outside
+# build (a packager's, another compiler's optimiser) reports them and goes on, since a
+# compiler's flow analysis at other optimisation levels finds false positives.
+option(TARVO_WERROR "Treat compiler warnings as errors" OFF)
+set(TARVO_WARNINGS -Wall -Wextra)
+if(TARVO_WERROR)
+  list(APPEND TARVO_WARNINGS -Werror)
+endif()
 # GCC 12 reports false overlaps and bounds inside std::string's inlined copies: -Wrestrict at
 # -O3 (GCC bug 105329), -Wstringop-overflow and -Warray-bounds at -O1 (GCC bugs 105651,
 # 106199). The sanitized build checks the bounds at run time.

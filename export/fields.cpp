@@ -36,6 +36,7 @@ void write_fields(XmlOut& out, const std::vector<const model::ExportField*>& all
             case ExportFormat::TwoDigits: out.two_digits(f.tag, v.text(), close); break;
             case ExportFormat::OneDecimal: out.num(f.tag, v.number(), kOneDecimal, close); break;
             case ExportFormat::Integer: out.num(f.tag, v.number(), kInt, close); break;
+            case ExportFormat::Plain: out.num(f.tag, v.number(), kPlain, close); break;
             case ExportFormat::Zero:
             case ExportFormat::Computed: break;
         }

@@ -82,9 +82,9 @@ void filled_partition(XmlOut& out, const char* element, const store::Imp01Record
     const bool both_died = yes(s.Morte2);
     const bool judicial = yes(p.judicial);
     out.put("<").put(element)
-        .lit("ConjugeMeeiro", flag01(yes(s.Meeiro)))
+        .lit("conjugeMeeiro", flag01(yes(s.Meeiro)))
         .raw("cpfInventariante", p.cpf)
-        .lit("InventarioConjunto", flag01(both_died && yes(s.InvConj)))
+        .lit("inventarioConjunto", flag01(both_died && yes(s.InvConj)))
         .lit("morteAmbosConjuges", both_died ? "2" : "0")
         .lit("nomeConjugeCompanheiro", "")
         .text("nomeInventariante", p.name)
@@ -154,7 +154,7 @@ void inventory_shares(ExportRun& r, XmlOut& out, const store::Imp04Record& a) {
     for (const auto& s : r.shares)
         if (s.REFEREN == a.I7_6) total += s.PERCENT;
     out.put("<participacoesInventario")
-        .lit("tipoItens", "serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInvetario")
+        .lit("tipoItens", "serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario")
         .num("totalPercentual", total, kInt, kStart);
     if (total > 0)
         for (const auto& s : r.shares) {
@@ -180,8 +180,7 @@ void asset_item(ExportRun& r, XmlOut& out, const store::Imp04Record& a) {
         else if (tag == "cpfBeneficiario") {
             if (trim(a.CPFDEP) == trim(r.d.reg.CPF)) o.lit(tag, "", closing);
             else o.cpf(tag, a.CPFDEP, closing);
-        } else if (tag == "indice") o.num(tag, a.I7_1, kPlain, closing);
-        else if (tag == "niEmpresa") o.raw(tag, punctuated_id(a.CPF_CNPJ), closing);
+        } else if (tag == "niEmpresa") o.raw(tag, punctuated_id(a.CPF_CNPJ), closing);
         else if (tag == "nomeCartorio") o.text(tag, yes(a.REGISTRO) ? a.CARTORIO : "", closing);
         else if (tag == "nomeMunicipio") o.text(tag, abroad ? "" : a.MUNICIMO, closing);
         else if (tag == "nomePais")

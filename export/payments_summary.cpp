@@ -11,6 +11,8 @@
 #include "entry/ids.h"
 #include "export/register.h"
 #include "export/run.h"
+#include "tax/annual.h"
+#include "tax/gain_totals.h"
 #include "tax/summary_items.h"
 #include "tax/year_tables.h"
 
@@ -303,7 +305,8 @@ void write_summary(ExportRun& r, XmlOut& out) {
     const bool cef = bank.bank == "104";
     out.put("<calculoImposto")
         .raw("agencia", bank.agency)
-        .lit("aliquotaEfetiva", "0,00")
+        // The effective rate the summary shows beside the balance.
+        .money("aliquotaEfetiva", tax::balance_label(r.d, tax::simplified(r.d)).rate)
         .raw("banco", bank.bank)
         .money("baseCalculo", s.I13_20)
         .money("carneLeaoDependentes", s.I13_30)
@@ -319,6 +322,7 @@ void write_summary(ExportRun& r, XmlOut& out) {
         .money("impostoDevidoI", s.I13_23 - s.I13_24)
         .money("impostoDevidoII", s.I13_23 - s.I13_24)
         .money("impostoDevidoRRA", s.I13_25)
+        .money("impostoEspecie", tax::foreign_cash_tax(r.d))
         .money("impostoPagoExterior", s.I13_32)
         .money("impostoRestituir", s.I13_38)
         .money("impostoRetidoFonteDependentes", s.I13_28)
@@ -408,17 +412,18 @@ void write_fund_donations(ExportRun& r, XmlOut& out) {
     }
 }
 
+// Each model's own figures, as the summary shows them in that model.
 void write_comparison(ExportRun& r, XmlOut& out) {
-    const auto& s = r.d.sum;
+    const tax::ModelComparison m = tax::compare_models(r.d);
     out.put("<comparativo")
-        .money("baseCalcCompleta", s.I13_20)
-        .money("baseCalcSimplificada", s.I13_08 - r.DESPADRAO)
-        .money("impRestituirCompleta", s.I13_38)
-        .money("impRestituirSimplificada", s.I13_31)
-        .money("saldoPagarCompleta", s.I13_36)
-        .money("saldoPagarSimplificada", s.I13_31)
-        .money("totalRendTribCompleta", s.I13_08)
-        .money("totalRendTribSimplificada", s.I13_08, kEnd);
+        .money("baseCalcCompleta", m.complete.base)
+        .money("baseCalcSimplificada", m.simplified.base)
+        .money("impRestituirCompleta", m.complete.to_refund)
+        .money("impRestituirSimplificada", m.simplified.to_refund)
+        .money("saldoPagarCompleta", m.complete.to_pay)
+        .money("saldoPagarSimplificada", m.simplified.to_pay)
+        .money("totalRendTribCompleta", m.complete.income)
+        .money("totalRendTribSimplificada", m.simplified.income, kEnd);
 }
 
 void write_electoral_donations(ExportRun& r, XmlOut& out) {

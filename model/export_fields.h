@@ -23,6 +23,7 @@ enum class ExportFormat {
     TwoDigits,   // a number below 10 with two digits
     OneDecimal,  // N field with one decimal
     Integer,     // N field rounded, without decimals
+    Plain,       // N field rounded, digits only ("1235")
     Zero,        // always the money zero "0,00"
     Computed,    // computed by the export from several values (no field)
 };

@@ -99,6 +99,20 @@ struct BalanceLabel {
     bool zero = false;
 };
 BalanceLabel balance_label(const Declaration& d, bool simplified_screen);
+// One model's own figures, as the summary shows them in that model.
+struct ModelFigures {
+    double income = 0;     // total taxable income (item 08)
+    double base = 0;       // tax base (item 20)
+    double to_pay = 0;     // balance to pay (item 36)
+    double to_refund = 0;  // balance to refund (item 38)
+};
+struct ModelComparison {
+    ModelFigures complete, simplified;
+};
+// Both models side by side: the declaration's own model as its summary items hold it, the
+// other as the full computation would leave it after a switch of model. Changes nothing.
+ModelComparison compare_models(Declaration& d);
+
 // The cash balance is a problem: SALDO not positive or INDGAS below INDALERTA.
 bool cash_problem(const Declaration& d);
 

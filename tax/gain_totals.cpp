@@ -181,4 +181,14 @@ void SOMA_NTRIB(Declaration& d, int /*show*/, const Gain* edited) {
     SOMA_TRIBENAO(d);
 }
 
+double foreign_cash_tax(Declaration& d) {
+    double tax = 0;
+    if (!d.list_open(7)) return tax;
+    const Column kind(d.list(7), "TIPO_BEM"), due(d.list(7), "VAL_IMPOSV");
+    for_each_record(d, 7, [&](store::Table& r) {
+        if (int(kind.num(r)) == GAIN_CURRENCY) tax += due.num(r);
+    });
+    return ROUND(tax, 2);
+}
+
 }  // namespace tarvo::tax

@@ -20,6 +20,10 @@ struct Gain;
 // relief (ULTRESI) and of the single-property exemption (ULTIMOV) forward.
 void SOMA_NTRIB(Declaration& d, int show = 0, const Gain* edited = nullptr);
 
+// The tax due on the sales of foreign cash (paid with the declaration, not with the gains'
+// monthly DARFs): the sum of their tax VAL_IMPOSV.
+double foreign_cash_tax(Declaration& d);
+
 // The five-year history moved forward by a sale of real property that used the reinvestment
 // relief (ULTRESI) or the single-property exemption (ULTIMOV).
 void record_relief_history(Declaration& d, const Gain& g);

@@ -36,16 +36,28 @@ double fi13_13(Declaration& d, const PaymentView& pv) {
     return d.sum.I13_13;
 }
 
+// The simplified model's discount as the model comparison takes it: 20 % of the taxable
+// income cut to cents, at most NDESCPRAD.
+double comparison_discount(double income) { return std::min(DESPREZA(income * DESCONTO_PADRAO, 14, 2), NDESCPRAD); }
+
+// A model's tax after its incentive deductions (the comparison's NSIMPL and NCOMPL): the
+// simplified model's of the income less the discount, the complete model's of the income less
+// the deductions (item 19), with the incentives it would deduct from that very tax.
+double model_tax(const Declaration& d, bool simplified_model, const TaxTable& table, const PaymentView& pv) {
+    const auto& s = d.sum;
+    if (simplified_model) return table.tax(s.I13_08 - comparison_discount(s.I13_08));
+    const double tax = table.tax(s.I13_08 - s.I13_19);
+    return tax - limit_incentives(pv.incentives, tax, true).deduction - s.I13_24;
+}
+
 // Item 20 and the model comparison; its hint (AVISO_MODELO) goes to `hint`.
 double fi13_20(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv, std::string& hint) {
     auto& s = d.sum;
     auto& x = d.tax;
-    s.DESPADRAO = std::min(DESPREZA(s.I13_08 * DESCONTO_PADRAO, 14, 2), NDESCPRAD);
+    s.DESPADRAO = comparison_discount(s.I13_08);
     FI13_19(d);
-    // The complete model's tax with the incentives it would deduct from that very tax.
-    const double complete_tax = table.tax(s.I13_08 - s.I13_19);
-    x.NCOMPL = complete_tax - limit_incentives(pv.incentives, complete_tax, true).deduction - s.I13_24;
-    x.NSIMPL = table.tax(s.I13_08 - s.DESPADRAO);
+    x.NCOMPL = model_tax(d, false, table, pv);
+    x.NSIMPL = model_tax(d, true, table, pv);
     hint.clear();
     x.MELHOR_COMPLETO = false;
     if (!simplified(d)) {
@@ -84,47 +96,80 @@ double fi13_22(Declaration& d, double previous, const PaymentView& pv) {
     return d.sum.I13_22;
 }
 
-double fi13_32(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv) {
-    auto& s = d.sum;
+// The credit for the tax paid abroad a model allows: the tax paid (IR_EXTER) up to the
+// difference between the model's tax with and without the foreign income. `complete_tax`: the
+// complete model's tax after its incentives (items 23 - 24), not below zero.
+struct ForeignCredit {
+    double with = 0, without = 0, limit = 0, credit = 0;
+    bool capped = false;  // the tax paid was more than the limit
+};
+
+ForeignCredit foreign_credit(const Declaration& d, bool simplified_model, double complete_tax, const TaxTable& table,
+                             const PaymentView& pv) {
+    const auto& s = d.sum;
+    ForeignCredit f;
     const double foreign = s.I13_49 + s.I13_50;
-    if (!(to_cents(foreign) > 0)) {
-        s.I13_32 = 0;
-        return 0;
-    }
+    if (!(to_cents(foreign) > 0)) return f;
     const double R = s.I13_08 - foreign;
-    double C = 0, S = 0;
-    if (simplified(d)) {
-        C = table.tax(s.I13_08 - discount_of(s.I13_08));
-        S = table.tax(R - discount_of(R));
+    if (simplified_model) {
+        f.with = table.tax(s.I13_08 - discount_of(s.I13_08));
+        f.without = table.tax(R - discount_of(R));
     } else {
         // Both taxes on the same basis: the tax of the adjustment after the incentives, without
         // the tax on accumulated income taxed exclusively (which the foreign income does not
         // change), and the same deductions with and without the foreign income.
-        C = std::max(s.I13_23 - s.I13_24, 0.0);
+        f.with = complete_tax;
         const double D = s.I13_09 + s.I13_10 + std::min(d.tax.I13_11T, R * PREV_PRIVADA) + s.I13_12 + s.I13_13 +
                          s.I13_14 + s.I13_15 + s.I13_16 + s.I13_17 + s.I13_18;
         const double without = table.tax(R - D);
-        S = std::max(without - limit_incentives(pv.incentives, without, true).deduction - s.I13_24, 0.0);
+        f.without = std::max(without - limit_incentives(pv.incentives, without, true).deduction - s.I13_24, 0.0);
     }
-    const double limit = ROUND(C - S, 2);
+    f.limit = ROUND(f.with - f.without, 2);
+    if (!(to_cents(f.limit) > 0)) return f;
+    f.capped = to_cents(s.IR_EXTER) > to_cents(f.limit);
+    f.credit = f.capped ? f.limit : s.IR_EXTER;
+    return f;
+}
+
+double fi13_32(Declaration& d, int mode, const TaxTable& table, const PaymentView& pv) {
+    auto& s = d.sum;
+    const ForeignCredit f = foreign_credit(d, simplified(d), std::max(s.I13_23 - s.I13_24, 0.0), table, pv);
     const double before = s.I13_32;
-    if (!(to_cents(limit) > 0)) {
-        s.I13_32 = 0;
-    } else if (to_cents(s.IR_EXTER) <= to_cents(limit)) {
-        s.I13_32 = s.IR_EXTER;
-    } else {
-        s.I13_32 = limit;
-        if (mode == 1 && to_cents(before) != to_cents(limit)) {
-            const char* mask = "@Ez 999,999,999.99";
-            d.access.op().message(cp("O imposto pago no exterior ") + transform(Value(s.IR_EXTER), mask) +
-                                  cp(" não pode execeder \n") +
-                                  cp("a diferença entre o imposto devido com e sem esses rendimentos.     \n") +
-                                  "Ir devido com o Rendimento Exterior:" + transform(Value(C), mask) + "     \n" +
-                                  "Ir devido sem o Rendimento Exterior:" + transform(Value(S), mask) + "     \n" +
-                                  cp("       O limite Legal assumido é de.....:") + transform(Value(limit), mask));
-        }
+    s.I13_32 = f.credit;
+    if (f.capped && mode == 1 && to_cents(before) != to_cents(f.limit)) {
+        const char* mask = "@Ez 999,999,999.99";
+        d.access.op().message(cp("O imposto pago no exterior ") + transform(Value(s.IR_EXTER), mask) +
+                              cp(" não pode execeder \n") +
+                              cp("a diferença entre o imposto devido com e sem esses rendimentos.     \n") +
+                              "Ir devido com o Rendimento Exterior:" + transform(Value(f.with), mask) + "     \n" +
+                              "Ir devido sem o Rendimento Exterior:" + transform(Value(f.without), mask) + "     \n" +
+                              cp("       O limite Legal assumido é de.....:") + transform(Value(f.limit), mask));
     }
     return s.I13_32;
+}
+
+// Item 35 with a model's credit for the tax paid abroad.
+double tax_paid(const Declaration& d, double foreign_credit) {
+    const auto& s = d.sum;
+    return s.I13_27 + s.I13_28 + s.I13_29 + s.I13_30 + s.I13_31 + foreign_credit + s.I13_33 + s.I13_34;
+}
+
+// A model's figures as the full computation leaves them in that model: its deduction, base,
+// tax due, tax paid and balance, from the declaration's totals and lists.
+ModelFigures model_figures(Declaration& d, bool simplified_model) {
+    const auto& s = d.sum;
+    const TaxTable table = table_of(d, false);
+    const PaymentView pv = read_payments(d);
+    ModelFigures m;
+    m.income = s.I13_08;
+    m.base = std::max(s.I13_08 - (simplified_model ? comparison_discount(s.I13_08) : s.I13_19), 0.0);
+    const double tax = model_tax(d, simplified_model, table, pv);
+    const double due = simplified_model ? tax + s.I13_25 : std::max(tax + s.I13_25, 0.0);
+    const double credit = foreign_credit(d, simplified_model, std::max(tax, 0.0), table, pv).credit;
+    const double balance = ROUND(due - tax_paid(d, credit), 2);
+    m.to_pay = balance > 0 ? balance : 0;
+    m.to_refund = balance < 0 ? -balance : 0;
+    return m;
 }
 
 }  // namespace
@@ -234,9 +279,8 @@ double FI13_26(Declaration& d) {
 double FI13_32(Declaration& d, int mode) { return fi13_32(d, mode, table_of(d, false), read_payments(d)); }
 
 double FI13_35(Declaration& d, int /*mode*/) {
-    auto& s = d.sum;
-    s.I13_35 = s.I13_27 + s.I13_28 + s.I13_29 + s.I13_30 + s.I13_31 + s.I13_32 + s.I13_33 + s.I13_34;
-    return s.I13_35;
+    d.sum.I13_35 = tax_paid(d, d.sum.I13_32);
+    return d.sum.I13_35;
 }
 
 double FI13_3526(Declaration& d, int /*mode*/) {
@@ -283,6 +327,13 @@ BalanceLabel balance_label(const Declaration& d, bool simplified_screen) {
         else b.zero = !simplified_screen;
     }
     return b;
+}
+
+ModelComparison compare_models(Declaration& d) {
+    const auto& s = d.sum;
+    const ModelFigures shown{s.I13_08, s.I13_20, s.I13_36, s.I13_38};
+    if (simplified(d)) return {model_figures(d, false), shown};
+    return {shown, model_figures(d, true)};
 }
 
 bool cash_problem(const Declaration& d) {

@@ -205,13 +205,13 @@ TEST_F(AssetsTest, InventorySharesOfAFinalEstateDeclaration) {
     const std::string doc = generate();
     const std::string bens = element(doc, "bens");
     EXPECT_NE(bens.find("<participacoesInventario tipoItens=\"serpro.ppgd.irpf.bens."
-                        "ItemPercentualParticipacaoInvetario\" totalPercentual=\"100\">"
+                        "ItemPercentualParticipacaoInventario\" totalPercentual=\"100\">"
                         "<item ni=\"222.333.444-05\" nome=\"JOSE\" percentual=\"60,00\"/>"
                         "<item ni=\"333.444.555-60\" nome=\"ANA\" percentual=\"40,00\"/>"
                         "</participacoesInventario></item>"),
               std::string::npos);
     // The second asset has no shares.
-    EXPECT_NE(bens.find("ParticipacaoInvetario\" totalPercentual=\"0\"></participacoesInventario>"),
+    EXPECT_NE(bens.find("ParticipacaoInventario\" totalPercentual=\"0\"></participacoesInventario>"),
               std::string::npos);
     expect_sound_document(doc, root / "check.xml");
 }
@@ -239,9 +239,11 @@ TEST_F(AssetsTest, EstateFormsByItsData) {
         {"11122233396", "N", "", "", "", "executor", "executor"},
         {"", "S", "N", "", "", "executor", "blank"},
     };
+    // The spouse is a co-owner: only the filled form says so.
+    d.sum.Meeiro = "S";
     auto form = [](const std::string& e) -> std::string {
         if (e.empty()) return "-";
-        if (e.find(" ConjugeMeeiro=") != std::string::npos) return "filled";
+        if (e.find(" conjugeMeeiro=\"1\"") != std::string::npos) return "filled";
         if (e.find("cpfInventariante=\"   .   .   -  \"") != std::string::npos) return "blank";
         return "executor";
     };
@@ -292,14 +294,14 @@ TEST_F(AssetsTest, FilledPartitionsJudicialAndByDeed) {
     EXPECT_EQ(element(doc, "espolio"),
               "<espolio anoObito=\"2020\" indicadorPartilhaSobrepartilha=\"1\" indicadorSobrepartilha=\"1\" "
               "indicadorSobrepartilhaEncerrada=\"1\">"
-              "<partilha ConjugeMeeiro=\"1\" cpfInventariante=\"11122233396\" InventarioConjunto=\"1\" "
+              "<partilha conjugeMeeiro=\"1\" cpfInventariante=\"11122233396\" inventarioConjunto=\"1\" "
               "morteAmbosConjuges=\"2\" nomeConjugeCompanheiro=\"\" nomeInventariante=\"JOAO INVENTARIANTE\" "
               "tipoJudicial=\"1\">"
               "<decisaoJudicial comarca=\"SAO PAULO\" dtDecisaoJud=\"05/03/2021\" dtTransito=\"20/03/2021\" "
               "idVaraCivil=\"2\" numProcessoJudicial=\"0001234-56.2020.8.26.0100\" uf=\"SP\"/>"
               "<escrituracaoPublica cnpjCartorio=\"\" dataLavratura=\"  /  /    \" folhas=\"\" livro=\"\" "
               "municipio=\"\" nome=\"\" uf=\"\"/></partilha>"
-              "<sobrepartilha ConjugeMeeiro=\"1\" cpfInventariante=\"22233344405\" InventarioConjunto=\"1\" "
+              "<sobrepartilha conjugeMeeiro=\"1\" cpfInventariante=\"22233344405\" inventarioConjunto=\"1\" "
               "morteAmbosConjuges=\"2\" nomeConjugeCompanheiro=\"\" nomeInventariante=\"MARIA\" tipoJudicial=\"0\">"
               "<decisaoJudicial comarca=\"\" dtDecisaoJud=\"  /  /    \" dtTransito=\"  /  /    \" idVaraCivil=\"\" "
               "numProcessoJudicial=\"\" uf=\"\"/>"

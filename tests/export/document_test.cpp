@@ -1,10 +1,15 @@
 // The declaration document: the goldens (written by hand from the section tables), its
 // well-formedness, and the rules of the people and income sections.
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <vector>
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "export/format.h"
+#include "tax/annual.h"
 #include "tests/export/export_fixture.h"
 
 namespace tarvo::exporter::test {
@@ -360,6 +365,319 @@ TEST_F(DocumentTest, ValueBeyondItsFormatStopsTheExportAndKeepsTheEarlierFile) {
     EXPECT_TRUE(op.saw(cp("totalRendRecebPessoaJuridica não cabe no formato do programa da Receita")));
     EXPECT_EQ(work_document(), "anterior");
     EXPECT_FALSE(fs::exists(work_file(settings) + ".TMP"));
+}
+
+
+// ---- The document against the computation and against the filing program's own file.
+
+// The salary of a declaration of the comparison cases (the other rows are each case's).
+void salary(const std::function<void(int, Fields)>& add, double amount, double withheld) {
+    add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "EMPRESA"}, {"I1_3", "12.345.678/0001-95"}, {"I1_4", amount},
+            {"I1_5", withheld}});
+}
+
+struct ComparisonCase {
+    const char* name;
+    const char* model;  // the declaration's model
+    void (*fill)(Declaration&, const std::function<void(int, Fields)>&);
+};
+
+void fill_empty(Declaration&, const std::function<void(int, Fields)>&) {}
+// Income from abroad with more tax paid there than either model's limit.
+void fill_foreign(Declaration& d, const std::function<void(int, Fields)>& add) {
+    d.sum.CAL_AUTO = 1;
+    d.sum.IR_EXTER = 9000;
+    salary(add, 80000, 6000);
+    add(2, {{"I1_1", "E"}, {"I1_11", "S"}, {"I1_2", "EMPRESA EXTERIOR"}, {"I1_401", 30000.0}, {"I1_4", 30000.0}});
+}
+// Deductions and incentives the complete model limits; a refund in one model.
+void fill_deductions(Declaration&, const std::function<void(int, Fields)>& add) {
+    salary(add, 120000, 26000);
+    add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"NRODEPEN", 1}});
+    add(6, {{"I6_3", 10}, {"I6_1", "HOSPITAL"}, {"I6_2", "98.765.432/0001-98"}, {"I6_4", 15000.0}});
+    add(6, {{"I6_3", 1}, {"I6_1", "ESCOLA"}, {"I6_2", "12.345.678/0001-95"}, {"I6_4", 6000.0}, {"I6_6", 1}});
+    add(6, {{"I6_3", 40}, {"I6_1", "FUNDO CULTURA"}, {"I6_2", "22.333.444/0001-55"}, {"I6_4", 3000.0}});
+    add(6, {{"I6_3", 39}, {"I6_1", "FIA Campinas - SP"}, {"I6_2", "12.345.678/0001-95"}, {"I6_4", 500.0}});
+}
+// A final estate declaration: the months to the partition, always the complete model.
+void fill_final_estate(Declaration& d, const std::function<void(int, Fields)>& add) {
+    d.sum.DecFinal = "S";
+    d.sum.Indsobre = "N";
+    d.sum.DecJudi = "S";
+    d.sum.CpfInvent = "11122233396";
+    d.sum.DataParti = Date::from_dmy(15, 6, 2020);
+    salary(add, 40000, 1000);
+}
+void fill_full_case(Declaration& d, const std::function<void(int, Fields)>& add) { fill_full(d, add); }
+
+class ComparisonTest : public DocumentTest, public ::testing::WithParamInterface<ComparisonCase> {};
+
+// Every declaration of the cases, in either model: the document's effective rate is the one the
+// summary shows, and its comparison holds each model's income, base and balance as the summary
+// computes them in that model (a final estate declaration has only the complete one).
+TEST_P(ComparisonTest, RateAndComparisonAreTheSummarys) {
+    const ComparisonCase& c = GetParam();
+    c.fill(d, adder());
+    d.reg.USAPADRAO = c.model;
+    op.answer("2");  // no automatic debit
+    const std::string doc = generate();
+    const std::string calculation = element(doc, "calculoImposto");
+    const std::string comparison = element(doc, "comparativo");
+    const bool declared_simplified = tax::simplified(d);
+    for (const bool simple : {declared_simplified, !declared_simplified}) {
+        // What the summary computes on entry, in that model.
+        d.reg.USAPADRAO = simple ? "S" : "N";
+        for (const int kind : {1, 2, 7}) tax::CALC(d, kind, kind == 7 ? 1 : 0);
+        if (tax::simplified(d) != simple) continue;
+        const std::string model = simple ? "Simplificada" : "Completa";
+        SCOPED_TRACE(model);
+        if (simple == declared_simplified) {
+            EXPECT_EQ(attribute(calculation, "aliquotaEfetiva"),
+                      number_text(tax::balance_label(d, simple).rate, kMoney));
+        }
+        EXPECT_EQ(attribute(comparison, "totalRendTrib" + model), number_text(d.sum.I13_08, kMoney));
+        EXPECT_EQ(attribute(comparison, "baseCalc" + model), number_text(d.sum.I13_20, kMoney));
+        EXPECT_EQ(attribute(comparison, "saldoPagar" + model), number_text(d.sum.I13_36, kMoney));
+        EXPECT_EQ(attribute(comparison, "impRestituir" + model), number_text(d.sum.I13_38, kMoney));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Declarations, ComparisonTest,
+    ::testing::Values(ComparisonCase{"EmptySimplified", "S", fill_empty}, ComparisonCase{"FullComplete", "N", fill_full_case},
+                      ComparisonCase{"FullSimplified", "S", fill_full_case},
+                      ComparisonCase{"ForeignComplete", "N", fill_foreign},
+                      ComparisonCase{"ForeignSimplified", "S", fill_foreign},
+                      ComparisonCase{"DeductionsComplete", "N", fill_deductions},
+                      ComparisonCase{"DeductionsSimplified", "S", fill_deductions},
+                      ComparisonCase{"FinalEstate", "N", fill_final_estate}),
+    [](const ::testing::TestParamInfo<ComparisonCase>& info) { return std::string(info.param.name); });
+
+// Every start tag of a document by its path below the root ("resumo/calculoImposto"): its
+// attributes (name, value) in the order written.
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+std::map<std::string, std::vector<Attributes>> start_tags(const std::string& doc) {
+    std::map<std::string, std::vector<Attributes>> tags;
+    std::vector<std::string> path;
+    for (std::size_t at = doc.find('<'); at != std::string::npos; at = doc.find('<', at + 1)) {
+        if (doc[at + 1] == '?') continue;
+        if (doc[at + 1] == '/') {
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        std::size_t i = at + 1;
+        while (i < doc.size() && doc[i] != ' ' && doc[i] != '>' && doc[i] != '/') ++i;
+        const std::string name = doc.substr(at + 1, i - at - 1);
+        Attributes attributes;
+        for (;;) {
+            while (i < doc.size() && doc[i] == ' ') ++i;
+            if (i >= doc.size() || doc[i] == '>' || doc[i] == '/') break;
+            const std::size_t eq = doc.find("=\"", i);
+            const std::size_t end = doc.find('"', eq + 2);
+            attributes.emplace_back(doc.substr(i, eq - i), doc.substr(eq + 2, end - eq - 2));
+            i = end + 1;
+        }
+        std::string key;
+        for (std::size_t n = 1; n < path.size(); ++n) key += path[n] + "/";
+        if (!path.empty()) tags[key + name].push_back(attributes);  // the root itself is not listed
+        if (doc[i] != '/') path.push_back(name);
+    }
+    return tags;
+}
+
+std::vector<std::string> names_of(const Attributes& attributes) {
+    std::vector<std::string> names;
+    for (const auto& a : attributes) names.push_back(a.first);
+    return names;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The attribute names and item classes of elements of a declaration file that the filing
+// program saved itself (its 2020 version, in its data folder: the sample declaration
+// 22222222303-0000000000.xml published in the public repository RafaelEstevamReis/IRPF, under
+// Docs/Gerada/2020), copied as they stand there.
+const std::map<std::string, std::string> kDataFileNames = {
+    {"contribuinte",
+     "bairro bairroExt celular cep cepExt cidade codigoExterior complemento complementoExt conjuge cpfConjuge "
+     "cpfProcurador dataNascimento ddd dddCelular ddi deficiente email exterior logradouro logradouroExt municipio "
+     "naturezaOcupacao nomePais numero numeroExt ocupacaoPrincipal pais registroProfissional telefone telefoneExt "
+     "tipoLogradouro tituloEleitor uf"},
+    {"dependentes", "tipoItens"},
+    {"dependentes/item", "codigo cpfDependente dataNascimento indSaidaPaisMesmaData nome"},
+    {"alimentandos", "tipoItens"},
+    {"alimentandos/item", "cpf dtNascimento nome residente"},
+    {"impostoPago",
+     "carneLeaoDependentes carneLeaoTitular impostoComplementar impostoDevidoComRendExterior "
+     "impostoDevidoSemRendExterior impostoPagoExterior impostoRetidoFonte impostoRetidoFonteDependentes "
+     "impostoRetidoFonteTitular limiteImpPagoExterior"},
+    {"herdeiros", "tipoItens"},
+    {"pagamentos",
+     "tipoItens totalContribEmpregadoDomestico totalContribuicaoFAPI totalContribuicaoFunpresp "
+     "totalDeducoesInstrucao totalDespesasMedicas totalPensao totalPensaoCartoral ultimoIndiceGerado"},
+    {"pagamentos/item",
+     "codigo contribuicaoEntePatrocinador cpfAlimentando cpfDependente dependenteOuAlimentando indice "
+     "niBeneficiario nitEmpregadoDomestico nomeBeneficiario parcelaNaoDedutivel tipo valorPago"},
+    {"doacoes", "tipoItens totalDeducaoIncentivo ultimoIndiceGerado"},
+    {"bens", "tipoItens totalExercicioAnterior totalExercicioAtual totalItens ultimoIndiceGerado"},
+    {"bens/item",
+     "agencia areaTotal bairro banco cep cidade codigo complemento conta cpfBeneficiario dataAquisicao "
+     "discriminacao dvConta indice logradouro matricula municipio niEmpresa nomeCartorio nomeMunicipio nomePais "
+     "numero operacao pais registrado registroBem tipo uf unidade valorExercicioAnterior valorExercicioAtual"},
+    {"bens/item/participacoesInventario", "tipoItens totalPercentual"},
+    {"dividas", "tipoItens totalExercicioAnterior totalExercicioAtual totalPgtoAnual ultimoIndiceGerado"},
+    {"dividas/item", "codigo discriminacao indice valorExercicioAnterior valorExercicioAtual valorPgtoAnual"},
+    {"espolio",
+     "anoObito comarca conjugeMeeiro cpfInventariante dtDecisaoJud dtTransito endInventariante idVaraCivil "
+     "inventarioConjunto morteAmbosConjuges nomeConjugeCompanheiro nomeInventariante numProcessoJudicial "
+     "tipoJudicial uf"},
+    {"espolio/escrituracaoPublica", "cnpjCartorio dataLavratura folhas livro municipio nome uf"},
+    {"resumo/outrasInformacoes",
+     "bensDireitosExercicioAnterior bensDireitosExercicioAtual depositosJudiciais "
+     "dividasOnusReaisExercicioAnterior dividasOnusReaisExercicioAtual impostoDevidoGCAP impostoDevidoGCME "
+     "impostoDevidoRendaVariavel impostoDiferidoGCAP impostoPagoGCAP impostoPagoME impostoPagoSobreRendaVariavel "
+     "informacoesConjuge rendIsentosNaoTributaveis rendIsentosTributacaoExclusiva "
+     "rendTributaveisExigibilidadeSuspensa totalDoacoesCampanhasEleitorais totalImpostoRetidoNaFonte"},
+    {"resumo/calculoImposto",
+     "agencia aliquotaEfetiva banco baseCalculo carneLeaoDependentes carneLeaoTitular contaCredito "
+     "deducaoIncentivo descontoSimplificado dvAgencia dvContaCredito imposto impostoComplementar impostoDevido "
+     "impostoDevidoI impostoDevidoII impostoDevidoRRA impostoEspecie impostoPagoExterior impostoRestituir "
+     "impostoRetidoFonteDependentes impostoRetidoFonteLei11033 impostoRetidoFonteTitular impostoRetidoRRA "
+     "operacao rendAcmDependentes rendAcmTitular rendPFEXTRecebidoDependentes rendPFEXTRecebidoTitular "
+     "rendPJRecebidoDependentes rendPJRecebidoTitular resultadoTributavelAR saldoImpostoPagar "
+     "totalContribEmpregadoDomestico totalImpostoPago totalResultadosTributaveis"},
+    {"resumo/calculoImposto/parcelamento", "debitoAutomatico indicadorPrimeiraQuota numQuotas valorQuota"},
+    {"resumo/calculoImposto/identificadorDec",
+     "cpf dataUltimoAcesso declaracaoRetificadora enderecoDiferente exercicio inNovaDeclaracao inUtilizouAPP "
+     "inUtilizouAssistidaFontePagadora inUtilizouAssistidaPlanoSaude inUtilizouOnLine inUtilizouPGD "
+     "inUtilizouRascunho inUtilizouSalvarRecuperarOnLine nome numReciboDecRetif numReciboTransmitido "
+     "numeroReciboDecAnterior prepreenchida resultadoDeclaracao tipoDeclaracao tipoDeclaracaoAES tpIniciada "
+     "transmitida versaoBeta"},
+    {"resumo/rendimentosTributaveisDeducoes",
+     "dependentes despesasInstrucao despesasMedicas livroCaixa pensaoAlimenticia pensaoAlimenticiaRRA "
+     "pensaoCartoral previdenciaFAPI previdenciaOficial previdenciaOficialRRA rendRecebidoAcmDependentes "
+     "rendRecebidoAcmTitular rendRecebidoPFEXTDependentes rendRecebidoPFEXTTitular rendRecebidoPJDependentes "
+     "rendRecebidoPJTitular rendTributavelAR totalDeducoes totalRendimentos"},
+    {"resumo/identificadorDeclaracao",
+     "cpf dataUltimoAcesso declaracaoRetificadora enderecoDiferente exercicio inNovaDeclaracao inUtilizouAPP "
+     "inUtilizouAssistidaFontePagadora inUtilizouAssistidaPlanoSaude inUtilizouOnLine inUtilizouPGD "
+     "inUtilizouRascunho inUtilizouSalvarRecuperarOnLine nome numReciboDecRetif numReciboTransmitido "
+     "numeroReciboDecAnterior prepreenchida resultadoDeclaracao tipoDeclaracao tipoDeclaracaoAES tpIniciada "
+     "transmitida versaoBeta"},
+    {"colecaoEstatutoCriancaAdolescente", "tipoItens totalDeducaoIncentivoBruto totalDeducaoIncentivoLiquido"},
+    {"colecaoEstatutoIdoso", "tipoItens totalDeducaoIncentivoBruto totalDeducaoIncentivoLiquido"},
+    {"comparativo",
+     "baseCalcCompleta baseCalcSimplificada impRestituirCompleta impRestituirSimplificada saldoPagarCompleta "
+     "saldoPagarSimplificada totalRendTribCompleta totalRendTribSimplificada"},
+    {"doacoesEleitorais", "tipoItens totalDoacoes"},
+    {"saida", "cpfProcurador dtCondicaoNaoResidente dtCondicaoResidente endProcurador nomeProcurador"},
+};
+const std::map<std::string, std::string> kDataFileItemClasses = {
+    {"dependentes", "serpro.ppgd.irpf.dependentes.Dependente"},
+    {"alimentandos", "serpro.ppgd.irpf.alimentandos.Alimentando"},
+    {"herdeiros", "serpro.ppgd.irpf.herdeiros.Herdeiro"},
+    {"pagamentos", "serpro.ppgd.irpf.pagamentos.Pagamento"},
+    {"doacoes", "serpro.ppgd.irpf.doacoes.Doacao"},
+    {"bens", "serpro.ppgd.irpf.bens.Bem"},
+    {"bens/item/participacoesInventario", "serpro.ppgd.irpf.bens.ItemPercentualParticipacaoInventario"},
+    {"dividas", "serpro.ppgd.irpf.dividas.Divida"},
+    {"colecaoEstatutoCriancaAdolescente", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoCriancaAdolescente"},
+    {"colecaoEstatutoIdoso", "serpro.ppgd.irpf.doacaodeclaracao.EstatutoIdoso"},
+    {"doacoesEleitorais", "serpro.ppgd.irpf.eleicoes.DoacaoEleitoral"},
+};
+// What the 2021 program's file has beyond the 2020 one on these elements: the kind of the
+// refund account (payment accounts came in 2021), the alimony recipients' confirmation and the
+// estate's partition indicators.
+const std::map<std::string, std::string> kAddedIn2021 = {
+    {"resumo/calculoImposto", "tipoConta tipoContaCEF"},
+    {"alimentandos", "confirmacao"},
+    {"espolio", "indicadorPartilhaSobrepartilha indicadorSobrepartilha indicadorSobrepartilhaEncerrada"},
+};
+// The 2021 file keeps the estate's inventory data, which the 2020 one wrote on the estate
+// element, in a partition and an overpartition element, the court's decision in an element of
+// each, beside the public deed; the executor's address has no place in it.
+const std::vector<std::pair<std::string, std::string>> kEstateIn2021 = {
+    {"partilha",
+     "conjugeMeeiro cpfInventariante inventarioConjunto morteAmbosConjuges nomeConjugeCompanheiro "
+     "nomeInventariante tipoJudicial"},
+    {"decisaoJudicial", "comarca dtDecisaoJud dtTransito idVaraCivil numProcessoJudicial uf"},
+};
+const std::vector<std::string> kEstateKept = {"anoObito"};
+const std::vector<std::string> kEstateDropped = {"endInventariante"};
+
+// The names of the data file's element as the 2021 file writes them (in name order).
+std::vector<std::string> names_in_2021(const std::string& path) {
+    std::vector<std::string> names = path == "espolio" ? kEstateKept : words(kDataFileNames.at(path));
+    if (kAddedIn2021.count(path))
+        for (const std::string& w : words(kAddedIn2021.at(path))) names.push_back(w);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The full declaration made a final estate declaration, with its partition (judicial), its
+// overpartition (by public deed) and an asset's heirs' shares.
+void make_final_estate(Declaration& d, const std::function<void(int, Fields)>& add) {
+    auto& s = d.sum;
+    s.DecFinal = "S";
+    s.AnoObito = 2020;
+    s.Indsobre = s.IndPeS = s.IndSfim = "S";
+    s.CpfInvent = "11122233396";
+    s.DecJudi = "S";
+    s.DataParti = Date::from_dmy(15, 6, 2020);
+    s.CpfInvent2 = "22233344405";
+    s.DecJudi2 = "N";
+    s.DataLavra2 = Date::from_dmy(1, 9, 2020);
+    add(4, {{"I7_0", 2}, {"I7_1", 2}, {"I7_2", "TERRENO"}, {"I7_5", 1}, {"I7_6", 5}, {"I7_4", 1000.0}});
+    add(20, {{"REFEREN", 5}, {"CPFHERDE", "222.333.444-05"}, {"NOMEDEPEN", "HERDEIRO"}, {"PERCENT", 100.0}});
+}
+
+TEST_F(DocumentTest, ElementsCarryTheDataFilesAttributeNamesAndItemClasses) {
+    // The estate's table is the data file's estate element, split.
+    std::vector<std::string> estate = kEstateKept;
+    for (const std::string& w : kEstateDropped) estate.push_back(w);
+    for (const auto& [element, names] : kEstateIn2021)
+        for (const std::string& w : words(names)) estate.push_back(w);
+    std::sort(estate.begin(), estate.end());
+    ASSERT_EQ(estate, words(kDataFileNames.at("espolio")));
+
+    // A row in every list the data file has items of; then the same as a final estate.
+    ASSERT_EQ(open_lists({20}), 0);
+    fill_full(d, adder());
+    for (const bool final_estate : {false, true}) {
+        SCOPED_TRACE(final_estate ? "final estate" : "ordinary declaration");
+        if (final_estate) make_final_estate(d, adder());
+        const auto tags = start_tags(generate());
+        for (const auto& [path, names] : kDataFileNames) {
+            if (path == "espolio/escrituracaoPublica") continue;  // below each partition since 2021
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(tags.count(path));
+            for (const Attributes& a : tags.at(path)) EXPECT_EQ(names_of(a), names_in_2021(path));
+        }
+        for (const char* partition : {"espolio/partilha", "espolio/sobrepartilha"}) {
+            SCOPED_TRACE(partition);
+            const std::string base = partition;
+            const std::vector<std::pair<std::string, std::string>> parts = {
+                {base, kEstateIn2021[0].second},
+                {base + "/decisaoJudicial", kEstateIn2021[1].second},
+                {base + "/escrituracaoPublica", kDataFileNames.at("espolio/escrituracaoPublica")}};
+            for (const auto& [path, names] : parts) {
+                ASSERT_TRUE(tags.count(path)) << path;
+                for (const Attributes& a : tags.at(path)) EXPECT_EQ(names_of(a), words(names)) << path;
+            }
+        }
+        for (const auto& [path, item_class] : kDataFileItemClasses)
+            for (const Attributes& a : tags.at(path))
+                for (const auto& [name, value] : a) {
+                    if (name == "tipoItens") {
+                        EXPECT_EQ(value, item_class) << path;
+                    }
+                }
+    }
 }
 
 }  // namespace

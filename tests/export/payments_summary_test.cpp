@@ -183,6 +183,58 @@ TEST_F(PaymentsSummaryTest, TheSummaryIsTheComputedDeclaration) {
     EXPECT_EQ(attribute(element(doc, "rendimentosTributaveisDeducoes"), "totalRendimentos"), "60.000,00");
 }
 
+// The comparison carries each model's own base and balance, and the calculation the rate the
+// summary shows beside the balance. 60,000.00 of salary: the complete model without deductions
+// pays 60,000 x 27.5 % - 10,432.32 = 6,067.68; the simplified one 3,166.49 on a base of
+// 48,000.00. With a dependant (2,275.08) and 8,000.00 withheld, the complete base is 57,724.92,
+// its tax 5,442.03 and the refund 2,557.97; the simplified refund 8,000.00 - 3,166.49.
+TEST_F(PaymentsSummaryTest, EachModelIsComparedWithItsOwnFigures) {
+    struct Case {
+        const char* model;
+        double withheld;
+        bool dependant;
+        const char *rate, *complete_base, *complete_pay, *complete_refund, *simple_base, *simple_pay, *simple_refund;
+    } cases[] = {
+        // simplified: (3,166.49 + 0) / 60,000 = 5.277 %
+        {"S", 0, false, "5,27", "60.000,00", "6.067,68", "0,00", "48.000,00", "3.166,49", "0,00"},
+        // complete, refund: (8,000.00 - 2,557.97) / 60,000 = 9.070 %
+        {"N", 8000, true, "9,07", "57.724,92", "0,00", "2.557,97", "48.000,00", "0,00", "4.833,51"},
+        // the same declaration in the simplified model: (8,000.00 - 4,833.51) / 60,000 = 5.277 %
+        {"S", 8000, true, "5,27", "57.724,92", "0,00", "2.557,97", "48.000,00", "0,00", "4.833,51"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.withheld));
+        d.list(2).zap();
+        d.list(3).zap();
+        d.reg.USAPADRAO = c.model;
+        salary(60000, c.withheld);
+        if (c.dependant) add(3, {{"NOMEDEPEN", "FILHO"}, {"CODIDEPEN", 21}, {"CPFDEPEN", "22233344405"}, {"NRODEPEN", 1}});
+        op.answer("2");
+        const std::string doc = generate();
+        EXPECT_EQ(attribute(calculation(doc), "aliquotaEfetiva"), c.rate);
+        const std::string comparison = element(doc, "comparativo");
+        const std::vector<std::pair<const char*, const char*>> expected = {
+            {"baseCalcCompleta", c.complete_base},       {"saldoPagarCompleta", c.complete_pay},
+            {"impRestituirCompleta", c.complete_refund}, {"baseCalcSimplificada", c.simple_base},
+            {"saldoPagarSimplificada", c.simple_pay},    {"impRestituirSimplificada", c.simple_refund},
+            {"totalRendTribCompleta", "60.000,00"},      {"totalRendTribSimplificada", "60.000,00"},
+        };
+        for (const auto& [name, value] : expected) EXPECT_EQ(attribute(comparison, name), value) << name;
+    }
+}
+
+// The tax on sales of foreign cash, due with the declaration, is the sum of those sales' tax;
+// the other gains' tax is not part of it.
+TEST_F(PaymentsSummaryTest, ForeignCashTaxInTheCalculation) {
+    d.reg.USAPADRAO = "S";
+    EXPECT_EQ(attribute(calculation(generate()), "impostoEspecie"), "0,00");
+    const Date sold = Date::from_dmy(10, 3, 2020);
+    add(7, {{"BEM_NRO", 1}, {"TIPO_BEM", 5}, {"DATA_ALI", sold}, {"VAL_TRIBU", 400.0}, {"VAL_IMPOSV", 60.0}});
+    add(7, {{"BEM_NRO", 2}, {"TIPO_BEM", 5}, {"DATA_ALI", sold}, {"VAL_TRIBU", 300.0}, {"VAL_IMPOSV", 45.5}});
+    add(7, {{"BEM_NRO", 3}, {"TIPO_BEM", 1}, {"DATA_ALI", sold}, {"VAL_TRIBU", 2000.0}, {"VAL_IMPOSV", 300.0}});
+    EXPECT_EQ(attribute(calculation(generate()), "impostoEspecie"), "105,50");
+}
+
 TEST_F(PaymentsSummaryTest, AutomaticDebitByQuotasAndDate) {
     register_client();
     struct Case {

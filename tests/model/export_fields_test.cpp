@@ -23,7 +23,8 @@ std::optional<store::FieldType> type_of(ExportFormat f) {
     switch (f) {
         case ExportFormat::Money:
         case ExportFormat::OneDecimal:
-        case ExportFormat::Integer: return store::FieldType::Numeric;
+        case ExportFormat::Integer:
+        case ExportFormat::Plain: return store::FieldType::Numeric;
         case ExportFormat::Raw:
         case ExportFormat::Text:
         case ExportFormat::Cpf:

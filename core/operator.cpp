@@ -57,10 +57,23 @@ bool ScriptedOperator::saw(std::string_view text) const {
 }
 
 void BatchOperator::write(std::string_view tag, std::string_view text) {
-    std::string line = prefix_.empty() ? "" : prefix_ + ": ";
-    line += tag;
-    line += cp850_to_utf8(text);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // Every line of a message carries the prefix, so that each line names its client.
+    const std::string lead = prefix_.empty() ? "" : prefix_ + ": ";
+    const std::string utf8 = cp850_to_utf8(text);
+    std::string out;
+    std::size_t from = 0;
+    do {
+        std::size_t end = utf8.find('\n', from);
+        if (end == std::string::npos) end = utf8.size();
+        std::string_view line(utf8.data() + from, end - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        out += lead;
+        if (from == 0) out += tag;
+        out += line;
+        out += '\n';
+        from = end + 1;
+    } while (from < utf8.size());
+    std::fputs(out.c_str(), stderr);
 }
 
 std::string BatchOperator::patience_text() const {

@@ -219,4 +219,12 @@ std::string format_money(double value) {
     return transform(Value(value), kMoney);
 }
 
+std::string phone_text(std::string_view stored) {
+    const std::string t = trim(stored);
+    const bool digits = !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && t.size() == 8) return transform(Value(t), "@R 9999-9999");
+    if (digits && t.size() == 9) return transform(Value(t), "@R 99999-9999");
+    return t;
+}
+
 }  // namespace tarvo

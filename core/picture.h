@@ -43,4 +43,8 @@ std::string transform(const Value& value, std::string_view picture);
 // Money as the system shows it: "@E 999,999,999.99".
 std::string format_money(double value);
 
+// A telephone number by its digit count: 8 digits (a land line) "3078-1234", 9 digits (a
+// mobile) "91234-5678"; anything else as stored, trimmed.
+std::string phone_text(std::string_view stored);
+
 }  // namespace tarvo

@@ -9,7 +9,9 @@
 #include "core/year.h"
 #include "entry/ids.h"
 #include "model/declaration.h"
+#include "store/record_io.h"
 #include "tax/due_dates.h"
+#include "tax/gain_breakdown.h"
 #include "tax/list_scan.h"
 #include "tax/year_tables.h"
 
@@ -170,6 +172,12 @@ std::optional<Darf> quota_darf(const Declaration& decl, const std::array<Date, 8
     d.DF_PERIODO = last_of_base_year();
     d.DF_VCTO = VCTO[std::size_t(quota - 1)];
     d.IMPO_REAL = d.due = decl.sum.I13_37;
+    if (quota == 1) {
+        // The quota value is the balance divided and cut to cents: the first quota's DARF
+        // carries the cents the cut leaves, so that the quotas pay the balance exactly.
+        const long long left = to_cents(decl.sum.I13_36) - to_cents(decl.sum.I13_37) * quotas;
+        if (left > 0 && left < quotas) d.IMPO_REAL = ROUND(decl.sum.I13_37 + double(left) / 100.0, 2);
+    }
     set_taxpayer(decl, d);
     return d;
 }
@@ -252,43 +260,39 @@ std::vector<Darf> capital_gain_darfs(Declaration& decl, int gain, Operator* op) 
     if (!decl.list_open(7)) return out;
     store::Table& t = decl.list(7);
     ListPosition keep(t);
-    const Column number(t, "BEM_NRO"), tipo(t, "TIPO_BEM"), brasil(t, "BEMBRASIL"), alien(t, "CPFALIEN"),
-        prazo(t, "VEN_PRAZO"), sold(t, "DATA_ALI"), taxable(t, "VAL_TRIBU"), due(t, "VAL_IMPOSV"), paid(t, "IMPPAGO");
+    const Column number(t, "BEM_NRO"), tipo(t, "TIPO_BEM");
     for (t.go_top(); !t.eof(); t.skip()) {
         const int kind = int(tipo.num(t));
         if (t.deleted() || int(number.num(t)) != gain || kind == 4 || kind == 5) continue;
+        store::Imp07Record r;
+        store::read_record(t, r);
+        const tax::GainBreakdown b = tax::gain_breakdown(r);
         Darf base;
         base.kind = GANHO_CAPITAL;
         base.gain = gain;
         base.gain_kind = kind;
-        base.abroad = kind == 2 && brasil.letter(t) == 'N';
+        base.abroad = b.sale.abroad;
         base.DF_CODIG = revenue_code(GANHO_CAPITAL, base.abroad);
-        base.DF_PERIODO = sold.date(t);
-        const std::string seller = alien.text(t);
+        const std::string seller = trim(r.CPFALIEN);
         if (!seller.empty() && seller != decl.CPF() && dependant_name(decl, seller).empty()) {
             tell(op, "Ganho registrado com CPF não encontrado!");
             return out;
         }
-        auto add = [&](int month, double month_taxable, double month_due, double month_paid) {
+        // Each month with tax left: the whole sale in its month, or each instalment in the month
+        // it was received. The period is the day of the sale or of the receipt; the tax is due
+        // by the last business day of the month after.
+        for (const tax::MonthBreakdown& month : b.months) {
             Darf d = base;
-            d.month = month;
-            d.base = month_taxable;
-            d.due = month_due;
-            d.paid = month_paid;
-            d.IMPO_REAL = ROUND(month_due - month_paid, 2);
-            d.DF_VCTO = tax::ULT_DIA(month, year::NANOANTER, 2);
+            d.month = month.month;
+            d.DF_PERIODO = month.date;
+            d.base = month.taxable;
+            d.due = month.tax;
+            d.paid = month.paid;
+            d.IMPO_REAL = ROUND(month.tax - month.paid, 2);
+            d.DF_VCTO = tax::ULT_DIA(month.month, year::NANOANTER, 2);
             if (yes(decl.sum.DecFinal)) d.DF_VCTO = year::DDIAENTRA();
             set_person(decl, d, seller == decl.CPF() ? std::string() : seller);
             if (to_cents(d.IMPO_REAL) > 0) out.push_back(d);
-        };
-        if (prazo.letter(t) == 'S') {
-            // A sale received in instalments: each month's taxable gain, tax due and tax paid.
-            for (int m = 1; m <= 12; ++m) {
-                const std::string mm = STRZERO(m, 2);
-                add(m, Column(t, "VAL_TRI" + mm).num(t), Column(t, "IMP_DEV" + mm).num(t), Column(t, "IMP_PAG" + mm).num(t));
-            }
-        } else if (!base.DF_PERIODO.empty() && base.DF_PERIODO.year() == year::NANOANTER) {
-            add(base.DF_PERIODO.month(), taxable.num(t), due.num(t), paid.num(t));
         }
         if (out.empty()) tell(op, "Não há DARF a pagar nesse ganho");
         return out;

@@ -111,6 +111,8 @@ void set_taxpayer(const Declaration& decl, Darf& d);
 
 // BUS_IMPO, kind by kind: the DARF of one quota or month, or nothing (with the message
 // that says why when `op` is given). The charges are not yet computed (CALCJU).
+// A quota's principal is the quota value I13_37, the first quota's with the cents the cut of
+// the balance I13_36 into quotas leaves (900.02 in three: 300.02, 300.00, 300.00).
 std::optional<Darf> quota_darf(const Declaration& decl, const std::array<Date, 8>& VCTO, int quota, Operator* op);
 // `person`: the titular (empty) or a dependant's CPF.
 std::optional<Darf> carne_leao_darf(Declaration& decl, const std::string& person, int month, Operator* op);

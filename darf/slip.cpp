@@ -37,9 +37,7 @@ std::string cpf_text(const Darf& d) {
     return transform(Value(digits), "@R 999.999.999-99");
 }
 
-std::string phone_text(const Darf& d) {
-    return is_blank(d.phone) ? std::string() : transform(Value(trim(d.phone)), "@R 99999-9999");
-}
+std::string phone_text(const Darf& d) { return tarvo::phone_text(d.phone); }
 
 // A printed row: pieces placed at their columns, trailing blanks cut.
 class Row {
@@ -344,6 +342,8 @@ std::string batch_line(const Darf& d) {
 }
 
 bool print_batch(Operator& op, const Declaration& decl, const std::vector<Darf>& darfs, const std::string& folder) {
+    // A client without a DARF to print gets no files at all.
+    if (std::none_of(darfs.begin(), darfs.end(), [](const Darf& d) { return to_cents(d.IMPO_REAL) > 0; })) return true;
     const std::string base = reports::copy_file_name(decl.CPF(), decl.reg.NOMECONTR);
     const std::string stem = folder + "/DARF-" + base.substr(0, base.size() - 4);
     reports::PrintFile out;

@@ -52,8 +52,8 @@ std::string FAZONOME(const std::vector<Darf>& darfs);
 std::string batch_line(const Darf& d);
 
 // The batch's printed DARFs of a client in `folder`: the print file (loose sheets, two
-// copies) and its PDF, named by the CPF and the name. False, with the message, when a file
-// cannot be written.
+// copies) and its PDF, named by the CPF and the name; nothing for a client without a DARF to
+// print. False, with the message, when a file cannot be written.
 bool print_batch(Operator& op, const Declaration& decl, const std::vector<Darf>& darfs, const std::string& folder);
 
 }  // namespace tarvo::darf

@@ -192,10 +192,7 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
     auto v = [&](const char* field) { return t.get(field); };
     auto s = [&](const char* field) { return trim_right(t.get(field).text()); };
     auto pic = [&](const char* field, const char* picture) { return transform(t.get(field), picture); };
-    // Phone numbers of 9 digits show as 99999-9999, those of 8 (land lines) as 9999-9999.
-    auto phone = [&](const char* field) {
-        return pic(field, trim_right(t.get(field).text()).size() == 8 ? "@R 9999-9999" : "@R 99999-9999");
-    };
+    auto phone = [&](const char* field) { return phone_text(t.get(field).text()); };
     std::string age;
     if (const Date birth = v("NASCIMENTO").date(); !birth.empty()) {
         const Date now = today();

@@ -2,10 +2,12 @@
 // property, movable assets and equity holdings, the sales of foreign cash, the
 // consolidations, or the empty form when the declaration has no gain.
 //
-// Every amount comes from the gain records as the gain computation stored them (tables 7
-// and 8). A quotient whose divisor is zero is 0 and never stops the export; a value that
-// its format cannot hold stops it with a message naming the gain; texts typed by the
-// operator (names, addresses, countries) are folded to ASCII and escaped.
+// Every amount comes from the gain computation: the sale's results, each month's share of
+// them, the reliefs, the taxes and the net gain as the gain's breakdown gives them
+// (tax/gain_breakdown.h), and the lots as it stored them (table 8); nothing is worked out
+// here. A quotient whose divisor is zero is 0 and never stops the export; a value that its
+// format cannot hold stops it with a message naming the gain; texts typed by the operator
+// (names, addresses, countries) are folded to ASCII and escaped.
 #include "export/gcap.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "store/record_io.h"
 #include "store/table.h"
 #include "tax/capital_gains.h"
+#include "tax/gain_breakdown.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::exporter {
@@ -34,16 +37,15 @@ namespace {
 using store::Imp07Record;
 using store::Imp08Record;
 using Lots = std::vector<const Imp08Record*>;
-using tax::MonthField;
+using tax::GainBreakdown;
+using tax::MonthBreakdown;
+using tax::SaleBreakdown;
 
 constexpr const char* kBlankCpf = "   .   .   -  ";
 constexpr const char* kBlankDate = "  /  /    ";
 constexpr const char* kBlankShortDate = " /  /  ";
 constexpr const char* kRateZero = "0,0000";
 constexpr const char* kPctZero = "0,000000";
-
-double trunc_to(double v, int decimals) { return DESPREZA(v, 18, decimals); }
-double month(const Imp07Record& x, MonthField f, int m) { return tax::month_field(x, f, m); }
 
 // ---- attribute writers of the words the items use
 void zero(XmlOut& out, const char* name, int closing = kOpen) { out.lit(name, "0,00", closing); }
@@ -95,11 +97,10 @@ struct Statement {
     const char* transmission_reason() const { return final_estate && !judicial ? "0" : "1"; }
 };
 
-// The day of receipt of month m ("01" when none was recorded, which `assumed` notes).
-std::string receipt_date(const Imp07Record& x, int m, bool& assumed) {
-    const int day = int(month(x, MonthField::DIA_REC, m));
-    if (day <= 0) assumed = true;
-    return STRZERO(day <= 0 ? 1 : day, 2) + "/" + STRZERO(m, 2) + "/20" + year::CANOANTER;
+// The day of receipt of a month (the 1st when none was recorded, which `assumed` notes).
+std::string receipt_date(const MonthBreakdown& b, bool& assumed) {
+    if (b.day_assumed) assumed = true;
+    return DTOC(b.date);
 }
 const char* last_instalment(const Imp07Record& x, int m) {
     return !x.DATA_PAR.empty() && x.DATA_PAR.month() == m ? "1" : "0";
@@ -160,38 +161,6 @@ const char* property_nature(int code) {
     return code >= 1 && code <= 12 ? kCodes[code - 1] : "";
 }
 
-struct PropertyValues {
-    std::string nature;
-    double exchange_cost = 0, gain1 = 0, net = 0, red7713 = 0, fr1 = 0, fr2 = 0;
-    double gain2 = 0, gain3 = 0, gain4 = 0, reinvestment = 0, gain5 = 0;
-    bool single_exempt = false;  // USU_440 "N" and the sale within the limits
-};
-
-PropertyValues property_values(const Imp07Record& x, const Lots& lots) {
-    PropertyValues v;
-    v.nature = property_nature(int(x.CODNATUR));
-    if (v.nature == "2")
-        v.exchange_cost = ROUND(x.CUS_ATUAL * trunc_to(safe_div(x.VAL_ALI, x.CUS_ATUAL + x.VAL_ALI), 7), 2);
-    v.gain1 = std::max(v.nature == "2" ? x.VAL_ALI - v.exchange_cost - x.VAL_CORR : x.VAL_ALI - x.CUS_ATUAL - x.VAL_CORR,
-                       0.0);
-    v.net = x.VAL_ALI - x.VAL_CORR;
-    for (const auto* l : lots) v.red7713 += l->VALOR_REDU;
-    if (yes(x.PARCOMPRA)) {
-        v.fr1 = x.FR1;
-        v.fr2 = x.FR2;
-    } else if (!lots.empty()) {
-        v.fr1 = lots.back()->PER_RED1;
-        v.fr2 = lots.back()->PER_RED2;
-    }
-    v.gain2 = v.gain1 - v.red7713;
-    v.gain3 = v.gain2 - x.FATOR1;
-    v.gain4 = v.gain3 - x.FATOR2;
-    v.reinvestment = trunc_to(v.gain4 * x.PERART31 / 100, 2);
-    v.single_exempt = letter(x.USU_440) == 'N' && !within(x.VAL_ALI, tax::PEQUENO_VALOR + 0.01) && within(x.VAL_ALI, tax::UNICO_IMOVEL);
-    v.gain5 = v.single_exempt ? 0 : v.gain4 - v.reinvestment;
-    return v;
-}
-
 // The start tag's first attributes, up to the operation's number.
 void item_start_common(Statement& s, const Imp07Record& x, const char* aux) {
     XmlOut& out = s.out;
@@ -223,31 +192,33 @@ void consolidation_start(XmlOut& out) {
     out.put("<consolidacao").lit("cpf", kBlankCpf).lit("dataFimPermanencia", kBlankDate).lit("dataInicioPermanencia", kBlankDate);
 }
 
-// The taxes of a sale of this year (a gain without a taxable part received has none); the
-// tax withheld on the sale (holdings) is credited against the tax of the year.
-void current_sale_consolidation(XmlOut& out, const Imp07Record& x, double withheld) {
+// The taxes of a sale of this year (a gain without a taxable part received has none): the
+// year's tax is the tax due on what was received, less what was withheld at source or paid
+// abroad; the taxable income is the net gain the declaration carries. `withheld`: the tax
+// withheld on a holding's sale, written beside.
+void current_sale_consolidation(XmlOut& out, const Imp07Record& x, const GainBreakdown& b, double withheld) {
     const bool instal = yes(x.VEN_PRAZO);
-    const double whole = x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSV;
-    const double received = x.VAL_TRIBU == 0 ? 0.0 : x.VAL_IMPOSP;
+    const bool taxed = x.VAL_TRIBU != 0;
+    const double whole = taxed ? x.VAL_IMPOSV : 0.0;
     consolidation_start(out);
-    out.money("impostoDevidoAnoAtual", (instal ? received : whole) - withheld)
+    out.money("impostoDevidoAnoAtual", taxed ? b.tax : 0.0)
         .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
         // Deferred to later years: the tax of the whole sale not yet due.
-        .money("impostoDiferidoAnosPosteriores", instal ? whole - received : 0.0)
+        .money("impostoDiferidoAnosPosteriores", instal && taxed ? std::max(whole - b.tax_gross, 0.0) : 0.0)
         .money("impostoReferenteAlienacaoAnoAtual", whole + x.IMP_DIFE)
         .money("impostoTotal", whole)
         .money("totalImpostoPago", x.IMPPAGO)
         .money("totalRendIsentosNaoTributaveis", x.VAL_NAOTRI)
-        .money("totalRendSujeitosTributacao", x.GAN_TRIV - x.IMPPAGO)
+        .money("totalRendSujeitosTributacao", b.net_gain)
         .money("valorIRF", withheld, kEnd);
 }
 
 // The taxes of an instalment of a sale of an earlier year (movable assets and holdings):
 // the tax of the instalments received, the deferred and total tax as each kind keeps them.
-void earlier_sale_consolidation(XmlOut& out, const Imp07Record& x, double deferred_later, double total,
-                                double withheld) {
+void earlier_sale_consolidation(XmlOut& out, const Imp07Record& x, const GainBreakdown& b, double deferred_later,
+                                double total, double withheld) {
     consolidation_start(out);
-    out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP)
+    out.money("impostoDevidoAnoAtual", b.tax)
         .money("impostoDiferidoAnosAnteriores", x.IMP_DIFE)
         .money("impostoDiferidoAnosPosteriores", deferred_later);
     zero(out, "impostoReferenteAlienacaoAnoAtual");
@@ -257,10 +228,10 @@ void earlier_sale_consolidation(XmlOut& out, const Imp07Record& x, double deferr
 }
 
 // The consolidation of one real-property item.
-void item_consolidation(XmlOut& out, const Imp07Record& x) {
-    if (!yes(x.VENDAANT)) return current_sale_consolidation(out, x, 0.0);
+void item_consolidation(XmlOut& out, const Imp07Record& x, const GainBreakdown& b) {
+    if (!yes(x.VENDAANT)) return current_sale_consolidation(out, x, b, 0.0);
     consolidation_start(out);
-    out.money("impostoDevidoAnoAtual", x.VAL_IMPOSP);
+    out.money("impostoDevidoAnoAtual", b.tax);
     zeros(out, {"impostoDiferidoAnosAnteriores", "impostoDiferidoAnosPosteriores", "impostoReferenteAlienacaoAnoAtual",
                 "impostoTotal"});
     out.money("totalImpostoPago", x.IMPPAGO);
@@ -280,9 +251,9 @@ void empty_adjustment(XmlOut& out) {
 
 // The computation's attribute names of real property, in order; `final_form` writes them all
 // zero (apuracaoFinal).
-void property_apuracao(XmlOut& out, const Imp07Record& x, const PropertyValues& v, bool final_form) {
-    const bool small = yes(x.PEQ_VALOR);
-    const bool unused = letter(x.USU_440) == 'N';
+void property_apuracao(XmlOut& out, const Imp07Record& x, const SaleBreakdown& v, bool final_form) {
+    const bool small = tax::small_value_exempt(x);
+    const bool single = tax::single_property_exempt(x);
     auto m = [&](const char* name, double value) {
         if (final_form) zero(out, name);
         else out.money(name, value);
@@ -298,11 +269,11 @@ void property_apuracao(XmlOut& out, const Imp07Record& x, const PropertyValues& 
     };
     rate_zero(out, "cotacaoDolarOrigemME");
     rate_zero(out, "cotacaoDolarOrigemNacional");
-    m("custoAquisicao", x.CUS_ATUAL);
+    m("custoAquisicao", v.cost);
     zeros(out, {"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalReal"});
     m("custoAquisicaoTorna", v.exchange_cost);
     zeros(out, {"custoAquisicaoTornaOrigemMEDolar", "custoAquisicaoTornaOrigemMNReal"});
-    m("custoCorretagem", x.VAL_CORR);
+    m("custoCorretagem", v.brokerage);
     zeros(out, {"custoCorretagemDolar", "custoCorretagemOrigemMEDolar", "custoCorretagemOrigemNacionalDolar"});
     m("ganhoCapital1", v.gain1);
     zeros(out, {"ganhoCapital1OrigemMEDolar", "ganhoCapital1OrigemMEReal", "ganhoCapital1OrigemNacionalReal"});
@@ -312,10 +283,10 @@ void property_apuracao(XmlOut& out, const Imp07Record& x, const PropertyValues& 
     zeros(out, {"ganhoCapital3OrigemMEReal", "ganhoCapital3OrigemMNReal"});
     m("ganhoCapital4", v.gain4);
     zeros(out, {"ganhoCapital4OrigemMEReal", "ganhoCapital4OrigemMNReal"});
-    m("ganhoCapital5", v.gain5);
+    m("ganhoCapital5", v.taxable);
     zeros(out, {"ganhoCapital5OrigemMEReal", "ganhoCapital5OrigemMNReal", "ganhoCapitalTotalExterior",
                 "percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemMN"});
-    p("percentualReducaoAplicacaoOutroImovel", x.PERART31);
+    p("percentualReducaoAplicacaoOutroImovel", v.reinvested_pct);
     pz("percentualReducaoAplicacaoOutroImovelOrigemME");
     pz("percentualReducaoAplicacaoOutroImovelOrigemMN");
     if (small && !final_form) out.lit("percentualReducaoBemPequenoValor", "100,000000");
@@ -328,13 +299,12 @@ void property_apuracao(XmlOut& out, const Imp07Record& x, const PropertyValues& 
     p("percentualReducaoLei11196FR2", v.fr2 * 100);
     pe("percentualReducaoLei11196FR2OrigemME");
     pe("percentualReducaoLei11196FR2OrigemMN");
-    const double p7713 = safe_div(v.red7713, v.gain1) * 100;
-    p("percentualReducaoLei7713", p7713);
-    p("percentualReducaoLei7713OrigemME", p7713);
-    p("percentualReducaoLei7713OrigemMN", p7713);
+    p("percentualReducaoLei7713", v.pct_7713);
+    p("percentualReducaoLei7713OrigemME", v.pct_7713);
+    p("percentualReducaoLei7713OrigemMN", v.pct_7713);
     if (final_form) pct_zeros(out, {"percentualReducaoUnicoImovel", "percentualReducaoUnicoImovelOrigemME",
                                     "percentualReducaoUnicoImovelOrigemMN"});
-    else if (unused) {
+    else if (single) {
         pct(out, "percentualReducaoUnicoImovel", 100);
         pct(out, "percentualReducaoUnicoImovelOrigemME", 100);
         pct(out, "percentualReducaoUnicoImovelOrigemMN", 100);
@@ -342,23 +312,23 @@ void property_apuracao(XmlOut& out, const Imp07Record& x, const PropertyValues& 
         out.lit("percentualReducaoUnicoImovel", "");
         pct_zeros(out, {"percentualReducaoUnicoImovelOrigemME", "percentualReducaoUnicoImovelOrigemMN"});
     }
-    m("valorAlienacao", x.VAL_ALI);
+    m("valorAlienacao", v.sale);
     zeros(out, {"valorAlienacaoDolar", "valorAlienacaoOrigemMEDolar", "valorAlienacaoOrigemNacionalDolar"});
     m("valorLiquidoAlienacao", v.net);
     zeros(out, {"valorLiquidoAlienacaoDolar", "valorLiquidoAlienacaoOrigemMEDolar",
                 "valorLiquidoAlienacaoOrigemNacionalDolar", "valorLiquidoAlienacaoOrigemNacionalReal"});
     m("valorReducaoAplicacaoOutroImovel", v.reinvestment);
     zeros(out, {"valorReducaoAplicacaoOutroImovelOrigemME", "valorReducaoAplicacaoOutroImovelOrigemMN"});
-    m("valorReducaoBemPequenoValor", small ? v.gain4 : 0.0);
+    m("valorReducaoBemPequenoValor", v.small_value);
     zeros(out, {"valorReducaoBemPequenoValorOrigemME", "valorReducaoBemPequenoValorOrigemMN"});
-    m("valorReducaoLei11196FR1", x.FATOR1);
+    m("valorReducaoLei11196FR1", v.reduction_fr1);
     zeros(out, {"valorReducaoLei11196FR1OrigemME", "valorReducaoLei11196FR1OrigemMN"});
-    m("valorReducaoLei11196FR2", x.FATOR2);
-    m("valorReducaoLei11196FR2OrigemME", x.FATOR2);
-    m("valorReducaoLei11196FR2OrigemMN", x.FATOR2);
-    m("valorReducaoLei7713", x.REDUCAO);
+    m("valorReducaoLei11196FR2", v.reduction_fr2);
+    m("valorReducaoLei11196FR2OrigemME", v.reduction_fr2);
+    m("valorReducaoLei11196FR2OrigemMN", v.reduction_fr2);
+    m("valorReducaoLei7713", v.reduction_7713);
     zeros(out, {"valorReducaoLei7713OrigemME", "valorReducaoLei7713OrigemMN"});
-    m("valorReducaoUnicoImovel", v.single_exempt ? v.gain4 : 0.0);
+    m("valorReducaoUnicoImovel", v.single_property);
     zeros(out, {"valorReducaoUnicoImovelOrigemME", "valorReducaoUnicoImovelOrigemMN"}, kStart);
 }
 
@@ -366,7 +336,7 @@ void property_perguntas(Statement& s, const Imp07Record& x) {
     std::string residential, mp252, other_sale, other_property;
     const std::string art31 = yes(x.USA_ART31) ? "1" : "0";
     if (!s.resident) {
-    } else if (letter(x.USU_440) == 'N') {
+    } else if (tax::single_property_exempt(x)) {
         other_sale = other_property = "0";
     } else if (within(x.VAL_ALI, tax::PEQUENO_VALOR) && yes(x.PEQ_VALOR)) {
     } else if (within(x.VAL_ALI, tax::PEQUENO_VALOR)) {
@@ -388,58 +358,56 @@ void property_perguntas(Statement& s, const Imp07Record& x) {
         .lit("propriedadeOutroImovelAux", "", kEnd);
 }
 
-void property_instalments(Statement& s, const Imp07Record& x, const PropertyValues& v) {
+// The instalments: the year's totals (a sale paid at once: its month's) and, of a sale in
+// instalments, each month received with its share of the sale's results, its reliefs and tax.
+void property_instalments(Statement& s, const Imp07Record& x, const GainBreakdown& b) {
     XmlOut& out = s.out;
-    const bool small = yes(x.PEQ_VALOR);
-    const bool unused = letter(x.USU_440) == 'N';
-    const double R = x.VAL_RECOL;
-    double brokerage = 0, reinvested = 0, tax_due = 0, tax_paid = 0;
-    for (int m = 1; m <= 12; ++m) {
-        brokerage += month(x, MonthField::VAL_COR, m);
-        reinvested += month(x, MonthField::VAL_A31, m);
-        tax_due += month(x, MonthField::IMP_DEV, m);
-        tax_paid += month(x, MonthField::IMP_PAG, m);
+    const SaleBreakdown& v = b.sale;
+    const bool small = tax::small_value_exempt(x);
+    const bool single = tax::single_property_exempt(x);
+    double exchange = 0, gain1 = 0;
+    for (const MonthBreakdown& mb : b.months) {
+        exchange += mb.exchange_cost;
+        gain1 += mb.gain1;
     }
-    const double K = safe_div(x.CUS_ATUAL, v.net);
-    const double share = ROUND(safe_div(R, v.net), 6);
     out.put("<colecaoParcelaAlienacao");
     zeros(out, {"custoAquisicaoProporcionalOrigemMEDolarTotal", "custoAquisicaoProporcionalOrigemNacionalRealTotal"});
-    out.money("custoAquisicaoProporcionalTotal", (R - brokerage) * K);
+    out.money("custoAquisicaoProporcionalTotal", b.cost);
     zeros(out, {"custoAquisicaoTornaProporcionalOrigemMEDolarTotal", "custoAquisicaoTornaProporcionalOrigemNacionalRealTotal"});
-    out.money("custoAquisicaoTornaProporcionalTotal", v.exchange_cost * share);
+    out.money("custoAquisicaoTornaProporcionalTotal", exchange);
     zero(out, "custoCorretagemDolarTotal");
-    out.money("custoCorretagemTotal", brokerage)
-        .money("ganho1ProporcionalTotal", (R - brokerage) * (1 - K))
-        .money("ganho5ProporcionalTotal", (R - brokerage) * x.PER_TRI / 100);
+    out.money("custoCorretagemTotal", b.brokerage)
+        .money("ganho1ProporcionalTotal", gain1)
+        .money("ganho5ProporcionalTotal", b.taxable);
     zeros(out, {"ganhoCapital1ProporcionalMEDolarTotal", "ganhoCapital1ProporcionalMERealTotal",
                 "ganhoCapital1ProporcionalNacionalRealTotal", "ganhoCapital1ProporcionalRealTotal",
                 "ganhoCapital2ProporcionalOrigemME", "ganhoCapital2ProporcionalOrigemMN", "ganhoCapital3ProporcionalOrigemME",
                 "ganhoCapital3ProporcionalOrigemMN", "ganhoCapital4ProporcionalOrigemME", "ganhoCapital4ProporcionalOrigemMN",
                 "ganhoCapital5ProporcionalMERealTotal", "ganhoCapital5ProporcionalNacionalRealTotal",
                 "ganhoCapital5ProporcionalRealTotal", "impostoDevido2Total"});
-    out.money("impostoDevidoTotal", tax_due);
+    out.money("impostoDevidoTotal", b.tax);
     zero(out, "impostoPagoExteriorTotal");
-    out.money("impostoPagoTotal", tax_paid);
+    out.money("impostoPagoTotal", b.paid);
     pct_zeros(out, {"percentualReducaoAplicacaoOutroImovelOrigemME", "percentualReducaoAplicacaoOutroImovelOrigemMN"});
     const char* small_pct = small ? "100,000000" : kPctZero;
     out.lit("percentualReducaoBemPequenoValorOrigemME", small_pct).lit("percentualReducaoBemPequenoValorOrigemMN", small_pct);
     pct_zeros(out, {"percentualReducaoLei11196FR1OrigemME", "percentualReducaoLei11196FR1OrigemMN",
                     "percentualReducaoLei11196FR2OrigemME", "percentualReducaoLei11196FR2OrigemMN",
                     "percentualReducaoLei7713OrigemME", "percentualReducaoLei7713OrigemMN"});
-    if (unused) {
+    if (single) {
         pct(out, "percentualReducaoUnicoImovelOrigemME", 100);
         pct(out, "percentualReducaoUnicoImovelOrigemMN", 100);
     } else {
         pct_empties(out, {"percentualReducaoUnicoImovelOrigemME", "percentualReducaoUnicoImovelOrigemMN"});
     }
     out.lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.ParcelaAlienacaoBem");
-    out.money("valorInformadoReducaoAplicacaoOutroImovel", reinvested);
+    out.money("valorInformadoReducaoAplicacaoOutroImovel", b.applied);
     zeros(out, {"valorInformadoReducaoAplicacaoOutroImovelOrigemAmbas", "valorInformadoReducaoAplicacaoOutroImovelOrigemME",
                 "valorInformadoReducaoAplicacaoOutroImovelOrigemMN", "valorLiquidoAlienacaoDolarTotal",
                 "valorLiquidoAlienacaoRealTotal"});
-    out.money("valorLiquidoAlienacaoTotal", R - brokerage);
+    out.money("valorLiquidoAlienacaoTotal", b.received - b.brokerage);
     zeros(out, {"valorRecebidoDolarTotal", "valorRecebidoRealTotal"});
-    out.money("valorRecebidoTotal", R);
+    out.money("valorRecebidoTotal", b.received);
     zeros(out,
           {"valorReducaoAplicacaoOutroImovelOrigemAmbas", "valorReducaoAplicacaoOutroImovelOrigemME",
            "valorReducaoAplicacaoOutroImovelOrigemMN", "valorReducaoBemPequenoValorOrigemME",
@@ -449,70 +417,37 @@ void property_instalments(Statement& s, const Imp07Record& x, const PropertyValu
           kStart);
 
     bool assumed = false;
-    if (yes(x.VEN_PRAZO)) {
-        const bool single = yes(x.UNIC_IMOV) && within(x.VAL_ALI, tax::UNICO_IMOVEL);
-        const double p = ROUND(safe_div(v.red7713, v.gain1), 8);
-        for (int m = 1; m <= 12; ++m) {
-            const double V = month(x, MonthField::REC_MES, m);
-            if (V <= 0) continue;
-            const double fee = month(x, MonthField::VAL_COR, m);
-            const double applied = month(x, MonthField::VAL_A31, m);
-            const double N = std::max(V - fee, 0.0);
-            const double s_share = ROUND(safe_div(N, v.net), 6);
-            double C = N * K;
-            const double g1 = std::max(N - C, 0.0);
-            const double r7713 = ROUND(g1 * p, 2);
-            const double g2 = std::max(g1 - r7713, 0.0);
-            const double rFR1 = ROUND(g2 * v.fr1, 2);
-            const double g3 = std::max(g2 - rFR1, 0.0);
-            const double rFR2 = ROUND(g3 * v.fr2, 2);
-            const double g4 = std::max(g3 - rFR2, 0.0);
-            double reinvest_pct = 0, reinvest = 0;
-            if (applied > 0) {
-                if (ROUND(g4 * x.PERART31 / 100, 0) == ROUND(applied, 0)) {
-                    reinvest_pct = x.PERART31;
-                    reinvest = applied;
-                } else {
-                    reinvest_pct = safe_div(applied, N);
-                    reinvest = ROUND(g4 * reinvest_pct, 2);
-                }
-            }
-            double g5 = g4 - reinvest;
-            if (single || small) g5 = 0;
-            double exchange = 0;
-            if (v.nature == "2") {
-                exchange = v.exchange_cost * s_share;
-                C = 0;
-            }
-            const std::string date = receipt_date(x, m, assumed);
+    if (v.instalments) {
+        for (const MonthBreakdown& mb : b.months) {
+            if (!mb.received) continue;
+            const std::string date = receipt_date(mb, assumed);
             out.put("<item");
-            rate(out, "aliquotaMedia", x.PERIMP);
+            rate(out, "aliquotaMedia", v.rate);
             rate_zero(out, "cotacaoDolar");
-            out.money("custoAquisicaoProporcional", C);
+            out.money("custoAquisicaoProporcional", mb.cost);
             zeros(out, {"custoAquisicaoProporcionalOrigemMEDolar", "custoAquisicaoProporcionalOrigemNacionalReal"});
-            out.money("custoAquisicaoTornaProporcional", exchange);
+            out.money("custoAquisicaoTornaProporcional", mb.exchange_cost);
             zeros(out, {"custoAquisicaoTornaProporcionalOrigemMEDolar", "custoAquisicaoTornaProporcionalOrigemNacionalReal"});
-            out.money("custoCorretagem", fee);
+            out.money("custoCorretagem", mb.brokerage);
             zero(out, "custoCorretagemDolar");
             out.lit("dataRecebimento", date);
-            out.money("ganhoCapital1Proporcional", g1);
+            out.money("ganhoCapital1Proporcional", mb.gain1);
             zeros(out, {"ganhoCapital1ProporcionalOrigemMEDolar", "ganhoCapital1ProporcionalOrigemMEReal",
                         "ganhoCapital1ProporcionalOrigemNacionalReal", "ganhoCapital1ProporcionalTotalReal"});
-            out.money("ganhoCapital2Proporcional", g2);
+            out.money("ganhoCapital2Proporcional", mb.gain2);
             zeros(out, {"ganhoCapital2ProporcionalME", "ganhoCapital2ProporcionalMN"});
-            out.money("ganhoCapital3Proporcional", g3);
+            out.money("ganhoCapital3Proporcional", mb.gain3);
             zeros(out, {"ganhoCapital3ProporcionalME", "ganhoCapital3ProporcionalMN"});
-            out.money("ganhoCapital4Proporcional", g4);
+            out.money("ganhoCapital4Proporcional", mb.gain4);
             zeros(out, {"ganhoCapital4ProporcionalME", "ganhoCapital4ProporcionalMN"});
-            out.money("ganhoCapital5Proporcional", g5);
+            out.money("ganhoCapital5Proporcional", mb.taxable);
             zeros(out, {"ganhoCapital5ProporcionalME", "ganhoCapital5ProporcionalMN", "ganhoCapital5ProporcionalTotalReal",
                         "ganhoCapitalTotal"});
-            out.money("impostoDevido", month(x, MonthField::IMP_DEV, m))
-                .money("impostoDevido2", month(x, MonthField::IMP_DEV, m))
-                .money("impostoPago", month(x, MonthField::IMP_PAG, m));
+            out.money("impostoDevido", mb.tax_gross).money("impostoDevido2", mb.tax).money("impostoPago", mb.paid);
             zeros(out, {"impostoPagoExterior", "irrfLei110332004"});
             pct_empties(out, {"percentualGanho", "percentualGanhoOrigemME", "percentualGanhoOrigemNacional"});
-            pct(out, "percentualReducaoAplicacaoOutroImovel", reinvest_pct);
+            // A percentage, as every percentage of the document: of the month's Result 4.
+            pct(out, "percentualReducaoAplicacaoOutroImovel", mb.reinvested_pct);
             pct_empties(out, {"percentualReducaoAplicacaoOutroImovelME", "percentualReducaoAplicacaoOutroImovelMN",
                               "percentualReducaoBemPequenoValor", "percentualReducaoBemPequenoValorME",
                               "percentualReducaoBemPequenoValorMN"});
@@ -520,33 +455,32 @@ void property_instalments(Statement& s, const Imp07Record& x, const PropertyValu
             pct_empties(out, {"percentualReducaoLei11196FR1ME", "percentualReducaoLei11196FR1MN"});
             pct(out, "percentualReducaoLei11196FR2", v.fr2 * 100);
             pct_empties(out, {"percentualReducaoLei11196FR2ME", "percentualReducaoLei11196FR2MN"});
-            pct(out, "percentualReducaoLei7713", p);
+            pct(out, "percentualReducaoLei7713", v.pct_7713);
             pct_empties(out, {"percentualReducaoLei7713ME", "percentualReducaoLei7713MN"});
             if (single) pct(out, "percentualReducaoUnicoImovel", 100);
             else out.lit("percentualReducaoUnicoImovel", "");
             pct_empties(out, {"percentualReducaoUnicoImovelME", "percentualReducaoUnicoImovelMN"});
-            out.lit("ultimaParcela", last_instalment(x, m));
+            out.lit("ultimaParcela", last_instalment(x, mb.month));
             zeros(out, {"valorAjuste", "valorAlienacaoOrigemMEDolar", "valorAlienacaoOrigemNacionalDolar",
                         "valorAlienacaoOrigemNacionalReal"});
-            out.money("valorInformadoReducaoAplicacaoOutroImovel", applied);
+            out.money("valorInformadoReducaoAplicacaoOutroImovel", mb.applied);
             zeros(out, {"valorInformadoReducaoAplicacaoOutroImovelAmbas", "valorInformadoReducaoAplicacaoOutroImovelME",
                         "valorInformadoReducaoAplicacaoOutroImovelMN"});
-            out.money("valorLiquidoAlienacao", V - fee);
+            out.money("valorLiquidoAlienacao", mb.amount - mb.brokerage);
             zeros(out, {"valorLiquidoAlienacaoDolar", "valorLiquidoAlienacaoReal"});
-            out.money("valorRecebido", V);
+            out.money("valorRecebido", mb.amount);
             zeros(out, {"valorRecebidoDolar", "valorRecebidoReal"});
-            out.money("valorReducaoAplicacaoOutroImovel", reinvest);
+            out.money("valorReducaoAplicacaoOutroImovel", mb.reinvestment);
             zeros(out, {"valorReducaoAplicacaoOutroImovelME", "valorReducaoAplicacaoOutroImovelMN"});
-            out.money("valorReducaoBemPequenoValor", small ? v.gain4 : v.reinvestment);
+            out.money("valorReducaoBemPequenoValor", mb.small_value);
             zeros(out, {"valorReducaoBemPequenoValorME", "valorReducaoBemPequenoValorMN"});
-            out.money("valorReducaoLei11196FR1", rFR1);
+            out.money("valorReducaoLei11196FR1", mb.reduction_fr1);
             zeros(out, {"valorReducaoLei11196FR1ME", "valorReducaoLei11196FR1MN"});
-            out.money("valorReducaoLei11196FR2", rFR2);
+            out.money("valorReducaoLei11196FR2", mb.reduction_fr2);
             zeros(out, {"valorReducaoLei11196FR2ME", "valorReducaoLei11196FR2MN"});
-            out.money("valorReducaoLei7713", r7713);
+            out.money("valorReducaoLei7713", mb.reduction_7713);
             zeros(out, {"valorReducaoLei7713ME", "valorReducaoLei7713MN"});
-            // The single-property reduction only where that exemption applies.
-            out.money("valorReducaoUnicoImovel", single ? g4 : 0.0);
+            out.money("valorReducaoUnicoImovel", mb.single_property);
             zeros(out, {"valorReducaoUnicoImovelME", "valorReducaoUnicoImovelMN"}, kEnd);
         }
     }
@@ -557,7 +491,8 @@ void property_instalments(Statement& s, const Imp07Record& x, const PropertyValu
 void GCAP_IMOV(Statement& s, const Imp07Record& x) {
     XmlOut& out = s.out;
     const Lots lots = s.lots_of(x);
-    const PropertyValues v = property_values(x, lots);
+    const GainBreakdown b = tax::gain_breakdown(x);
+    const SaleBreakdown& v = b.sale;
     const bool instal = yes(x.VEN_PRAZO);
     const bool in_lots = yes(x.PARCOMPRA);
     item_start_common(s, x, "alienacaoAPrazoImovelAux");
@@ -566,7 +501,7 @@ void GCAP_IMOV(Statement& s, const Imp07Record& x) {
     item_sale_dates(s, x);
     out.lit("inCobranca", "1")
         .lit("motivoTransmissaoCausaMortisDecisaoJudicial", s.transmission_reason())
-        .lit("natureza", v.nature);
+        .lit("natureza", property_nature(int(x.CODNATUR)));
     stored_text(out, "nomePaisDeclarante", s.country_name);
     out.lit("numeroItem", "").lit("paisAcordo", "").lit("recebimentoUltimaParcelaAnoAnterior", "").lit("residenteBrasil", "");
     out.lit("temUltimaParcela", instal && !x.DATA_PAR.empty() ? "1" : "0").money("valorAlienacao", x.VAL_ALI);
@@ -643,7 +578,7 @@ void GCAP_IMOV(Statement& s, const Imp07Record& x) {
         .lit("tipoItens", "serpro.ppgd.irpf.gcap.apuracao.ParcelaApuracaoCustoAquisicao", kEnd)
         .put("</apuracaoFinal>");
     property_perguntas(s, x);
-    property_instalments(s, x, v);
+    property_instalments(s, x, b);
 
     out.put("<calculoImposto");
     calculo_header(out, x);
@@ -652,7 +587,7 @@ void GCAP_IMOV(Statement& s, const Imp07Record& x) {
     out.money("impostoDevido", x.VAL_IMPOSV).money("impostoDevido2", x.VAL_IMPOSV).money("impostoPago", x.IMPPAGO);
     zero(out, "totalImpostoPagoExteriorPassivelCompensacao", kEnd);
     empty_adjustment(out);
-    item_consolidation(out, x);
+    item_consolidation(out, x, b);
     out.put("</item>");
 }
 
@@ -664,24 +599,6 @@ const char* movable_nature(int code, bool abroad) {
     return code >= 1 && code <= (abroad ? 15 : 12) ? kCodes[code - 1] : "";
 }
 
-struct AbroadValues {
-    double br = 0, us = 0;  // origin shares in percent
-    double nus = 0, alie_br = 0, alie_us = 0, dollar_gain = 0, ncb = 0, nvb = 0;
-};
-
-AbroadValues abroad_values(const Imp07Record& x) {
-    AbroadValues a;
-    a.br = trunc_to(safe_div(x.AQUI_BR, x.AQUI_BR + x.AQUI_US) * 100, 2);
-    a.us = 100 - a.br;
-    a.nus = x.VALALIUS - x.VAL_CORR;
-    a.alie_br = a.nus * a.br / 100;
-    a.alie_us = a.nus * a.us / 100;
-    a.dollar_gain = std::max(a.alie_us - x.AQUI_US, 0.0);
-    a.ncb = trunc_to(x.AQUI_BR * x.DOLARAQU, 2);
-    a.nvb = trunc_to(a.alie_br * x.DOLARVEN, 2);
-    return a;
-}
-
 const char* origin_of_money(const Imp07Record& x) {
     if (x.AQUI_BR != 0 && x.AQUI_US != 0) return "3";
     if (x.AQUI_US != 0) return "2";
@@ -690,8 +607,9 @@ const char* origin_of_money(const Imp07Record& x) {
 }
 
 // The 25 names of a movable asset's computation, written from `values` (each its own writer).
-void movable_apuracao(XmlOut& out, const Imp07Record& x, const AbroadValues& a, const std::string& nature, bool abroad,
+void movable_apuracao(XmlOut& out, const Imp07Record& x, const SaleBreakdown& a, const std::string& nature, bool abroad,
                       bool final_form) {
+    const double br = a.share_brazil, us = 100 - a.share_brazil;
     const bool n17 = nature == "17";
     auto m = [&](const char* name, double value, int closing = kOpen) { out.money(name, value, closing); };
     if (final_form) {
@@ -710,30 +628,30 @@ void movable_apuracao(XmlOut& out, const Imp07Record& x, const AbroadValues& a, 
         }
         zeros(out, {"cotacaoDolarOrigemME", "cotacaoDolarOrigemNacional", "custoAquisicao"});
         m("custoAquisicaoOrigemMEDolar", x.AQUI_US);
-        m("custoAquisicaoOrigemNacionalReal", a.ncb);
+        m("custoAquisicaoOrigemNacionalReal", a.cost_brazil_reais);
         zeros(out, {"custoCorretagem", "custoCorretagemDolar", "custoCorretagemOrigemMEDolar",
                     "custoCorretagemOrigemNacionalDolar", "ganhoCapital1"});
-        m("ganhoCapital1OrigemMEDolar", a.dollar_gain);
-        m("ganhoCapital1OrigemMEReal", x.GCAP_US);
-        m("ganhoCapital1OrigemNacionalReal", x.GCAP_BR);
+        m("ganhoCapital1OrigemMEDolar", a.gain_abroad_dollars);
+        m("ganhoCapital1OrigemMEReal", a.gain_abroad);
+        m("ganhoCapital1OrigemNacionalReal", a.gain_brazil);
         zeros(out, {"ganhoCapitalTotalExterior", "percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemMN",
                     "valorAlienacao", "valorAlienacaoDolar"});
         m("valorAlienacaoOrigemMEDolar", x.VALALIUS);
-        m("valorAlienacaoOrigemNacionalDolar", a.alie_br);
+        m("valorAlienacaoOrigemNacionalDolar", a.sale_brazil);
         zeros(out, {"valorLiquidoAlienacao", "valorLiquidoAlienacaoDolar"});
-        m("valorLiquidoAlienacaoOrigemMEDolar", a.alie_us);
-        m("valorLiquidoAlienacaoOrigemNacionalDolar", a.alie_br);
-        m("valorLiquidoAlienacaoOrigemNacionalReal", a.nvb, kEnd);
+        m("valorLiquidoAlienacaoOrigemMEDolar", a.sale_abroad);
+        m("valorLiquidoAlienacaoOrigemNacionalDolar", a.sale_brazil);
+        m("valorLiquidoAlienacaoOrigemNacionalReal", a.sale_brazil_reais, kEnd);
         return;
     }
     if (!abroad) {
         rate_zero(out, "cotacaoDolarOrigemME");
         rate_zero(out, "cotacaoDolarOrigemNacional");
-        m("custoAquisicao", x.CUS_ATUAL);
+        m("custoAquisicao", a.cost);
         zeros(out, {"custoAquisicaoOrigemMEDolar", "custoAquisicaoOrigemNacionalReal"});
         m("custoCorretagem", x.VAL_CORR);
         zeros(out, {"custoCorretagemDolar", "custoCorretagemOrigemMEDolar", "custoCorretagemOrigemNacionalDolar"});
-        m("ganhoCapital1", x.GAN_TRIV);
+        m("ganhoCapital1", a.taxable);
         zeros(out, {"ganhoCapital1OrigemMEDolar", "ganhoCapital1OrigemMEReal", "ganhoCapital1OrigemNacionalReal",
                     "ganhoCapitalTotalExterior", "percentualCustoAquisicaoOrigemME", "percentualCustoAquisicaoOrigemMN"});
         m("valorAlienacao", x.VAL_ALI);
@@ -748,27 +666,27 @@ void movable_apuracao(XmlOut& out, const Imp07Record& x, const AbroadValues& a, 
     rate(out, "cotacaoDolarOrigemNacional", x.DOLARVEN);
     zero(out, "custoAquisicao");
     m("custoAquisicaoOrigemMEDolar", x.AQUI_US);
-    m("custoAquisicaoOrigemNacionalReal", a.ncb);
+    m("custoAquisicaoOrigemNacionalReal", a.cost_brazil_reais);
     zero(out, "custoCorretagem");
     m("custoCorretagemDolar", x.VAL_CORR);
-    m("custoCorretagemOrigemMEDolar", x.VAL_CORR * a.us / 100);
-    m("custoCorretagemOrigemNacionalDolar", x.VAL_CORR * a.br / 100);
+    m("custoCorretagemOrigemMEDolar", x.VAL_CORR * us / 100);
+    m("custoCorretagemOrigemNacionalDolar", x.VAL_CORR * br / 100);
     zero(out, "ganhoCapital1");
-    m("ganhoCapital1OrigemMEDolar", n17 ? 0.0 : a.dollar_gain);
-    m("ganhoCapital1OrigemMEReal", n17 ? 0.0 : x.GCAP_US);
-    m("ganhoCapital1OrigemNacionalReal", n17 ? x.GCAP_US + x.GCAP_BR : x.GCAP_BR);
-    m("ganhoCapitalTotalExterior", x.GCAP_US + x.GCAP_BR);
-    m("percentualCustoAquisicaoOrigemME", a.us);
-    m("percentualCustoAquisicaoOrigemMN", a.br);
+    m("ganhoCapital1OrigemMEDolar", n17 ? 0.0 : a.gain_abroad_dollars);
+    m("ganhoCapital1OrigemMEReal", n17 ? 0.0 : a.gain_abroad);
+    m("ganhoCapital1OrigemNacionalReal", n17 ? a.gain_abroad + a.gain_brazil : a.gain_brazil);
+    m("ganhoCapitalTotalExterior", a.gain_abroad + a.gain_brazil);
+    m("percentualCustoAquisicaoOrigemME", us);
+    m("percentualCustoAquisicaoOrigemMN", br);
     zero(out, "valorAlienacao");
     m("valorAlienacaoDolar", x.VALALIUS);
     zero(out, "valorAlienacaoOrigemMEDolar");
-    m("valorAlienacaoOrigemNacionalDolar", n17 ? x.VALALIUS : x.VALALIUS * a.br / 100);
+    m("valorAlienacaoOrigemNacionalDolar", n17 ? x.VALALIUS : x.VALALIUS * br / 100);
     zero(out, "valorLiquidoAlienacao");
-    m("valorLiquidoAlienacaoDolar", a.nus);
-    m("valorLiquidoAlienacaoOrigemMEDolar", a.alie_us);
-    m("valorLiquidoAlienacaoOrigemNacionalDolar", n17 ? a.alie_us : a.alie_br);
-    m("valorLiquidoAlienacaoOrigemNacionalReal", n17 ? x.GCAP_US + x.GCAP_BR : a.nvb, kEnd);
+    m("valorLiquidoAlienacaoDolar", a.net_dollars);
+    m("valorLiquidoAlienacaoOrigemMEDolar", a.sale_abroad);
+    m("valorLiquidoAlienacaoOrigemNacionalDolar", n17 ? a.sale_abroad : a.sale_brazil);
+    m("valorLiquidoAlienacaoOrigemNacionalReal", n17 ? a.gain_abroad + a.gain_brazil : a.sale_brazil_reais, kEnd);
 }
 
 // The month item of a movable asset: the names of a real-property month with the movable
@@ -832,95 +750,76 @@ void movable_month(XmlOut& out, const MovableMonth& v) {
           kEnd);
 }
 
-void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues& a, bool abroad) {
+void movable_instalments(Statement& s, const Imp07Record& x, const GainBreakdown& b, bool abroad) {
     XmlOut& out = s.out;
     const bool instal = yes(x.VEN_PRAZO);
-    // Abroad, the totals of the origins are the sums of the months' values.
-    double brokerage = 0, taxable = 0, cost_me_sum = 0, cost_br_sum = 0, dollar_gain_sum = 0, gcap_br_sum = 0;
+    // The totals are the sums of the months' values.
+    double cost_me_sum = 0, cost_br_sum = 0, dollar_gain_sum = 0, gain_br_sum = 0, gain_me_sum = 0;
     std::vector<MovableMonth> months;
     bool assumed = false;
     if (instal) {
-        const double br = ROUND(safe_div(x.AQUI_BR, x.AQUI_BR + x.AQUI_US) * 100, 9);
-        const double us = 100 - br;
-        for (int m = 1; m <= 12; ++m) {
-            const double fee = month(x, MonthField::VAL_COR, m);
-            brokerage += fee;
-            taxable += month(x, MonthField::VAL_TRI, m);
-            const double received = abroad ? month(x, MonthField::REC_USA, m) : month(x, MonthField::REC_MES, m);
-            if (month(x, MonthField::REC_MES, m) <= 0) continue;
+        for (const MonthBreakdown& mb : b.months) {
+            if (!mb.received) continue;
             MovableMonth v;
             v.abroad = abroad;
-            v.perimp = x.PERIMP;
-            v.date = receipt_date(x, m, assumed);
-            v.last = last_instalment(x, m);
-            v.due = month(x, MonthField::IMP_DEV, m);
-            v.paid = month(x, MonthField::IMP_PAG, m);
+            v.perimp = b.sale.rate;
+            v.date = receipt_date(mb, assumed);
+            v.last = last_instalment(x, mb.month);
+            v.due = mb.tax_gross;
+            v.due2 = mb.tax;
+            v.paid = mb.paid;
             if (abroad) {
-                const double rate_m = month(x, MonthField::VAL_USA, m);
-                const double q = ROUND(safe_div(received - fee, a.nus), 9);
-                const double foreign_part = received * us / 100;
-                const double brazil_part = received * br / 100;
-                const double cost_br = trunc_to(ROUND(x.AQUI_BR * q, 2) * x.DOLARAQU, 2);
-                const double cost_me = std::min(ROUND(x.AQUI_US * q, 2), x.AQUI_US);
-                const double dollar_gain = foreign_part - cost_me - fee;
-                const double gcap_br = trunc_to(brazil_part * rate_m, 2) - cost_br;
-                const double gcap_us = dollar_gain * rate_m;
-                const double foreign_tax = month(x, MonthField::IMP_LEI, m);
-                v.rate = rate_m;
-                v.cost_me = cost_me;
-                v.cost_br = cost_br;
-                v.fee_dollar = fee;
-                v.g1_me_dollar = dollar_gain;
-                v.g1_me = gcap_us;
-                v.g1_br = gcap_br;
-                v.g1_total = std::max(gcap_br + gcap_us, 0.0);
-                v.due2 = v.due - foreign_tax;
-                v.paid_abroad = foreign_tax;
-                v.sale_br_dollar = brazil_part;
-                v.sale_br = trunc_to(brazil_part * rate_m, 2);
-                v.net_dollar = received - fee;
-                v.received_dollar = received;
-                cost_me_sum += cost_me;
-                cost_br_sum += cost_br;
-                dollar_gain_sum += dollar_gain;
-                gcap_br_sum += gcap_br;
+                v.rate = mb.dollar_rate;
+                v.cost_me = mb.cost_abroad;
+                v.cost_br = mb.cost_brazil_reais;
+                v.fee_dollar = mb.brokerage;
+                v.g1_me_dollar = mb.gain_abroad_dollars;
+                v.g1_me = mb.gain_abroad;
+                v.g1_br = mb.gain_brazil;
+                v.g1_total = mb.taxable;
+                v.paid_abroad = mb.withheld;
+                v.sale_br_dollar = mb.part_brazil;
+                v.sale_br = mb.part_brazil_reais;
+                v.net_dollar = mb.amount_dollars - mb.brokerage;
+                v.received_dollar = mb.amount_dollars;
+                cost_me_sum += mb.cost_abroad;
+                cost_br_sum += mb.cost_brazil_reais;
+                dollar_gain_sum += mb.gain_abroad_dollars;
+                gain_br_sum += mb.gain_brazil;
+                gain_me_sum += mb.gain_abroad;
             } else {
-                const double V = received, T = month(x, MonthField::VAL_TRI, m);
-                v.cost = V - T;
-                v.g1 = T;
-                v.due2 = v.due;
-                v.net = V;
-                v.received = V;
+                v.cost = mb.cost;
+                v.g1 = mb.taxable;
+                v.net = mb.amount;
+                v.received = mb.amount;
             }
             months.push_back(v);
         }
     }
     // Totals: a cash sale writes every one zero.
-    const double R = x.VAL_RECOL;
-    const double K = safe_div(x.CUS_ATUAL, x.VAL_ALI - x.VAL_CORR);
     auto m = [&](const char* name, double value) { out.money(name, instal ? value : 0.0); };
     out.put("<colecaoParcelaAlienacao");
     m("custoAquisicaoProporcionalOrigemMEDolarTotal", abroad ? cost_me_sum : 0.0);
     m("custoAquisicaoProporcionalOrigemNacionalRealTotal", abroad ? cost_br_sum : 0.0);
-    m("custoAquisicaoProporcionalTotal", abroad ? 0.0 : R * K);
+    m("custoAquisicaoProporcionalTotal", abroad ? 0.0 : b.cost);
     zeros(out, {"custoAquisicaoTornaProporcionalOrigemMEDolarTotal", "custoAquisicaoTornaProporcionalOrigemNacionalRealTotal",
                 "custoAquisicaoTornaProporcionalTotal"});
-    m("custoCorretagemDolarTotal", abroad ? brokerage : 0.0);
-    m("custoCorretagemTotal", abroad ? 0.0 : x.VAL_CORR);
-    m("ganho1ProporcionalTotal", abroad ? 0.0 : R - R * K);
+    m("custoCorretagemDolarTotal", abroad ? b.brokerage : 0.0);
+    m("custoCorretagemTotal", abroad ? 0.0 : b.brokerage);
+    m("ganho1ProporcionalTotal", abroad ? 0.0 : b.taxable);
     zero(out, "ganho5ProporcionalTotal");
     m("ganhoCapital1ProporcionalMEDolarTotal", abroad ? dollar_gain_sum : 0.0);
-    m("ganhoCapital1ProporcionalMERealTotal", abroad ? taxable : 0.0);
-    m("ganhoCapital1ProporcionalNacionalRealTotal", abroad ? gcap_br_sum : 0.0);
-    m("ganhoCapital1ProporcionalRealTotal", abroad ? taxable : 0.0);
+    m("ganhoCapital1ProporcionalMERealTotal", abroad ? gain_me_sum : 0.0);
+    m("ganhoCapital1ProporcionalNacionalRealTotal", abroad ? gain_br_sum : 0.0);
+    m("ganhoCapital1ProporcionalRealTotal", abroad ? b.taxable : 0.0);
     zeros(out, {"ganhoCapital2ProporcionalOrigemME", "ganhoCapital2ProporcionalOrigemMN", "ganhoCapital3ProporcionalOrigemME",
                 "ganhoCapital3ProporcionalOrigemMN", "ganhoCapital4ProporcionalOrigemME", "ganhoCapital4ProporcionalOrigemMN",
                 "ganhoCapital5ProporcionalMERealTotal", "ganhoCapital5ProporcionalNacionalRealTotal",
                 "ganhoCapital5ProporcionalRealTotal"});
-    m("impostoDevido2Total", abroad ? x.VAL_IMPOSP : 0.0);
-    m("impostoDevidoTotal", x.VAL_IMPOSP);
+    m("impostoDevido2Total", abroad ? b.tax : 0.0);
+    m("impostoDevidoTotal", b.tax_gross);
     zero(out, "impostoPagoExteriorTotal");
-    m("impostoPagoTotal", x.IMPPAGO);
+    m("impostoPagoTotal", b.paid);
     pct_zeros(out, {"percentualReducaoAplicacaoOutroImovelOrigemME", "percentualReducaoAplicacaoOutroImovelOrigemMN",
                     "percentualReducaoBemPequenoValorOrigemME", "percentualReducaoBemPequenoValorOrigemMN",
                     "percentualReducaoLei11196FR1OrigemME", "percentualReducaoLei11196FR1OrigemMN",
@@ -932,12 +831,12 @@ void movable_instalments(Statement& s, const Imp07Record& x, const AbroadValues&
     else zero(out, "valorInformadoReducaoAplicacaoOutroImovel");
     zeros(out, {"valorInformadoReducaoAplicacaoOutroImovelOrigemAmbas", "valorInformadoReducaoAplicacaoOutroImovelOrigemME",
                 "valorInformadoReducaoAplicacaoOutroImovelOrigemMN"});
-    m("valorLiquidoAlienacaoDolarTotal", abroad ? x.VAL_RECUS - brokerage : 0.0);
+    m("valorLiquidoAlienacaoDolarTotal", abroad ? b.received_dollars - b.brokerage : 0.0);
     zero(out, "valorLiquidoAlienacaoRealTotal");
-    m("valorLiquidoAlienacaoTotal", abroad ? 0.0 : R);
-    m("valorRecebidoDolarTotal", abroad ? x.VAL_RECUS : 0.0);
+    m("valorLiquidoAlienacaoTotal", abroad ? 0.0 : b.received);
+    m("valorRecebidoDolarTotal", abroad ? b.received_dollars : 0.0);
     zero(out, "valorRecebidoRealTotal");
-    m("valorRecebidoTotal", abroad ? 0.0 : R);
+    m("valorRecebidoTotal", abroad ? 0.0 : b.received);
     zeros(out, {"valorReducaoAplicacaoOutroImovelOrigemAmbas", "valorReducaoAplicacaoOutroImovelOrigemME",
                 "valorReducaoAplicacaoOutroImovelOrigemMN", "valorReducaoBemPequenoValorOrigemME",
                 "valorReducaoBemPequenoValorOrigemMN"});
@@ -961,9 +860,8 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     const bool abroad = letter(x.BEMBRASIL) == 'N';
     const bool instal = yes(x.VEN_PRAZO);
     const std::string nature = movable_nature(int(x.CODNATUR), abroad);
-    const AbroadValues a = abroad ? abroad_values(x) : AbroadValues{};
-    Imp07Record y = x;  // abroad: the cost in reais of both origins for the rest of the item
-    if (abroad) y.CUS_ATUAL = a.ncb + trunc_to(x.AQUI_US * x.DOLARAQU, 2);
+    const GainBreakdown b = tax::gain_breakdown(x);
+    const SaleBreakdown& a = b.sale;
 
     item_start_common(s, x, "alienacaoAPrazoMovelAux");
     out.money("corretagemAnosAnteriores", x.CORR_ANTE);
@@ -998,12 +896,12 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
         zero(out, "custoAquisicao");
         out.money("custoAquisicaoOrigemMEDolar", x.AQUI_US)
             .money("custoAquisicaoOrigemNacionalDolar", x.AQUI_BR)
-            .money("custoAquisicaoOrigemNacionalReal", x.AQUI_BR * x.DOLARAQU)
+            .money("custoAquisicaoOrigemNacionalReal", a.cost_brazil_reais)
             .money("custoAquisicaoTotalDolar", x.AQUI_US + x.AQUI_BR)
             .date("dataAquisicao", x.DATA_ADQ)
             .lit("origemRendimentos", origin_of_money(x))
-            .money("percentualCustoAquisicaoOrigemME", a.us)
-            .money("percentualCustoAquisicaoOrigemNacional", a.br, kEnd);
+            .money("percentualCustoAquisicaoOrigemME", 100 - a.share_brazil)
+            .money("percentualCustoAquisicaoOrigemNacional", a.share_brazil, kEnd);
     } else {
         rate_zero(out, "cotacaoDolarDataAquisicao");
         out.money("custoAquisicao", x.CUS_ATUAL);
@@ -1015,10 +913,10 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     out.put("</bemMovel>");
 
     out.put("<apuracao");
-    movable_apuracao(out, y, a, nature, abroad, false);
+    movable_apuracao(out, x, a, nature, abroad, false);
     out.put("<apuracaoFinal");
-    movable_apuracao(out, y, a, nature, abroad, true);
-    movable_instalments(s, y, a, abroad);
+    movable_apuracao(out, x, a, nature, abroad, true);
+    movable_instalments(s, x, b, abroad);
 
     out.put("<calculoImposto");
     calculo_header(out, x);
@@ -1035,14 +933,14 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
         pct(out, "aliquotaMedia", x.PERIMP);
         out.lit("faixasCalculoImposto", "").money("ganhoCapitalTotal", x.VAL_TRIBU);
         zero(out, "iRRFLei110332004");
-        const double due = instal ? x.VAL_IMPOSP : x.VAL_IMPOSV;
+        const double due = instal ? b.tax : x.VAL_IMPOSV;
         out.money("impostoDevido", due).money("impostoDevido2", due);
         if (!x.DATA_PAR.empty()) {
-            const double L = month(x, MonthField::IMP_DEV, x.DATA_PAR.month());
-            out.money("impostoDevidoNoBrasilRelativoParcelasAnteriores", x.VAL_IMPOSP - L)
-                .money("impostoDevidoRelativoParcelasAnteriores", x.VAL_IMPOSP - L)
+            const double L = b.month(x.DATA_PAR.month()).tax;
+            out.money("impostoDevidoNoBrasilRelativoParcelasAnteriores", b.tax - L)
+                .money("impostoDevidoRelativoParcelasAnteriores", b.tax - L)
                 .money("impostoPago", x.IMPPAGO)
-                .money("impostoPagoExterior", x.VAL_PARTE)
+                .money("impostoPagoExterior", b.withheld)
                 .money("saldoImpostoDevido", L)
                 .money("saldoImpostoDevidoNoBrasil", L);
         } else {
@@ -1059,9 +957,9 @@ void GCAP_MOVEL(Statement& s, const Imp07Record& x) {
     zero(out, "totalImpostoPagoExteriorPassivelCompensacao", kEnd);
 
     if (earlier) {
-        earlier_sale_consolidation(out, x, x.VAL_IMPOSV - x.VAL_IMPOSP, x.VAL_IMPOSV, 0.0);
+        earlier_sale_consolidation(out, x, b, x.VAL_IMPOSV - b.tax, x.VAL_IMPOSV, 0.0);
     } else {
-        current_sale_consolidation(out, x, 0.0);
+        current_sale_consolidation(out, x, b, 0.0);
     }
     out.put("</item>");
 }
@@ -1128,43 +1026,42 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
         .money("valorAlienacao", x.VAL_ALI)
         .money("valorLiquidoAlienacao", x.VAL_ALI - x.VAL_CORR, kEnd);
 
+    const GainBreakdown b = tax::gain_breakdown(x);
     out.put("<colecaoParcelaAlienacao");
     auto m = [&](const char* name, double value) { out.money(name, instal ? value : 0.0); };
-    m("custoAquisicaoProporcionalTotal", x.VAL_RECOL - x.VAL_TRIBU);
+    m("custoAquisicaoProporcionalTotal", b.cost);
     zero(out, "custoCorretagemTotal");
-    m("ganhoProporcionalTotal", x.VAL_TRIBU);
-    m("impostoDevido2Total", x.VAL_IMPOSP - x.LEI_11083);
-    m("impostoDevidoTotal", x.VAL_IMPOSP);
-    m("impostoPagoTotal", x.VAL_IMPOSP);
-    m("irrfLei110332004Total", x.LEI_11083);
+    m("ganhoProporcionalTotal", b.taxable);
+    m("impostoDevido2Total", b.tax);
+    m("impostoDevidoTotal", b.tax_gross);
+    m("impostoPagoTotal", b.paid);
+    m("irrfLei110332004Total", b.withheld);
     out.lit("tipoItens", "serpro.ppgd.irpf.gcap.alienacao.ParcelaAlienacao");
-    m("valorLiquidoAlienacaoTotal", x.VAL_RECOL);
-    out.money("valorRecebidoTotal", instal ? x.VAL_RECOL : 0.0, kStart);
+    m("valorLiquidoAlienacaoTotal", b.received);
+    out.money("valorRecebidoTotal", instal ? b.received : 0.0, kStart);
     bool assumed = false;
     if (instal) {
-        for (int mm = 1; mm <= 12; ++mm) {
-            const double V = month(x, MonthField::REC_MES, mm);
-            if (V <= 0) continue;
-            const double T = month(x, MonthField::VAL_TRI, mm);
-            const std::string date = receipt_date(x, mm, assumed);
+        for (const MonthBreakdown& mb : b.months) {
+            if (!mb.received) continue;
+            const std::string date = receipt_date(mb, assumed);
             out.put("<item");
             rate(out, "aliquotaMedia", x.PERIMP);
-            out.money("custoAquisicaoProporcional", V - T);
+            out.money("custoAquisicaoProporcional", mb.cost);
             zeros(out, {"custoAquisicaoTornaProporcional", "custoCorretagem"});
-            out.lit("dataRecebimento", date).money("ganhoCapital1Proporcional", T);
+            out.lit("dataRecebimento", date).money("ganhoCapital1Proporcional", mb.taxable);
             zeros(out, {"ganhoCapital2Proporcional", "ganhoCapital3Proporcional", "ganhoCapital4Proporcional",
                         "ganhoCapital5Proporcional", "ganhoCapitalTotal"});
-            out.money("impostoDevido", month(x, MonthField::IMP_DEV, mm))
-                .money("impostoDevido2", month(x, MonthField::IMP_DEV, mm) - month(x, MonthField::IMP_LEI, mm))
-                .money("impostoPago", month(x, MonthField::IMP_PAG, mm))
-                .money("irrfLei110332004", month(x, MonthField::IMP_LEI, mm));
+            out.money("impostoDevido", mb.tax_gross)
+                .money("impostoDevido2", mb.tax)
+                .money("impostoPago", mb.paid)
+                .money("irrfLei110332004", mb.withheld);
             rate(out, "percentualGanho", x.PER_TRI);
             pct_zeros(out, {"percentualReducaoAplicacaoOutroImovel", "percentualReducaoBemPequenoValor",
                             "percentualReducaoLei11196FR1", "percentualReducaoLei11196FR2", "percentualReducaoLei7713",
                             "percentualReducaoUnicoImovel"});
-            out.lit("ultimaParcela", last_instalment(x, mm));
+            out.lit("ultimaParcela", last_instalment(x, mb.month));
             zero(out, "valorInformadoReducaoAplicacaoOutroImovel");
-            out.money("valorLiquidoAlienacao", V).money("valorRecebido", V);
+            out.money("valorLiquidoAlienacao", mb.amount).money("valorRecebido", mb.amount);
             zeros(out, {"valorReducaoAplicacaoOutroImovel", "valorReducaoBemPequenoValor", "valorReducaoLei11196FR1",
                         "valorReducaoLei11196FR2", "valorReducaoLei7713", "valorReducaoUnicoImovel"},
                   kEnd);
@@ -1208,9 +1105,9 @@ void GCAP_PARTSOC(Statement& s, const Imp07Record& x) {
     empty_adjustment(out);
 
     if (earlier) {
-        earlier_sale_consolidation(out, x, x.IMP_DIFE - x.IMPPAGO, x.IMP_DIFE, x.LEI_11083);
+        earlier_sale_consolidation(out, x, b, x.IMP_DIFE - x.IMPPAGO, x.IMP_DIFE, x.LEI_11083);
     } else {
-        current_sale_consolidation(out, x, x.LEI_11083);
+        current_sale_consolidation(out, x, b, x.LEI_11083);
     }
     out.put("</item>");
 }
@@ -1475,11 +1372,10 @@ void write_capital_gains(ExportRun& r, XmlOut& out) {
         t->paid += x.IMPPAGO;
         if (kind == tax::GAIN_HOLDING) t->paid += x.VAL_PARTE;
         t->exempt += x.VAL_NAOTRI;
-        t->taxable += x.GAN_TRIV;
+        // The net gains, as the declaration's income taxed exclusively at source carries them.
+        t->taxable += tax::gain_breakdown(x).net_gain;
         t->total += x.VAL_IMPOSV;
-        const double of_year = yes(x.VEN_PRAZO) ? x.VAL_IMPOSP : x.VAL_IMPOSV;
-        t->year += of_year;
-        t->taxable = std::max(t->taxable - of_year, 0.0);
+        t->year += yes(x.VEN_PRAZO) ? x.VAL_IMPOSP : x.VAL_IMPOSV;
     }
     const struct {
         const char* list;

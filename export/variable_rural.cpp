@@ -3,8 +3,10 @@
 // monthly revenue and expenses, result, herd, debts, rural assets).
 //
 // Every amount comes from what the variable-income grids and the rural screens stored
-// (table 7 rows with TIPO_BEM 4; tables 15-18). A value its format cannot hold stops the
+// (table 7 rows with TIPO_BEM 4; tables 15-18); the year's totals of the variable income
+// are the computation's sums of its months. A value its format cannot hold stops the
 // export naming it; texts the operator typed are folded to ASCII and escaped.
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -15,6 +17,7 @@
 #include "core/text.h"
 #include "export/run.h"
 #include "tax/capital_gains.h"
+#include "tax/variable_income.h"
 
 namespace tarvo::exporter {
 // Own names, apart from the other sections' helpers (the sources are compiled together).
@@ -59,7 +62,7 @@ void variable_income_month(XmlOut& out, const std::vector<Imp07Record>& rows, in
     auto at = [&](int line, int column) { return w[std::size_t(line)][std::size_t(column)]; };
     const char* name = kPaddedMonth[month - 1];
     out.put("<").put(name)
-        .money("impostoApagar", at(18, 1))
+        .money("impostoApagar", at(27, 1))
         .money("impostoPago", at(28, 1))
         .money("impostoRetidoFonteLei11033", at(24, 1))
         .money("impostoRetidoFonteLei11033MesesAnteriores", at(25, 1))
@@ -67,7 +70,7 @@ void variable_income_month(XmlOut& out, const std::vector<Imp07Record>& rows, in
         .money("irFonteDayTradeAcompensar", at(23, 2))
         .money("irFonteDayTradeMesAtual", at(21, 2))
         .money("irFonteDayTradeMesesAnteriores", at(22, 2))
-        .money("totalImpostoDevido", at(27, 1), kStart);
+        .money("totalImpostoDevido", at(20, 1), kStart);
     for (int c : {1, 2}) {
         out.put(c == 1 ? "<operacoesComuns" : "<operacoesDayTrade")
             .lit("aliquotaDoImposto", c == 1 ? "15%" : "20%")
@@ -113,13 +116,17 @@ void fund_month(XmlOut& out, const std::vector<Imp07Record>& rows, int month) {
         .money("resultNegativoAnterior", previous_loss, kEnd);
 }
 
-const std::initializer_list<const char*> kVariableTotals = {
-    "totalBaseCalculo", "totalIRFonteDayTrade", "totalImpostoAPagar", "totalImpostoPago",
-    "totalImpostoRetidoFonteLei11033"};
+void stock_totals(XmlOut& out, const tax::RvYearTotals& t) {
+    out.money("totalBaseCalculo", t.base)
+        .money("totalIRFonteDayTrade", t.day_trade_withheld)
+        .money("totalImpostoAPagar", t.to_pay)
+        .money("totalImpostoPago", t.paid)
+        .money("totalImpostoRetidoFonteLei11033", t.withheld, kStart);
+}
 
-void variable_income_block(XmlOut& out, const std::vector<Imp07Record>& rows) {
+void variable_income_block(ExportRun& r, XmlOut& out, const std::string& person, const std::vector<Imp07Record>& rows) {
     out.put("<rendaVariavel");
-    zeros(out, kVariableTotals, kStart);
+    stock_totals(out, tax::rv_year_totals(r.d, '1', {person}));
     for (int m = 1; m <= 12; ++m) variable_income_month(out, rows, m);
     out.put("</rendaVariavel>");
 }
@@ -336,7 +343,7 @@ void naming_section(const char* section, Fn&& fn) {
 }
 
 void variable_income_sections(ExportRun& r, XmlOut& out) {
-    variable_income_block(out, variable_rows(r, ""));
+    variable_income_block(r, out, "", variable_rows(r, ""));
 
     // The dependants with a CPF, in table order, and their rows.
     std::vector<std::pair<std::string, std::vector<Imp07Record>>> dependants;
@@ -349,34 +356,46 @@ void variable_income_sections(ExportRun& r, XmlOut& out) {
         dependants.emplace_back(trim(p.CPFDEPEN), std::move(rows));
     }
 
+    std::vector<std::string> operation_persons, fund_persons;
+    for (const auto& [cpf, rows] : dependants) {
+        if (any_operations && !rows.empty()) operation_persons.push_back(cpf);
+        if (any_funds && any_of_kind(rows, true)) fund_persons.push_back(cpf);
+    }
+
     out.put("<rendaVariavelDependente").lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemRendaVariavelDependente");
-    zeros(out, kVariableTotals, kStart);
-    if (any_operations)
-        for (const auto& [cpf, rows] : dependants) {
-            if (rows.empty()) continue;
-            out.put("<item").cpf("cpf", cpf, kStart);
-            variable_income_block(out, rows);
-            out.put("</item>");
-        }
+    stock_totals(out, tax::rv_year_totals(r.d, '1', operation_persons));
+    for (const auto& [cpf, rows] : dependants) {
+        if (std::find(operation_persons.begin(), operation_persons.end(), cpf) == operation_persons.end()) continue;
+        out.put("<item").cpf("cpf", cpf, kStart);
+        variable_income_block(r, out, cpf, rows);
+        out.put("</item>");
+    }
     out.put("</rendaVariavelDependente>");
 
-    out.put("<fundosInvestimentos");
-    zeros(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"},
-          kStart);
+    const tax::RvYearTotals funds = tax::rv_year_totals(r.d, '3', {""});
+    out.put("<fundosInvestimentos")
+        .money("totalBaseCalcImposto", funds.base)
+        .money("totalImpostoDevido", funds.due)
+        .money("totalImpostoPago", funds.paid)
+        .money("totalImpostoRetidoFonteLei11033", funds.withheld, kStart);
     fund_months(out, variable_rows(r, ""));
     out.put("</fundosInvestimentos>");
 
+    const tax::RvYearTotals dependants_funds = tax::rv_year_totals(r.d, '3', fund_persons);
     out.put("<fundosInvestimentosDependente")
-        .lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente");
-    zeros(out, {"totalBaseCalculo", "totalImpostoDevido", "totalImpostoPago", "totalImpostoRetidoFonteLei11033"}, kStart);
-    if (any_funds)
-        for (const auto& [cpf, rows] : dependants) {
-            if (!any_of_kind(rows, true)) continue;
-            out.put("<item").cpf("cpf", cpf, kStart).put("<fundosInvestimentos ");
-            zeros(out, {"totalBaseCalcImposto", "totalImpostoDevido", "totalImpostoPago"}, kStart);
-            fund_months(out, rows);
-            out.put("</fundosInvestimentos>").put("</item>");
-        }
+        .lit("tipoItens", "serpro.ppgd.irpf.rendavariavel.ItemFundosInvestimentosDependente")
+        .money("totalBaseCalculo", dependants_funds.base)
+        .money("totalImpostoDevido", dependants_funds.due)
+        .money("totalImpostoPago", dependants_funds.paid)
+        .money("totalImpostoRetidoFonteLei11033", dependants_funds.withheld, kStart);
+    for (const auto& [cpf, rows] : dependants) {
+        if (std::find(fund_persons.begin(), fund_persons.end(), cpf) == fund_persons.end()) continue;
+        const tax::RvYearTotals own = tax::rv_year_totals(r.d, '3', {cpf});
+        out.put("<item").cpf("cpf", cpf, kStart).put("<fundosInvestimentos ");
+        out.money("totalBaseCalcImposto", own.base).money("totalImpostoDevido", own.due).money("totalImpostoPago", own.paid, kStart);
+        fund_months(out, rows);
+        out.put("</fundosInvestimentos>").put("</item>");
+    }
     out.put("</fundosInvestimentosDependente>");
 }
 

@@ -64,11 +64,12 @@ void IDENTIFICA(PageContext& c) {
     line(c, 0, c.STRING1 + c.LIN_DIV2);
     c.at(0, "CPF: " + cpf_mask(r.CPF));
     line(c, 30, "Nome: " + trim(r.NOMECONTR));
+    // The operator's name takes up to 22 characters: the date of birth starts after it.
     c.at(0, "Status: " + STR(r.ESTATUS, 2) + " " + trim(r.NOMEAG));
-    c.at(30, "Data de nascimento: " + DTOC(r.NASCIMENTO));
+    c.at(36, "Data de nascimento: " + DTOC(r.NASCIMENTO));
     line(c, 70, "Titulo Eleitoral: " + transform(Value(pad_right(trim(r.TITULO), 13)), "@R !!!!!!!!!!!-!!"));
     line(c, 0, "Houve mudanca de endereco? " + yes_no(r.NOVOEND));
-    c.at(0, "Endereco: " + trim(trim(r.TIPOEND) + " " + trim(r.ENDERECO)) + ", " + trim(r.NUMERO));
+    c.at(0, "Endereco: " + street_with_type(r.TIPOEND, r.ENDERECO) + ", " + trim(r.NUMERO));
     line(c, 80, "Complemento: " + trim(r.COMPLEM));
     c.at(0, "Bairro/Distrito: " + trim(r.BAIRRO));
     c.at(50, "Municipio: " + trim(r.MUNICIPIO));

@@ -98,7 +98,7 @@ void continue_list(PageContext& c, int kind, const std::vector<int>& cols) {
 
 // The description in lines of `width` characters from column 13; the values on the first.
 void item_lines(PageContext& c, const Item& it, int number, int code, std::size_t width, const std::vector<int>& cols) {
-    c.at(0, STR(number, 4));
+    c.at(0, item_number(number));
     c.at(6, STR(code, 3));
     for (std::size_t i = 0; i < cols.size(); ++i) put_money(c, cols[i], it.values[i]);
     std::size_t pos = 0;

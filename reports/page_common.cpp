@@ -77,6 +77,16 @@ void amount_line(PageContext& c, std::string_view label, double value) {
 
 std::string percent(double value) { return transform(Value(value), "@Z 999.99"); }
 
+std::string street_with_type(std::string_view type, std::string_view street) {
+    const std::string t = trim(type), s = trim(street);
+    if (t.empty()) return s;
+    const std::string first = s.substr(0, s.find(' '));
+    if (UPPER(first) == UPPER(t)) return s;
+    return trim(t + " " + s);
+}
+
+std::string item_number(int number) { return number == 0 ? std::string(4, ' ') : STR(number, 4); }
+
 }  // namespace detail
 
 void CABEC_PAG(PageContext& c, int kind) {

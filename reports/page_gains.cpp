@@ -1,13 +1,16 @@
 // Page 6, the capital-gain statement of each sale, and page 7, the variable-income statement.
-// They print what the gain and variable-income computations stored or compute; nothing is
-// recomputed here beyond reading the grids.
+// They print what the gain and variable-income computations stored or compute (the months
+// received as the gain's breakdown gives them); nothing is worked out here.
 #include <algorithm>
+#include <array>
 
 #include "core/numbers.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
 #include "reports/page_parts.h"
+#include "store/record_io.h"
+#include "tax/gain_breakdown.h"
 #include "tax/variable_income.h"
 
 namespace tarvo::reports {
@@ -39,13 +42,19 @@ std::string seller(PageContext& c, const std::string& cpf) {
     return "DEPENDENTE " + cpf_mask(cpf) + (name.empty() ? "" : " " + name);
 }
 
-// The months of the sale's receipts that carry any value.
+// The months of the sale's receipts that carry any value, as the gain's breakdown gives them.
 void receipt_months(PageContext& c, store::Table& t) {
-    auto month = [&](const char* field, int m) { return number(t, std::string(field) + STRZERO(m, 2)); };
+    store::Imp07Record r;
+    store::read_record(t, r);
+    const tax::GainBreakdown b = tax::gain_breakdown(r);
+    auto values = [](const tax::MonthBreakdown& m) {
+        return std::array<double, 4>{m.amount, m.taxable, m.tax, m.paid};
+    };
+    auto blank = [](const std::array<double, 4>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return to_cents(x) == 0; });
+    };
     bool any = false;
-    for (int m = 1; m <= 12 && !any; ++m)
-        any = month("REC_MES", m) != 0 || month("VAL_TRI", m) != 0 || month("IMP_DEV", m) != 0 ||
-              month("IMP_PAG", m) != 0;
+    for (const tax::MonthBreakdown& m : b.months) any = any || !blank(values(m));
     if (!any) return;
     PULA_PAG(c, 4);
     ++c.QLIN;
@@ -55,20 +64,17 @@ void receipt_months(PageContext& c, store::Table& t) {
     c.at(25, "Ganho tributavel");
     c.at(44, "Imposto devido");
     line(c, 63, "Imposto pago");
-    double sums[4] = {0, 0, 0, 0};
-    for (int m = 1; m <= 12; ++m) {
-        const double v[4] = {month("REC_MES", m), month("VAL_TRI", m), month("IMP_DEV", m), month("IMP_PAG", m)};
-        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) continue;
+    for (const tax::MonthBreakdown& m : b.months) {
+        const std::array<double, 4> v = values(m);
+        if (blank(v)) continue;
         PULA_PAG(c, 1);
-        c.at(0, TRAZ_MES(m));
-        for (int i = 0; i < 4; ++i) {
-            put_money(c, 10 + 17 * i, v[i]);
-            sums[i] += v[i];
-        }
+        c.at(0, TRAZ_MES(m.month));
+        for (std::size_t i = 0; i < 4; ++i) put_money(c, 10 + 17 * int(i), v[i]);
         ++c.QLIN;
     }
     c.at(0, "Total");
-    for (int i = 0; i < 4; ++i) put_money(c, 10 + 17 * i, ROUND(sums[i], 2));
+    const double totals[4] = {b.received, b.taxable, b.tax, b.paid};
+    for (int i = 0; i < 4; ++i) put_money(c, 10 + 17 * i, totals[i]);
     ++c.QLIN;
 }
 
@@ -84,7 +90,7 @@ void gain_statement(PageContext& c, store::Table& t) {
     line(c, 20, "Alienante: " + seller(c, trimmed(t, "CPFALIEN")));
     line(c, 0, "Bem: " + trimmed(t, "ESPC_BEM"));
     if (kind == 1) {
-        line(c, 0, "Endereco: " + trim(trimmed(t, "RUAIMO") + " " + trimmed(t, "ENDEIMO")) + ", " + trimmed(t, "NUMIMO") +
+        line(c, 0, "Endereco: " + street_with_type(text(t, "RUAIMO"), text(t, "ENDEIMO")) + ", " + trimmed(t, "NUMIMO") +
                        " " + trimmed(t, "COMPIMO"));
         line(c, 0, "Bairro: " + trimmed(t, "BAIRIMO") + "  Municipio: " + trimmed(t, "MUNICIMO") +
                        "  UF: " + trimmed(t, "UFIMO"));

@@ -26,6 +26,11 @@ void line(PageContext& c, int col, std::string_view text);
 std::string lookup(PageContext& c, int table, const Value& key, std::string_view field);
 std::string yes_no(std::string_view flag);  // "SIM" / "NAO"
 std::string percent(double value);          // "@Z 999.99": blank when zero
+// A street with its type ("RUA" + "DAS FLORES"); a street that already begins with its type
+// (an address taken from the assets list, "RUA AUGUSTA") is not given it twice.
+std::string street_with_type(std::string_view type, std::string_view street);
+// An item number of the assets and debts lists in 4 columns; blank when there is none (0).
+std::string item_number(int number);
 // The column headings that continue a list on a new page (CABEC_PAG kinds 1-7).
 void continued_headings(PageContext& c, int kind);
 

@@ -159,7 +159,7 @@ void assets(PageContext& c, char location) {
         any = true;
         const std::string text = trimmed(t, "I8R_1");
         PULA_PAG(c, int(text.size() / 44) + 1);
-        c.at(0, STR(number(t, "ITEM"), 4));
+        c.at(0, item_number(int(number(t, "ITEM"))));
         c.at(5, STRZERO(number(t, "CODIGO"), 3));
         put_money(c, 54, number(t, "I8R_2"));
         c.at(73, ext ? trimmed(t, "I8R_3") : STR(number(t, "I8R_4"), 1));
@@ -196,7 +196,7 @@ void debts(PageContext& c, char location) {
         any = true;
         const std::string text = trimmed(t, "I9R_1");
         PULA_PAG(c, int(text.size() / 54) + 1);
-        c.at(0, c.STRING1 + STR(number(t, "ITEM"), 4));
+        c.at(0, c.STRING1 + item_number(int(number(t, "ITEM"))));
         put_money(c, 60, number(t, "I9R_2"));
         put_money(c, 79, number(t, "I9R_3"));
         put_money(c, 98, number(t, "I9R_4"));

@@ -15,7 +15,6 @@
 namespace tarvo::reports {
 namespace {
 
-constexpr float kMargin = 28.8f;      // 0.4 inch
 constexpr float kLineHeight = 11.5f;  // points
 constexpr float kFontSize = 12.0f;    // Courier: 7.2 points a character, 10 per inch
 // Condensed type: the same Courier at 17 characters per inch (a Courier character is 0.6 em).
@@ -39,6 +38,19 @@ std::string to_1252(std::string_view cp850) {
 
 void on_error(HPDF_STATUS, HPDF_STATUS, void* user) { *static_cast<bool*>(user) = true; }
 
+// The right edge of the widest printed text of the file, in 1/170 inch (blanks print nothing).
+int widest_line(const std::vector<PrintedPage>& pages) {
+    int widest = 0;
+    for (const PrintedPage& sheet : pages)
+        for (const PrintedLine& l : sheet.lines)
+            for (const TextRun& run : l.runs) {
+                const std::size_t last = run.text.find_last_not_of(' ');
+                if (last == std::string::npos) continue;
+                widest = std::max(widest, run.x + int(last + 1) * (run.condensed ? kCondensedWidth : kNormalWidth));
+            }
+    return widest;
+}
+
 }  // namespace
 
 bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const std::string& title, std::string* error) {
@@ -54,20 +66,25 @@ bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const
     HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "TARVO2021");
     HPDF_Font font = HPDF_GetFont(pdf, "Courier", "WinAnsiEncoding");
     std::vector<PrintedPage> pages = layout_print_file(print_bytes, kPdfLinesPerSheet - 2);
+    // A file whose widest line passes the margins at 10 and 17 characters per inch (80
+    // columns of a DARF, 132 condensed of a declaration) is set in smaller type, the same
+    // on every sheet; one that fits keeps its type.
+    const float wanted = float(widest_line(pages)) * 72.0f / 170.0f;
+    const float scale = wanted > kPdfTextWidth ? kPdfTextWidth / wanted : 1.0f;
     for (const PrintedPage& sheet : pages) {
         HPDF_Page page = HPDF_AddPage(pdf);
         HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
         const float height = HPDF_Page_GetHeight(page);
         HPDF_Page_BeginText(page);
-        HPDF_Page_SetFontAndSize(page, font, kFontSize);
+        HPDF_Page_SetFontAndSize(page, font, kFontSize * scale);
         bool condensed = false;
         for (std::size_t n = 0; n < sheet.lines.size(); ++n) {
-            const float y = height - kMargin - kFontSize - float(n) * kLineHeight;
+            const float y = height - kPdfMargin - kFontSize - float(n) * kLineHeight;
             for (const TextRun& run : sheet.lines[n].runs) {
                 if (run.text.find_first_not_of(' ') == std::string::npos) continue;
                 if (run.condensed != condensed) {
                     condensed = run.condensed;
-                    HPDF_Page_SetFontAndSize(page, font, condensed ? kCondensedSize : kFontSize);
+                    HPDF_Page_SetFontAndSize(page, font, (condensed ? kCondensedSize : kFontSize) * scale);
                 }
                 // Word by word at their own positions, so that text extraction keeps the columns.
                 const int width = run.condensed ? kCondensedWidth : kNormalWidth;
@@ -77,7 +94,7 @@ bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const
                         continue;
                     }
                     const std::size_t end = std::min(run.text.find(' ', i), run.text.size());
-                    const float x = kMargin + float(run.x + int(i) * width) * 72.0f / 170.0f;
+                    const float x = kPdfMargin + float(run.x + int(i) * width) * 72.0f / 170.0f * scale;
                     HPDF_Page_TextOut(page, x, y, to_1252(run.text.substr(i, end - i)).c_str());
                     i = end;
                 }

@@ -287,9 +287,9 @@ bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, 
 }
 
 std::string ESC_IMP(PrintRun& r) {
+    // A machine without printers is offered the two outputs that need none, without an
+    // error: the list itself shows there is no printer to choose.
     std::vector<std::string> names = service_of(r).printers();
-    // The viewer needs no printer: only an output that prints is told there is none.
-    if (names.empty() && r.settings.NOMEIMP != "Sem Impressora") r.op().error(cp("Não há impressora Instalada !!"));
     names.push_back("NAO DOS");
     names.push_back("Sem Impressora");
     int start = 3;

@@ -99,7 +99,10 @@ public:
     bool CAN_IMP = false;       // the operator abandoned the run
     std::string CPF;            // the client being printed (11 digits)
     std::string NOMECONTR;
-    std::string ULT_CPF;        // the last client printed one by one
+    // The client a run of one client offers: the one closed on this terminal or printed
+    // since (set by the program; blank: none), then the last one printed in the run. It is
+    // offered with its name from the register, or not at all when the register lacks it.
+    std::string ULT_CPF;
     std::string group_name;     // the last client group (also the name used without a screen)
     int PRIF = 1, ULTF = 1;     // the page range of the report
     std::string NOQUE = "3";    // page 17: income, expenses or both

@@ -455,7 +455,15 @@ void SELECIONA(PrintRun& r) {
                     ctx.change_folder = [&r](const std::string& folder) { return r.services->change_folder(folder); };
                 }
                 set_status_text(ui, "ESC Sai - Ordenado por (F1=Nome F2=CPF F3=Status)");
-                std::string cpf = r.ULT_CPF, name;
+                // The client offered always comes with its name: one the register does not
+                // hold (deleted, of another folder) is not offered at all.
+                std::string cpf, name;
+                store::Table& offered = register_table(r);
+                offered.set_order(1);
+                if (!r.ULT_CPF.empty() && offered.is_open() && offered.seek(Value(r.ULT_CPF))) {
+                    cpf = r.ULT_CPF;
+                    name = trim(offered.get("NOMECONTR").text());
+                }
                 if (!declarations::GET_CODIGO(ctx, cpf, name)) break;
                 store::Table& t = register_table(r);
                 t.set_order(1);

@@ -56,6 +56,7 @@ void run_client_selection(Program& p, int command) {
         DeclarationMenu menu(*p.ui, s, std::move(m));
         menu.run();
         p.CCONFERE = menu.env.CCONFERE;
+        p.print_cpf = trim(s.decl.reg.CPF);  // left: the client a print run offers next
     };
     // Command 13: the consistency check of the chosen client and its findings.
     if (command == 13)

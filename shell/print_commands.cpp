@@ -114,7 +114,7 @@ void print_selection(Program& p, int command, int choice) {
 void print_command(Program& p, int command) {
     ProgramPrintServices services(p);
     reports::PrintRun run(p.access, p.print, print_settings(p), p.ui);
-    run.ULT_CPF = trim(p.config.ult_cpf);
+    run.ULT_CPF = p.print_cpf;
     run.services = &services;
     // Report 5: the DARF screen on the first client, the same DARFs for the others.
     ProgramDarfSettings darf_store(p);
@@ -124,10 +124,7 @@ void print_command(Program& p, int command) {
         reports::CONFIMP(run, 1);
     } else if (command == 51) {
         reports::SELECIONA(run);
-        if (!run.ULT_CPF.empty() && run.ULT_CPF != trim(p.config.ult_cpf)) {
-            p.config.ult_cpf = run.ULT_CPF;
-            (void)write_config(p, {"ult_cpf"});
-        }
+        p.print_cpf = run.ULT_CPF;
     } else if (command == 52) {
         if (store::find_file(run.run_file()).empty()) {
             error_box(p, {"Gere antes o arquivo a ser impresso! "});

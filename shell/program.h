@@ -59,6 +59,9 @@ struct Program {
     // Values shared across the program.
     std::string CPF = std::string(11, ' ');
     std::string NOMECONTR = std::string(53, ' ');
+    // The client whose declaration was last closed on this terminal since the program
+    // started, or printed on its own there since: what a print run of one client offers.
+    std::string print_cpf;
     std::string NOMEAG;
     std::string IPADRAO;   // the system's default printer
     std::string NOMEIMP;   // the terminal's printer

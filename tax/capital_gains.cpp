@@ -8,6 +8,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "tax/gain_breakdown.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::tax {
@@ -251,25 +252,18 @@ void FCUS_TOT(const GainEnv& e, Gain& g, CostLots& lots) {
     clear_results(g);
     r.REDUCAO = r.FATOR1 = r.FATOR2 = 0;
     r.FR1 = r.FR2 = 0;
-    const double C = r.CUS_ATUAL;
     if (g.abroad()) {
         CALCPORC(e, g);
         if (!g.in_lots() && !lots.empty()) lots.front().r.VALOR_CUST = g.VALOR_CUST;
         return;
     }
     if (g.kind() != GAIN_PROPERTY) {
-        g.RESUL_I = std::max(ROUND(r.VAL_ALI - (C + r.VAL_CORR), 2), 0.0);
+        g.RESUL_I = std::max(ROUND(r.VAL_ALI - (r.CUS_ATUAL + r.VAL_CORR), 2), 0.0);
         return;
     }
-    double R1 = 0;
-    if (int(r.CODNATUR) == 11) {
-        const double net = r.VAL_ALI - r.VAL_CORR;
-        g.CUS_TORNA = ROUND(safe_div(C * net, C + net), 6);
-        R1 = net - g.CUS_TORNA;
-    } else {
-        R1 = r.VAL_ALI - C - r.VAL_CORR;
-    }
-    R1 = std::max(ROUND(R1, 2), 0.0);
+    const PropertyResult1 result1 = property_result1(r);
+    g.CUS_TORNA = result1.exchange_cost;
+    const double R1 = result1.gain;
     g.RESUL_I = R1;
     double reduction = 0, f1 = 0, f2 = 0;
     const std::size_t used = lots_used(g, lots);
@@ -291,8 +285,9 @@ void FCUS_TOT(const GainEnv& e, Gain& g, CostLots& lots) {
     }
     r.REDUCAO = ROUND(reduction, 2);
     r.FATOR1 = ROUND(f1, 2);
-    g.RESUL_2 = ROUND(R1 - r.REDUCAO, 2);
-    g.RESUL_3 = ROUND(g.RESUL_2 - r.FATOR1, 2);
+    const PropertyResults before_fr2 = property_results(R1, r.REDUCAO, r.FATOR1, 0);
+    g.RESUL_2 = before_fr2.gain2;
+    g.RESUL_3 = before_fr2.gain3;
     if (!g.in_lots() && used > 0) {
         r.FATOR2 = trunc2(g.RESUL_3 * lots.front().r.PER_RED2);
         r.FR1 = lots.front().r.PER_RED1;
@@ -305,13 +300,13 @@ void FCUS_TOT(const GainEnv& e, Gain& g, CostLots& lots) {
     g.PCT_FR1 = r.FR1 * 100;
     g.PCT_FR2 = r.FR2 * 100;
     g.REDUTOTAL = trunc2(r.FATOR1 + r.FATOR2);
-    g.RESUL_4 = trunc2(g.RESUL_3 - r.FATOR2);
+    g.RESUL_4 = property_results(R1, r.REDUCAO, r.FATOR1, r.FATOR2).gain4;
 }
 
 void CALCPORC(const GainEnv& /*e*/, Gain& g) {
     auto& r = g.r;
     r.VAL_ALI = abroad_sale_in_reais(r);
-    const double p = ROUND(safe_div(r.AQUI_BR, r.AQUI_BR + r.AQUI_US) * 100, 9);
+    const double p = brazil_share(r);
     g.PER_BRASIL = p;
     const double net = r.VALALIUS - r.VAL_CORR;
     r.ALIE_BR = ROUND(net * p / 100, 2);
@@ -331,19 +326,12 @@ void CALC_LUCRO(const GainEnv& /*e*/, Gain& g) {
     double relief = 0;
     if (g.kind() == GAIN_PROPERTY) {
         const double base = ROUND(R1 - r.REDUCAO - g.REDUTOTAL, 2);
-        if (ROUND(r.PERART31, 6) > 0) {
-            relief = same_cents(r.PERART31, 100) ? g.RESUL_4 : ROUND(base * r.PERART31 / 100, 2);
-            g.ROTULO = "Aplic.em outro Imov";
-        } else if (g.small_value()) {
-            relief = base;
-            exempt = true;
-            g.ROTULO = "Reducao Peq. valor ";
-        } else if (flag(r.UNIC_IMOV) == 'S' && flag(r.USU_440) == 'N' && r.VAL_ALI > PEQUENO_VALOR &&
-                   to_cents(r.VAL_ALI) <= to_cents(UNICO_IMOVEL)) {
-            relief = base;
-            exempt = true;
-            g.ROTULO = "Reducao Unic Imovel";
-        }
+        const PropertyRelief chosen = property_relief(r, base, g.RESUL_4);
+        relief = chosen.amount;
+        exempt = chosen.kind == Relief::SMALL_VALUE || chosen.kind == Relief::SINGLE_PROPERTY;
+        if (chosen.kind == Relief::REINVESTMENT) g.ROTULO = "Aplic.em outro Imov";
+        if (chosen.kind == Relief::SMALL_VALUE) g.ROTULO = "Reducao Peq. valor ";
+        if (chosen.kind == Relief::SINGLE_PROPERTY) g.ROTULO = "Reducao Unic Imovel";
         g.ABATIDO = relief;
         r.GAN_TRIV = ROUND(base - relief, 2);
         if (R1 > 0) {
@@ -420,8 +408,7 @@ double VALIMP(Gain& g) {
 
 double FPER_TRI(Gain& g) {
     auto& r = g.r;
-    r.PER_TRI = r.GAN_TRIV > 0 && r.VAL_ALI > 0 ? ROUND(safe_div(r.GAN_TRIV, r.VAL_ALI - r.VAL_CORR) * 100, 8) : 0;
-    r.PER_TRI = std::clamp(r.PER_TRI, 0.0, 100.0);
+    r.PER_TRI = taxable_percent(r);
     return r.PER_TRI;
 }
 
@@ -436,13 +423,12 @@ void fill_cash_month(Gain& g) {
     auto& r = g.r;
     clear_months(r);
     r.DATA_PAR = Date();
-    r.VAL_TRIBU = (r.GAN_TRIV < 0 || g.small_value() || flag(r.USU_440) == 'N') ? 0 : r.GAN_TRIV;
+    r.VAL_TRIBU = (r.GAN_TRIV < 0 || small_value_exempt(r) || single_property_exempt(r)) ? 0 : r.GAN_TRIV;
     r.GAN_TRIP = 0;
     r.VAL_IMPOSP = 0;
     if (!r.DATA_ALI.empty()) {
         const int m = r.DATA_ALI.month();
         month_field(r, MonthField::VAL_TRI, m) = r.VAL_TRIBU;
-        month_field(r, MonthField::IMP_DEV, m) = r.VAL_IMPOSV;
         month_field(r, MonthField::IMP_PAG, m) = r.IMPPAGO;
         month_field(r, MonthField::VAL_A31, m) = r.VAL_PARTE;
         month_field(r, MonthField::VAL_COR, m) = r.VAL_CORR;
@@ -455,6 +441,10 @@ void fill_cash_month(Gain& g) {
             if (g.kind() == GAIN_MOVABLE) month_field(r, MonthField::REC_MES, m) = r.VAL_ALI;
             month_field(r, MonthField::IMP_LEI, m) = r.LEI_11083;
         }
+        // The month's tax due as every reader of the months takes it: less what was withheld
+        // at source or paid abroad.
+        if (r.DATA_ALI.year() == year::NANOANTER) month_field(r, MonthField::IMP_DEV, m) = gain_breakdown(r).month(m).tax;
+        else month_field(r, MonthField::IMP_DEV, m) = r.VAL_IMPOSV;
     }
     r.VAL_RECOL = r.VAL_ALI;
     r.CORR_ANTE = 0;
@@ -494,7 +484,7 @@ void settle_flags(const GainEnv& e, Gain& g) {
         if (flag(r.UNIC_IMOV) == ' ') r.UNIC_IMOV = "N";
         // The reinvestment relief where it may be used, as a share of the net sale value.
         const bool no_relief = e.resident_abroad || (flag(r.USU_440) == 'N' && g.small_value()) ||
-                               (flag(r.USU_440) == 'N' && flag(r.UNIC_IMOV) == 'S') ||
+                               single_property_exempt(r) ||
                                (g.small_value() && to_cents(r.VAL_ALI) <= to_cents(PEQUENO_VALOR)) ||
                                flag(r.USA_ART31) == 'N';
         if (no_relief) r.VAL_PARTE = 0;

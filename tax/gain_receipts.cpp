@@ -9,6 +9,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "tax/gain_breakdown.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::tax {
@@ -58,11 +59,6 @@ double sale_rate(Gain& g) {
     const int year = g.r.DATA_ALI.empty() ? 0 : g.r.DATA_ALI.year();
     g.r.PERIMP = progressive_tax(g.r.GAN_TRIV, g.r.GANHOAN, year, fund).rate;
     return g.r.PERIMP;
-}
-
-bool single_property_exempt(const Gain& g) {
-    return g.kind() == GAIN_PROPERTY && flag(g.r.UNIC_IMOV) == 'S' && flag(g.r.USU_440) == 'N' &&
-           to_cents(g.r.VAL_ALI) <= to_cents(UNICO_IMOVEL);
 }
 
 }  // namespace
@@ -199,56 +195,21 @@ void FX_GANHO(const GainEnv& e, Gain& g, int month) {
     const double K = month_field(r, MonthField::VAL_COR, month);
     if (!g.earlier_year() && !r.DATA_ALI.empty() && month < r.DATA_ALI.month() && to_cents(R) > 0)
         receipt_warn(e, cp("Atenção! Valor lançando em mês anterior a venda"));
-    const double rate = sale_rate(g);
-    double taxable = 0;
-    double tax = 0;
-    if (g.small_value()) {
-        taxable = 0;
-    } else if (g.abroad()) {
-        const double p = ROUND(safe_div(r.AQUI_BR, r.AQUI_BR + r.AQUI_US) * 100, 9);
-        const double net = R - K;
-        const double q = ROUND(safe_div(net, r.VALALIUS - r.VAL_CORR), 9);
-        const double foreign_part = ROUND(R * (100 - p) / 100 - ROUND(K * (100 - p) / 100, 2), 2);
-        const double brazil_part = ROUND(R * p / 100 - ROUND(K * p / 100, 2), 2);
-        const double foreign_cost = std::min(ROUND(r.AQUI_US * q, 2), r.AQUI_US);
-        const double brazil_cost = ROUND(cut2(r.AQUI_BR * q) * r.DOLARAQU, 2);
-        const double D = month_field(r, MonthField::VAL_USA, month);
-        const double gain_br = ROUND(brazil_part * D, 2) - brazil_cost;
-        const double gain_us = (foreign_part - foreign_cost) * D;
-        taxable = std::max(gain_br + gain_us, 0.0);
-    } else if (g.kind() == GAIN_PROPERTY && to_cents(r.VAL_PARTE) > 0) {
+    sale_rate(g);
+    if (!g.abroad() && g.kind() == GAIN_PROPERTY && to_cents(r.VAL_PARTE) > 0) {
         double& applied = month_field(r, MonthField::VAL_A31, month);
         if (to_cents(applied) > to_cents(R)) {
             receipt_warn(e, cp("Erro no valor da aplicação em outro imóvel\nO valor está maior que a parcela recebida!\n"
                                "O programa vai ajustar."));
             applied = ROUND(to_cents(K) > 0 ? R - K : R, 2);
         }
-        const double N = std::max(R - K, 0.0);
-        const double cost_share = safe_div(N * r.CUS_ATUAL, r.VAL_ALI - r.VAL_CORR);
-        const double R1 = std::max(N - cost_share, 0.0);
-        const double R2 = std::max(R1 - ROUND(R1 * ROUND(safe_div(r.REDUCAO, g.RESUL_I), 8), 2), 0.0);
-        const double R3 = std::max(R2 - ROUND(R2 * r.FR1, 2), 0.0);
-        const double R4 = std::max(R3 - ROUND(R3 * r.FR2, 2), 0.0);
-        const double relief = ROUND(R4 * r.PERART31 / 100, 0) == ROUND(applied, 0)
-                                  ? applied
-                                  : ROUND(safe_div(R4 * applied, N), 2);
-        taxable = std::max(R4 - relief, 0.0);
-    } else {
-        taxable = cut2((R - K) * r.PER_TRI / 100);
-        if (taxable < 0) {
-            receipt_warn(e, "Verifique valor da corretagem maior que o valor recebido!");
-            taxable = 0;
-        }
     }
-    if (g.small_value() || single_property_exempt(g)) taxable = 0;
-    taxable = ROUND(taxable, 2);
-    if (to_cents(taxable) > 0) {
-        tax = cut2(taxable * rate / 100);
-        if (g.abroad() || g.shares()) tax -= month_field(r, MonthField::IMP_LEI, month);
-        tax = std::max(ROUND(tax, 2), 0.0);
-    }
-    month_field(r, MonthField::VAL_TRI, month) = taxable;
-    month_field(r, MonthField::IMP_DEV, month) = tax;
+    // The month as every reader of it takes it.
+    const MonthBreakdown b = month_breakdown(r, sale_breakdown(r), month);
+    if (b.brokerage_above && !g.small_value())
+        receipt_warn(e, "Verifique valor da corretagem maior que o valor recebido!");
+    month_field(r, MonthField::VAL_TRI, month) = b.taxable;
+    month_field(r, MonthField::IMP_DEV, month) = b.tax;
     // An instalment above the sale value (the amount still to receive of an earlier sale).
     const double still = g.earlier_year() ? r.VAL_DIFE : sale_value(g);
     if (to_cents(R) > to_cents(still))

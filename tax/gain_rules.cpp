@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/ids.h"
+#include "tax/gain_breakdown.h"
 #include "tax/gain_receipts.h"
 #include "tax/list_scan.h"
 
@@ -159,7 +160,7 @@ bool PODE_31(const GainEnv& e, Gain& g) {
     const auto& r = g.r;
     const bool small = g.small_value();
     const bool blocked = e.resident_abroad || (flag(r.USU_440) == 'N' && small) ||
-                         (flag(r.USU_440) == 'N' && flag(r.UNIC_IMOV) == 'S') ||
+                         single_property_exempt(r) ||
                          (small && to_cents(r.VAL_ALI) <= to_cents(PEQUENO_VALOR)) || flag(r.USA_ART31) == 'N';
     if (blocked) clear_reinvestment(g);
     return !blocked;
@@ -484,7 +485,8 @@ std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text) {
     int spaces = 0;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 128 && std::ispunct(u)) continue;
+        // The slash stays: it carries meaning in a description ("CASA 1/2", "LOTE 3/B").
+        if (u < 128 && std::ispunct(u) && c != '/') continue;
         if (u < 128 && std::isdigit(u) && out.empty()) continue;
         if (c == ' ') {
             if (out.empty() || out.back() == ' ') continue;

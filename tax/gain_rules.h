@@ -75,8 +75,8 @@ struct Choice {
 std::vector<Choice> nature_choices(const GainEnv& e, const Gain& g);
 std::vector<Choice> operation_choices();
 
-// FILTRA_TEXTO: the asset's description without punctuation, at most 15 words, padded to 150;
-// a change is told.
+// FILTRA_TEXTO: the asset's description without punctuation (the slash kept), at most 15
+// words, padded to 150; a change is told.
 std::string FILTRA_TEXTO(const GainEnv& e, std::string_view text);
 
 // The first cost lot of a new acquisition in lots, when the form is completed: an opening

@@ -9,7 +9,9 @@
 #include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "store/record_io.h"
 #include "tax/capital_gains.h"
+#include "tax/gain_breakdown.h"
 #include "tax/list_scan.h"
 
 namespace tarvo::tax {
@@ -49,7 +51,7 @@ void record_relief_history(Declaration& d, const Gain& g) {
     auto& reg = d.reg;
     auto moves = [&](Date recorded) { return recorded.empty() || recorded.year() + 5 < sale.year(); };
     if (to_cents(g.r.VAL_PARTE) > 0 && moves(reg.ULTRESI)) reg.ULTRESI = sale;
-    if (flag(g.r.USU_440) == 'N' && moves(reg.ULTIMOV)) reg.ULTIMOV = sale;
+    if (single_property_exempt(g.r) && moves(reg.ULTIMOV)) reg.ULTIMOV = sale;
 }
 
 void SOMA_NTRIB(Declaration& d, int /*show*/, const Gain* edited) {
@@ -62,7 +64,7 @@ void SOMA_NTRIB(Declaration& d, int /*show*/, const Gain* edited) {
     store::Table& t = d.list(7);
     const Column kind(t, "TIPO_BEM"), number(t, "BEM_NRO"), variable(t, "RVAR_NRO"), day_trade(t, "DAY_TRADE"),
         brazil(t, "BEMBRASIL"), part(t, "TIPOPART"), instalments(t, "VEN_PRAZO"), earlier(t, "VENDAANT"),
-        small(t, "PEQ_VALOR"), single(t, "USU_440"), sale(t, "VAL_ALI"), received(t, "VAL_RECOL"),
+        small(t, "PEQ_VALOR"), sale(t, "VAL_ALI"), received(t, "VAL_RECOL"),
         untaxed(t, "VAL_NAOTRI"), taxable(t, "GAN_TRIV"), paid(t, "IMPPAGO"), abroad_paid(t, "IMP_PAGEX"),
         withheld(t, "LEI_11083"), brokerage(t, "VAL_CORR"), brokerage_before(t, "CORR_ANTE"), rate(t, "DOLARVEN"),
         deferred(t, "VAL_DIFE"), foidife(t, "FOIDIFE"), nature(t, "NATUOPER"), cost(t, "CUS_ATUAL"),
@@ -94,12 +96,14 @@ void SOMA_NTRIB(Declaration& d, int /*show*/, const Gain* edited) {
 
         if (shares || (abroad && by_instalments)) i1348 += imp_lei.sum(r);
 
+        store::Imp07Record record;
+        store::read_record(r, record);
         // Line 04: the parts of the gains that are exempt.
         if (k == GAIN_PROPERTY) {
             if (to_cents(V) <= to_cents(PEQUENO_VALOR)) {
                 if (small.letter(r) == 'S') gcpv += N;
                 else redu += std::max(N, 0.0);
-            } else if (single.letter(r) == 'N' && to_cents(V) <= to_cents(UNICO_IMOVEL)) {
+            } else if (single_property_exempt(record)) {
                 unic += N;
             } else {
                 redu += std::max(N, 0.0);
@@ -110,19 +114,21 @@ void SOMA_NTRIB(Declaration& d, int /*show*/, const Gain* edited) {
 
         entrada += got;
         if (current) {
+            // The gain less the tax due on what was received of it, paid or not.
+            const GainBreakdown b = gain_breakdown(record);
             futuro += std::max(V - got, 0.0);
-            isento += N + G - P;
+            isento += N + G - b.tax_gross;
             if (k == GAIN_CURRENCY) {
-                i412 += std::max(G - P, 0.0);
+                i412 += b.net_gain;
                 i1346 += abroad_paid.num(r);
             } else if (abroad) {
-                i411 += std::max(G - (P + abroad_paid.num(r)), 0.0);
+                i411 += b.net_gain;
                 i1346 += abroad_paid.num(r);
             } else if (shares) {
-                i402 += std::max(G - (P + withheld.num(r)), 0.0);
+                i402 += b.net_gain;
                 i1346 += withheld.num(r);
             } else {
-                i402 += std::max(G - P, 0.0);
+                i402 += b.net_gain;
             }
         } else if (foidife.letter(r) == 'N') {
             futuro += deferred.num(r) - got;

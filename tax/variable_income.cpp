@@ -151,12 +151,12 @@ const std::vector<std::string>& rv_labels(char kind) {
     static const std::vector<std::string> stocks = [] {
         std::vector<std::string> v;
         for (const char* label : {
-                 "01.Mercado à Vista - Açoes     ", "02.Mercado à Vista - Ouro      ",
-                 "03.Mer.Vista Ouro fora de bolsa", "04.Mercado de Opçöes - Açoes   ",
-                 "05.Mercado de Opçöes - Ouro    ", "06.Merc.de Opçöes fora de bolsa",
-                 "07.Mercado de Opçöes - Outros  ", "08.Mercado Futuro Dolar do EUA ",
+                 "01.Mercado à Vista - Ações     ", "02.Mercado à Vista - Ouro      ",
+                 "03.Mer.Vista Ouro fora de bolsa", "04.Mercado de Opções - Ações   ",
+                 "05.Mercado de Opções - Ouro    ", "06.Merc.de Opções fora de bolsa",
+                 "07.Mercado de Opções - Outros  ", "08.Mercado Futuro Dolar do EUA ",
                  "09.Mercado Futuro - Indices    ", "10.Mercado Futuro - Juros      ",
-                 "11.Mercado Futuro - Outros     ", "12.Mercado a Termo - Açöes/Ouro",
+                 "11.Mercado Futuro - Outros     ", "12.Mercado a Termo - Ações/Ouro",
                  "13.Mercado a Termo - Outros    ", "14.RESUL.LIQUIDO DO MES        ",
                  "15.RESUL.NEGAT. MES ANTERIOR   ", "16.BASE DE CALCULO             ",
                  "17.PREJUIZO A COMPENSAR        ", "18.Imposto Operação comum (15%)",
@@ -376,6 +376,42 @@ RvMonthTax rv_month_tax(const RvGrid& g, int month) {
     out.due = g.at(27, month);
     out.paid = g.at(28, month);
     return out;
+}
+
+RvYearTotals rv_year_totals(const RvGrid& g) {
+    RvYearTotals t;
+    for (int m = 1; m <= 12; ++m) {
+        if (g.fund()) {
+            t.base += g.at(3, m);
+            t.due += g.at(5, m);
+            t.withheld += g.at(7, m);
+            t.to_pay += g.at(9, m);
+            t.paid += g.at(10, m);
+            continue;
+        }
+        t.base += rv_month_tax(g, m).base;
+        t.day_trade_withheld += g.at(21, m);
+        t.due += g.at(20, m);
+        t.withheld += g.at(24, m);
+        t.to_pay += g.at(27, m);
+        t.paid += g.at(28, m);
+    }
+    for (double* v : {&t.base, &t.day_trade_withheld, &t.due, &t.to_pay, &t.paid, &t.withheld}) *v = ROUND(*v, 2);
+    return t;
+}
+
+RvYearTotals rv_year_totals(Declaration& d, char kind, const std::vector<std::string>& persons) {
+    RvYearTotals sum;
+    for (const std::string& person : persons) {
+        const RvYearTotals t = rv_year_totals(PRENCHE_MAT(d, kind, person));
+        sum.base += t.base;
+        sum.day_trade_withheld += t.day_trade_withheld;
+        sum.due += t.due;
+        sum.to_pay += t.to_pay;
+        sum.paid += t.paid;
+        sum.withheld += t.withheld;
+    }
+    return sum;
 }
 
 }  // namespace tarvo::tax

@@ -109,4 +109,21 @@ struct RvMonthTax {
 };
 RvMonthTax rv_month_tax(const RvGrid& grid, int month);
 
+// One person's year, summed over the months of the grid of the kind. Stocks (kind '1' or
+// '2', both kinds of operation together): the bases of both kinds (rows 16), the day-trade
+// withholding of the months (row 21), the tax to pay (row 27), the tax paid (row 28) and the
+// withholding under Lei 11.033 (row 24). Funds (kind '3'): the base (row 3), the tax due (row
+// 5), the tax to pay (row 9), the tax paid (row 10) and the tax retained in the months (row 7).
+struct RvYearTotals {
+    double base = 0;
+    double day_trade_withheld = 0;
+    double due = 0;
+    double to_pay = 0;
+    double paid = 0;
+    double withheld = 0;
+};
+RvYearTotals rv_year_totals(const RvGrid& grid);
+// The same over the grids of the kind of several persons ("" the declarant).
+RvYearTotals rv_year_totals(Declaration& d, char kind, const std::vector<std::string>& persons);
+
 }  // namespace tarvo::tax

@@ -64,6 +64,19 @@ TEST(Picture, TextTemplates) {
     }
 }
 
+TEST(Picture, PhoneNumbersByTheirDigitCount) {
+    struct Case { const char* stored; const char* shown; };
+    const Case cases[] = {
+        {"30781234", "3078-1234"},     // a land line
+        {"912345678", "91234-5678"},   // a mobile
+        {" 30781234", "3078-1234"},    // typed through "#9999-9999": a blank first
+        {"", ""},
+        {"1234567", "1234567"},        // neither: as stored
+        {"3078-1234", "3078-1234"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(phone_text(c.stored), c.shown) << c.stored;
+}
+
 TEST(Picture, DatesAndLogicals) {
     EXPECT_EQ(transform(Value(Date::from_dmy(5, 6, 2021)), "@D"), "05/06/2021");
     EXPECT_EQ(transform(Value(Date()), "@D"), "  /  /    ");

@@ -1,11 +1,15 @@
 // Source literals are UTF-8; the program's texts are code page 850. A literal with accented
 // letters handed straight to a routine that shows or asks something must pass through cp()
 // (or utf8_to_cp850) first, or the screen shows "├║ltimo" for "último". This test reads every
-// source file of the program and lists the literals that miss the conversion.
+// source file of the program and lists the literals that miss the conversion, and the
+// literals with letters Portuguese does not use ("Opçöes": a byte of another code page
+// taken for "õ").
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -41,7 +45,9 @@ struct Finding {
 
 // Finds the non-ASCII string literals whose nearest enclosing call (braces of an argument
 // list do not count, a function or lambda body does) is a sink, with no conversion between.
-std::vector<Finding> unconverted_literals(const std::string& src) {
+// `each`, when given, sees every string literal with its line.
+std::vector<Finding> unconverted_literals(const std::string& src,
+                                         const std::function<void(int, const std::string&)>& each = {}) {
     struct Open {
         char bracket;      // '(' '{' '['
         std::string call;  // for '(': the called name ("" when not a call)
@@ -63,6 +69,7 @@ std::vector<Finding> unconverted_literals(const std::string& src) {
         const std::string text = src.substr(start, end - start);
         const int at_line = line;
         count_lines(start, end);
+        if (each) each(at_line, text);
         if (!non_ascii(text)) return;
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
             if (it->bracket == '{' && it->body) return;
@@ -191,12 +198,46 @@ TEST(SourceTexts, ScannerFindsLiteralsHandedStraightToTheScreen) {
     }
 }
 
-TEST(SourceTexts, TextsForTheScreenAreConvertedToTheCodePage) {
-    const char* root_env = std::getenv("TARVO_SOURCE_DIR");
-    if (root_env == nullptr) GTEST_SKIP() << "TARVO_SOURCE_DIR is not set (run through ctest)";
-    const std::filesystem::path root(root_env);
+// Letters with a diaeresis other than "ü" have no place in Portuguese texts: in a literal they
+// are a byte of another code page ("Opçöes" for "Opções").
+const char* const kForeignLetters[] = {"ä", "ë", "ï", "ö", "ÿ", "Ä", "Ë", "Ï", "Ö"};
+
+std::vector<Finding> foreign_letters(const std::string& src) {
+    std::vector<Finding> out;
+    (void)unconverted_literals(src, [&](int line, const std::string& text) {
+        for (const char* letter : kForeignLetters)
+            if (text.find(letter) != std::string::npos) {
+                out.push_back({line, letter, text});
+                return;
+            }
+    });
+    return out;
+}
+
+TEST(SourceTexts, ScannerFindsLettersOfAnotherCodePage) {
+    struct Case {
+        const char* name;
+        std::string source;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        {"a label", "const char* k[] = {\n\"04.Mercado de Opçöes\", \"Ações\"};\n", {2}},
+        {"Portuguese letters", "auto s = \"ação é ótima, pôr, àquela, lingüiça\";\n", {}},
+        {"a comment", "// Opçöes\nint n = 0;\n", {}},
+        {"a raw string", "auto s = R\"(Açöes)\";\n", {1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> lines;
+        for (const Finding& f : foreign_letters(c.source)) lines.push_back(f.line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+// Every source text of the program (the sources and the catalogues written as .def files).
+template <typename Check>
+std::vector<std::string> scan_sources(const std::filesystem::path& root, const std::vector<std::string>& extensions,
+                                      Check check, int& files) {
     std::vector<std::string> problems;
-    int files = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
          ++it) {
         const std::string name = it->path().filename().string();
@@ -207,15 +248,35 @@ TEST(SourceTexts, TextsForTheScreenAreConvertedToTheCodePage) {
             continue;
         }
         const std::string ext = it->path().extension().string();
-        if (ext != ".cpp" && ext != ".h") continue;
+        if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) continue;
         std::ifstream in(it->path(), std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
         ++files;
-        for (const Finding& f : unconverted_literals(text.str()))
+        for (const Finding& f : check(text.str()))
             problems.push_back(std::filesystem::relative(it->path(), root).string() + ":" + std::to_string(f.line) + " " +
-                               f.call + "(" + f.literal + ")");
+                               f.call + " " + f.literal);
     }
+    return problems;
+}
+
+TEST(SourceTexts, NoLetterOfAnotherCodePageInTheProgramsTexts) {
+    const char* root_env = std::getenv("TARVO_SOURCE_DIR");
+    if (root_env == nullptr) GTEST_SKIP() << "TARVO_SOURCE_DIR is not set (run through ctest)";
+    int files = 0;
+    const std::vector<std::string> problems = scan_sources(root_env, {".cpp", ".h", ".def"}, foreign_letters, files);
+    EXPECT_GT(files, 50);
+    std::string list;
+    for (const std::string& p : problems) list += "\n  " + p;
+    EXPECT_TRUE(problems.empty()) << "literals with letters of another code page:" << list;
+}
+
+TEST(SourceTexts, TextsForTheScreenAreConvertedToTheCodePage) {
+    const char* root_env = std::getenv("TARVO_SOURCE_DIR");
+    if (root_env == nullptr) GTEST_SKIP() << "TARVO_SOURCE_DIR is not set (run through ctest)";
+    int files = 0;
+    const std::vector<std::string> problems =
+        scan_sources(root_env, {".cpp", ".h"}, [](const std::string& src) { return unconverted_literals(src); }, files);
     EXPECT_GT(files, 50);
     std::string list;
     for (const std::string& p : problems) list += "\n  " + p;

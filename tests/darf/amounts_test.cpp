@@ -166,6 +166,53 @@ TEST_F(DarfDeclarationTest, QuotasAndTheirMessages) {
     EXPECT_FALSE(all[0].payable());
 }
 
+// The quotas' DARFs pay the balance to the cent: the first carries what the cut of the
+// balance into quota values leaves; the quota value itself stays, and a later quota's
+// interest is that of its own principal.
+TEST_F(DarfDeclarationTest, TheQuotasPayTheBalanceExactly) {
+    struct Case {
+        double balance, quota;
+        int quotas;
+        std::vector<double> principals;
+    };
+    const Case cases[] = {
+        {900.02, 300.00, 3, {300.02, 300.00, 300.00}},
+        {1000.01, 500.00, 2, {500.01, 500.00}},
+        {1000.00, 500.00, 2, {500.00, 500.00}},
+        {350.07, 350.07, 1, {350.07}},
+        {812.47, 101.55, 8, {101.62, 101.55, 101.55, 101.55, 101.55, 101.55, 101.55, 101.55}},
+    };
+    for (const Case& c : cases) {
+        d.sum.I13_36 = c.balance;
+        d.sum.I13_37 = c.quota;
+        d.sum.QTD_QUOTA = c.quotas;
+        const auto all = every_darf(d, kVcto, dmy(30, 6, 2021), kRates);
+        ASSERT_EQ(all.size(), c.principals.size()) << c.balance;
+        long long paid = 0;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_CENTS(all[k].IMPO_REAL, c.principals[k]) << c.balance << " quota " << k + 1;
+            EXPECT_CENTS(all[k].due, c.quota) << c.balance << " quota " << k + 1;
+            paid += to_cents(all[k].IMPO_REAL);
+        }
+        EXPECT_EQ(paid, to_cents(c.balance)) << c.balance;
+        EXPECT_CENTS(d.sum.I13_37, c.quota);
+    }
+    // Paid on 30/06/2021 the second quota of 900.02 carries 1 % of its own 300.00.
+    d.sum.I13_36 = 900.02;
+    d.sum.I13_37 = 300.00;
+    d.sum.QTD_QUOTA = 3;
+    const auto all = every_darf(d, kVcto, dmy(30, 6, 2021), kRates);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_CENTS(all[1].VAL_JURO, 3.00);
+    EXPECT_CENTS(all[1].VAL_TOTAL, 303.00);
+    // A quota value the balance does not bear out (a declaration saved elsewhere) is paid as it is.
+    d.sum.I13_36 = 0;
+    d.sum.I13_37 = 8.50;
+    const auto q = quota_darf(d, kVcto, 1, nullptr);
+    ASSERT_TRUE(q);
+    EXPECT_CENTS(q->IMPO_REAL, 8.50);
+}
+
 TEST_F(DarfDeclarationTest, MonthsWithTaxLeftToPay) {
     // Carnê-Leão: March owes 150.00 of which 50.00 were paid; April was paid in full.
     add(12, {{"I2_103", 5000.0}, {"I2_503", 50.0}, {"I2_603", 150.0}, {"I2_504", 80.0}, {"I2_604", 80.0}});
@@ -229,15 +276,25 @@ TEST_F(DarfDeclarationTest, MonthsWithTaxLeftToPay) {
 }
 
 TEST_F(DarfDeclarationTest, InstalmentSaleDonationsAndLateFiling) {
-    add(7, {{"BEM_NRO", 1}, {"TIPO_BEM", 3}, {"CPFALIEN", kTitular}, {"VEN_PRAZO", "S"},
-            {"DATA_ALI", dmy(5, 3, 2020)}, {"IMP_DEV03", 90.0}, {"IMP_PAG03", 90.0}, {"IMP_DEV07", 45.0},
-            {"IMP_DEV09", 45.0}, {"IMP_PAG09", 15.0}});
+    // Quotas sold on 05/03/2020 for 2,400.00, half of it a gain taxed at 15 %: 1,200.00 received in
+    // March (90.00 of tax, paid), 600.00 on 20 July, 600.00 in September without a day (15.00
+    // paid). Each instalment's tax is due by the end of the month after the one it was
+    // received in, and that receipt is its period.
+    add(7, {{"BEM_NRO", 1}, {"TIPO_BEM", 3}, {"CPFALIEN", kTitular}, {"VEN_PRAZO", "S"}, {"VENDAANT", "N"},
+            {"DATA_ALI", dmy(5, 3, 2020)}, {"VAL_ALI", 2400.0}, {"GAN_TRIV", 1200.0}, {"PER_TRI", 50.0},
+            {"PERIMP", 15.0}, {"REC_MES03", 1200.0}, {"DIA_REC03", 5}, {"VAL_TRI03", 600.0}, {"IMP_DEV03", 90.0},
+            {"IMP_PAG03", 90.0}, {"REC_MES07", 600.0}, {"DIA_REC07", 20}, {"VAL_TRI07", 300.0}, {"IMP_DEV07", 45.0},
+            {"REC_MES09", 600.0}, {"VAL_TRI09", 300.0}, {"IMP_DEV09", 45.0}, {"IMP_PAG09", 15.0}});
     const auto months = capital_gain_darfs(d, 1, nullptr);
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(months[0].month, 7);
     EXPECT_CENTS(months[0].IMPO_REAL, 45);
+    EXPECT_EQ(DTOC(months[0].DF_PERIODO), "20/07/2020");
+    EXPECT_EQ(DTOC(months[0].DF_VCTO), "31/08/2020");
     EXPECT_EQ(months[1].month, 9);
     EXPECT_CENTS(months[1].IMPO_REAL, 30);
+    EXPECT_EQ(DTOC(months[1].DF_PERIODO), "01/09/2020");
+    EXPECT_EQ(DTOC(months[1].DF_VCTO), "30/10/2020");
 
     add(6, {{"I6_3", 39}, {"I6_1", "FUNDO MUNICIPAL"}, {"I6_2", "01.234.567/0001-89"}, {"I6_4", 300.0}});
     add(6, {{"I6_3", 49}, {"I6_4", 100.0}, {"I6_5", 100.0}});  // refunded in full: nothing

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include "reports/print_layout.h"
 #include "store/access.h"
 #include "model/declaration.h"
+#include "reports/pdf_render.h"
+#include "tests/support/pdf_words.h"
 
 namespace tarvo::darf::test {
 namespace {
@@ -218,6 +221,21 @@ TEST(DarfSlip, TypedLinesAndNothingForAZeroPrincipal) {
         EXPECT_EQ(printed({zero}, {paper, 2, 0}), "") << paper;
 }
 
+// The telephone of box 01 by its digit count, on every paper.
+TEST(DarfSlip, TelephoneByItsDigitCount) {
+    for (const auto& [stored, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"30781234", "3078-1234"}, {"912345678", "91234-5678"}}) {
+        Darf d = carne_leao();
+        d.phone = stored;
+        for (int paper : {FOLHA_AVULSA, FORMULARIO_CONTINUO, PRE_IMPRESSO}) {
+            const std::string text = printed({d}, {paper, 1, 0});
+            const std::size_t at = text.find(shown);
+            ASSERT_NE(at, std::string::npos) << paper << "\n" << text;
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(text[at + shown.size()]))) << paper << "\n" << text;
+        }
+    }
+}
+
 TEST(DarfSlip, TextsByKind) {
     Darf paid_less = carne_leao();
     paid_less.paid = 100;
@@ -275,6 +293,42 @@ TEST(DarfSlip, BatchLinesAndAPrintFileThatCannotBeWritten) {
     EXPECT_FALSE(print_batch(op, decl, {carne_leao()}, "/nonexistent/folder"));
     ASSERT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 1u);
     EXPECT_NE(op.texts(ScriptedOperator::Kind::Error)[0].find("DARF-11144477735ANA SILVA.TXT"), std::string::npos);
+}
+
+// The batch's printed DARFs: none at all for a client without a DARF to print; the slip's PDF
+// has every line of the drawn form, its right border too, inside the A4 sheet's margins.
+TEST(DarfSlip, BatchFilesOnlyWithDarfsAndTheWholeSlipOnTheSheet) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("darf_saida_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ScriptedOperator op;
+    store::Access access{op};
+    Declaration decl{access};
+    decl.reg.CPF = "11144477735";
+    decl.reg.NOMECONTR = "ANA MARIA SILVA";
+    Darf zero = carne_leao();
+    zero.IMPO_REAL = 0;
+    for (const std::vector<Darf>& none : {std::vector<Darf>{}, std::vector<Darf>{zero}}) {
+        EXPECT_TRUE(print_batch(op, decl, none, dir.string()));
+        EXPECT_TRUE(fs::is_empty(dir)) << none.size();
+    }
+    ASSERT_TRUE(print_batch(op, decl, {carne_leao()}, dir.string()));
+    const fs::path pdf = dir / "DARF-11144477735ANA SILVA.PDF";
+    ASSERT_TRUE(fs::exists(dir / "DARF-11144477735ANA SILVA.TXT"));
+    ASSERT_TRUE(fs::exists(pdf));
+    const tarvo::test::PdfWords read = tarvo::test::pdf_words(pdf.string());
+    if (!read.read) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    ASSERT_FALSE(read.words.empty());
+    const tarvo::test::PdfWord* right = &read.words.front();
+    for (const tarvo::test::PdfWord& w : read.words) {
+        EXPECT_GE(w.x_min, reports::kPdfMargin - 0.5) << w.text;
+        EXPECT_LE(w.x_max, read.width - reports::kPdfMargin + 0.5) << w.text;
+        if (w.x_max > right->x_max) right = &w;
+    }
+    // The rightmost text is the form's right border, at the margin.
+    EXPECT_TRUE(right->text.back() == '+' || right->text.back() == '|') << right->text;
+    EXPECT_GT(right->x_max, read.width - reports::kPdfMargin - 2);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The income-item catalogue against the table catalogue and against itself: every name it
-// gives exists in the layouts, nothing is listed twice, and the numbers in the labels are the
-// items' line numbers.
+// gives exists in the layouts, nothing is listed twice (no two items printed with one label),
+// and the numbers in the labels are the items' line numbers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -118,6 +118,7 @@ TEST(IncomeItems, ExportNamesAreUniqueWithinTheirElement) {
 
 TEST(IncomeItems, LinesAreUniqueAndMatchTheLabels) {
     std::map<IncomeSection, std::set<int>> lines;
+    std::map<IncomeSection, std::set<std::string>> printed;
     std::set<int> details;
     for (const IncomeItem& i : model::income_items()) {
         const std::string row = i.summary ? i.summary : i.field;
@@ -132,6 +133,11 @@ TEST(IncomeItems, LinesAreUniqueAndMatchTheLabels) {
             if (label && label[0] >= '0' && label[0] <= '9') {
                 EXPECT_EQ(std::string(label).substr(0, 3), number) << row << ": " << label;
             }
+        // No two items of a section are printed with the same text.
+        if (i.printed_label) {
+            EXPECT_TRUE(printed[i.section].insert(std::string(i.printed_label).substr(3)).second)
+                << row << ": " << i.printed_label;
+        }
         if (i.printed_detail) { EXPECT_TRUE(details.insert(i.printed_detail).second) << row; }
         if (i.list_heading) { EXPECT_TRUE(i.line > 0 || i.section == IncomeSection::Taxable) << row; }
     }

@@ -2,10 +2,10 @@
 // payments, assets, debts; complete and simplified model) against print files written by
 // hand from the page layouts: the sheets as they come out on paper, one "\f" line between
 // sheets.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
-#include "core/numbers.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "reports/print_layout.h"
@@ -129,6 +129,36 @@ protected:
     }
 
     double dollar_rate = 0;  // the installation's rate of the rural result abroad (0: the year's own)
+
+    // The texts of the run's print file written over other text on paper (a later write at a
+    // column left of where the line had got to): "sheet N line N: text" for each.
+    std::vector<std::string> overlapping_text() const {
+        std::vector<std::string> out;
+        int sheet = 0;
+        for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
+            ++sheet;
+            for (std::size_t n = 0; n < p.lines.size(); ++n) {
+                struct Mark {
+                    int from, to;
+                    const TextRun* run;
+                };
+                std::vector<Mark> marks;  // each printed character's place, in 1/170 inch
+                for (const TextRun& r : p.lines[n].runs) {
+                    const int w = r.condensed ? kCondensedWidth : kNormalWidth;
+                    for (std::size_t i = 0; i < r.text.size(); ++i)
+                        if (r.text[i] != ' ') marks.push_back({r.x + int(i) * w, r.x + int(i + 1) * w, &r});
+                }
+                std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.from < b.from; });
+                for (std::size_t i = 1; i < marks.size(); ++i)
+                    if (marks[i].from < marks[i - 1].to && marks[i].run != marks[i - 1].run) {
+                        out.push_back("sheet " + std::to_string(sheet) + " line " + std::to_string(n + 1) + ": " +
+                                      p.lines[n].cells());
+                        break;
+                    }
+            }
+        }
+        return out;
+    }
 
     static std::string golden(const std::string& name) {
         const char* source = std::getenv("TARVO_SOURCE_DIR");
@@ -260,6 +290,26 @@ TEST_F(RichDeclarationTest, CrossCheckLinesAddUpToTheirTotals) {
         EXPECT_NE(page.find("\nExigibilidade suspensa......................      7.500,00"), std::string::npos) << page;
         EXPECT_NE(page.find("\n    IR Sobre Ganho de Capital..............      4.637,41"), std::string::npos) << page;
     }
+}
+
+// What the identification and the lists print about an operator's long name, a street whose
+// text repeats its type and a debt without an item number: no text over other text, the street
+// type once, the item column blank.
+TEST_F(DeclarationTest, LongNamesAndBlankItemsPrintInTheirOwnPlaces) {
+    add_fixture("N");
+    change(9, [](store::Table&) { return true; }, "NOMEAG", Value("USUARIO DO TERMINAL 01"));
+    change(9, [](store::Table&) { return true; }, "ESTATUS", Value(0));
+    change(9, [](store::Table&) { return true; }, "ENDERECO", Value("RUA DAS FLORES"));
+    change(5, [](store::Table&) { return true; }, "I8_1", Value(0));
+    const std::string all = printed(1);
+    std::string list;
+    for (const std::string& l : overlapping_text()) list += "\n" + l;
+    EXPECT_TRUE(list.empty()) << "text printed over other text:" << list;
+    EXPECT_NE(all.find("\nStatus:  0 USUARIO DO TERMINAL 01   Data de nascimento: 10/05/1970"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("\nEndereco: RUA DAS FLORES, 100 "), std::string::npos) << all;
+    EXPECT_EQ(all.find("RUA RUA"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n       11    EMPRESTIMO BANCARIO NO BANCO DO BRASIL"), std::string::npos) << all;
 }
 
 }  // namespace
@@ -492,6 +542,22 @@ TEST_F(OtherPagesTest, CapitalGainVariableIncomeAndRuralPagesMatchThePrintFilesW
         const char* golden;
     } cases[] = {{6, 1, "ganho_capital_imovel.txt"}, {7, 1, "renda_variavel.txt"}, {3, 1, "atividade_rural_brasil.txt"}};
     for (const auto& k : cases) expect_same(printed(k.page_choice, {}, k.report), golden(k.golden), k.golden);
+}
+
+// A sale linked to an asset keeps the asset's street, type and all ("RUA DAS PALMEIRAS"),
+// beside the type of its own: the statement prints the type once.
+TEST_F(OtherPagesTest, TheSalesStreetTypeIsPrintedOnce) {
+    add_client();
+    change(7, [](store::Table& t) { return int(t.get("TIPO_BEM").number()) == 1; }, "ENDEIMO",
+           Value("RUA DAS PALMEIRAS"));
+    const std::string page = printed(1, {}, 6);
+    EXPECT_NE(page.find("\nEndereco: RUA DAS PALMEIRAS, 50\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("RUA RUA"), std::string::npos) << page;
+    // The whole declaration of this client prints no text over other text.
+    (void)printed(1);
+    std::string list;
+    for (const std::string& l : overlapping_text()) list += "\n" + l;
+    EXPECT_TRUE(list.empty()) << "text printed over other text:" << list;
 }
 
 TEST_F(OtherPagesTest, RuralPageChoicesPrintOneOfThePages) {

@@ -1,8 +1,9 @@
-// The month choice of month-by-month reports, on the headless screen.
+// The month choice of month-by-month reports and the printer list, on the headless screen.
 #include <gtest/gtest.h>
 
 #include "core/operator.h"
 #include "reports/print_run.h"
+#include "reports/print_service.h"
 #include "store/access.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
@@ -65,6 +66,45 @@ TEST_F(MonthChoiceTest, EscKeepsThePreviousChoice) {
     EXPECT_FALSE(ESCOLHE_MES(run));
     EXPECT_EQ(run.months.QUEMES, 2);
     EXPECT_EQ(run.months.MES_INIC, 5);
+}
+
+// The machine's printers, as a test wants them.
+class Printers : public PrintService {
+public:
+    explicit Printers(std::vector<std::string> names) : names_(std::move(names)) {}
+    std::vector<std::string> printers() override { return names_; }
+    std::string default_printer() override { return names_.empty() ? std::string() : names_.front(); }
+    int submit(const std::string&, const std::string&, const std::string&, bool, int, std::string*) override { return 0; }
+
+private:
+    std::vector<std::string> names_;
+};
+
+// The printer list: the machine's printers and the two reserved outputs, on the current one
+// (else the third entry, or the last of a shorter list); no error on a machine without printers.
+TEST_F(MonthChoiceTest, ThePrinterListOffersTheReservedOutputsWithoutPrinters) {
+    struct Case {
+        std::vector<std::string> printers;
+        std::string current;
+        std::vector<ScriptItem> keys;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {{}, "LASER", {keys::kEnter}, "Sem Impressora"},
+        {{}, "Sem Impressora", {keys::kUp, keys::kEnter}, "NAO DOS"},
+        {{"LASER"}, "LASER", {keys::kEnter}, "LASER"},
+        {{"LASER", "JATO"}, "NAO DOS", {keys::kDown, keys::kEnter}, "Sem Impressora"},
+    };
+    for (const Case& c : cases) {
+        Printers machine(c.printers);
+        run.service = &machine;
+        run.settings.NOMEIMP = c.current;
+        backend.script(c.keys);
+        EXPECT_EQ(ESC_IMP(run), c.chosen) << c.current;
+        EXPECT_EQ(backend.pending(), 0u) << c.current;
+        run.service = nullptr;
+    }
+    EXPECT_TRUE(backend.dialogs("error").empty());
 }
 
 }  // namespace

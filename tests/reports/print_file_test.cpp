@@ -13,6 +13,7 @@
 #include "reports/print_layout.h"
 #include "reports/print_run.h"
 #include "reports/viewer.h"
+#include "tests/support/pdf_words.h"
 
 namespace tarvo::reports {
 namespace {
@@ -207,6 +208,54 @@ TEST_F(FileTest, PdfOfACondensedPrintFileHasItsSheetsAndLines) {
     }
     // The sheets are A4 (210 x 297 mm).
     EXPECT_NE(read(pdf).find("/MediaBox [ 0 0 595.276 841.89"), std::string::npos);
+}
+
+// Every print file's widest line is on the sheet: 80 columns of normal type (a DARF) and 132
+// condensed (a declaration's separator) are set smaller to fit the margins, the same on
+// every sheet; a file that fits keeps 10 characters per inch (7.2 points a character).
+TEST_F(FileTest, EveryLineOfThePdfIsInsideTheMargins) {
+    struct Case {
+        const char* name;
+        std::vector<Write> writes;
+        bool fits;
+    };
+    const std::string ruler80 = "INICIO" + std::string(68, '-') + "FINAL!";
+    const std::string ruler132 = "\x0F" "INICIO" + std::string(120, '.') + "FINAL!";
+    const Case cases[] = {
+        {"a slip of 80 columns", {{0, 0, "ABCDEFGHIJ"}, {1, 0, ruler80}}, false},
+        {"a condensed line of 132 columns on the second sheet",
+         {{0, 0, "ABCDEFGHIJ"}, {1, 0, "\f"}, {0, 0, ruler132}}, false},
+        {"a page of 70 columns", {{0, 0, "ABCDEFGHIJ"}, {1, 67, "FIM"}}, true},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        PrintFile f;
+        f.to_memory(&bytes);
+        for (const Write& w : c.writes) {
+            if (w.text == "\f") f.eject();
+            else f.at(w.row, w.col, w.text);
+        }
+        const std::string pdf = (dir / "largura.pdf").string();
+        std::string error;
+        ASSERT_TRUE(render_pdf(bytes, pdf, "largura", &error)) << error;
+        const test::PdfWords read = test::pdf_words(pdf);
+        if (!read.read) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        ASSERT_NEAR(read.width, 595.276, 0.01) << c.name;
+        double left = read.width, right = 0, letters = 0;
+        for (const test::PdfWord& w : read.words) {
+            left = std::min(left, w.x_min);
+            right = std::max(right, w.x_max);
+            if (w.text == "ABCDEFGHIJ") letters = w.x_max - w.x_min;
+        }
+        EXPECT_GE(left, kPdfMargin - 0.5) << c.name;
+        EXPECT_LE(right, read.width - kPdfMargin + 0.5) << c.name;
+        if (c.fits) {
+            EXPECT_NEAR(letters, 72.0, 0.5) << c.name;
+        } else {
+            EXPECT_GT(right, read.width - kPdfMargin - 2) << c.name << ": the widest line fills the width";
+            EXPECT_LT(letters, 72.0) << c.name;
+        }
+    }
 }
 
 }  // namespace

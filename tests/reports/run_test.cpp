@@ -191,23 +191,19 @@ public:
     }
 };
 
-TEST_F(RunTest, NoPrinterInstalledIsAnErrorOnlyForAnOutputThatPrints) {
-    struct Case {
-        const char* output;
-        bool error;
-    };
+// Without printers the choice offers the reserved outputs and no error, whatever the output was.
+TEST_F(RunTest, NoPrinterInstalledIsNoError) {
     NoPrinters none;
     PrintSelection sel;
-    for (const Case& c : {Case{"Sem Impressora", false}, Case{"NAO DOS", true}, Case{"LASER", true}}) {
-        SCOPED_TRACE(c.output);
-        PrintRun run(access, sel, settings(c.output));
+    for (const char* output : {"Sem Impressora", "NAO DOS", "LASER"}) {
+        SCOPED_TRACE(output);
+        PrintRun run(access, sel, settings(output));
         run.service = &none;
-        const std::size_t errors = op.texts(ScriptedOperator::Kind::Error).size();
         CONFIMP(run, 1);
-        EXPECT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), errors + (c.error ? 1 : 0));
-        EXPECT_EQ(op.saw(cp("Não há impressora Instalada !!")), c.error);
-        EXPECT_EQ(run.settings.NOMEIMP, c.output);  // nothing chosen without a screen
+        EXPECT_EQ(run.settings.NOMEIMP, output);  // nothing chosen without a screen
     }
+    EXPECT_TRUE(op.texts(ScriptedOperator::Kind::Error).empty());
+    EXPECT_FALSE(op.saw(cp("Não há impressora Instalada")));
 }
 
 // While it lives, files of this process cannot grow beyond `bytes`: a write past that fails

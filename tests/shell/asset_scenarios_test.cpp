@@ -220,7 +220,9 @@ TEST_F(AssetScenario, ADescriptionOf512CharactersIsPrintedWhole) {
     run({kClient, "s", kEsc, kF5, kRight, kAltDown, kRight, kRight, "10", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(record(4, kClient)["I7_2"].text(), text);
     const std::vector<std::string> lines = printed_assets();
-    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("   0   ", 0) == 0; });
+    // The asset has no item number: its first line begins with blanks, then the description.
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& l) { return l.rfind("    ", 0) == 0 && l.find("PARTE000") == 13; });
     ASSERT_NE(first, lines.end());
     std::string joined;
     for (auto l = first; l != lines.end() && l->find("Pais:") == std::string::npos; ++l)

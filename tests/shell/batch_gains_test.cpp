@@ -112,7 +112,8 @@ TEST(BatchCalc, CapitalGainsTypedByAnotherProgramAreComputed) {
             {2, "VAL_NAOTRI", 5000.00}, {2, "GAN_TRIV", 0}, {2, "REC_MES03", 20000.00},
             // Shares: cost 10,000.00 of the lots, 40,000.00 at 15 %, the sale month from the sale lot.
             {3, "CUS_ATUAL", 10000.00}, {3, "GAN_TRIV", 40000.00}, {3, "VAL_IMPOSV", 6000.00}, {3, "PERIMP", 15},
-            {3, "PER_TRI", 80}, {3, "VAL_TRI08", 40000.00}, {3, "IMP_DEV08", 6000.00}, {3, "IMP_LEI08", 2.50},
+            // The month's tax due is what is left after the 2.50 withheld: paid in full.
+            {3, "PER_TRI", 80}, {3, "VAL_TRI08", 40000.00}, {3, "IMP_DEV08", 5997.50}, {3, "IMP_LEI08", 2.50},
             {3, "IMP_PAG08", 5997.50},
             // Dollars: 6,000.00 at 15 %.
             {4, "GAN_TRIV", 6000.00}, {4, "VAL_IMPOSV", 900.00}, {4, "IMP_DEV07", 900.00},
@@ -137,11 +138,13 @@ TEST(BatchCalc, CapitalGainsTypedByAnotherProgramAreComputed) {
         const auto sums = records_by(root / "dados" / "IMP0121.DBF", "I3_04UNICC", false);
         ASSERT_EQ(sums.size(), 1u);
         const Fields& s = sums.begin()->second;
+        // The gains less their tax due, paid or not: shares 40,000.00 - 6,000.00, the car in
+        // instalments 38,000.00 - 5,699.99, dollars 6,000.00 - 900.00.
         const std::pair<const char*, double> totals[] = {
-            {"I3_04UNICC", 200000.00}, {"I3_04GCPVC", 5000.00}, {"I3_04REDUC", 0},      {"I4_02", 72000.00},
+            {"I3_04UNICC", 200000.00}, {"I3_04GCPVC", 5000.00}, {"I3_04REDUC", 0},      {"I4_02", 66300.01},
             {"I4_11", 0},              {"I4_12", 5100.00},      {"I13_46", 6900.00},    {"I13_48", 12.50},
             {"ENTRADGP", 480000.00},   {"VALFUTUR", 0},         {"CUSTOANO", 14000.00}, {"CUSTOANT", 175000.00},
-            {"ISENTNAO", 282102.50},   {"I3_04", 205000.00},    {"I13_44", 205000.00},  {"I13_45", 77100.00},
+            {"ISENTNAO", 276400.01},   {"I3_04", 205000.00},    {"I13_44", 205000.00},  {"I13_45", 71400.01},
         };
         for (const auto& [name, value] : totals) EXPECT_CENTS(s.at(name).number(), value) << name << " run " << run;
         const auto reg = records_by(root / "dados" / "IMP0921.DBF", "NRETIF", false);

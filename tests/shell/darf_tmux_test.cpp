@@ -106,7 +106,8 @@ TEST(ProgramInTerminal, TheFirstQuotasDarfGoesToThePrinterAsPdfAndToTheViewer) {
     const std::string shown = t.screen();
     EXPECT_NE(shown.find("0211"), std::string::npos) << shown;
     EXPECT_NE(shown.find("31/05/2021"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("963,77"), std::string::npos) << shown;
+    // The first quota's DARF pays the 0,07 left by cutting 7.710,23 into eight quotas of 963,77.
+    EXPECT_NE(shown.find("963,84"), std::string::npos) << shown;
     t.keys("Escape");
 
     // The DARF reaches the queue as a PDF, kept in the installation.
@@ -118,7 +119,7 @@ TEST(ProgramInTerminal, TheFirstQuotasDarfGoesToThePrinterAsPdfAndToTheViewer) {
     const std::string text = tarvo::test::shell_output("pdftotext -layout " + tarvo::test::shell_quote(pdfs[0].string()) + " -");
     EXPECT_NE(text.find("0211"), std::string::npos) << text;
     EXPECT_NE(text.find("31/05/2021"), std::string::npos) << text;
-    EXPECT_NE(text.find("963,77"), std::string::npos) << text;
+    EXPECT_NE(text.find("963,84"), std::string::npos) << text;
     EXPECT_NE(text.find("Pagto. da quota 1 de 8"), std::string::npos) << text;
     ASSERT_TRUE(t.wait_for("Outro tipo de DARF?")) << t.screen();
     t.keys("n");

@@ -642,7 +642,7 @@ TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Renda Variável - Operações Comuns")) << snaps[0];
     EXPECT_TRUE(shows(0, "Mercado/Ativo em Operacao Comum│Janeiro       │Fevereiro")) << snaps[0];
-    EXPECT_TRUE(shows(0, "01.Mercado à Vista - Açoes     │     -1.000,00│      1.500,00")) << snaps[0];
+    EXPECT_TRUE(shows(0, "01.Mercado à Vista - Ações     │     -1.000,00│      1.500,00")) << snaps[0];
     for (std::size_t snap : {1u, 2u})
         for (const char* row : {"14.RESUL.LIQUIDO DO MES        │     -1.000,00│      1.500,00",
                                 "15.RESUL.NEGAT. MES ANTERIOR   │              │     -1.000,00",
@@ -751,8 +751,9 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
     auto lot = record(8, kClient);
     EXPECT_CENTS(lot["VALOR_CUST"].number(), 200000);
     auto sum = record(1, kClient);
-    // Exclusively taxed: the taxable gain; exempt (line 04): the reductions, untaxed.
-    EXPECT_CENTS(sum["I4_02"].number(), taxable);
+    // Exclusively taxed: the taxable gain less its tax due (none of it paid); exempt (line
+    // 04): the reductions, untaxed.
+    EXPECT_CENTS(sum["I4_02"].number(), taxable - gain["VAL_IMPOSV"].number());
     const double untaxed = gain["VAL_NAOTRI"].number();
     EXPECT_GT(untaxed, 0);
     EXPECT_CENTS(sum["I3_04REDUC"].number(), untaxed);

@@ -137,9 +137,10 @@ TEST_F(GainLinks, AMovableAssetSoldAbroadTypedThroughItsForm) {
         SCOPED_TRACE(e.field);
         EXPECT_CENTS(g[e.field].number(), e.value);
     }
-    // The exclusively-taxed gains abroad net of the tax paid abroad, which is tax paid.
+    // The exclusively-taxed gains abroad net of their tax, 10,200.00 (1,000.00 of it paid
+    // abroad, which is tax paid).
     auto sum = record(1, kClient);
-    EXPECT_CENTS(sum["I4_11"].number(), 67000);
+    EXPECT_CENTS(sum["I4_11"].number(), 57800);
     EXPECT_CENTS(sum["I13_46"].number(), 1000);
 }
 

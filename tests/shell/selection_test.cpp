@@ -171,6 +171,59 @@ TEST_F(SelectionTest, PrintCommandsFromTheMainMenu) {
     reports::set_print_service(nullptr);
 }
 
+// The print run of one client offers the client just closed on this terminal, with its
+// name, and Enter prints that client; never the CPF another session left in the terminal's
+// settings (nothing is offered before a client was closed).
+TEST_F(SelectionTest, PrintingOneClientOffersTheClientJustClosedWithItsName) {
+    constexpr int kSnap = keys::ctrl_function_key(12);
+    std::vector<std::string> snaps;
+    const int hook = ui.input.add_after_key_hook([&](int key) {
+        if (key == kSnap) snaps.push_back(backend.dump());
+    });
+    program.print.QUEIMP = 1;
+    program.print.QUEPAG = 5;
+    program.print.QUECON = 1;
+    program.print.MOSIMP = program.print.MOSTEL = program.print.MOSCPF = "N";
+    program.NOMEIMP = "Sem Impressora";
+    // Someone else's last client, kept in the terminal's settings.
+    program.config.ult_cpf = "52998224725";
+    const std::string printed = (std::filesystem::path(program.access.settings.work_folder) / "NAO-DOS.TXT").string();
+
+    // Before any client was closed: nothing offered.
+    backend.script({kSnap, keys::kEsc});
+    MENUSELECT(program, 51, 0, 0);
+    EXPECT_EQ(backend.pending(), 0u);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_EQ(snaps[0].find("529.982.247-25"), std::string::npos) << snaps[0];
+
+    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    run_client_selection(program, 11);
+    {
+        ASSERT_TRUE(program.access.ABERTURA(9));
+        store::Table& t = program.access.area(9);
+        t.set_order(1);
+        ASSERT_TRUE(t.seek(Value(std::string("11144477735"))));
+        ASSERT_TRUE(program.access.REC_LOCK(t, 5));
+        t.put("NOMECONTR", Value(std::string("MARIA DA SILVA")));
+        t.unlock();
+        program.access.close(9);
+    }
+    // Enter prints the client offered; after it the same client is offered again.
+    backend.script({kSnap, keys::kEnter, Wait{1000}, keys::kEsc, kSnap, keys::kEsc});
+    MENUSELECT(program, 51, 0, 0);
+    EXPECT_EQ(backend.pending(), 0u);
+    ASSERT_EQ(snaps.size(), 3u);
+    for (std::size_t n : {1u, 2u}) {
+        EXPECT_NE(snaps[n].find("111.444.777-35"), std::string::npos) << snaps[n];
+        EXPECT_NE(snaps[n].find("MARIA DA SILVA"), std::string::npos) << snaps[n];
+    }
+    std::ifstream in(printed, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("111.444.777-35"), std::string::npos);
+    EXPECT_EQ(bytes.find("529.982.247-25"), std::string::npos);
+    ui.input.remove_after_key_hook(hook);
+}
+
 TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
     backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);  // a new client with nothing filled in

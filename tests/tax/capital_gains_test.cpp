@@ -465,11 +465,14 @@ TEST(CapitalGains, NaturesAndHoldingOperations) {
     EXPECT_TRUE(op.saw("Ganho Doacao em Adianta. da Legitima somente a vista"));
 }
 
+// The description loses its punctuation but the slash, and is cut at fifteen words.
 TEST(CapitalGains, DescriptionWithoutPunctuationUpToFifteenWords) {
     struct Case { const char* typed; const char* kept; bool told; };
     const Case cases[] = {
         {"APARTAMENTO 101 RUA A", "APARTAMENTO 101 RUA A", false},
         {"123 CASA, NA RUA B.", "CASA NA RUA B", true},
+        {"FRACAO 1/2 DO LOTE 3/B", "FRACAO 1/2 DO LOTE 3/B", false},
+        {"APTO 12/A; GARAGEM", "APTO 12/A GARAGEM", true},
         {"A B C D E F G H I J K L M N O P Q", "A B C D E F G H I J K L M N O", true},
     };
     for (const auto& c : cases) {

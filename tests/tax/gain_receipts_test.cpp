@@ -339,6 +339,7 @@ TEST(GainReceipts, CellsTypedInTheGrid) {
     for (const auto& c : cases) {
         Gain g = instalment_sale(GAIN_MOVABLE, 100000, 40);
         g.r.VAL_CORR = 1000;
+        g.r.GAN_TRIV = 39600;  // 40 % of the net sale
         receive(g, 2, 10000, 5, 700);
         receive(g, 4, 10000, 5, 0);
         ScriptedOperator op;

@@ -93,12 +93,14 @@ TEST_F(GainTotalsTest, EveryGainFoldedIntoTheDeclaration) {
     four_sales();
     // Property: Result 1 200,000.00 exempt; car: 5,000.00 of small value; shares: 40,000.00 at
     // 15 % = 6,000.00 paid (5,997.50 plus 2.50 withheld); dollars: 6,000.00 at 15 % = 900.00 paid.
+    // The gains less their tax due, as the exclusive income carries them, are what the cash
+    // balance takes back out (ISENTNAO): 200,000.00 + 5,000.00 + 34,000.00 + 5,100.00.
     struct Total { const char* name; double value; };
     const Total totals[] = {
         {"I3_04UNICC", 200000.00}, {"I3_04GCPVC", 5000.00}, {"I3_04REDUC", 0},      {"I3_04EXTRC", 0},
         {"I4_02", 34000.00},       {"I4_11", 0},            {"I4_12", 5100.00},     {"I13_46", 6900.00},
         {"I13_48", 2.50},          {"ENTRADGP", 380000.00}, {"VALFUTUR", 0},        {"CUSTOANO", 14000.00},
-        {"CUSTOANT", 115000.00},   {"ISENTNAO", 244102.50}, {"I3_04", 205000.00},
+        {"CUSTOANT", 115000.00},   {"ISENTNAO", 244100.00}, {"I3_04", 205000.00},
     };
     auto check = [&](const char* when) {
         for (const auto& t : totals) EXPECT_CENTS(d.get(t.name).number(), t.value) << t.name << " " << when;
@@ -157,10 +159,11 @@ TEST_F(GainTotalsTest, InstalmentSaleTypedOnlyIsRecomputed) {
         EXPECT_EQ(r.PEQ_VALOR, "N");
         EXPECT_EQ(r.VENDAANT, "N");
         EXPECT_EQ(live_records(8, 1), 1) << run;
-        EXPECT_CENTS(d.sum.I4_02, 38000.00);
+        // The gain less the tax due on the instalments, though none of it was paid.
+        EXPECT_CENTS(d.sum.I4_02, 32300.01);
         EXPECT_CENTS(d.sum.ENTRADGP, 100000.00);
         EXPECT_CENTS(d.sum.CUSTOANT, 60000.00);
-        EXPECT_CENTS(d.sum.ISENTNAO, 38000.00);
+        EXPECT_CENTS(d.sum.ISENTNAO, 32300.01);
         EXPECT_CENTS(d.tax.TOTCORRET, 2000.00);
     }
 }

@@ -39,8 +39,8 @@ protected:
 
 // A sale received in instalments that another program wrote with only its typed fields: the
 // whole computation computes it as its form would (sold 10/05/2020 for 100,000.00 with
-// 2,000.00 brokerage, cost 60,000.00: a taxable gain of 38,000.00) and its totals enter the
-// declaration; computed again, nothing changes.
+// 2,000.00 brokerage, cost 60,000.00: a gain of 38,000.00, 32,300.01 of it net of the tax due
+// on the instalments) and its totals enter the declaration; computed again, nothing changes.
 TEST_F(WholeDeclarationTest, AGainTypedElsewhereIsComputedAndComputingAgainChangesNothing) {
     ASSERT_EQ(open_lists({7, 8}), 0);
     income(60000, {{"I1_5", 5000.0}});
@@ -50,9 +50,9 @@ TEST_F(WholeDeclarationTest, AGainTypedElsewhereIsComputedAndComputingAgainChang
             {"VAL_COR06", 2000.0}, {"REC_MES09", 50000.0}, {"DIA_REC09", 15}});
     add(8, {{"BEM_NRO", 1}, {"VALOR_CUST", 60000.0}});
     BALANCO(d);
-    EXPECT_CENTS(d.sum.I4_02, 38000.00);
+    EXPECT_CENTS(d.sum.I4_02, 32300.01);
     EXPECT_CENTS(d.sum.ENTRADGP, 100000.00);
-    EXPECT_CENTS(d.sum.I13_45, 38000.00);
+    EXPECT_CENTS(d.sum.I13_45, 32300.01);
     EXPECT_CENTS(d.sum.I13_36, 1067.68);  // the annual tax of 60,000.00 less the 5,000.00 withheld
     const auto first = snapshot();
     BALANCO(d);

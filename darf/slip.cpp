@@ -13,6 +13,8 @@
 #include "reports/pdf_render.h"
 #include "reports/print_file.h"
 #include "reports/print_run.h"
+#include "store/durable.h"
+#include "store/error.h"
 #include "model/declaration.h"
 #include "tax/due_dates.h"
 
@@ -346,18 +348,23 @@ bool print_batch(Operator& op, const Declaration& decl, const std::vector<Darf>&
     if (std::none_of(darfs.begin(), darfs.end(), [](const Darf& d) { return to_cents(d.IMPO_REAL) > 0; })) return true;
     const std::string base = reports::copy_file_name(decl.CPF(), decl.reg.NOMECONTR);
     const std::string stem = folder + "/DARF-" + base.substr(0, base.size() - 4);
-    reports::PrintFile out;
-    if (!out.create(stem + ".TXT")) {
-        op.error(cp("Não foi possível criar o arquivo de impressão ") + stem + ".TXT: " + out.error());
+    // A file that could not be written whole (a full disk) is not left behind as if printed.
+    const auto fail = [&](const std::string& text) {
+        for (const char* ext : {".TXT", ".PDF"}) std::remove((stem + ext).c_str());
+        op.error(text);
         return false;
-    }
+    };
+    reports::PrintFile out;
+    if (!out.create(stem + ".TXT")) return fail(cp("Não foi possível criar o arquivo de impressão ") + stem + ".TXT: " + out.error());
     SlipOptions options;
     options.QUEMOD = FOLHA_AVULSA;
     options.NRO_VIAS = 2;
     FAZ_DARF(out, darfs, options);
-    if (!out.close()) {
-        op.error(cp("Não foi possível gravar o arquivo de impressão ") + stem + ".TXT: " + out.error());
-        return false;
+    if (!out.close()) return fail(cp("Não foi possível gravar o arquivo de impressão ") + stem + ".TXT: " + out.error());
+    try {
+        store::sync_files({stem + ".TXT"});
+    } catch (const store::StoreError& e) {
+        return fail(cp("Não foi possível gravar o arquivo de impressão ") + stem + ".TXT: " + e.what());
     }
     std::string bytes;
     if (std::FILE* f = std::fopen((stem + ".TXT").c_str(), "rb")) {
@@ -368,10 +375,8 @@ bool print_batch(Operator& op, const Declaration& decl, const std::vector<Darf>&
     }
     if (bytes.empty()) return true;  // no DARF to print: no PDF
     std::string why;
-    if (!reports::render_pdf(bytes, stem + ".PDF", "Darfes " + decl.CPF(), &why)) {
-        op.error(cp("Não foi possível gravar o PDF ") + stem + ".PDF: " + why);
-        return false;
-    }
+    if (!reports::render_pdf(bytes, stem + ".PDF", "Darfes " + decl.CPF(), &why))
+        return fail(cp("Não foi possível gravar o PDF ") + stem + ".PDF: " + why);
     return true;
 }
 

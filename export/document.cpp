@@ -100,7 +100,7 @@ bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session) {
         op.error(std::string(e.what()) + "\n" + trim(d.reg.NOMECONTR) + " - CPF " + cpf_mask(d.reg.CPF));
         return false;
     }
-    if (!file.commit()) return VEJAERRO(op, dos_error(file.error()), path);
+    if (!file.commit()) return system_error(op, file.error(), path);
     return true;
 }
 

@@ -83,10 +83,13 @@ std::string declaration_file(const ExportSettings& s, const std::string& cpf, co
 [[nodiscard]] bool RECUP_INDICE(Operator& op, const ExportSettings& s, int ask);
 
 // VEJAERRO: the message for an operating-system file error (the classic codes: 2 file not
-// found, 3 path not found, 4 too many open files, 5 access denied, others by number);
-// false for any code but 0.
-bool VEJAERRO(Operator& op, int code, const std::string& name);
+// found, 3 path not found, 4 too many open files, 5 access denied, others by number), with
+// what the system said and the path when `system_error` (the errno) is given; false for any
+// code but 0.
+bool VEJAERRO(Operator& op, int code, const std::string& name, int system_error = 0);
 // The classic code of an errno value met on `path`.
 int dos_error(int errno_value);
+// VEJAERRO for an errno value met on `path`: its classic code, what the system said, the path.
+bool system_error(Operator& op, int errno_value, const std::string& path);
 
 }  // namespace tarvo::exporter

@@ -1,5 +1,8 @@
 #include "export/files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include "core/cp850.h"
 #include "core/myrun.h"
 #include "core/numbers.h"
+#include "core/system_error.h"
 #include "store/error.h"
 
 namespace tarvo::exporter {
@@ -39,9 +43,24 @@ void sync_folder_of(const std::string& path) {
     }
 }
 
-// An earlier replacement cut short (the program stopped between setting the earlier pair
-// aside and finishing): a complete pair in place wins, otherwise the earlier pair returns.
+// The folder where a new pair is written and stamped before it replaces the earlier one.
+std::string staging_folder(const std::string& xml) { return store::join_path(store::folder_of(xml), ".TARVO_NOVO"); }
+
+// An earlier replacement cut short (the program stopped): a new pair whose document was
+// already switched in gets its control file too; a pair not yet switched is dropped, the
+// earlier one being still in place. Pairs set aside as ".ANT" by older versions come back
+// unless a complete pair is in place.
 void recover_interrupted(const std::string& xml, const std::string& conf) {
+    const std::string staging = staging_folder(xml);
+    if (::access(staging.c_str(), F_OK) == 0) {
+        const std::string new_xml = store::join_path(staging, store::name_of(xml));
+        const std::string new_conf = store::join_path(staging, store::name_of(conf));
+        if (!file_exists(new_xml) && file_exists(new_conf)) rename_file(new_conf, conf);
+        for (const std::string& f : store::folder_entries(staging, [](const std::string&) { return true; }))
+            remove_quietly(f);
+        ::rmdir(staging.c_str());
+        sync_folder_of(xml);
+    }
     if (!file_exists(aside(xml)) && !file_exists(aside(conf))) return;
     if (file_exists(xml) && file_exists(conf)) {
         remove_quietly(aside(xml));
@@ -107,27 +126,37 @@ int dos_error(int e) {
     }
 }
 
-bool VEJAERRO(Operator& op, int code, const std::string& name) {
+bool VEJAERRO(Operator& op, int code, const std::string& name, int system_error) {
+    if (code == 0) return true;
+    // What the system said, with the path, where it is known: a folder that is read only or
+    // full is no other terminal's doing.
+    const std::string said = system_error ? "\n" + system_error_text(system_error) + ": " + name : std::string();
     switch (code) {
-        case 0: return true;
         case 2: op.error(cp("Erro! Arquivo ") + name + cp(" não encontrado")); break;
-        case 3: op.error(cp("Erro! Caminho não encontrado")); break;
-        case 4: op.error(cp("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.")); break;
-        case 5: op.error(cp("Erro! Acesso negado. Outro terminal usando? ")); break;
-        default: op.error("Erro nro: " + STR(code, 3)); break;
+        case 3: op.error(cp("Erro! Caminho não encontrado") + said); break;
+        case 4: op.error(cp("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.") + said); break;
+        case 5:
+            op.error(system_error ? cp("Erro! Acesso negado.") + said : cp("Erro! Acesso negado. Outro terminal usando? "));
+            break;
+        default: op.error("Erro nro: " + STR(code, 3) + said); break;
     }
     return false;
 }
 
+bool system_error(Operator& op, int errno_value, const std::string& path) {
+    return VEJAERRO(op, dos_error(errno_value), path, errno_value);
+}
+
 bool ABRE_DISCO(Operator& op, NewFile& file, const std::string& path) {
     if (file.create(path)) return true;
-    return VEJAERRO(op, dos_error(file.error()), path);
+    return system_error(op, file.error(), path);
 }
 
 bool copy_into(Operator& op, const std::string& from, NewFile& file) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     if (!in) {
-        VEJAERRO(op, errno == ENOENT ? 2 : dos_error(errno), from);
+        if (errno == ENOENT) VEJAERRO(op, 2, from);
+        else system_error(op, errno, from);
         return false;
     }
     char block[1024];
@@ -176,14 +205,18 @@ StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const st
     run.timeout = s.timeout;
     run.working_dir = s.working_dir;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        remove_quietly(conf);  // only a control file the tool writes now counts
         const RunResult r = run_program(run);
-        if (file_exists(conf)) {
+        // Stamped: the tool ended by itself with success and left the control file. A control
+        // file of a tool that failed, or was stopped, is not trusted.
+        if (r.started && r.exited && r.exit_code == 0 && file_exists(conf)) {
             out.stamped = true;
             out.why.clear();
             return out;
         }
+        remove_quietly(conf);
         if (!r.started) {
-            out.why = cp("Não foi possível iniciar ") + s.command.front() + " (" + std::strerror(r.error) + ")";
+            out.why = cp("Não foi possível iniciar ") + s.command.front() + " (" + system_error_text(r.error) + ")";
             return out;
         }
         if (r.timed_out) {
@@ -192,8 +225,9 @@ StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const st
                       " segundos.";
             return out;  // a tool that hung would hang again
         }
-        out.why = r.exit_code != 0 ? cp("O programa de assinatura terminou com o código ") + std::to_string(r.exit_code) + "."
-                                   : cp("O programa de assinatura não gravou o arquivo de controle.");
+        if (r.exit_code < 0) out.why = cp("O programa de assinatura foi interrompido (sinal ") + std::to_string(-r.exit_code) + ").";
+        else if (r.exit_code != 0) out.why = cp("O programa de assinatura terminou com o código ") + std::to_string(r.exit_code) + ".";
+        else out.why = cp("O programa de assinatura não gravou o arquivo de controle.");
     }
     return out;
 }
@@ -201,46 +235,43 @@ StampOutcome stamp_file(const StampSettings& s, const std::string& xml, const st
 bool replace_and_stamp(Operator& op, const StampSettings& s, const std::string& xml, const std::string& conf,
                        const std::function<bool(NewFile&)>& fill, StampOutcome& outcome) {
     recover_interrupted(xml, conf);
-    // The earlier pair waits aside; it comes back unless the new pair is complete.
-    bool moved_xml = false, moved_conf = false;
-    const auto put_back = [&] {
-        remove_quietly(xml);
-        remove_quietly(conf);
-        if (moved_xml) rename_file(aside(xml), xml);
-        if (moved_conf) rename_file(aside(conf), conf);
-        sync_folder_of(xml);
+    // The new pair is written and stamped in a folder of its own beside the earlier pair, which
+    // stays in place (the filing program sees a stamped pair all along) until the switch.
+    const std::string staging = staging_folder(xml);
+    const std::string new_xml = store::join_path(staging, store::name_of(xml));
+    const std::string new_conf = store::join_path(staging, store::name_of(conf));
+    if (::mkdir(staging.c_str(), 0755) != 0) return system_error(op, errno, staging);
+    const auto discard = [&] {
+        remove_quietly(new_xml);
+        remove_quietly(new_conf);
+        ::rmdir(staging.c_str());
     };
-    if (file_exists(xml)) {
-        if (!rename_file(xml, aside(xml))) return VEJAERRO(op, dos_error(errno), xml);
-        moved_xml = true;
-    }
-    if (file_exists(conf)) {
-        if (!rename_file(conf, aside(conf))) {
-            const int e = errno;
-            put_back();
-            return VEJAERRO(op, dos_error(e), conf);
-        }
-        moved_conf = true;
-    }
     {
         NewFile file;
-        if (!ABRE_DISCO(op, file, xml) || !fill(file)) {
-            put_back();
+        if (!ABRE_DISCO(op, file, new_xml) || !fill(file)) {
+            discard();
             return false;
         }
         if (!file.commit()) {
             const int e = file.error();
-            put_back();
-            return VEJAERRO(op, dos_error(e), xml);
+            discard();
+            return system_error(op, e, new_xml);
         }
     }
-    outcome = stamp_file(s, xml, conf);
+    outcome = stamp_file(s, new_xml, new_conf);
     if (!outcome.stamped) {
-        put_back();
+        discard();
         return false;
     }
-    if (moved_xml) remove_quietly(aside(xml));
-    if (moved_conf) remove_quietly(aside(conf));
+    // The switch: the document, then its control file (a stop in between is completed by the
+    // next export, recover_interrupted()).
+    if (!rename_file(new_xml, xml)) {
+        const int e = errno;
+        discard();
+        return system_error(op, e, xml);
+    }
+    if (!rename_file(new_conf, conf)) return system_error(op, errno, conf);
+    ::rmdir(staging.c_str());
     sync_folder_of(xml);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "core/cp850.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "core/system_error.h"
 #include "export/files.h"
 #include "export/format.h"
 
@@ -51,10 +52,11 @@ bool DISQUETE(Operator& op, const ExportSettings& s, const std::string& cpf) {
     bool created = false;
     if (!folder_exists(folder)) {
         if (::mkdir(folder.c_str(), 0755) != 0) {
+            const int e = errno;
             op.error(cp("Problemas ao criar a pasta indicada abaixo. Confira se o \n"
                         "programa da Receita foi instalado nesse micro e na pasta indicada abaixo\n"
                         " Não sendo igual, corrija esse endereço no menu Env. Receita        \n") +
-                     folder);
+                     folder + "\n" + system_error_text(e));
             return false;
         }
         created = true;

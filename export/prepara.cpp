@@ -7,6 +7,7 @@
 #include "export/export.h"
 #include "export/register.h"
 #include "model/declaration.h"
+#include "tax/loaded_values.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -24,6 +25,15 @@ bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session) {
     Operator& op = d.access.op();
     if (s.LOCIRPF.empty()) {
         if (s.OPCAO_1 > 60) op.error(cp("Preencha em Env Receita o Local onde está o programa da receita"));
+        return false;
+    }
+    // Values no form would accept (written by another program, left on the forms uncorrected)
+    // are never sent.
+    if (const std::vector<std::string> faults = tax::declaration_faults(d); !faults.empty()) {
+        std::string text = cp("A declaração não foi transferida: valores que os formulários não aceitam:");
+        for (std::size_t i = 0; i < faults.size() && i < 8; ++i) text += "\n" + faults[i];
+        if (faults.size() > 8) text += "\n... e mais " + std::to_string(faults.size() - 8);
+        op.error(text);
         return false;
     }
     const int started = seconds_since_midnight();

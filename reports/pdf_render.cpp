@@ -106,16 +106,24 @@ bool render_pdf(std::string_view print_bytes, const std::string& pdf_path, const
         if (error) *error = "PDF: erro ao montar o documento";
         return false;
     }
-    const std::string temporary = pdf_path + ".tmp";
-    if (HPDF_SaveToFile(pdf, temporary.c_str()) != HPDF_OK || failed) {
-        std::remove(temporary.c_str());
-        if (error) *error = "PDF: erro ao gravar " + pdf_path;
+    // The document is made in memory and written by the store's checked writer: the library's
+    // own file writing ignores a write that fails when its buffer is flushed (a full disk left
+    // an empty PDF behind a success).
+    std::string bytes;
+    if (HPDF_SaveToStream(pdf) == HPDF_OK && !failed) {
+        bytes.resize(HPDF_GetStreamSize(pdf));
+        HPDF_UINT32 size = HPDF_UINT32(bytes.size());
+        if (HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) != HPDF_OK && size == 0)
+            bytes.clear();
+        bytes.resize(size);
+    }
+    if (bytes.empty()) {
+        if (error) *error = "PDF: erro ao montar o documento";
         return false;
     }
     try {
-        store::replace_file(temporary, pdf_path);
+        if (!store::write_file_atomically(pdf_path, bytes)) throw store::StoreError("cannot replace " + pdf_path);
     } catch (const store::StoreError& e) {
-        std::remove(temporary.c_str());
         if (error) *error = std::string("PDF: ") + e.what();
         return false;
     }

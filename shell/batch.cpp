@@ -1,5 +1,6 @@
 #include "shell/batch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,7 @@ bool waiting_limit(std::chrono::milliseconds& limit) {
 struct Rates {
     tax::SelicRates SELIC;
     std::string ANOMES;
+    std::string damage;  // why the table was not read whole
 };
 
 // Loads one client's declaration and saves it, the save computing it from its lists; `figures`: the
@@ -196,10 +198,13 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
 // The client's DARFs paid on `payment`: one line a payable DARF on standard output,
 // "CPF;code;period;due date;principal;fine;interest;total"; with an output folder, the
 // printed slips too.
-bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf, Date payment,
-              const std::string& output) {
+bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
+              Date payment, const std::string& output) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
+    d.tax.SELIC = rates.SELIC;
+    d.tax.ANOMES = rates.ANOMES;
+    d.tax.SELIC_LOADED = true;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // read only: no terminal claim on the client
     if (!registered(p, op, cpf)) return false;
@@ -207,17 +212,25 @@ bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::str
     std::array<Date, 8> vcto{};
     for (std::size_t i = 0; i < vcto.size() && i < p.ADATVENC.size(); ++i) vcto[i] = p.ADATVENC[i];
     const std::vector<darf::Darf> darfs = darf::every_darf(d, vcto, payment, tax::selic_of(d));
-    bool stale = false;
+    // Interest that lacks a month's rate (a table not updated, cut short or damaged) would be
+    // understated: the client's DARFs are not given.
+    if (std::any_of(darfs.begin(), darfs.end(), [](const darf::Darf& x) { return x.rates_missing; })) {
+        const std::string& latest = d.tax.ANOMES;
+        op.error(cp("os juros pedem taxas Selic que a tabela UFIRM não tem (") +
+                 (latest.size() == 6 ? cp("última taxa: ") + latest.substr(4) + "/" + latest.substr(0, 4)
+                                     : cp("nenhuma taxa lida")) +
+                 (rates.damage.empty() ? std::string() : "; " + rates.damage) + cp("): DARFs não emitidos"));
+        if (!rates.damage.empty()) op.error(store::reinstall_hint(strip_trailing_slash(p.ROTADEF), "UFIRM"));
+        p.access.FECHA_PROV();
+        return false;
+    }
     int payable = 0;
     for (const darf::Darf& x : darfs) {
-        stale = stale || x.rates_missing;
         if (!x.payable()) continue;
         ++payable;
         std::printf("%s\n", darf::batch_line(x).c_str());
     }
     std::fflush(stdout);
-    if (stale)
-        op.message(cp("Atenção! O cadastro da Selic está desatualizado: os juros não contam os meses sem taxa"));
     bool printed = true;
     if (!output.empty()) printed = darf::print_batch(op, d, darfs, output);
     p.access.FECHA_PROV();
@@ -363,6 +376,7 @@ int run_batch(const std::vector<std::string>& args) {
         }
         Rates rates;
         if (b.command == "calc") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES);
+        if (b.command == "darf") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES, &rates.damage);
         std::vector<std::string> failed;
         if (b.command == "cidades") failed = city_codes(p, op, cpfs, !b.cpfs.empty());
         else for (const std::string& arg : cpfs) {
@@ -377,7 +391,7 @@ int run_batch(const std::vector<std::string>& args) {
                     if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));
                 } else if (b.command == "darf") {
-                    done = darf_one(p, op, hooks, cpf, payment, strip_trailing_slash(b.output));
+                    done = darf_one(p, op, hooks, rates, cpf, payment, strip_trailing_slash(b.output));
                 } else {
                     std::vector<std::string> figures;
                     done = calc_one(p, op, hooks, rates, cpf, figures);

@@ -144,6 +144,15 @@ bool export_client(Program& p, ProgramHooks& hooks, const std::string& cpf, cons
     declarations::DeclarationSession session(d, declaration_settings(p), hooks);
     session.command = s.OPCAO_1;  // not opened for editing: no claim on the client
     const bool loaded = declarations::INIC_VAR(session, 1, 1);
+    // A client open on another terminal: that terminal writes its register record back when it
+    // leaves the declaration, and the delivery date (with the late-filing fine) would be lost.
+    const std::string open_on = trim(d.reg.NUSUAT);
+    if (loaded && !open_on.empty() && open_on != session.terminal() &&
+        !declarations::warn_open_elsewhere(session, open_on)) {
+        p.op.error(cp("declaração aberta em outro terminal (") + open_on + ")");
+        p.access.FECHA_PROV();
+        return false;
+    }
     const bool sent = loaded && exporter::PREPARA(d, s, p.export_session);
     p.access.FECHA_PROV();
     return sent;

@@ -338,6 +338,13 @@ bool is_number_text(std::string_view raw) {
     return i == n && digits > 0;
 }
 
+bool is_date_text(std::string_view raw) {
+    if (raw.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (raw.size() == 8 && raw.find_first_not_of('0') == std::string_view::npos) return true;
+    if (raw.size() != 8 || raw.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return !STOD(raw).empty();
+}
+
 int first_bad_number(const DbfLayout& layout, std::string_view image) {
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const FieldDef& f = layout.field(i);

@@ -107,6 +107,10 @@ Value decode_field(const FieldDef& field, std::string_view raw);
 bool is_number_text(std::string_view raw);
 // The first numeric field of a record image whose bytes are not a number; -1 when none.
 int first_bad_number(const DbfLayout& layout, std::string_view image);
+// Whether the bytes of a date field are a date as xBase writes one: "YYYYMMDD" naming a real
+// day, or an empty date (all blanks, or all zeros as some programs write it). A date that
+// does not exist (31/02, month 13) or other bytes are not: they would read as the empty date.
+bool is_date_text(std::string_view raw);
 // Writes `value` into the field's bytes. Numbers are rounded to the field's decimals
 // (half away from zero) and right-aligned; one that does not fit throws ValueTooLarge.
 // Texts longer than the field are cut. A value of another type than the field throws

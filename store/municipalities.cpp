@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/cp850.h"
 #include "core/text.h"
 #include "store/catalogue.h"
 #include "store/names.h"
@@ -57,6 +58,43 @@ std::string municipality_code(Access& access, std::string_view name, std::string
         if (auto it = codes.find(key); it != codes.end()) return it->second;
     }
     return {};
+}
+
+std::vector<TableDamage> municipality_tables_damage(Access& access) {
+    std::vector<TableDamage> out;
+    for (int n : {64, 94}) {
+        const TableDef* def = find_table(n);
+        const std::string name = UPPER(def->file) + ".DBF";
+        const std::string path = find_file(access.path_of(*def) + ".DBF");
+        if (path.empty()) {
+            out.push_back({name, cp("não existe")});
+            continue;
+        }
+        Table t;
+        if (t.open(path, OpenMode::Shared) != OpenStatus::Ok) {
+            out.push_back({name, t.error()});
+            continue;
+        }
+        std::string why;
+        int count = 0;
+        try {
+            for (t.go_top(); !t.eof() && why.empty(); t.skip()) {
+                ++count;
+                const std::string code = trim(t.get("NROMUNI").text()), uf = trim(t.get("UNIFED").text());
+                if (code.size() != 4 || code.find_first_not_of("0123456789") != std::string::npos)
+                    why = "registro " + std::to_string(t.recno()) + cp(": código \"") + code + cp("\" inválido");
+                else if (trim(t.get("NOMEMUNI").text()).empty())
+                    why = "registro " + std::to_string(t.recno()) + cp(": município sem nome");
+                else if (uf.size() != 2 || uf.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+                    why = "registro " + std::to_string(t.recno()) + ": UF \"" + uf + cp("\" inválida");
+            }
+        } catch (const std::exception& e) {
+            why = e.what();
+        }
+        if (why.empty() && count == 0) why = cp("não tem nenhum município");
+        if (!why.empty()) out.push_back({name, why});
+    }
+    return out;
 }
 
 }  // namespace tarvo::store

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/access.h"
 
@@ -14,5 +15,16 @@ namespace tarvo::store {
 // upper case without surrounding blanks; empty when neither table has it or neither opens.
 // Each table file is read once while it stays unchanged.
 std::string municipality_code(Access& access, std::string_view name, std::string_view uf);
+
+// A municipality table that cannot serve the look-ups: its file name ("TABMUNI.DBF") and why
+// (code page 850).
+struct TableDamage {
+    std::string file;
+    std::string why;
+};
+// The municipality tables that are missing, do not open, hold no municipality, or hold a
+// record without a 4-digit code, a name or a 2-letter state (damage, or a copy written by
+// another program): every look-up through them would find nothing.
+std::vector<TableDamage> municipality_tables_damage(Access& access);
 
 }  // namespace tarvo::store

@@ -103,34 +103,31 @@ std::string build_table_from_csv(const TableDef& t, std::string_view csv, const 
     return {};
 }
 
-ShippedResult install_shipped_tables(const std::string& install_folder, const std::vector<CsvSource>& sources) {
-    namespace fs = std::filesystem;
-    ShippedResult result;
-    for (const CsvSource& source : sources) {
-        const std::string file = base_name(source.name);
-        const auto match = find_table_by_file(file);
-        if (!match || !match->table || match->table->folder != Folder::Shipped) {
-            result.errors.push_back(source.name + ": nenhuma tabela do catálogo com esse nome");
-            continue;
-        }
-        const TableDef& t = *match->table;
-        const std::string target = with_upper_name(join_path(install_folder, file + ".DBF"));
-        if (!find_file(target).empty()) continue;
+namespace {
 
-        // Built aside, in the same file system, then moved in: the table appears whole or not at all.
-        const fs::path work = fs::path(install_folder) / (".instala_" + std::to_string(getpid()));
-        std::error_code ec;
-        fs::remove_all(work, ec);
-        fs::create_directories(work, ec);
-        const std::string built = (work / file).string();
-        std::string error;
-        try {
-            error = build_table_from_csv(t, source.content, with_upper_name(built));
-        } catch (const std::exception& e) {
-            error = file + ": " + e.what();
-        }
+// Builds the shipped table of `source` aside, in the same file system, then moves its files
+// into `install_folder`: the index and memo files first, the table file last, over the one
+// there only with `replace`. "" or what went wrong; `created` when the table file was moved in.
+std::string install_one(const std::string& install_folder, const CsvSource& source, bool replace, bool& created) {
+    namespace fs = std::filesystem;
+    created = false;
+    const std::string file = store::base_name(source.name);
+    const auto match = find_table_by_file(file);
+    if (!match || !match->table || match->table->folder != Folder::Shipped)
+        return source.name + ": nenhuma tabela do catálogo com esse nome";
+    const TableDef& t = *match->table;
+    const std::string target = with_upper_name(join_path(install_folder, file + ".DBF"));
+    const std::string existing = find_file(target);
+    if (!existing.empty() && !replace) return {};
+    const fs::path work = fs::path(install_folder) / (".instala_" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    const std::string built = (work / file).string();
+    std::string error;
+    try {
+        error = build_table_from_csv(t, source.content, with_upper_name(built));
         if (error.empty()) {
-            // Index and memo files first; the table file last, and only when still missing.
             std::string dbf;
             for (const std::string& entry : folder_entries(work.string(), [](const std::string&) { return true; })) {
                 if (UPPER(entry).ends_with(".DBF")) {
@@ -139,13 +136,46 @@ ShippedResult install_shipped_tables(const std::string& install_folder, const st
                 }
                 replace_file(entry, join_path(install_folder, name_of(entry)));
             }
-            if (!dbf.empty() && rename_no_replace(dbf, target)) result.created.push_back(file);
-        } else {
-            result.errors.push_back(error);
+            if (!dbf.empty() && replace) {
+                replace_file(dbf, existing.empty() ? target : existing);
+                created = true;
+            } else if (!dbf.empty()) {
+                created = rename_no_replace(dbf, target);
+            }
         }
-        fs::remove_all(work, ec);
+    } catch (const std::exception& e) {
+        error = file + ": " + e.what();
+    }
+    fs::remove_all(work, ec);
+    return error;
+}
+
+}  // namespace
+
+ShippedResult install_shipped_tables(const std::string& install_folder, const std::vector<CsvSource>& sources) {
+    ShippedResult result;
+    for (const CsvSource& source : sources) {
+        bool created = false;
+        const std::string error = install_one(install_folder, source, false, created);
+        if (!error.empty()) result.errors.push_back(error);
+        else if (created) result.created.push_back(store::base_name(source.name));
     }
     return result;
+}
+
+std::string reinstall_shipped_table(const std::string& install_folder, const std::vector<CsvSource>& sources,
+                                    const std::string& file) {
+    for (const CsvSource& source : sources) {
+        if (UPPER(store::base_name(source.name)) != UPPER(file)) continue;
+        bool created = false;
+        return install_one(install_folder, source, true, created);
+    }
+    return file + ": não há tabela fornecida com esse nome";
+}
+
+std::string reinstall_hint(const std::string& install_folder, const std::string& file) {
+    return cp("Para reinstalar a tabela fornecida com o programa, apague ") + file + ".DBF" + cp(" (e ") + file +
+           ".CDX) da pasta " + install_folder + cp(": ela é criada de novo quando o programa começa.");
 }
 
 }  // namespace tarvo::store

@@ -234,9 +234,11 @@ bool AJUS_TORNA(const GainEnv& e, Gain& g, double value) {
     return true;
 }
 
+Date last_sale_date() { return Date::from_dmy(31, 12, year::NANOANTER); }
+
 bool VEIND_VEN(const GainEnv& e, Gain& g, Date value) {
     if (value.empty()) return false;
-    if (value.year() > year::NANOANTER) {
+    if (value > last_sale_date()) {
         rule_error(e, cp("A data da venda não pode ser posterior a 31/12/") + std::to_string(year::NANOANTER) + ".");
         return false;
     }

@@ -37,6 +37,8 @@ bool CHECK_CORR(const GainEnv& e, Gain& g, double value);
 // AJUS_TORNA: the cost of a cash acquisition (VALOR_CUST); an exchange whose cash difference is
 // more than half of the property exchanged is told to be a payment in kind (and accepted).
 bool AJUS_TORNA(const GainEnv& e, Gain& g, double value);
+// The last sale date the form accepts: 31/12 of the base year.
+Date last_sale_date();
 // VEIND_VEN: the sale date. Before 2020 it asks whether instalments of an earlier sale are being
 // received (VENDAANT, VEN_PRAZO); after 2020 it is refused.
 bool VEIND_VEN(const GainEnv& e, Gain& g, Date value);

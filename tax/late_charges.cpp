@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/access.h"
+#include "store/dbf.h"
 #include "model/declaration.h"
 #include "tax/year_tables.h"
 
@@ -38,24 +40,40 @@ LateCharges late_charges(Date due, Date paid, const SelicRates& rates) {
     return c;
 }
 
-SelicRates load_selic(store::Access& access, std::string* latest) {
+SelicRates load_selic(store::Access& access, std::string* latest, std::string* damage) {
     SelicRates rates;
+    std::string problem;
     const bool was_open = access.is_open({51, store::Role::Table});
-    if (!was_open && !access.ABERTURA(51)) return rates;
-    if (!access.is_open({51, store::Role::Table})) return rates;
-    store::Table& t = access.area(51);
-    const int anomes = t.field_index("ANOMES");
-    const int tjm = t.field_index("TJM");
-    if (anomes >= 0 && tjm >= 0) {
-        const std::uint32_t keep = t.recno();
-        for (t.go_top(); !t.eof(); t.skip()) {
-            const std::string key = trim(t.get(std::size_t(anomes)).text());
-            if (key.size() == 6) rates[key] = t.get(std::size_t(tjm)).number();
+    if (was_open || (access.ABERTURA(51) && access.is_open({51, store::Role::Table}))) {
+        store::Table& t = access.area(51);
+        const int anomes = t.field_index("ANOMES");
+        const int tjm = t.field_index("TJM");
+        if (anomes < 0 || tjm < 0) problem = "UFIRM: sem os campos ANOMES e TJM";
+        else {
+            const std::uint32_t keep = t.recno();
+            for (t.go_top(); !t.eof(); t.skip()) {
+                // A row whose month or rate is not one (damage, another program) is left out:
+                // the months it should give are then missing, never read as a rate of 0.
+                const std::string key = trim(t.get(std::size_t(anomes)).text());
+                const std::string_view raw = t.raw(std::size_t(tjm));
+                const double rate = t.get(std::size_t(tjm)).number();
+                const bool month = key.size() == 6 && key.find_first_not_of("0123456789") == std::string::npos &&
+                                   std::stoi(key.substr(4)) >= 1 && std::stoi(key.substr(4)) <= 12;
+                if (month && store::is_number_text(raw) && trim(raw) != "" && rate >= 0 && rate < 100) {
+                    rates[key] = rate;
+                } else if (problem.empty()) {
+                    problem = "UFIRM, registro " + std::to_string(t.recno()) + ": " +
+                              (month ? "taxa \"" + trim(raw) + cp("\" inválida") : cp("mês \"") + key + cp("\" inválido"));
+                }
+            }
+            if (was_open && keep) t.go_to(keep);
         }
-        if (was_open && keep) t.go_to(keep);
+        if (!was_open) access.release(51);
+    } else {
+        problem = cp("a tabela UFIRM não pôde ser aberta");
     }
-    if (!was_open) access.release(51);
     if (latest) *latest = rates.empty() ? std::string() : rates.rbegin()->first;
+    if (damage) *damage = problem;
     return rates;
 }
 

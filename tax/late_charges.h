@@ -37,8 +37,10 @@ LateCharges late_charges(Date due, Date paid, const SelicRates& rates);
 
 
 // The rates of table 51 (UFIRM: ANOMES, TJM); `latest` gets the last month found. An
-// installation without the table gives no rates.
-SelicRates load_selic(store::Access& access, std::string* latest = nullptr);
+// installation without the table gives no rates. A row whose month or rate is not one is
+// left out; `damage` gets the first such row, or that the table could not be opened ("" when
+// the table was read whole).
+SelicRates load_selic(store::Access& access, std::string* latest = nullptr, std::string* damage = nullptr);
 
 // The open declaration's rates: loaded from table 51 once (ANOMES gets the latest month);
 // a caller or test may fill d.tax.SELIC and set d.tax.SELIC_LOADED instead.

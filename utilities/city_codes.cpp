@@ -3,6 +3,8 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
+#include "data/embedded.h"
+#include "store/shipped.h"
 #include "declarations/journal.h"
 #include "store/municipalities.h"
 #include "store/table.h"
@@ -14,10 +16,36 @@ namespace {
 
 const char* const kInUse = "Arquivo da Declaração de Bens está\nsendo usado no momento!";
 
+// The municipality tables, judged before the pass: a damaged one is named and, when the
+// operator agrees, the one shipped with the program is put in its place. False when some
+// table stays damaged (every municipality would be reported as not found).
+bool municipality_tables_sound(store::Access& access, Operator& op) {
+    const std::string folder = access.settings.install_folder;
+    for (const store::TableDamage& damage : store::municipality_tables_damage(access)) {
+        const std::string file = damage.file.substr(0, damage.file.size() - 4);
+        if (op.ask_yes_no(cp("A tabela de municípios ") + damage.file + cp(" da pasta ") + folder +
+                              cp(" está danificada: ") + damage.why +
+                              cp(".\nReinstala a tabela fornecida com o programa?"),
+                          'N') != 'S') {
+            op.error(cp("A tabela de municípios ") + damage.file + cp(" está danificada: ") + damage.why + ". " +
+                     store::reinstall_hint(folder, file));
+            return false;
+        }
+        std::vector<store::CsvSource> sources;
+        for (const EmbeddedFile& f : embedded_data_files()) sources.push_back({std::string(f.name), f.content});
+        if (const std::string error = store::reinstall_shipped_table(folder, sources, file); !error.empty()) {
+            op.error(cp("A tabela ") + damage.file + cp(" não pôde ser reinstalada: ") + utf8_to_cp850(error).text);
+            return false;
+        }
+    }
+    return store::municipality_tables_damage(access).empty();
+}
+
 }  // namespace
 
 CityCodeResult fill_city_codes(store::Access& access, Operator& op, const std::vector<std::string>& cpfs) {
     CityCodeResult r;
+    if (!municipality_tables_sound(access, op)) return r;
     (void)declarations::complete_pending_saves(access);
     ClientGate gate(access);
     if (!access.ABERTURA(4) || !access.is_open(store::WorkArea{4, store::Role::Table})) {

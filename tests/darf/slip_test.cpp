@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -332,4 +338,48 @@ TEST(DarfSlip, BatchFilesOnlyWithDarfsAndTheWholeSlipOnTheSheet) {
 }
 
 }  // namespace
+// Runs `write` in a child process whose files may not grow beyond `limit` bytes (a disk that
+// fills up), the signal of that limit ignored so that the write fails instead; the child's
+// answer (true, false), or nothing when it did not end normally.
+std::optional<bool> with_file_size_limit(rlim_t limit, const std::function<bool()>& write) {
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        ::_exit(write() ? 10 : 11);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 10 && WEXITSTATUS(status) != 11)) return std::nullopt;
+    return WEXITSTATUS(status) == 10;
+}
+
+TEST(DarfSlip, PrintFilesThatDoNotFitOnTheDiskAreNotLeftBehind) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("darf_disco" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ScriptedOperator op;
+    store::Access access{op};
+    Declaration decl{access};
+    decl.reg.CPF = "11144477735";
+    decl.reg.NOMECONTR = "ANA MARIA SILVA";
+    // The print file of two DARFs does not fit.
+    EXPECT_EQ(with_file_size_limit(1000, [&] { return print_batch(op, decl, {carne_leao(), carne_leao()}, folder.string()); }),
+              std::optional<bool>(false));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // A PDF the library could not write whole is no PDF.
+    const std::string pdf = (folder / "DARF.PDF").string();
+    const std::string text = printed({carne_leao()}, {FOLHA_AVULSA, 2, 0});
+    EXPECT_EQ(with_file_size_limit(200, [&] { return reports::render_pdf(text, pdf, "Darfes"); }), std::optional<bool>(false));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // With room the same files are written.
+    EXPECT_EQ(with_file_size_limit(1 << 20, [&] { return print_batch(op, decl, {carne_leao()}, folder.string()); }),
+              std::optional<bool>(true));
+    EXPECT_TRUE(std::filesystem::exists(folder / "DARF-11144477735ANA SILVA.PDF"));
+    EXPECT_GT(std::filesystem::file_size(folder / "DARF-11144477735ANA SILVA.PDF"), 200u);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace tarvo::darf::test

@@ -1,5 +1,9 @@
 // The filing program's folder: the copy and stamp with fake hashing tools, the earlier
 // export kept through every failure, the index of declarations, and PREPARA.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "core/numbers.h"
@@ -54,6 +58,11 @@ TEST_F(FilingTest, FailedStampKeepsTheEarlierExport) {
         {"writes nothing", {stamper("nada", "exit 0\n")}, cp("não gravou o arquivo de controle")},
         {"fails", {stamper("falha", "echo erro >&2\nexit 3\n")}, cp("terminou com o código 3")},
         {"hangs", {stamper("trava", "sleep 30\n")}, cp("não terminou em")},
+        // A control file is not a stamp when the tool failed or was stopped.
+        {"writes and fails", {stamper("grava_falha", "echo carimbo > \"${1%.xml}.conf\"\nexit 2\n")},
+         cp("terminou com o código 2")},
+        {"writes and hangs", {stamper("grava_trava", "echo carimbo > \"${1%.xml}.conf\"\nsleep 30\n")},
+         cp("não terminou em")},
         {"cannot start", {(root / "tools" / "inexistente").string()}, cp("Não foi possível iniciar")},
     };
     earlier_export();
@@ -71,6 +80,93 @@ TEST_F(FilingTest, FailedStampKeepsTheEarlierExport) {
         EXPECT_NE(shown.back().find(cp("A declaração não foi transferida")), std::string::npos);
         EXPECT_NE(shown.back().find(c.why), std::string::npos) << cp850_to_utf8(shown.back());
     }
+}
+
+TEST_F(FilingTest, AStopWhileTheToolRunsLeavesTheEarlierExportInPlace) {
+    // The program stops (a power cut) while the hashing tool runs: the filing program finds the
+    // earlier stamped pair under its names, and the next export replaces it.
+    earlier_export();
+    ASSERT_TRUE(GERAR(d, settings, session));
+    const fs::path running = root / "tools" / "rodando";
+    settings.stamp.command = {stamper("lento", "echo $$ > " + running.string() + "\nsleep 30\n")};
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScriptedOperator quiet;
+        (void)DISQUETE(quiet, settings, kTitular);
+        ::_exit(0);
+    }
+    while (!fs::exists(running) || read_file(running).empty()) ::usleep(10000);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::kill(-std::stoi(read_file(running)), SIGKILL);  // the tool's own process group
+    EXPECT_EQ(exported(".xml"), "<anterior/>");
+    EXPECT_EQ(exported(".conf"), "carimbo anterior");
+    for (const auto& e : fs::directory_iterator(declaration_folder(settings, kTitular)))
+        if (e.is_regular_file()) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.ends_with("0000.xml") || name.ends_with("0000.conf") || name.ends_with(".BKP")) << name;
+        }
+
+    settings.stamp.command = {stamper("ok2", "echo carimbo > \"${1%.xml}.conf\"\n")};
+    ASSERT_TRUE(DISQUETE(op, settings, kTitular));
+    EXPECT_EQ(exported(".xml"), work_document());
+    EXPECT_EQ(exported(".conf"), "carimbo\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(declaration_folder(settings, kTitular)), fs::directory_iterator()), 2);
+}
+
+TEST_F(FilingTest, AStopBetweenTheTwoRenamesIsCompletedByTheNextExport) {
+    // The new document was switched in, its control file not yet.
+    earlier_export();
+    const fs::path staging = fs::path(declaration_folder(settings, kTitular)) / ".TARVO_NOVO";
+    fs::create_directories(staging);
+    write_file(declaration_file(settings, kTitular, ".xml"), "<novo/>");
+    write_file(staging / fs::path(declaration_file(settings, kTitular, ".conf")).filename(), "carimbo novo");
+    settings.stamp.command = {stamper("falha", "exit 1\n")};
+    ASSERT_TRUE(GERAR(d, settings, session));
+    EXPECT_FALSE(DISQUETE(op, settings, kTitular));
+    EXPECT_EQ(exported(".xml"), "<novo/>");
+    EXPECT_EQ(exported(".conf"), "carimbo novo");
+    EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST_F(FilingTest, AReadOnlyFilingFolderIsReportedAsTheSystemSaysIt) {
+    // Root writes anywhere: the export then runs as another user.
+    earlier_export();
+    ASSERT_TRUE(GERAR(d, settings, session));
+    for (const fs::path& p : {root, root / "irpf", root / "tools", fs::path(settings.LOCTRAB)})
+        fs::permissions(p, fs::perms::all);
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms::all : fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    fs::permissions(declaration_folder(settings, kTitular), fs::perms::owner_read | fs::perms::owner_exec |
+                                                             fs::perms::others_read | fs::perms::others_exec);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ScriptedOperator seen;
+        const bool done = DISQUETE(seen, settings, kTitular);
+        std::string text;
+        for (const std::string& e : seen.texts(ScriptedOperator::Kind::Error)) text += e + "\n";
+        (void)!::write(pipe_fds[1], text.data(), text.size());
+        ::_exit(done ? 1 : 0);
+    }
+    ::close(pipe_fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(declaration_folder(settings, kTitular), fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cp850_to_utf8(text);
+    EXPECT_NE(text.find(cp("permissão negada")), std::string::npos) << cp850_to_utf8(text);
+    EXPECT_NE(text.find(declaration_folder(settings, kTitular)), std::string::npos) << cp850_to_utf8(text);
+    EXPECT_EQ(text.find("Outro terminal usando"), std::string::npos) << cp850_to_utf8(text);
+    expect_earlier_export_intact();
 }
 
 TEST_F(FilingTest, MissingHashingToolIsNamedWithTheFolderLookedIn) {
@@ -249,6 +345,17 @@ TEST_F(FilingTest, PreparaFailures) {
     compute();
     EXPECT_FALSE(PREPARA(d, settings, session));
     EXPECT_TRUE(op.saw(cp("Os dados não foram transferidos para o programa da receita!")));
+}
+
+TEST_F(FilingTest, PreparaSendsNoValueTheFormsWouldRefuse) {
+    // A declaration opened to correct such a value and left as it was.
+    register_client();
+    add(7, {{"BEM_NRO", 1.0}, {"TIPO_BEM", 1.0}, {"VAL_ALI", 1000.0}, {"IMPPAGO", -500000.0}});
+    EXPECT_FALSE(PREPARA(d, settings, session));
+    EXPECT_TRUE(op.saw(cp("A declaração não foi transferida: valores que os formulários não aceitam:\n"
+                          "IMP0721.DBF (cópia de trabalho), registro 1, campo IMPPAGO: valor -500000.00 negativo")));
+    EXPECT_FALSE(exists(".xml"));
+    EXPECT_TRUE(register_field("DENTREGA").date().empty());
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "store/catalogue.h"
+#include "store/names.h"
+#include "store/shipped.h"
+#include "store/table.h"
 #include "tests/support/python_dbf.h"
 
 namespace fs = std::filesystem;
@@ -125,5 +128,75 @@ TEST(BatchDarf, AFolderWrittenByAnotherProgramPaidOnOneDate) {
         << read_text(root / "out2.txt");
     // A CPF not in the folder fails the run.
     EXPECT_EQ(run(prefix + " --pagamento 30/06/2021 00000000191 >/dev/null 2>&1"), 1);
+    if (!HasFailure()) fs::remove_all(root);
+}
+
+TEST(BatchDarf, ASelicTableThatLacksAMonthTheInterestNeedsFailsTheClient) {
+    if (!tarvo::test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
+    const fs::path root = fs::path(testing::TempDir()) / ("darf_selic" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (const char* sub : {"inst", "dados"}) fs::create_directories(root / sub);
+    write_folder(root / "dados");
+    ASSERT_EQ(tarvo::test::run_folder_script(root / "dados"), 0);
+    const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
+                                " TERMINAL=09 " + TARVO_PROGRAM + " --batch darf --folder " + (root / "dados").string() +
+                                " --pagamento 30/06/2021 >" + (root / "out.txt").string() + " 2>" + (root / "err.txt").string();
+    ASSERT_EQ(run(command), 0) << read_text(root / "err.txt");  // installs the shipped rates
+    const fs::path selic = root / "inst" / "UFIRM.DBF";
+    const std::string shipped = read_text(selic);
+    // The byte offset of the rate of month `anomes`.
+    const auto rate_at = [&](const std::string& anomes) {
+        store::Table t;
+        EXPECT_EQ(t.open(selic.string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (t.get("ANOMES").text() == anomes)
+                return std::size_t(std::uint8_t(shipped[8]) | std::uint8_t(shipped[9]) << 8) +
+                       (t.recno() - 1) * t.layout().record_length() + t.layout().offset(std::size_t(t.field_index("TJM")));
+        ADD_FAILURE() << anomes;
+        return std::size_t(0);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;    // the table's file
+        std::string message;  // on standard error
+        bool damaged;         // the message says how to put the shipped table back
+    };
+    std::string letters = shipped;
+    letters.replace(rate_at("202008"), 6, "   ABC");
+    // Consistent, but the months after 2020 left out.
+    std::string short_table;
+    {
+        std::string csv = "ANOMES,TJM,SIMB_MOED\n";
+        store::Table t;
+        ASSERT_EQ(t.open(selic.string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        for (t.go_top(); !t.eof(); t.skip())
+            if (t.get("ANOMES").text() <= "202012")
+                csv += t.get("ANOMES").text() + "," + std::to_string(t.get("TJM").number()) + ",R$\n";
+        t.close();
+        const fs::path built = root / "curta";
+        ASSERT_EQ(store::build_table_from_csv(*store::find_table(51), csv, built.string()), "");
+        short_table = read_text(store::find_file((root / "curta.DBF").string()));
+        ASSERT_FALSE(short_table.empty());
+    }
+    const Case cases[] = {
+        {"a rate of letters", letters, "taxa \"ABC\" inválida", true},
+        {"a copy cut short", shipped.substr(0, shipped.size() / 2), "a tabela UFIRM não pôde ser aberta", true},
+        {"months left out", short_table, "última taxa: 12/2020", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(selic, std::ios::binary | std::ios::trunc) << c.bytes;
+        fs::remove(root / "inst" / "UFIRM.CDX");
+        EXPECT_EQ(run(command), 1);
+        const std::string out = read_text(root / "out.txt"), err = read_text(root / "err.txt");
+        // No DARF of Ana's with understated interest; Bruno's late-filing fine needs no rate.
+        EXPECT_EQ(out.find("11144477735;0"), std::string::npos) << out;
+        EXPECT_NE(out.find("11144477735;erro"), std::string::npos) << out;
+        EXPECT_NE(out.find("52998224725;5320;31/12/2020;31/05/2021;165.74"), std::string::npos) << out;
+        EXPECT_NE(err.find("CPF 11144477735: ERRO: "), std::string::npos) << err;
+        EXPECT_NE(err.find("DARFs não emitidos"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find("apague UFIRM.DBF") != std::string::npos, c.damaged) << err;
+    }
     if (!HasFailure()) fs::remove_all(root);
 }

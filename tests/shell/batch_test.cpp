@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "declarations/journal.h"
 #include "store/catalogue.h"
+#include "store/names.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "tests/support/python_dbf.h"
@@ -525,4 +526,23 @@ TEST_F(BatchTest, CityCodesOfTheAssetsAreFilled) {
     EXPECT_TRUE(has_line(out, "22233344405;cidades;1;0\n")) << out;
     EXPECT_TRUE(has_line(out, "52998224725;cidades;0;0\n")) << out;
     EXPECT_EQ(codes(), (std::vector<std::string>{"6291", "9999", "7071"}));
+
+    // The installation's municipality table cut short by another program's crash: named, with
+    // how to put the shipped one back, and no municipality reported as not found.
+    const fs::path muni = store::find_file((root / "inst" / "TABMUNI.DBF").string());
+    ASSERT_FALSE(muni.empty());
+    const std::string whole = read_text(muni);
+    std::ofstream(muni, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 3);
+    EXPECT_EQ(tarvo("cidades --folder " + folder() + " 11144477735"), 1);
+    const std::string report = read_text(log());
+    EXPECT_NE(report.find(cp850_to_utf8(cp("A tabela de municípios TABMUNI.DBF está danificada"))), std::string::npos) << report;
+    EXPECT_NE(report.find("apague TABMUNI.DBF"), std::string::npos) << report;
+    EXPECT_EQ(report.find("ATLANTIDA"), std::string::npos) << report;
+    EXPECT_TRUE(has_line(read_text(results()), "11144477735;erro\n")) << read_text(results());
+    // Removed as told, it is shipped again at the next run.
+    fs::remove(muni);
+    EXPECT_EQ(tarvo("cidades --folder " + folder() + " 22233344405"), 0) << read_text(log());
+    store::Table shipped;
+    ASSERT_EQ(shipped.open(muni.string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    EXPECT_EQ(shipped.record_count(), 5570u);
 }

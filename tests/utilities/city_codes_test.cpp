@@ -101,5 +101,50 @@ TEST_F(CityCodes, ARecordHeldElsewhereStopsThePass) {
     EXPECT_TRUE(op.saw(cp("sendo usado no momento!")));
 }
 
+TEST_F(CityCodes, ADamagedMunicipalityTableIsNamedAndTheShippedOneOfferedBack) {
+    struct Case {
+        const char* name;
+        int table;
+        std::vector<std::vector<std::string>> rows;  // the table written again with these rows
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no municipality", 64, {}, "TABMUNI.DBF"},
+        {"codes of garbage", 94, {{"7107", "SAO PAULO", "SP"}, {"\x01\x02", "CAMPINAS", "SP"}}, "TAB_MUNI.DBF"},
+        {"no state", 64, {{"7107", cp("São Paulo"), ""}}, "TABMUNI.DBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The client's asset without its code, in a fresh assets table.
+        const std::string assets = access.path_of(*store::find_table(4));
+        std::error_code ec;
+        for (const char* ext : {".DBF", ".CDX"}) std::filesystem::remove(store::find_file(assets + ext), ec);
+        add_assets({{kFree, "CAMPINAS", "SP", "", ""}});
+        for (int n : {64, 94}) std::filesystem::remove(store::find_file(access.path_of(*store::find_table(n)) + ".DBF"), ec);
+        municipalities(64, {{"7107", cp("São Paulo"), "SP"}});
+        municipalities(94, {{"7107", "SAO PAULO", "SP"}});
+        std::filesystem::remove(store::find_file(access.path_of(*store::find_table(c.table)) + ".DBF"), ec);
+        municipalities(c.table, c.rows);
+        const std::vector<std::string> before = column(4, "CODMIMO");
+        // Not reinstalled: nothing is filled or reported as not found; the table is named with
+        // how to put the shipped one back.
+        op.answer("N");
+        CityCodeResult r = fill_city_codes(access, op);
+        EXPECT_FALSE(r.opened);
+        EXPECT_TRUE(r.unknown.empty());
+        EXPECT_EQ(column(4, "CODMIMO"), before);
+        const auto errors = op.texts(ScriptedOperator::Kind::Error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find(std::string(c.why) + cp(" está danificada")), std::string::npos) << errors.back();
+        EXPECT_NE(errors.back().find(cp("apague ") + c.why), std::string::npos) << errors.back();
+        // Reinstalled: the shipped table (every municipality) takes its place and the pass runs.
+        op.answer("S");
+        r = fill_city_codes(access, op);
+        EXPECT_TRUE(r.opened);
+        EXPECT_EQ(column(4, "CODMIMO"), std::vector<std::string>{"6291"});
+        EXPECT_EQ(column(c.table, "NROMUNI").size(), 5570u);
+    }
+}
+
 }  // namespace
 }  // namespace tarvo::utilities::test

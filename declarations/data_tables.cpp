@@ -76,7 +76,7 @@ OpenResult open_data_table(store::Access& access, int number, bool exclusive,
         if (s == store::OpenStatus::Missing) return through_abrearq();
         if (s == store::OpenStatus::Damaged) {
             // Nothing is read from it or written to it unless it is repaired.
-            if (repair_offered || !access.offer_repair(file, t.error())) return OpenResult::Failed;
+            if (repair_offered || !access.offer_repair(file, t.damage())) return OpenResult::Failed;
             repair_offered = true;
             continue;
         }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "core/clock.h"
@@ -68,16 +69,64 @@ std::string read_whole(const std::string& path) {
 
 // ---- applying
 
-// The journal's images in the layout of the open table `t`.
-std::vector<std::string> images_for(const JournalTable& jt, const store::Table& t, Operator& op) {
-    if (same_layout(jt.fields, t.layout().fields())) return jt.records;
+// Images of a journal table's layout in the layout of the open table `t`.
+std::vector<std::string> in_layout_of(const JournalTable& jt, const std::vector<std::string>& images,
+                                      const store::Table& t, Operator& op) {
+    if (same_layout(jt.fields, t.layout().fields())) return images;
     const store::DbfLayout from(jt.fields, false);
     std::vector<std::string> out;
     std::vector<std::string> refused;
-    for (const std::string& image : jt.records) out.push_back(convert_image(from, image, t.layout(), &refused));
+    for (const std::string& image : images) out.push_back(convert_image(from, image, t.layout(), &refused));
     if (!refused.empty())
         op.error("IMP" + STRZERO(jt.number, 2) + ": " + cp("valor não cabe no campo ") + refused.front());
     return out;
+}
+
+// Which of the client's rows found now (`recnos`, `images`) the save replaces: those its
+// declaration read (loaded, or written by its last save) and those appended since (another
+// terminal's save of the client: the later save replaces the earlier one). A row that was
+// already in the table under another client then (its CPF changed in place by another
+// program) was never read: it stays. When the record numbers no longer hold (the table was
+// packed or rewritten since) rows are known by their bytes: those read, and those this save
+// writes again. Without an account of the load (a journal of an earlier version) every row
+// of the client is replaced.
+std::vector<bool> rows_replaced(const JournalTable& jt, const store::Table& t, std::uint32_t count_now,
+                                const std::vector<std::uint32_t>& recnos, const std::vector<std::string>& images,
+                                const std::vector<std::string>& written, Operator& op) {
+    const LoadedRows& l = jt.loaded;
+    std::vector<bool> replaced(recnos.size(), !l.known);
+    if (!l.known) return replaced;
+    if (l.generation != 0 && l.generation == t.generation() && count_now >= l.count) {
+        const std::set<std::uint32_t> read(l.recnos.begin(), l.recnos.end());
+        for (std::size_t i = 0; i < recnos.size(); ++i) replaced[i] = read.count(recnos[i]) > 0 || recnos[i] > l.count;
+        return replaced;
+    }
+    std::multiset<std::string> known;
+    for (const std::string& image : in_layout_of(jt, l.images, t, op)) known.insert(image);
+    for (const std::string& image : written) known.insert(image);
+    for (std::size_t i = 0; i < recnos.size(); ++i) {
+        std::string live = images[i];
+        live[0] = ' ';
+        const auto it = known.find(live);
+        if (it == known.end()) continue;
+        known.erase(it);
+        replaced[i] = true;
+    }
+    return replaced;
+}
+
+// The rows of the client that stay because its declaration never read them: reported, so
+// that the operator opens the declaration again (its totals do not count them yet).
+void report_kept(const store::Table& t, const std::vector<std::uint32_t>& kept, Operator& op) {
+    if (kept.empty()) return;
+    std::string numbers;
+    for (std::uint32_t r : kept) numbers += (numbers.empty() ? "" : ", ") + std::to_string(r);
+    op.error(UPPER(store::name_of(t.path())) + (kept.size() == 1 ? ", registro " : ", registros ") + numbers + ": " +
+             cp(kept.size() == 1 ? "passou a ser deste contribuinte depois que a declaração foi carregada "
+                                   "(alterado por outro programa) e foi mantido"
+                                 : "passaram a ser deste contribuinte depois que a declaração foi carregada "
+                                   "(alterados por outro programa) e foram mantidos") +
+             cp(". Abra a declaração de novo: os totais gravados ainda não os contam."));
 }
 
 void add_files(const store::Table& t, std::vector<std::string>& files) {
@@ -88,20 +137,34 @@ void add_files(const store::Table& t, std::vector<std::string>& files) {
 ApplyResult result_of(OpenResult r) { return r == OpenResult::GaveUp ? ApplyResult::GaveUp : ApplyResult::Failed; }
 
 ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std::string& cpf,
-                       std::vector<std::string>& files) {
+                       std::vector<std::string>& files, LoadedRows& after) {
     Operator& op = access.op();
     const OpenResult opened = open_data_table(access, jt.number, true, wait_on_status_line(op, kWaitTable));
     if (opened != OpenResult::Opened) return result_of(opened);
     store::Table& t = access.area(jt.number);
+    std::vector<std::string> found_images;
+    const std::vector<std::uint32_t> found = client_records(t, cpf, &found_images);
+    const std::vector<std::string> images = in_layout_of(jt, jt.records, t, op);
+    const std::vector<bool> replaced = rows_replaced(jt, t, t.record_count(), found, found_images, images, op);
+    std::vector<std::uint32_t> old, kept;
     std::vector<std::string> old_images;
-    const std::vector<std::uint32_t> old = client_records(t, cpf, &old_images);
-    std::vector<std::string> images = images_for(jt, t, op);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!replaced[i]) {
+            kept.push_back(found[i]);
+            continue;
+        }
+        old.push_back(found[i]);
+        old_images.push_back(found_images[i]);
+    }
+    after = LoadedRows{true, t.generation(), t.record_count(), {}, jt.records};
 
     // Nothing changed in this list: nothing to write.
     std::vector<std::string> a = old_images, b = images;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     if (a == b) {
+        after.recnos = old;
+        report_kept(t, kept, op);
         access.release(jt.number);
         return ApplyResult::Done;
     }
@@ -113,12 +176,19 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     store::crash_point(save_point::kTableDeleted);
     // Opened exclusively, so an append cannot meet another lock; should it fail all the same,
     // the journal stays and is applied again.
-    for (const std::string& image : images)
+    for (const std::string& image : images) {
         if (!t.append_record(image)) throw store::StoreError("journal: cannot append to " + t.alias());
+        after.recnos.push_back(t.recno());
+    }
     t.commit();
     store::crash_point(save_point::kTableAppended);
+    after.count = t.record_count();
     const std::uint32_t deleted = t.deleted_hint();
-    if (deleted >= kPackMinimumDeleted && std::uint64_t(deleted) * 2 > t.record_count()) t.pack();
+    if (deleted >= kPackMinimumDeleted && std::uint64_t(deleted) * 2 > t.record_count()) {
+        t.pack();
+        after.generation = 0;  // the rows were numbered anew: known by their bytes from now on
+    }
+    report_kept(t, kept, op);
     add_files(t, files);
     access.release(jt.number);
     return ApplyResult::Done;
@@ -131,7 +201,7 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
     const OpenResult opened = open_data_table(access, 9, false, wait_on_status_line(op, kWaitTable));
     if (opened != OpenResult::Opened) return result_of(opened);
     store::Table& t = access.area(9);
-    const std::string image = images_for(jt, t, op).front();
+    const std::string image = in_layout_of(jt, jt.records, t, op).front();
     t.set_order(1);
     if (t.seek(Value(stored_cpf(cpf)))) {
         auto wait = wait_on_status_line(op, "Aguardando registro ficar disponivel no arquivo " + t.alias());
@@ -175,17 +245,19 @@ void write_journal(const std::string& data_folder, const Journal& j) {
     store::crash_point(save_point::kJournalCommitted);
 }
 
-ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path) {
+ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
+                          std::map<int, LoadedRows>* after) {
     const bool register_open = access.is_open(store::WorkArea{9, store::Role::Table});
     std::vector<std::string> files;
     const JournalTable* reg = nullptr;
+    std::map<int, LoadedRows> written;
     try {
         for (const JournalTable& t : j.tables) {
             if (t.number == 9) {
                 reg = &t;
                 continue;
             }
-            const ApplyResult r = apply_list(access, t, j.cpf, files);
+            const ApplyResult r = apply_list(access, t, j.cpf, files, written[t.number]);
             if (r != ApplyResult::Done) return r;
         }
         if (reg) {
@@ -196,6 +268,7 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
         store::crash_point(save_point::kSynced);
         store::remove_file(path);
         store::crash_point(save_point::kJournalRemoved);
+        if (after) *after = std::move(written);
     } catch (const std::exception& e) {
         for (int n = 1; n <= 21; ++n)
             if (n != 9 || !register_open) access.close(n);
@@ -203,6 +276,41 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
         return ApplyResult::Failed;
     }
     return ApplyResult::Done;
+}
+
+namespace {
+
+std::string loaded_rows_path(const store::Access& access) {
+    return store::join_path(access.settings.work_folder, "TMP_LIDOS" + access.settings.terminal + ".JRN");
+}
+
+}  // namespace
+
+void keep_loaded_rows(store::Access& access, const std::string& cpf, const std::map<int, LoadedRows>& loaded) {
+    Journal j;
+    j.cpf = stored_cpf(cpf);
+    j.terminal = access.settings.terminal;
+    for (const auto& [n, rows] : loaded) {
+        JournalTable t;
+        t.number = n;
+        t.fields = store::find_table(n)->fields;
+        t.loaded = rows;
+        j.tables.push_back(std::move(t));
+    }
+    // Scratch, as the working copies are: not synced.
+    (void)store::write_file_atomically(loaded_rows_path(access), encode_journal(j), true, false);
+}
+
+std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::string& cpf) {
+    std::map<int, LoadedRows> out;
+    const std::string path = store::find_file(loaded_rows_path(access));
+    Journal j;
+    if (path.empty() || !decode_journal(read_whole(path), j) || j.cpf != stored_cpf(cpf)) return out;
+    // Kept by a version with other layouts: of no use to this one's saves.
+    for (JournalTable& t : j.tables)
+        if (const store::TableDef* def = store::find_table(t.number); def && same_layout(t.fields, def->fields))
+            out[t.number] = std::move(t.loaded);
+    return out;
 }
 
 int complete_client_journals(store::Access& access, const std::string& cpf) {

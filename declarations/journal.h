@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,12 @@ void write_journal(const std::string& data_folder, const Journal& j);
 // (`path`). The caller holds the client's lock. Each table is opened exclusively,
 // waiting with "Aguardando outro Terminal carregar dados..." until it opens or Esc
 // (GaveUp: the journal stays for a later retry). Tables 1-21 are left closed, except
-// table 9 when it was open before (reopened shared in its area).
-[[nodiscard]] ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path);
+// table 9 when it was open before (reopened shared in its area). A list's rows that its
+// declaration never read (moved to the client by another program) stay, and are reported.
+// Done: `after` gets, per list, the rows as the journal left them (what the next save of
+// the same declaration replaces).
+[[nodiscard]] ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
+                                        std::map<int, LoadedRows>* after = nullptr);
 
 // Completes the unfinished journals of the client (the caller holds its lock) in the
 // order they were written; removes half-written ones and sets damaged ones aside (".BAD",
@@ -62,6 +67,13 @@ int complete_client_journals(store::Access& access, const std::string& cpf);
 // loading now: for start-up, a change of data folder, and before any load. Answers how
 // many were completed.
 int complete_pending_saves(store::Access& access);
+
+// The rows a declaration's load read, kept in the work folder beside this terminal's
+// working copies ("TMP_LIDOS" + terminal + ".JRN", in the journal's format), so that a save
+// after a recovery replaces no more than they. Reading answers an empty map when there is
+// no such file, or it is of another client.
+void keep_loaded_rows(store::Access& access, const std::string& cpf, const std::map<int, LoadedRows>& loaded);
+std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::string& cpf);
 
 // A table is packed after a save when its deleted records are more than half of it and
 // at least this many.

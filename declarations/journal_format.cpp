@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kMark[] = "TARVOJRN";
 constexpr std::size_t kMarkLength = 8;
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 // ---- encoding
 
@@ -117,6 +117,18 @@ std::string encode_journal(const Journal& j) {
             if (r.size() != len) throw store::StoreError("journal: record of the wrong length for table " + std::to_string(t.number));
             w.bytes(r);
         }
+        const LoadedRows& l = t.loaded;
+        w.u8(l.known ? 1 : 0);
+        if (!l.known) continue;
+        if (l.recnos.size() != l.images.size()) throw store::StoreError("journal: loaded rows without their images");
+        w.u32(l.generation);
+        w.u32(l.count);
+        w.u32(std::uint32_t(l.recnos.size()));
+        for (std::size_t i = 0; i < l.recnos.size(); ++i) {
+            if (l.images[i].size() != len) throw store::StoreError("journal: loaded record of the wrong length for table " + std::to_string(t.number));
+            w.u32(l.recnos[i]);
+            w.bytes(l.images[i]);
+        }
     }
     const std::uint32_t crc = checksum(w.out());
     w.u32(crc);
@@ -130,7 +142,8 @@ bool decode_journal(std::string_view bytes, Journal& out) {
     if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
     Reader r(body);
     r.bytes(kMarkLength);
-    if (r.get(4) != kVersion) return false;
+    const std::uint64_t version = r.get(4);
+    if (version != 1 && version != kVersion) return false;
     Journal j;
     j.sequence = r.get(8);
     j.cpf = std::string(r.bytes(11));
@@ -153,6 +166,17 @@ bool decode_journal(std::string_view bytes, Journal& out) {
         const std::size_t len = record_length(t.fields);
         const std::uint64_t records = r.get(4);
         for (std::uint64_t i = 0; i < records && r.ok(); ++i) t.records.emplace_back(r.bytes(len));
+        if (version >= 2 && r.get(1) != 0) {
+            LoadedRows& l = t.loaded;
+            l.known = true;
+            l.generation = std::uint32_t(r.get(4));
+            l.count = std::uint32_t(r.get(4));
+            const std::uint64_t rows = r.get(4);
+            for (std::uint64_t i = 0; i < rows && r.ok(); ++i) {
+                l.recnos.push_back(std::uint32_t(r.get(4)));
+                l.images.emplace_back(r.bytes(len));
+            }
+        }
         j.tables.push_back(std::move(t));
     }
     if (!r.ok() || r.at() != body.size()) return false;

@@ -5,8 +5,11 @@
 //   "TARVOJRN" version(u32) sequence(u64, ns) CPF(11) terminal(2) flags(u32) tables(u32)
 //   per table: number(u32) fields(u32) {name(11, NUL-padded) type(1) length(u16)
 //              decimals(u8)} records(u32) record images (deletion flag first)
+//              loaded(u8: 0 or 1) [generation(u32) count(u32) rows(u32)
+//              {record number(u32) record image}]
 //   CRC-32 of everything before it (u32). Little-endian throughout.
-// The register record (table 9) is the last table and holds one record.
+// The register record (table 9) is the last table and holds one record. Version 1 had no
+// account of the load.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +21,23 @@
 
 namespace tarvo::declarations {
 
+// The client's rows of one table as the declaration being saved read them (when it was
+// loaded, or last saved): the rows its save replaces. Rows the client gained otherwise
+// since (moved to it by another program editing their CPF) are not among them.
+struct LoadedRows {
+    bool known = false;            // false: no account of the load (a journal of version 1)
+    std::uint32_t generation = 0;  // of the table file then; 0: its record numbers no longer hold
+    std::uint32_t count = 0;       // the table's records then
+    std::vector<std::uint32_t> recnos;
+    std::vector<std::string> images;  // in the layout of the JournalTable's fields
+};
+
 // One table's records of the client, in the layout they were taken in.
 struct JournalTable {
     int number = 0;
     std::vector<store::FieldDef> fields;
     std::vector<std::string> records;  // record images of that layout
+    LoadedRows loaded;
 };
 
 struct Journal {

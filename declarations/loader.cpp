@@ -196,6 +196,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     s.screen.LSAI = false;
     s.screen.CIGNORE.clear();
     d.created = existing == 0;
+    s.loaded.clear();
     LIMPVAR(d, existing);
     a.FECHA_PROV();
 
@@ -240,6 +241,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 // Table 9 is copied last: its copy holding the client marks a complete load.
                 if (n == 9 && !accept_faults(s, faults)) return abandon();
                 images = to_catalogue(t, n, std::move(images));
+                if (n != 9) s.loaded[n] = LoadedRows{true, t.generation(), t.record_count(), recnos, images};
                 if (n != 9) a.release(n);
                 if (n == 1) {
                     if (!images.empty()) read_image(catalogue_layout(1), images.front(), d.sum);
@@ -262,12 +264,14 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 if (!write_working_copy(a, n, joined(images))) return abandon();
                 op.status(std::string(std::size_t(std::min(53, 3 * ++copied)), cp("°")[0]));
             }
+            if (s.command == 11) keep_loaded_rows(a, cpf, s.loaded);
         } else {
             for (int n : load_order()) {
                 const store::TableDef* def = store::find_table(n);
                 const bool exists = !store::find_file(store::Table::table_path(a.path_of(*def, store::Role::WorkingCopy))).empty();
                 if (!(exists ? a.open_working_copy(n) : write_working_copy(a, n, {}))) return abandon();
             }
+            s.loaded = kept_loaded_rows(a, cpf);
             read_first(d.list(9), d.reg);
             read_first(d.list(1), d.sum);
             d.reg.CPF = d.sum.CPF = cpf;

@@ -262,23 +262,29 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         j.cpf = cpf;
         j.terminal = s.terminal();
         j.sequence = journal_sequence();
-        j.tables.push_back({1, store::find_table(1)->fields, {image_of(catalogue_layout(1), d.sum)}});
+        j.tables.push_back({1, store::find_table(1)->fields, {image_of(catalogue_layout(1), d.sum)}, {}});
         if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
         if (d.list_open(9)) store_in_copy(d.list(9), d.reg);
 
         // 6. The lists.
         for (int n : saved_lists(d))
             if (d.list_open(n)) j.tables.push_back(list_of(d, n, cpf));
-        j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}});
+        j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}, {}});
+        // Each list replaces the rows the declaration read, no others.
+        for (JournalTable& t : j.tables)
+            if (auto it = s.loaded.find(t.number); it != s.loaded.end()) t.loaded = it->second;
 
         // Written under the client's lock: first any save of it left unfinished.
         ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         ApplyResult result = ApplyResult::GaveUp;
+        std::map<int, LoadedRows> written;
         if (lock.held() && complete_client_journals(a, cpf) >= 0) {
             write_journal(a.settings.data_folder, j);
-            result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()));
+            result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()), &written);
         }
         lock.release();
+        for (auto& [n, rows] : written) s.loaded[n] = std::move(rows);
+        if (result == ApplyResult::Done && s.command == 11 && !is_final) keep_loaded_rows(a, cpf, s.loaded);
         if (result != ApplyResult::Done) {
             op.status("");
             op.message(cp("A gravação não foi concluída. O que já foi gravado fica guardado e será\n"

@@ -3,10 +3,12 @@
 // official program (built above) and the run state of loading and saving.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/clock.h"
 #include "core/operator.h"
+#include "declarations/journal_format.h"
 #include "model/declaration.h"
 #include "screens/screen_state.h"
 
@@ -60,6 +62,9 @@ struct DeclarationSession {
     int size_used = 0;             // VETAMHO at the last save
     DateTime session_start;        // when this period of work began (for USOLOG)
     int session_seconds = 0;       // seconds of this period, up to the last VETEMPO
+    // Per table, the client's rows the load read (or the last save wrote): the rows the
+    // next save replaces. Kept beside the working copies too, for a recovery.
+    std::map<int, LoadedRows> loaded;
 };
 
 }  // namespace tarvo::declarations

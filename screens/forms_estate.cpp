@@ -12,6 +12,7 @@
 #include "screens/forms.h"
 #include "entry/ids.h"
 #include "screens/screen_env.h"
+#include "store/access.h"
 #include "store/catalogue.h"
 #include "model/declaration.h"
 #include "store/file.h"
@@ -42,11 +43,15 @@ void SOMA_CONJ(Declaration& d) {
     d.sum.I13_43 = r.I9_2;
 }
 
-// The client register of a data folder, opened on its own (shared).
-bool open_register(store::Table& t, const std::string& folder) {
-    const std::string path =
-        store::find_file(store::Table::table_path(store::join_path(folder, store::declaration_file(9))));
-    return !path.empty() && t.open(path, store::OpenMode::Shared) == store::OpenStatus::Ok;
+// The client register of a data folder, opened on its own (shared), with its index files:
+// a record changed through it keeps them describing the register.
+bool open_register(store::Table& t, const std::string& folder, const store::Access& access) {
+    const std::string base = store::join_path(folder, store::declaration_file(9));
+    const std::string path = store::find_file(store::Table::table_path(base));
+    if (path.empty() || t.open(path, store::OpenMode::Shared) != store::OpenStatus::Ok) return false;
+    for (const store::IndexFile& ix : access.indexes_of(*store::find_table(9), store::Role::Table, base))
+        if (const std::string cdx = store::find_file(ix.file + ".CDX"); !cdx.empty()) (void)t.attach_index(cdx, ix.key);
+    return true;
 }
 
 bool seek_cpf(store::Table& t, const std::string& cpf) {
@@ -69,7 +74,7 @@ bool INFO_CONJU(FormRun& f) {
     std::string found_in;
     for (const std::string& folder : folders) {
         if (t.is_open()) t.close();
-        if (open_register(t, folder) && seek_cpf(t, cpf)) {
+        if (open_register(t, folder, d.access) && seek_cpf(t, cpf)) {
             found_in = folder;
             break;
         }

@@ -429,7 +429,9 @@ int run_batch(const std::vector<std::string>& args) {
         return failed.empty() && !folder_failed ? 0 : 1;
     } catch (const std::exception& e) {
         op.set_prefix("");
-        op.error(cp("a execução parou: ") + utf8_to_cp850(e.what()).text);
+        // The engine's texts are code page 850; a library's may be UTF-8.
+        const std::string what = e.what();
+        op.error(cp("a execução parou: ") + (find_utf8_sequence(what) != std::string::npos ? utf8_to_cp850(what).text : what));
         return 1;
     }
 }

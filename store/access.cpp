@@ -165,10 +165,8 @@ bool Access::CRIA(int number, const std::string& path) {
     return true;
 }
 
-bool Access::offer_repair(const std::string& path, const std::string& why) {
+bool Access::offer_repair(const std::string& path, const std::string& reason) {
     const std::string name = UPPER(name_of(Table::table_path(path)));
-    const std::size_t at = why.rfind(" is damaged: ");
-    const std::string reason = at == std::string::npos ? why : why.substr(at + 13);
     const char answer = op_.ask_yes_no(cp("A tabela ") + name + cp(" está danificada: ") + reason + ".\n" +
                                            cp("Nada será lido nem gravado nela até ser reparada.\n") +
                                            cp("Reparar agora, mantendo todos os registros encontrados no arquivo?"),
@@ -199,7 +197,7 @@ bool Access::open_with_retries(Table& table, const std::string& path, bool exclu
         const OpenStatus s = table.open(path, exclusive ? OpenMode::Exclusive : OpenMode::Shared);
         if (s == OpenStatus::Ok) return true;
         if (s == OpenStatus::Damaged) {
-            if (repair_offered || !offer_repair(path, table.error())) return false;
+            if (repair_offered || !offer_repair(path, table.damage())) return false;
             repair_offered = true;
             continue;
         }
@@ -290,7 +288,7 @@ bool Access::ABREARQ(WorkArea a, bool exclusive, const std::string& file, const 
         const std::string path = find_file(wanted);
         if (path.empty()) {
             const std::string what = not_a_file(wanted);
-            op_.error(shown + ".DBF: table " + wanted + (what.empty() ? " does not exist" : " is " + what + ", not a table file"));
+            op_.error(shown + ".DBF: " + wanted + (what.empty() ? cp(" não existe") : cp(" é ") + what + cp(", não um arquivo de tabela")));
         } else if (!NETUSE(table, path, exclusive, 10)) {
             op_.error(shown + cp(".DBF não está disponível "));
         } else if (indexes.empty() || build_indexes(table, path, exclusive, indexes)) {

@@ -70,10 +70,11 @@ public:
     // Opens one table without indexes with `tries` one-second tries (0 = until it opens
     // or Esc).
     [[nodiscard]] bool NETUSE(Table& table, const std::string& file, bool exclusive, int tries);
-    // A table found damaged on opening (`why`: what disagrees): tells the operator, naming
-    // it, and offers the repair that keeps every record found in the file; a batch answers
-    // no and the table stays untouched. True when it was repaired (open it again).
-    [[nodiscard]] bool offer_repair(const std::string& path, const std::string& why);
+    // A table found damaged on opening (`reason`: what disagrees, Table::damage()): tells
+    // the operator, naming it, and offers the repair that keeps every record found in the
+    // file; a batch answers no and the table stays untouched. True when it was repaired
+    // (open it again).
+    [[nodiscard]] bool offer_repair(const std::string& path, const std::string& reason);
     [[nodiscard]] bool REC_LOCK(Table& table, double seconds = 2);
     [[nodiscard]] bool FIL_LOCK(Table& table, double seconds = 2);
     [[nodiscard]] bool ADD_REC(Table& table, double seconds = 2);

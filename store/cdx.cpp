@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "core/cp850.h"
 #include "core/text.h"
 #include "store/bytes.h"
 #include "store/cdx_page.h"
@@ -37,37 +38,44 @@ constexpr std::size_t kMarkAt = 480;
 constexpr char kMark[] = "TARVOCDX";
 constexpr std::size_t kDirtyAt = 488;
 constexpr std::size_t kGenerationAt = 492;
-// The table's stamp: count (4), date (3), a zero, and a check of both (4), so that bytes
-// left there by an older engine or another program do not pass for a stamp.
-constexpr std::size_t kStampAt = 464;
-constexpr std::uint32_t kStampCheck = 0x53544D50u;
+// The table's stamp: size (8), time of last change (8), a check of both (4), four zeros,
+// so that bytes left there by another program do not pass for a stamp. Bytes 464-475 held
+// the stamp of earlier versions (the record count and the header's date): cleared, so that
+// such a file is rebuilt once.
+constexpr std::size_t kStampAt = 440;
+constexpr std::size_t kOldStampAt = 464;
+constexpr std::uint32_t kStampCheck = 0x4D54494Du;
 // Fixed places of a new file.
 constexpr std::uint32_t kDirectoryRoot = 1024;
 constexpr std::uint32_t kTagHeader = 1536;
 constexpr std::uint32_t kFirstPage = 2560;
 constexpr std::size_t kTagNameLength = 10;
 
+void put64(char* p, std::uint64_t v) {
+    put32(p, std::uint32_t(v));
+    put32(p + 4, std::uint32_t(v >> 32));
+}
+
+std::uint64_t le64(const char* p) { return std::uint64_t(le32(u(p))) | std::uint64_t(le32(u(p + 4))) << 32; }
+
 std::uint32_t stamp_check(const TableStamp& st) {
-    return st.count ^ (std::uint32_t(st.date[0]) << 16 | std::uint32_t(st.date[1]) << 8 | st.date[2]) ^ kStampCheck;
+    const auto t = std::uint64_t(st.mtime_ns);
+    return std::uint32_t(st.size) ^ std::uint32_t(st.size >> 32) ^ std::uint32_t(t) ^ std::uint32_t(t >> 32) ^ kStampCheck;
 }
 
 void put_stamp(char* head, const TableStamp& st) {
-    put32(head + kStampAt, st.count);
-    for (int i = 0; i < 3; ++i) head[kStampAt + 4 + std::size_t(i)] = char(st.date[std::size_t(i)]);
-    head[kStampAt + 7] = 0;
-    put32(head + kStampAt + 8, stamp_check(st));
+    put64(head + kStampAt, st.size);
+    put64(head + kStampAt + 8, std::uint64_t(st.mtime_ns));
+    put32(head + kStampAt + 16, stamp_check(st));
+    std::memset(head + kStampAt + 20, 0, 4);
+    std::memset(head + kOldStampAt, 0, 12);
 }
 
 // The stamp a header holds; false when it holds none.
 bool get_stamp(const char* head, TableStamp& st) {
-    st.count = le32(u(head + kStampAt));
-    for (int i = 0; i < 3; ++i) st.date[std::size_t(i)] = std::uint8_t(head[kStampAt + 4 + std::size_t(i)]);
-    return head[kStampAt + 7] == 0 && le32(u(head + kStampAt + 8)) == stamp_check(st);
-}
-
-std::string stamp_text(const TableStamp& st) {
-    return std::to_string(st.count) + " records, dated " + std::to_string(st.date[2]) + "/" + std::to_string(st.date[1]) +
-           "/" + std::to_string(1900 + st.date[0]);
+    st.size = le64(head + kStampAt);
+    st.mtime_ns = std::int64_t(le64(head + kStampAt + 8));
+    return le32(u(head + kStampAt + 16)) == stamp_check(st) && le32(u(head + kStampAt + 20)) == 0;
 }
 
 }  // namespace
@@ -99,13 +107,14 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
                            std::uint32_t generation, const StampReader& table_stamp, bool shared,
                            std::unique_ptr<CdxIndex>& out, std::string* why) {
     out.reset();
-    auto stale = [&](const std::string& reason) {
-        if (why) *why = reason;
+    // `reason`: this program's own UTF-8 text, then bytes read from the file as they are.
+    auto stale = [&](const char* reason, const std::string& found = {}) {
+        if (why) *why = cp(reason) + found;
         return IndexStatus::Stale;
     };
     const std::string path = find_file(wanted);
     if (path.empty()) {
-        if (why) *why = "missing";
+        if (why) *why = cp("não existe");
         return IndexStatus::Missing;
     }
     std::unique_ptr<CdxIndex> x(new CdxIndex());
@@ -121,34 +130,34 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     } unlock_at_end{x.get(), shared};
 
     const std::uint64_t size = x->file_.size();
-    if (size < kFirstPage || size % kPage != 0) return stale("size");
+    if (size < kFirstPage || size % kPage != 0) return stale("tamanho do arquivo");
     std::string head(1024, '\0');
     x->file_.read_exact(0, head.data(), head.size());
-    if (std::memcmp(&head[kMarkAt], kMark, 8) != 0) return stale("not written by this system");
-    if (head[kDirtyAt] != 0) return stale("left half-updated");
-    if (le32(u(&head[kGenerationAt])) != generation) return stale("built for another copy of the table");
+    if (std::memcmp(&head[kMarkAt], kMark, 8) != 0) return stale("não foi feito por este sistema");
+    if (head[kDirtyAt] != 0) return stale("ficou pela metade numa alteração");
+    if (le32(u(&head[kGenerationAt])) != generation) return stale("feito para outra cópia da tabela");
     // Read under this file's lock: a user changing the table holds the write lock of every
     // index while its count or date and their stamps change.
     TableStamp built;
-    if (!get_stamp(head.data(), built)) return stale("without the stamp of its table");
-    const TableStamp now = table_stamp();
-    if (built != now) return stale("built for " + stamp_text(built) + "; the table has " + stamp_text(now));
+    if (!get_stamp(head.data(), built)) return stale("sem a marca da sua tabela");
+    if (built != table_stamp(true)) return stale("a tabela foi gravada depois da última atualização do índice");
+    x->table_stamp_ = table_stamp;
 
     // Find the tag in the directory (a small B-tree of tag names).
     const std::string tag = tag_name_for(path);
     std::uint32_t at = le32(u(&head[0]));
     Page dir;
     for (int guard = 0;; ++guard) {
-        if (guard > 16 || at % kPage != 0 || at + kPage > size) return stale("tag directory");
+        if (guard > 16 || at % kPage != 0 || at + kPage > size) return stale("diretório de ordens");
         char buf[kPage];
         x->file_.read_exact(at, buf, kPage);
         try {
             decode_page(buf, kTagNameLength, ' ', path, dir);
         } catch (const IndexDamaged&) {
-            return stale("tag directory");
+            return stale("diretório de ordens");
         }
         if (dir.leaf) break;
-        if (dir.n() == 0) return stale("tag directory");
+        if (dir.n() == 0) return stale("diretório de ordens");
         at = dir.children[0];
     }
     // The tag named after the file; a file holding a single tag (copied under another
@@ -167,27 +176,27 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
         }
         if (tag_at || dir.right == kNone || guard > 64) break;
         char buf[kPage];
-        if (dir.right % kPage != 0 || dir.right + kPage > size) return stale("tag directory");
+        if (dir.right % kPage != 0 || dir.right + kPage > size) return stale("diretório de ordens");
         x->file_.read_exact(dir.right, buf, kPage);
         decode_page(buf, kTagNameLength, ' ', path, dir);
     }
     if (tag_at == 0 && tags == 1) tag_at = only;
     else tag_found = tag;
-    if (tag_at == 0 || tag_at % kPage != 0 || tag_at + 1024 > size) return stale("no tag " + tag);
+    if (tag_at == 0 || tag_at % kPage != 0 || tag_at + 1024 > size) return stale("sem a ordem ", tag);
 
     std::string th(1024, '\0');
     x->file_.read_exact(tag_at, th.data(), th.size());
     const std::size_t kl = le16(u(&th[12]));
     const std::uint8_t options = std::uint8_t(th[14]);
-    if (options & 0x08) return stale("has a FOR condition");
-    if (le16(u(&th[502])) != 0) return stale("descending");
-    if (kl != expr.length()) return stale("key length");
+    if (options & 0x08) return stale("tem uma condição FOR");
+    if (le16(u(&th[502])) != 0) return stale("é descendente");
+    if (kl != expr.length()) return stale("tamanho da chave");
     const std::string stored(th.c_str() + 512);
     try {
         if (KeyExpr::parse(stored, layout).canonical() != expr.canonical())
-            return stale("key expression " + stored + " instead of " + expr.text());
+            return stale("expressão de chave ", stored + cp(" em vez de ") + expr.text());
     } catch (const StoreError&) {
-        return stale("key expression " + stored);
+        return stale("expressão de chave ", stored);
     }
     x->tag_ = tag_found;
     x->key_length_ = kl;
@@ -199,7 +208,7 @@ IndexStatus CdxIndex::open(const std::string& wanted, const KeyExpr& expr, const
     x->free_head_ = le32(u(&head[4]));
     x->version_ = be32(u(&head[8]));
     x->file_end_ = size;
-    if (x->root_ % kPage != 0 || x->root_ < kFirstPage || x->root_ + kPage > size) return stale("root");
+    if (x->root_ % kPage != 0 || x->root_ < kFirstPage || x->root_ + kPage > size) return stale("raiz");
     if (why) why->clear();
     out = std::move(x);
     return IndexStatus::Ok;
@@ -352,10 +361,23 @@ void CdxIndex::require_transaction() const {
     if (depth_ == 0) throw StoreError("index " + path() + " used outside a transaction");
 }
 
+bool CdxIndex::stamp_matches_table(const char* head) {
+    TableStamp st;
+    if (!get_stamp(head, st) || !table_stamp_) return false;
+    // A network file system may answer from its cache: asked afresh before concluding.
+    return st == table_stamp_(false) || st == table_stamp_(true);
+}
+
 void CdxIndex::refresh_from_disk() {
     char head[kPage];
     file_.read_exact(0, head, kPage);
-    if (head[kDirtyAt] != 0) damaged(path(), "left half-updated by another program");
+    if (head[kDirtyAt] != 0) damaged(path(), "ficou pela metade numa alteração de outro programa");
+    // The table written by a program that did not update this index since it was opened.
+    if (!stamp_matches_table(head)) {
+        drop_cache();
+        throw IndexMismatch(cp("o índice ") + path() +
+                            cp(" não corresponde à sua tabela (gravada por um programa que não o atualizou)"));
+    }
     const std::uint32_t v = be32(u(head + 8));
     if (v != version_ || cache_.empty()) {
         drop_cache();
@@ -367,13 +389,13 @@ void CdxIndex::refresh_from_disk() {
     head_.assign(head, kPage);
     free_head_ = le32(u(head + 4));
     file_end_ = 0;  // measured again when a page is added
-    if (broken_) damaged(path(), "a change failed part-way");
+    if (broken_) damaged(path(), "uma alteração falhou no meio");
 }
 
 void CdxIndex::begin_read() {
     if (depth_++ > 0) return;
     if (!shared_) {
-        if (broken_) { --depth_; damaged(path(), "a change failed part-way"); }
+        if (broken_) { --depth_; damaged(path(), "uma alteração falhou no meio"); }
         return;
     }
     wait_lock(file_.fd(), LockKind::Read, lock_at::kIndex);
@@ -395,7 +417,7 @@ void CdxIndex::end_read() {
 
 void CdxIndex::begin_write() {
     if (depth_ > 0) {
-        if (!writing_) throw StoreError("index " + path() + ": write inside a read");
+        if (!writing_ || stamp_only_) throw StoreError("index " + path() + ": write inside a read");
         ++depth_;
         return;
     }
@@ -406,7 +428,7 @@ void CdxIndex::begin_write() {
             wait_lock(file_.fd(), LockKind::Write, lock_at::kIndex);
             refresh_from_disk();
         } else if (broken_) {
-            damaged(path(), "a change failed part-way");
+            damaged(path(), "uma alteração falhou no meio");
         }
         if (shared_ || !marked_on_disk_) {
             head_[kDirtyAt] = 1;
@@ -421,11 +443,50 @@ void CdxIndex::begin_write() {
     }
 }
 
+void CdxIndex::begin_stamp() {
+    if (depth_ > 0 || !shared_) {
+        begin_write();
+        return;
+    }
+    ++depth_;
+    writing_ = true;
+    stamp_only_ = true;
+    try {
+        wait_lock(file_.fd(), LockKind::Write, lock_at::kIndex);
+        try {
+            refresh_from_disk();
+        } catch (...) {
+            unlock(file_.fd(), lock_at::kIndex);
+            throw;
+        }
+    } catch (...) {
+        depth_ = 0;
+        writing_ = stamp_only_ = false;
+        throw;
+    }
+}
+
 void CdxIndex::end_write(bool ok) {
     if (depth_ <= 0) return;
     if (!ok) broken_ = true;
     if (--depth_ > 0) return;
     writing_ = false;
+    if (stamp_only_) {
+        // Only the stamp changed: its bytes go; the pages others cached stay good. Left as it
+        // was after a failure, the stamp no longer matches the table: the index is rebuilt.
+        stamp_only_ = false;
+        bool written = false;
+        if (ok) {
+            try {
+                file_.write_at(kStampAt, head_.data() + kStampAt, 24);
+                written = true;
+            } catch (...) {
+            }
+        }
+        unlock(file_.fd(), lock_at::kIndex);
+        if (ok && !written) damaged(path(), "uma alteração falhou no meio");
+        return;
+    }
     if (!shared_) return;
     // Shared use: every change reaches the file before the lock is let go.
     bool written = false;
@@ -439,7 +500,7 @@ void CdxIndex::end_write(bool ok) {
     }
     if (!written) drop_cache();  // the flag stays set on disk: everyone rebuilds
     unlock(file_.fd(), lock_at::kIndex);
-    if (!written) damaged(path(), "a change failed part-way");
+    if (!written) damaged(path(), "uma alteração falhou no meio");
 }
 
 void CdxIndex::set_stamp(const TableStamp& stamp) {
@@ -448,7 +509,7 @@ void CdxIndex::set_stamp(const TableStamp& stamp) {
 }
 
 void CdxIndex::clear() {
-    if (!writing_) throw StoreError("index " + path() + ": clear outside a write");
+    if (!writing_ || stamp_only_) throw StoreError("index " + path() + ": clear outside a write");
     drop_cache();
     Page& p = cache_[kFirstPage];
     p = Page();
@@ -485,6 +546,15 @@ void CdxIndex::mark_stale() {
 void CdxIndex::flush() {
     if (shared_ || !marked_on_disk_ || broken_ || depth_ > 0) return;
     write_changes();
+}
+
+void CdxIndex::restamp(const TableStamp& stamp) {
+    if (shared_ || broken_ || depth_ > 0) return;
+    TableStamp held;
+    if (get_stamp(head_.data(), held) && held == stamp) return;
+    put_stamp(head_.data(), stamp);
+    // With changes pending the header is written with them; otherwise the stamp goes now.
+    if (!marked_on_disk_) file_.write_at(kStampAt, head_.data() + kStampAt, 24);
 }
 
 void CdxIndex::write_header_page(bool dirty) {
@@ -544,12 +614,12 @@ void CdxIndex::write_changes() {
 CdxIndex::Page& CdxIndex::page(std::uint32_t offset) {
     auto it = cache_.find(offset);
     if (it != cache_.end()) {
-        if (it->second.free) damaged(path(), "free page in the tree");
+        if (it->second.free) damaged(path(), "página livre na árvore");
         return it->second;
     }
-    if (offset % kPage != 0 || offset < kFirstPage) damaged(path(), "page pointer");
+    if (offset % kPage != 0 || offset < kFirstPage) damaged(path(), "ligação a uma página");
     char buf[kPage];
-    if (file_.read_at(offset, buf, kPage) != kPage) damaged(path(), "page pointer beyond the end");
+    if (file_.read_at(offset, buf, kPage) != kPage) damaged(path(), "ligação a uma página além do fim");
     Page p;
     decode_page(buf, key_length_, fill_, path(), p);
     p.offset = offset;
@@ -624,7 +694,7 @@ std::vector<CdxIndex::Step> CdxIndex::descend(std::string_view key, std::uint32_
     std::uint32_t at = root_;
     const std::size_t kl = key_length_;
     for (int guard = 0;; ++guard) {
-        if (guard > 32) damaged(path(), "tree too deep");
+        if (guard > 32) damaged(path(), "árvore profunda demais");
         Page& p = page(at);
         // First entry >= (key, recno).
         std::size_t lo = 0, hi = p.n();
@@ -637,7 +707,7 @@ std::vector<CdxIndex::Step> CdxIndex::descend(std::string_view key, std::uint32_
             steps.push_back({at, lo});
             return steps;
         }
-        if (p.n() == 0) damaged(path(), "empty interior page");
+        if (p.n() == 0) damaged(path(), "página interna vazia");
         if (lo == p.n()) lo = p.n() - 1;
         steps.push_back({at, lo});
         at = p.children[lo];
@@ -763,6 +833,12 @@ std::vector<std::uint32_t> CdxIndex::split(std::uint32_t offset, bool at_end) {
     return pieces;
 }
 
+std::string_view CdxIndex::whole_key(const std::string& key) {
+    if (key.size() == key_length_) return key;
+    padded_ = full_key(key);
+    return padded_;
+}
+
 std::string CdxIndex::full_key(std::string_view key) const {
     std::string k(key.substr(0, key_length_));
     k.resize(key_length_, fill_);
@@ -771,6 +847,7 @@ std::string CdxIndex::full_key(std::string_view key) const {
 
 void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    if (stamp_only_) throw StoreError("index " + path() + ": entry changed in a stamp transaction");
     ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
@@ -787,6 +864,7 @@ void CdxIndex::insert(std::string_view key_in, std::uint32_t recno) {
 
 void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
     require_transaction();
+    if (stamp_only_) throw StoreError("index " + path() + ": entry changed in a stamp transaction");
     ++changes_;  // the places kept by walks are no longer trusted
     const std::string key = full_key(key_in);
     std::vector<Step> steps = descend(key, recno);
@@ -795,7 +873,7 @@ void CdxIndex::erase(std::string_view key_in, std::uint32_t recno) {
     if (pos >= leaf.n() || leaf.recnos[pos] != recno ||
         std::memcmp(leaf.keys.data() + pos * key_length_, key.data(), key_length_) != 0) {
         broken_ = true;
-        damaged(path(), "the entry of record " + std::to_string(recno) + " is missing");
+        damaged(path(), "falta a entrada do registro " + std::to_string(recno));
     }
     const std::size_t before =
         leaf.data_known ? entry_bytes(leaf, pos) + (pos + 1 < leaf.n() ? entry_bytes(leaf, pos + 1) : 0) : 0;
@@ -853,11 +931,20 @@ void CdxIndex::collapse_root() {
 
 // ---------------------------------------------------------------- navigation
 
-bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+void CdxIndex::out_of_order(const Page& p, std::size_t i) const {
+    throw IndexMismatch(cp("o índice ") + path() + cp(" está danificado (entradas fora de ordem no registro ") +
+                        std::to_string(p.recnos[i]) + ")");
+}
+
+bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* after) {
     for (int guard = 0; guard < 1 << 20; ++guard) {
         Page& p = page(leaf);
-        if (!p.leaf) damaged(path(), "sibling is not a leaf");
+        if (!p.leaf) damaged(path(), "vizinha que não é folha");
         if (pos < p.n()) {
+            // Entries rise strictly: equal keys in rising record numbers, each record once.
+            if (after && compare(p.keys.data() + pos * key_length_, p.recnos[pos], whole_key(after->key).data(),
+                                 after->recno, key_length_) <= 0)
+                out_of_order(p, pos);
             entry_of(p, pos, out);
             place_ = {leaf, pos, changes_};
             return true;
@@ -866,15 +953,18 @@ bool CdxIndex::leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out
         leaf = p.right;
         pos = 0;
     }
-    damaged(path(), "sibling chain");
+    damaged(path(), "cadeia de folhas");
 }
 
-bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out) {
+bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* before) {
     // `pos` is one past the wanted entry.
     for (int guard = 0; guard < 1 << 20; ++guard) {
         Page& p = page(leaf);
-        if (!p.leaf) damaged(path(), "sibling is not a leaf");
+        if (!p.leaf) damaged(path(), "vizinha que não é folha");
         if (pos > 0 && pos <= p.n()) {
+            if (before && compare(p.keys.data() + (pos - 1) * key_length_, p.recnos[pos - 1],
+                                  whole_key(before->key).data(), before->recno, key_length_) >= 0)
+                out_of_order(p, pos - 1);
             entry_of(p, pos - 1, out);
             place_ = {leaf, pos - 1, changes_};
             return true;
@@ -883,7 +973,7 @@ bool CdxIndex::leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& ou
         leaf = p.left;
         pos = page(leaf).n();
     }
-    damaged(path(), "sibling chain");
+    damaged(path(), "cadeia de folhas");
 }
 
 bool CdxIndex::first(IndexEntry& out) { return edge(true, out); }
@@ -899,7 +989,7 @@ bool CdxIndex::edge(bool front, IndexEntry& out) {
         if (p.n() == 0) return false;
         at = front ? p.children.front() : p.children.back();
     }
-    damaged(path(), "tree too deep");
+    damaged(path(), "árvore profunda demais");
 }
 
 bool CdxIndex::lower_bound(std::string_view key_in, IndexEntry& out) {
@@ -907,6 +997,11 @@ bool CdxIndex::lower_bound(std::string_view key_in, IndexEntry& out) {
     std::string key(key_in.substr(0, key_length_));
     key.resize(key_length_, '\0');  // the smallest key with this prefix
     std::vector<Step> steps = descend(key, 0);
+    // The entry before the answer sorts before the key: otherwise a damaged page led the
+    // descent past entries of the key.
+    IndexEntry before;
+    const IndexEntry bound{key, 0};
+    (void)leaf_backward(steps.back().page, steps.back().index, before, &bound);
     return leaf_forward(steps.back().page, steps.back().index, out);
 }
 
@@ -924,21 +1019,21 @@ bool CdxIndex::at_place(const IndexEntry& e) const {
 bool CdxIndex::next(const IndexEntry& after, IndexEntry& out) {
     require_transaction();
     // A walk keeps its place in the leaf: the following entry without a descent.
-    if (at_place(after)) return leaf_forward(place_.leaf, place_.pos + 1, out);
+    if (at_place(after)) return leaf_forward(place_.leaf, place_.pos + 1, out, &after);
     std::vector<Step> steps = descend(after.key, after.recno);
     std::size_t pos = steps.back().index;
     Page& p = page(steps.back().page);
     if (pos < p.n() && p.recnos[pos] == after.recno &&
         std::memcmp(p.keys.data() + pos * key_length_, after.key.data(), key_length_) == 0)
         ++pos;
-    return leaf_forward(steps.back().page, pos, out);
+    return leaf_forward(steps.back().page, pos, out, &after);
 }
 
 bool CdxIndex::prev(const IndexEntry& before, IndexEntry& out) {
     require_transaction();
-    if (at_place(before)) return leaf_backward(place_.leaf, place_.pos, out);
+    if (at_place(before)) return leaf_backward(place_.leaf, place_.pos, out, &before);
     std::vector<Step> steps = descend(before.key, before.recno);
-    return leaf_backward(steps.back().page, steps.back().index, out);
+    return leaf_backward(steps.back().page, steps.back().index, out, &before);
 }
 
 std::vector<IndexEntry> CdxIndex::entries() {
@@ -967,27 +1062,27 @@ void CdxIndex::verify_node(std::uint32_t offset, int depth, int& leaf_depth, con
                            std::uint32_t low_rec, std::string& max_key, std::uint32_t& max_rec) {
     const std::size_t kl = key_length_;
     Page& p = page(offset);
-    if (p.n() == 0 && offset != root_) damaged(path(), "empty page");
+    if (p.n() == 0 && offset != root_) damaged(path(), "página vazia");
     if (p.leaf) {
         std::size_t data = 0;
         for (std::size_t i = 0; i < p.n(); ++i) data += entry_bytes(p, i);
-        if (p.data_known && p.data != data) damaged(path(), "page size bookkeeping");
-        if (leaf_size(p.keys, p.recnos, 0, p.n(), kl, fill_) > kLeafSpace) damaged(path(), "overfull page");
+        if (p.data_known && p.data != data) damaged(path(), "contagem do espaço de uma página");
+        if (leaf_size(p.keys, p.recnos, 0, p.n(), kl, fill_) > kLeafSpace) damaged(path(), "página cheia demais");
     } else if (p.n() > interior_capacity(kl)) {
-        damaged(path(), "overfull page");
+        damaged(path(), "página cheia demais");
     }
     std::string prev_key = low_key ? *low_key : std::string();
     std::uint32_t prev_rec = low_rec;
     bool have_prev = low_key != nullptr;
     for (std::size_t i = 0; i < p.n(); ++i) {
         const char* k = p.keys.data() + i * kl;
-        if (have_prev && compare(prev_key.data(), prev_rec, k, p.recnos[i], kl) >= 0) damaged(path(), "order");
+        if (have_prev && compare(prev_key.data(), prev_rec, k, p.recnos[i], kl) >= 0) damaged(path(), "ordem");
         if (!p.leaf) {
             std::string child_max;
             std::uint32_t child_rec = 0;
             verify_node(p.children[i], depth + 1, leaf_depth, have_prev ? &prev_key : nullptr, prev_rec, child_max,
                         child_rec);
-            if (child_max != std::string(k, kl) || child_rec != p.recnos[i]) damaged(path(), "separator");
+            if (child_max != std::string(k, kl) || child_rec != p.recnos[i]) damaged(path(), "separador");
         }
         prev_key.assign(k, kl);
         prev_rec = p.recnos[i];
@@ -995,7 +1090,7 @@ void CdxIndex::verify_node(std::uint32_t offset, int depth, int& leaf_depth, con
     }
     if (p.leaf) {
         if (leaf_depth < 0) leaf_depth = depth;
-        else if (leaf_depth != depth) damaged(path(), "uneven depth");
+        else if (leaf_depth != depth) damaged(path(), "profundidade desigual");
     }
     if (p.n() > 0) {
         max_key.assign(p.keys, (p.n() - 1) * kl, kl);
@@ -1012,13 +1107,13 @@ void CdxIndex::verify() {
     // The sibling chain of the leaves gives the same entries as the tree walk.
     std::uint32_t at = root_;
     while (!page(at).leaf) at = page(at).children.front();
-    if (page(at).left != kNone) damaged(path(), "first leaf has a left sibling");
+    if (page(at).left != kNone) damaged(path(), "a primeira folha tem vizinha à esquerda");
     std::size_t leaves_seen = 0;
     std::uint32_t prev = kNone;
     for (std::uint32_t leaf = at; leaf != kNone; leaf = page(leaf).right) {
-        if (page(leaf).left != prev || !page(leaf).leaf) damaged(path(), "sibling links");
+        if (page(leaf).left != prev || !page(leaf).leaf) damaged(path(), "ligações entre folhas");
         prev = leaf;
-        if (++leaves_seen > (1u << 24)) damaged(path(), "sibling chain");
+        if (++leaves_seen > (1u << 24)) damaged(path(), "cadeia de folhas");
     }
 }
 

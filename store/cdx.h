@@ -3,18 +3,20 @@
 // one tag per file, named after the file, and maintains it key by key.
 //
 // Every file written here carries a mark of this engine with a "being modified" flag, the
-// generation of the table file it was built for, and the table's stamp (its record count
-// and header date) as of the index's last update, all in the reserved part of the file
-// header that FoxPro-compatible readers skip. A file without the mark, with the flag left
-// set (a crash in the middle of an update), built for another generation of the table,
-// whose stamp is not the table's (an older copy of the index, records appended or changed
-// by a program that did not update it), or with another key expression is reported
-// stale: it is rebuilt, never trusted.
+// generation of the table file it was built for, and the table's stamp (the table file's
+// size and time of last change) as of the index's last update, all in the reserved part
+// of the file header that FoxPro-compatible readers skip. A file without the mark, with
+// the flag left set (a crash in the middle of an update), built for another generation of
+// the table, whose stamp is not the table's (an older copy of the index, the table written
+// by a program that did not update it: records appended, keys changed in place), or with
+// another key expression is reported stale: it is rebuilt, never trusted.
 //
 // Shared use: changes happen between begin_write and end_write under a write lock on the
 // file, reads between begin_read and end_read under a read lock; a change counter in the
-// header tells other users to drop the pages they cached. Private use (the table is open
-// exclusively): no locks, the pages stay in memory and reach the file at flush.
+// header tells other users to drop the pages they cached, and each transaction compares the
+// stamp with the table as it is (a write by another program while the index is open makes
+// it stale). Private use (the table is open exclusively): no locks, the pages stay in
+// memory and reach the file at flush, with the stamp of the table as this user left it.
 #pragma once
 
 #include <array>
@@ -50,15 +52,18 @@ struct KeyBatch {
 
 enum class IndexStatus { Ok, Missing, Stale };
 
-// What an index keeps of its table to prove it still describes it: the record count and
-// the header's date of last change (YY-1900, MM, DD), as they were at its last update.
+// What an index keeps of its table to prove it still describes it: the table file's size
+// and time of last change (nanoseconds), as they were right after the index's last update.
+// Every write to the table changes the time, whoever makes it; this system's writers change
+// the stamps of the table's indexes with it, under their locks.
 struct TableStamp {
-    std::uint32_t count = 0;
-    std::array<std::uint8_t, 3> date{};
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
     bool operator==(const TableStamp&) const = default;
 };
-// Reads the table's stamp as it is on disk now (called while the index is locked).
-using StampReader = std::function<TableStamp()>;
+// Reads the table's stamp as it is on disk now (called while the index is locked);
+// `from_server`: asks a network file system afresh rather than from its cache.
+using StampReader = std::function<TableStamp(bool from_server)>;
 
 class CdxIndex {
 public:
@@ -94,6 +99,9 @@ public:
     void end_write(bool ok = true);
     // Private use: writes what is cached and clears the "being modified" flag.
     void flush();
+    // Private use: the table was written by this user; `stamp` is how it is left (written at
+    // flush, or at once when nothing else is pending).
+    void restamp(const TableStamp& stamp);
     // Gives up the changes not yet written: the file stays marked as being modified.
     void abandon() { broken_ = true; }
     // The index was found not to describe its table: sets the "being modified" flag on
@@ -101,6 +109,9 @@ public:
     void mark_stale();
     // Inside a write transaction: the table's stamp after the change being made.
     void set_stamp(const TableStamp& stamp);
+    // Shared use: a write transaction that changes no entry, only the stamp (a record of the
+    // table rewritten with the same key): no "being modified" flag, no change counter.
+    void begin_stamp();
     // Inside a write transaction: every entry goes (the tree becomes one empty leaf; the
     // file is cut to it when the change is written).
     void clear();
@@ -161,14 +172,23 @@ private:
     void entry_of(const Page& p, std::size_t i, IndexEntry& out) const;
     bool edge(bool front, IndexEntry& out);
     std::string full_key(std::string_view key) const;  // cut or padded to the key length
+    std::string_view whole_key(const std::string& key);  // the same, without a copy when it has it
+    std::string padded_;
     bool at_place(const IndexEntry& e) const;
-    bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
-    bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out);
+    // The entry at `pos` of a leaf (or the next/previous leaf); with `after`/`before` it must
+    // come strictly after/before that entry, or the index is damaged (IndexMismatch).
+    bool leaf_forward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* after = nullptr);
+    bool leaf_backward(std::uint32_t leaf, std::size_t pos, IndexEntry& out, const IndexEntry* before = nullptr);
+    [[noreturn]] void out_of_order(const Page& p, std::size_t i) const;
     void require_transaction() const;
     void verify_node(std::uint32_t offset, int depth, int& leaf_depth, const std::string* low_key,
                      std::uint32_t low_rec, std::string& max_key, std::uint32_t& max_rec);
 
+    // The stamp in a header page; false when it holds none.
+    bool stamp_matches_table(const char* head);
+
     File file_;
+    StampReader table_stamp_;
     std::string tag_;
     std::size_t key_length_ = 0;
     bool numeric_ = false;
@@ -189,6 +209,7 @@ private:
     bool broken_ = false;             // a change failed part-way: never clear the flag
     int depth_ = 0;
     bool writing_ = false;
+    bool stamp_only_ = false;         // the write transaction changes the stamp alone
     std::unordered_map<std::uint32_t, Page> cache_;
     std::vector<std::uint32_t> dirty_;  // offsets of changed pages
     // The place (leaf page and position) of the entry last answered by a walk, and the

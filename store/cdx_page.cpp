@@ -72,7 +72,7 @@ std::size_t leaf_size(const std::string& keys, const std::vector<std::uint32_t>&
 std::size_t interior_capacity(std::size_t kl) { return kInteriorSpace / (kl + 8); }
 
 [[noreturn]] void damaged(const std::string& path, const std::string& what) {
-    throw IndexDamaged("index " + path + " is damaged (" + what + ")");
+    throw IndexDamaged(cp("o índice ") + path + cp(" está danificado (") + cp(what) + ")");
 }
 
 std::string encode_leaf(const std::string& keys, const std::vector<std::uint32_t>& recnos,
@@ -142,17 +142,17 @@ void decode_page(const char* data, std::size_t kl, char fill, const std::string&
     p.keys.clear();
     p.recnos.clear();
     p.children.clear();
-    if (attr > 3) damaged(path, "page kind");
+    if (attr > 3) damaged(path, "tipo de página");
     p.leaf = (attr & 2) != 0;
     if (!p.leaf) {
-        if (n > interior_capacity(kl)) damaged(path, "interior page count");
+        if (n > interior_capacity(kl)) damaged(path, "contagem de uma página interna");
         p.keys.reserve(n * kl);
         for (std::size_t i = 0; i < n; ++i) {
             const char* e = data + 12 + i * (kl + 8);
             p.keys.append(e, kl);
             p.recnos.push_back(be32(u(e + kl)));
             const std::uint32_t child = be32(u(e + kl + 4));
-            if (child % kPage != 0 || child == 0) damaged(path, "child pointer");
+            if (child % kPage != 0 || child == 0) damaged(path, "ligação a uma página de baixo");
             p.children.push_back(child);
         }
         return;
@@ -163,8 +163,8 @@ void decode_page(const char* data, std::size_t kl, char fill, const std::string&
     const int rbits = u(data)[20];
     const int dbits = u(data)[21];
     const int bytes = u(data)[23];
-    if (bytes < 1 || bytes > 8 || rbits + dbits + u(data)[22] > bytes * 8) damaged(path, "leaf layout");
-    if (n * std::size_t(bytes) > kLeafSpace) damaged(path, "leaf page count");
+    if (bytes < 1 || bytes > 8 || rbits + dbits + u(data)[22] > bytes * 8) damaged(path, "formato de uma folha");
+    if (n * std::size_t(bytes) > kLeafSpace) damaged(path, "contagem de uma folha");
     p.keys.resize(n * kl);
     p.recnos.resize(n);
     std::size_t key_end = kPage;
@@ -175,9 +175,9 @@ void decode_page(const char* data, std::size_t kl, char fill, const std::string&
         const std::uint32_t rec = std::uint32_t(v & rmask);
         const std::size_t d = std::size_t((v >> rbits) & dmask);
         const std::size_t t = std::size_t((v >> (rbits + dbits)) & tmask);
-        if (d + t > kl || (i == 0 && d > 0)) damaged(path, "leaf entry");
+        if (d + t > kl || (i == 0 && d > 0)) damaged(path, "entrada de uma folha");
         const std::size_t len = kl - d - t;
-        if (key_end < kLeafHeader + n * std::size_t(bytes) + len) damaged(path, "leaf keys");
+        if (key_end < kLeafHeader + n * std::size_t(bytes) + len) damaged(path, "chaves de uma folha");
         key_end -= len;
         char* k = p.keys.data() + i * kl;
         if (d) std::memcpy(k, k - kl, d);

@@ -44,7 +44,9 @@ std::size_t leaf_size(const std::string& keys, const std::vector<std::uint32_t>&
 // Entries an interior page holds at most.
 std::size_t interior_capacity(std::size_t kl);
 
-[[noreturn]] void damaged(const std::string& path, const std::string& what);  // throws IndexDamaged
+// Throws IndexDamaged: the index `path` is damaged; `what` (this program's own UTF-8 text)
+// says where.
+[[noreturn]] void damaged(const std::string& path, const std::string& what);
 
 // A tree page with its keys expanded to full length.
 struct PageImage {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/bytes.h"
@@ -63,37 +64,38 @@ DbfLayout::DbfLayout(std::vector<FieldDef> fields, bool strict) : fields_(std::m
     std::uint32_t offset = 1;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         FieldDef& f = fields_[i];
-        const std::string where = "field " + f.name + ": ";
-        if (strict && !valid_name(f.name)) throw StoreError(where + "bad name (letters, digits, _; at most 10)");
-        if (f.name.empty() || f.name.size() > 10) throw StoreError(where + "bad name");
-        if (strict && !is_known_type(f.type)) throw StoreError(where + "unknown type");
-        if (f.length < 1) throw StoreError(where + "bad length");
+        const std::string where = "campo " + f.name + ": ";
+        auto bad = [&](const char* why) { throw StoreError(where + cp(why)); };
+        if (strict && !valid_name(f.name)) bad("nome inválido (letras, dígitos e _, no máximo 10)");
+        if (f.name.empty() || f.name.size() > 10) bad("nome inválido");
+        if (strict && !is_known_type(f.type)) bad("tipo desconhecido");
+        if (f.length < 1) bad("tamanho inválido");
         switch (f.type) {
             case FieldType::Character:
-                if (f.decimals != 0) throw StoreError(where + "text with decimals");
+                if (f.decimals != 0) bad("texto com decimais");
                 break;
             case FieldType::Numeric:
                 if (f.length > 20 || f.decimals < 0 || f.decimals > 15 ||
                     (f.decimals > 0 && f.decimals > f.length - 2))
-                    throw StoreError(where + "bad number width");
+                    bad("número de largura ou decimais inválidos");
                 break;
             case FieldType::Date:
-                if (f.length != 8) throw StoreError(where + "a date has 8 characters");
+                if (f.length != 8) bad("uma data tem 8 caracteres");
                 break;
             case FieldType::Logical:
-                if (f.length != 1) throw StoreError(where + "a logical has 1 character");
+                if (f.length != 1) bad("um campo lógico tem 1 caractere");
                 break;
             case FieldType::Memo:
-                if (f.length != 10) throw StoreError(where + "a memo has 10 characters");
+                if (f.length != 10) bad("um campo memo tem 10 caracteres");
                 has_memo_ = true;
                 break;
             default:
                 break;
         }
-        if (!by_name_.emplace(UPPER(f.name), int(i)).second) throw StoreError(where + "repeated");
+        if (!by_name_.emplace(UPPER(f.name), int(i)).second) bad("repetido");
         offsets_.push_back(offset);
         offset += std::uint32_t(f.length);
-        if (offset > 65535) throw StoreError(where + "record longer than 65535 bytes");
+        if (offset > 65535) bad("registro com mais de 65535 bytes");
     }
     record_length_ = offset;
 }
@@ -151,60 +153,20 @@ std::string encode_header(const DbfHeader& header, const DbfLayout& layout) {
     return out;
 }
 
-DbfFileHeader read_header(const File& file) {
-    unsigned char fixed[kHeaderFixed];
-    if (file.read_at(0, fixed, kHeaderFixed) != kHeaderFixed)
-        throw StoreError("file " + file.path() + " is not a table (header too short)");
-    DbfHeader h;
-    h.version = fixed[0];
-    switch (h.version) {
-        case 0x03: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0x30: case 0x31: case 0x32: break;
-        default: throw StoreError("file " + file.path() + " is not a dBASE table");
-    }
-    h.last_update = Date::from_dmy(fixed[3], fixed[2], 1900 + fixed[1]);
-    h.record_count = le32(fixed + 4);
-    h.header_length = le16(fixed + 8);
-    h.record_length = le16(fixed + 10);
-    h.generation = le32(fixed + 16);
-    h.language_driver = fixed[29];
-    if (h.header_length < kHeaderFixed + 1 || h.record_length < 1)
-        throw StoreError("table " + file.path() + " has a damaged header");
+namespace {
 
-    std::string rest(h.header_length - kHeaderFixed, '\0');
-    if (file.read_at(kHeaderFixed, rest.data(), rest.size()) != rest.size())
-        throw StoreError("table " + file.path() + " has a damaged header");
-    auto has_end_mark = [](const std::string& bytes) {
-        for (std::size_t at = 0; at < bytes.size(); at += 32)
-            if (bytes[at] == '\r') return true;
-        return false;
-    };
-    if (!has_end_mark(rest)) {
-        // The field list goes on past the header's length (a damaged length): read on to
-        // its end mark, so that the fields are known all the same.
-        std::string more(32 * 2048 + 1, '\0');
-        more.resize(file.read_at(kHeaderFixed, more.data(), more.size()));
-        if (more.size() > rest.size()) rest = std::move(more);
-    }
-    std::size_t p = 0;
-    while (p + 32 <= rest.size() && rest[p] != '\r') p += 32;
-    DbfFileHeader out{h, DbfLayout()};
-    out.fields_end = std::uint32_t(kHeaderFixed + p);
-    out.terminated = p < rest.size() && rest[p] == '\r';
-    // Tables are opened again and again with the same fields: a field list once read is
-    // kept, by its bytes.
+// The layout of a header's field descriptors (32 bytes each). Tables are opened again and
+// again with the same fields: a field list once read is kept, by its bytes.
+DbfLayout parse_fields(const std::string& descriptors) {
     static std::mutex kept_mutex;
     static std::unordered_map<std::string, DbfLayout> kept;
-    const std::string descriptors = rest.substr(0, p);
     {
         std::lock_guard<std::mutex> guard(kept_mutex);
-        if (auto it = kept.find(descriptors); it != kept.end()) {
-            out.layout = it->second;
-            return out;
-        }
+        if (auto it = kept.find(descriptors); it != kept.end()) return it->second;
     }
     std::vector<FieldDef> fields;
-    for (std::size_t at = 0; at < p; at += 32) {
-        const auto* d = reinterpret_cast<const unsigned char*>(rest.data() + at);
+    for (std::size_t at = 0; at + 32 <= descriptors.size(); at += 32) {
+        const auto* d = reinterpret_cast<const unsigned char*>(descriptors.data() + at);
         FieldDef f;
         std::size_t len = 0;
         while (len < 11 && d[len] != 0) ++len;
@@ -219,14 +181,79 @@ DbfFileHeader read_header(const File& file) {
         }
         fields.push_back(std::move(f));
     }
-    try {
-        out.layout = DbfLayout(std::move(fields), false);
-    } catch (const StoreError& e) {
-        throw StoreError("table " + file.path() + ": " + e.what());
-    }
+    DbfLayout layout(std::move(fields), false);
     std::lock_guard<std::mutex> guard(kept_mutex);
     if (kept.size() > 1000) kept.clear();
-    kept.emplace(descriptors, out.layout);
+    kept.emplace(descriptors, layout);
+    return layout;
+}
+
+}  // namespace
+
+DbfFileHeader read_header(const File& file) {
+    unsigned char fixed[kHeaderFixed];
+    if (file.read_at(0, fixed, kHeaderFixed) != kHeaderFixed)
+        throw StoreError(cp("o arquivo ") + file.path() + cp(" não é uma tabela (cabeçalho curto demais)"));
+    DbfHeader h;
+    h.version = fixed[0];
+    switch (h.version) {
+        case 0x03: case 0x83: case 0x8B: case 0xCB: case 0xF5: case 0x30: case 0x31: case 0x32: break;
+        default: throw StoreError(cp("o arquivo ") + file.path() + cp(" não é uma tabela dBASE"));
+    }
+    h.last_update = Date::from_dmy(fixed[3], fixed[2], 1900 + fixed[1]);
+    h.record_count = le32(fixed + 4);
+    h.header_length = le16(fixed + 8);
+    h.record_length = le16(fixed + 10);
+    h.generation = le32(fixed + 16);
+    h.language_driver = fixed[29];
+    if (h.header_length < kHeaderFixed + 1 || h.record_length < 1)
+        throw StoreError(cp("a tabela ") + file.path() + cp(" tem o cabeçalho danificado"));
+
+    std::string rest(h.header_length - kHeaderFixed, '\0');
+    if (file.read_at(kHeaderFixed, rest.data(), rest.size()) != rest.size())
+        throw StoreError(cp("a tabela ") + file.path() + cp(" tem o cabeçalho danificado"));
+    auto has_end_mark = [](const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += 32)
+            if (bytes[at] == '\r') return true;
+        return false;
+    };
+    DbfFileHeader out{h, DbfLayout()};
+    if (!has_end_mark(rest)) {
+        // The end mark of the field list damaged: the header's length says where the list
+        // ends (after it none, one or two zeros, or Visual FoxPro's 263 bytes), when the
+        // fields up to there make records of the header's length.
+        for (const std::size_t tail : {0, 1, 2, 263}) {
+            if (rest.size() < 32 + 1 + tail) continue;
+            const std::size_t p = rest.size() - 1 - tail;
+            if (p % 32 != 0) continue;
+            if (tail == 263 ? !(h.version == 0x30 || h.version == 0x31 || h.version == 0x32)
+                            : rest.find_first_not_of('\0', p + 1) != std::string::npos)
+                continue;
+            try {
+                out.layout = parse_fields(rest.substr(0, p));
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (out.layout.record_length() != h.record_length) continue;
+            out.fields_end = std::uint32_t(kHeaderFixed + p);
+            out.end_from_length = true;
+            return out;
+        }
+        // The field list goes on past the header's length (a damaged length): read on to
+        // its end mark, so that the fields are known all the same.
+        std::string more(32 * 2048 + 1, '\0');
+        more.resize(file.read_at(kHeaderFixed, more.data(), more.size()));
+        if (more.size() > rest.size()) rest = std::move(more);
+    }
+    std::size_t p = 0;
+    while (p + 32 <= rest.size() && rest[p] != '\r') p += 32;
+    out.fields_end = std::uint32_t(kHeaderFixed + p);
+    out.terminated = p < rest.size() && rest[p] == '\r';
+    try {
+        out.layout = parse_fields(rest.substr(0, p));
+    } catch (const StoreError& e) {
+        throw StoreError(cp("a tabela ") + file.path() + cp(" tem a lista de campos danificada: ") + e.what());
+    }
     return out;
 }
 
@@ -245,21 +272,25 @@ bool plausible_header_tail(const File& file, const DbfFileHeader& h) {
 
 bool is_deletion_flag(char c) { return c == ' ' || c == '*'; }
 
-std::string records_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+std::string records_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " registro" : " registros"); }
 
 }  // namespace
 
 std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked) {
     const DbfHeader& hd = h.header;
     const std::uint32_t length = h.layout.record_length();
-    if (!h.terminated) return "the header ends inside its field list";
+    if (h.end_from_length)
+        return cp("o byte que encerra a lista de campos (posição ") + std::to_string(h.fields_end) +
+               cp(") está danificado");
+    if (!h.terminated) return cp("o cabeçalho termina no meio da lista de campos");
     if (hd.record_length != length)
-        return "the header gives records of " + std::to_string(hd.record_length) + " bytes, its fields " +
+        return cp("o cabeçalho dá registros de ") + std::to_string(hd.record_length) + cp(" bytes, e seus campos somam ") +
                std::to_string(length);
     if (hd.header_length <= h.fields_end || !plausible_header_tail(file, h))
-        return "the header length " + std::to_string(hd.header_length) + " does not match its field list";
+        return cp("o tamanho do cabeçalho (") + std::to_string(hd.header_length) +
+               cp(" bytes) não confere com a lista de campos");
     const std::uint64_t size = file.size();
-    if (size < hd.header_length) return "the file ends inside its header";
+    if (size < hd.header_length) return cp("o arquivo termina dentro do cabeçalho");
     const std::uint64_t data = size - hd.header_length;
     const std::uint64_t counted = std::uint64_t(hd.record_count) * length;
     const bool fits = data == counted || data == counted + 1 ||
@@ -270,13 +301,13 @@ std::string header_damage(const File& file, const DbfFileHeader& h, bool append_
             char last = 0;
             if (file.read_at(size - 1, &last, 1) == 1 && last == kEndOfFile) cut = 0;
         }
-        return "the header counts " + records_text(hd.record_count) + ", the file holds " + records_text(data / length) +
-               (cut ? " and part of one more" : "");
+        return cp("o cabeçalho conta ") + records_text(hd.record_count) + cp(", o arquivo tem ") +
+               records_text(data / length) + (cut ? cp(" e parte de mais um") : "");
     }
     if (hd.record_count > 0) {
         char flag = 0;
         if (file.read_at(hd.header_length, &flag, 1) != 1 || !is_deletion_flag(flag))
-            return "record 1 does not start where the header says";
+            return cp("o registro 1 não começa onde o cabeçalho indica");
     }
     return "";
 }
@@ -287,7 +318,8 @@ RecordArea find_records(const File& file, const DbfFileHeader& h) {
     RecordArea a;
     // Record 1 right after the field list unless the header's own length is plausible.
     a.start = h.fields_end + 1;
-    if (h.terminated && hd.header_length > h.fields_end && hd.header_length <= size && plausible_header_tail(file, h))
+    if ((h.terminated || h.end_from_length) && hd.header_length > h.fields_end && hd.header_length <= size &&
+        plausible_header_tail(file, h))
         a.start = hd.header_length;
     if (a.start > size) a.start = size;
     const std::uint64_t data = size - a.start;

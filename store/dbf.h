@@ -74,6 +74,9 @@ struct DbfFileHeader {
     DbfLayout layout;
     std::uint32_t fields_end = 0;  // offset of the byte that ends the field descriptors
     bool terminated = false;       // that byte (0x0D) lies inside the header
+    // No end mark inside the header, but the header's length says where the field list
+    // ends and its fields make records of the header's length: the end mark was damaged.
+    bool end_from_length = false;
 };
 DbfFileHeader read_header(const File& file);
 

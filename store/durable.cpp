@@ -19,7 +19,7 @@ namespace tarvo::store {
 namespace {
 
 [[noreturn]] void fail_on(const std::string& what, const std::string& path, int err = errno) {
-    throw StoreError(what + " " + path + ": " + std::strerror(err), err);
+    throw StoreError(cp(what) + " " + path + ": " + system_reason(err), err);
 }
 
 }  // namespace
@@ -44,14 +44,14 @@ bool FileReplacement::commit(bool replace) {
         crash_point((what_ + ":written").c_str());
     }
     if (replace) {
-        if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_on("cannot replace", target_);
+        if (::rename(temp_.c_str(), target_.c_str()) != 0) fail_on("não foi possível substituir", target_);
     } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
         if (err == EEXIST) return false;
         // Another terminal made the same new file first and, opening it alone, cleared the
         // unfinished copies beside it, this one too: as if the file had been found there.
         if (err == ENOENT && ::access(target_.c_str(), F_OK) == 0) return false;
-        fail_on("cannot create", target_, err);
+        fail_on("não foi possível criar", target_, err);
     }
     committed_ = true;
     note_changed(target_);
@@ -82,15 +82,15 @@ void remove_leftovers(const std::string& path) {
 
 void sync_folder(const std::string& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fail_on("cannot open folder", folder);
+    if (fd < 0) fail_on("não foi possível abrir a pasta", folder);
     int r = ::fsync(fd);
     int err = errno;
     ::close(fd);
-    if (r != 0 && err != EINVAL) fail_on("cannot write folder to disk", folder, err);
+    if (r != 0 && err != EINVAL) fail_on("não foi possível gravar no disco a pasta", folder, err);
 }
 
 void replace_file(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) fail_on("cannot replace", to);
+    if (::rename(from.c_str(), to.c_str()) != 0) fail_on("não foi possível substituir", to);
     note_changed(from);
     note_changed(to);
     sync_folder(folder_of(to));
@@ -99,7 +99,7 @@ void replace_file(const std::string& from, const std::string& to) {
 bool rename_no_replace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
         if (errno == EEXIST) return false;
-        fail_on("cannot create", to);
+        fail_on("não foi possível criar", to);
     }
     note_changed(from);
     note_changed(to);
@@ -108,7 +108,7 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 void remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_on("cannot delete", path);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_on("não foi possível apagar", path);
     note_changed(path);
 }
 
@@ -128,10 +128,10 @@ void sync_files(const std::vector<std::string>& paths) {
         for (std::size_t i = next++; i < paths.size(); i = next++) {
             const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
-                if (errno != ENOENT) errors[i] = std::string("cannot open ") + paths[i] + ": " + std::strerror(errno);
+                if (errno != ENOENT) errors[i] = cp("não foi possível abrir ") + paths[i] + ": " + system_reason(errno);
                 continue;
             }
-            if (::fsync(fd) != 0) errors[i] = std::string("cannot write to disk ") + paths[i] + ": " + std::strerror(errno);
+            if (::fsync(fd) != 0) errors[i] = cp("não foi possível gravar no disco ") + paths[i] + ": " + system_reason(errno);
             ::close(fd);
         }
     };

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/cp850.h"
+
 namespace tarvo::store {
 
 // An I/O failure, a damaged file or a misuse of the engine (writing without a lock).
@@ -19,11 +21,16 @@ private:
     int code_ = 0;
 };
 
+// Texts of the engine's errors are code page 850, in the operator's language.
+
+// The system's reason for a failed call (errno), as the operator reads it.
+std::string system_reason(int err);
+
 // A value that the field cannot hold (a number wider than the field); nothing was written.
 class ValueTooLarge : public StoreError {
 public:
     ValueTooLarge(std::string field, std::string value)
-        : StoreError("value " + value + " does not fit field " + field),
+        : StoreError(cp("o valor ") + value + cp(" não cabe no campo ") + field),
           field_(std::move(field)), value_(std::move(value)) {}
     const std::string& field() const { return field_; }
     const std::string& value() const { return value_; }

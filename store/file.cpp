@@ -13,7 +13,7 @@ namespace tarvo::store {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int err = errno) {
-    throw StoreError(what + " " + path + ": " + std::strerror(err), err);
+    throw StoreError(cp(what) + " " + path + ": " + system_reason(err), err);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ File& File::operator=(File&& other) noexcept {
 File File::open(const std::string& path, bool writable) {
     File f;
     f.fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (f.fd_ < 0) fail("cannot open", path);
+    if (f.fd_ < 0) fail("não foi possível abrir", path);
     f.path_ = path;
     return f;
 }
@@ -39,7 +39,7 @@ File File::open(const std::string& path, bool writable) {
 File File::create_new(const std::string& path) {
     File f;
     f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (f.fd_ < 0) fail("cannot create", path);
+    if (f.fd_ < 0) fail("não foi possível criar", path);
     f.path_ = path;
     note_changed(path);
     return f;
@@ -52,7 +52,7 @@ std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t n) con
         ssize_t r = ::pread(fd_, p + done, n - done, off_t(offset + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            fail("cannot read", path_);
+            fail("não foi possível ler", path_);
         }
         if (r == 0) break;
         done += std::size_t(r);
@@ -62,7 +62,7 @@ std::size_t File::read_at(std::uint64_t offset, void* buffer, std::size_t n) con
 
 void File::read_exact(std::uint64_t offset, void* buffer, std::size_t n) const {
     if (read_at(offset, buffer, n) != n)
-        throw StoreError("file " + path_ + " is shorter than expected (damaged)");
+        throw StoreError(cp("o arquivo ") + path_ + cp(" é mais curto do que deveria (danificado)"));
 }
 
 void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
@@ -72,7 +72,7 @@ void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
         ssize_t r = ::pwrite(fd_, p + done, n - done, off_t(offset + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            fail("cannot write", path_);
+            fail("não foi possível gravar", path_);
         }
         done += std::size_t(r);
     }
@@ -80,16 +80,23 @@ void File::write_at(std::uint64_t offset, const void* data, std::size_t n) {
 
 std::uint64_t File::size() const {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) fail("cannot examine", path_);
+    if (::fstat(fd_, &st) != 0) fail("não foi possível examinar", path_);
     return std::uint64_t(st.st_size);
 }
 
+File::State File::state(bool from_server) const {
+    struct statx st;
+    const int flags = AT_EMPTY_PATH | (from_server ? AT_STATX_FORCE_SYNC : AT_STATX_SYNC_AS_STAT);
+    if (::statx(fd_, "", flags, STATX_SIZE | STATX_MTIME, &st) != 0) fail("não foi possível examinar", path_);
+    return {std::uint64_t(st.stx_size), std::int64_t(st.stx_mtime.tv_sec) * 1000000000 + st.stx_mtime.tv_nsec};
+}
+
 void File::truncate(std::uint64_t size) {
-    if (::ftruncate(fd_, off_t(size)) != 0) fail("cannot write", path_);
+    if (::ftruncate(fd_, off_t(size)) != 0) fail("não foi possível gravar", path_);
 }
 
 void File::sync() {
-    if (::fsync(fd_) != 0) fail("cannot write to disk", path_);
+    if (::fsync(fd_) != 0) fail("não foi possível gravar no disco", path_);
 }
 
 void File::close() {

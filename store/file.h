@@ -38,6 +38,14 @@ public:
     void write_at(std::uint64_t offset, const void* data, std::size_t n);
     void write_at(std::uint64_t offset, std::string_view data) { write_at(offset, data.data(), data.size()); }
     std::uint64_t size() const;
+    // The file's size and time of last change (nanoseconds since the epoch). With
+    // `from_server` a network file system is asked afresh instead of answering from what it
+    // cached.
+    struct State {
+        std::uint64_t size = 0;
+        std::int64_t mtime_ns = 0;
+    };
+    State state(bool from_server = false) const;
     void truncate(std::uint64_t size);
     void sync();
     void close();

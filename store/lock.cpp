@@ -25,7 +25,10 @@ int set_lock(int fd, int cmd, short type, std::int64_t start, std::int64_t lengt
     return r;
 }
 
-[[noreturn]] void fail() { throw StoreError(std::string("lock failed: ") + std::strerror(errno)); }
+[[noreturn]] void fail() {
+    const int err = errno;
+    throw StoreError(cp("não foi possível bloquear: ") + system_reason(err), err);
+}
 
 }  // namespace
 

@@ -26,7 +26,7 @@ MemoFile MemoFile::open(const std::string& table_path, MemoKind kind, bool writa
     m.kind_ = kind;
     const std::string wanted = path_for(table_path, kind);
     const std::string path = find_file(wanted);
-    if (path.empty()) throw StoreError("memo file " + wanted + " is missing");
+    if (path.empty()) throw StoreError(cp("falta o arquivo de memos ") + wanted);
     m.file_ = File::open(path, writable && kind == MemoKind::Dbt3);
     unsigned char head[32] = {};
     m.file_.read_at(0, head, sizeof head);
@@ -64,7 +64,7 @@ std::string MemoFile::read(std::uint32_t block) const {
             len = len >= 8 ? len - 8 : 0;
             start = at + 8;
         }
-        if (len > kMaxMemo) throw StoreError("memo file " + file_.path() + " is damaged");
+        if (len > kMaxMemo) throw StoreError(cp("o arquivo de memos ") + file_.path() + cp(" está danificado"));
         std::string out(len, '\0');
         out.resize(file_.read_at(start, out.data(), len));
         return out;

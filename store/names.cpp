@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/cp850.h"
 #include "core/text.h"
 
 namespace tarvo::store {
@@ -97,15 +98,15 @@ std::string entry_kind(const std::string& p) {
         // terminal may be creating it this very moment): looked at again.
         struct stat link;
         if (::lstat(p.c_str(), &link) != 0) return "";
-        if (S_ISLNK(link.st_mode)) return ::stat(p.c_str(), &st) == 0 ? entry_kind(p) : "a link to nothing";
+        if (S_ISLNK(link.st_mode)) return ::stat(p.c_str(), &st) == 0 ? entry_kind(p) : cp("um atalho para nada");
         st = link;
     }
     if (S_ISREG(st.st_mode)) return "";
-    if (S_ISDIR(st.st_mode)) return "a folder";
-    if (S_ISFIFO(st.st_mode)) return "a named pipe (FIFO)";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-    return "not a plain file";
+    if (S_ISDIR(st.st_mode)) return cp("uma pasta");
+    if (S_ISFIFO(st.st_mode)) return cp("um canal de comunicação (FIFO)");
+    if (S_ISSOCK(st.st_mode)) return cp("um soquete");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return cp("um dispositivo");
+    return cp("algo que não é um arquivo comum");
 }
 
 }  // namespace

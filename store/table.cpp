@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/clock.h"
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "store/crash_point.h"
@@ -33,6 +34,9 @@ void encode_deleted(char* p, std::uint32_t n) {
     put32(p + 4, n ^ kDeletedCheck);
 }
 
+// What becomes of an index that no longer describes its table while others use the table.
+std::string rebuilt_later() { return cp("; será refeito quando a tabela for aberta sem outros usuários"); }
+
 // Holds the read (or write) transactions of index files for a scope.
 class ReadScope {
 public:
@@ -56,7 +60,7 @@ CreateStatus Table::create(const std::string& path, const std::vector<FieldDef>&
     const std::string target = with_upper_name(table_path(path));
     if (!find_file(target).empty()) return CreateStatus::Exists;
     if (const std::string what = not_a_file(target); !what.empty())
-        throw StoreError("table " + target + " is " + what + ", not a table file");
+        throw StoreError(cp("a tabela ") + target + cp(" é ") + what + cp(", não um arquivo de tabela"));
     DbfHeader h;
     h.version = layout.has_memo() ? 0x83 : 0x03;
     h.last_update = today();
@@ -111,13 +115,14 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
     const std::string found = find_file(table_path(path));
     if (found.empty()) {
         const std::string what = not_a_file(table_path(path));
-        say("table " + table_path(path) + (what.empty() ? " does not exist" : " is " + what + ", not a table file"));
+        say(cp("a tabela ") + table_path(path) +
+            (what.empty() ? cp(" não existe") : cp(" é ") + what + cp(", não um arquivo de tabela")));
         return RepairStatus::Missing;
     }
     try {
         File f = File::open(found);
         if (!try_lock(f.fd(), LockKind::Write, lock_at::kOpenMode) || !f.is_file_at(found)) {
-            say("table " + found + " is in use");
+            say(cp("a tabela ") + found + cp(" está em uso"));
             return RepairStatus::Busy;
         }
         const DbfFileHeader h = read_header(f);
@@ -125,11 +130,11 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         f.read_exact(kAppendMarkAt, &mark, 1);
         const std::string damage = header_damage(f, h, mark != 0);
         if (damage.empty()) {
-            say("table " + found + " is sound");
+            say(cp("a tabela ") + found + cp(" não tem dano"));
             return RepairStatus::Sound;
         }
-        if (!h.terminated) {
-            say("table " + found + " is damaged beyond repair (" + damage + ")");
+        if (!h.terminated && !h.end_from_length) {
+            say(cp("a tabela ") + found + cp(" está danificada demais para ser reparada (") + damage + ")");
             return RepairStatus::Failed;
         }
         const RecordArea area = find_records(f, h);
@@ -152,6 +157,23 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
         while (generation == h.header.generation);
         put32(&head[16], generation);
 
+        // The bytes of a record cut short go beside the table before anything else: the
+        // table keeps it marked deleted, and the next pack removes it for good.
+        std::string cut_file;
+        if (area.cut) {
+            std::string bytes(area.cut, '\0');
+            f.read_exact(area.start + std::uint64_t(area.whole) * area.stride, bytes.data(), bytes.size());
+            if (bytes.size() > 1 && bytes.back() == kEndOfFile) bytes.pop_back();
+            cut_file = cut_records_path(found);
+            std::string kept;
+            if (const std::string old = find_file(cut_file); !old.empty()) {
+                File prior = File::open(old, false);
+                kept.resize(std::size_t(prior.size()));
+                prior.read_exact(0, kept.data(), kept.size());
+                cut_file = old;
+            }
+            (void)write_file_atomically(cut_file, kept + bytes, true, true, "repair");
+        }
         {
             FileReplacement rep(found, true, "repair");
             File& t = rep.file();
@@ -186,14 +208,20 @@ RepairStatus Table::repair(const std::string& path, std::string* report) {
             if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + rep.temp_path());
             rep.commit();
         }
-        say("table " + found + " was damaged (" + damage + "); kept " + std::to_string(area.whole) +
-            (area.whole == 1 ? " record" : " records") +
-            (area.cut ? " and, marked deleted, the record cut short after them" : ""));
+        say(cp("a tabela ") + found + cp(" estava danificada (") + damage + cp("); ") +
+            (area.whole == 1 ? cp("foi mantido 1 registro") : cp("foram mantidos ") + std::to_string(area.whole) + " registros") +
+            (area.cut ? cp(" e, marcado como excluído, o registro incompleto depois deles, cujos bytes foram guardados em ") +
+                            name_of(cut_file)
+                      : ""));
         return RepairStatus::Repaired;
     } catch (const StoreError& e) {
         say(e.what());
         return RepairStatus::Failed;
     }
+}
+
+std::string Table::cut_records_path(const std::string& path) {
+    return join_path(folder_of(path), UPPER(base_name(path)) + "_INCOMPLETOS.DAT");
 }
 
 RemoveStatus Table::remove(const std::string& path, const std::vector<std::string>& index_files) {
@@ -241,6 +269,7 @@ void Table::reset() {
     rec_dirty_ = false;
     keys_pending_ = false;
     date_touched_ = false;
+    stamp_due_ = false;
     deleted_ = 0;
     record_locks_.clear();
     file_locked_ = false;
@@ -253,15 +282,16 @@ void Table::reset() {
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
     close();
     error_.clear();
+    damage_.clear();
     const std::string wanted = table_path(path);
     for (int attempt = 0; attempt < 5; ++attempt) {
         const std::string found = find_file(wanted);
         if (found.empty()) {
             if (const std::string what = not_a_file(wanted); !what.empty()) {
-                error_ = "table " + wanted + " is " + what + ", not a table file";
+                error_ = cp("a tabela ") + wanted + cp(" é ") + what + cp(", não um arquivo de tabela");
                 return OpenStatus::Failed;
             }
-            error_ = "table " + wanted + " does not exist";
+            error_ = cp("a tabela ") + wanted + cp(" não existe");
             return OpenStatus::Missing;
         }
         File f;
@@ -272,7 +302,7 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
             return OpenStatus::Failed;
         }
         if (!try_lock(f.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
-            error_ = "table " + found + " is in use";
+            error_ = cp("a tabela ") + found + cp(" está em uso");
             return OpenStatus::Busy;
         }
         // The file may have been replaced (a pack elsewhere) between opening and locking.
@@ -281,7 +311,7 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
         break;
     }
     if (!file_.is_open()) {
-        error_ = "table " + wanted + " is being replaced";
+        error_ = cp("a tabela ") + wanted + cp(" está sendo substituída");
         return OpenStatus::Busy;
     }
     mode_ = mode;
@@ -339,6 +369,13 @@ void Table::close() {
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!failure) {
+        try {
+            stamp_indexes();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     for (Index& ix : indexes_) {
         try {
             // After a failed write the indexes may lack its keys: they stay marked.
@@ -358,6 +395,7 @@ void Table::end_appends() {
     if (mode_ == OpenMode::Exclusive && append_marked_ && appended_) {
         const char clear = 0;
         file_.write_at(kAppendMarkAt, &clear, 1);
+        stamp_due_ = true;
         raw_header_[kAppendMarkAt] = 0;
         append_marked_ = false;
         appended_ = false;
@@ -368,6 +406,7 @@ void Table::suspend() {
     if (!file_.is_open() || suspended_) return;
     commit();
     end_appends();
+    stamp_indexes();
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     unlock();
@@ -382,7 +421,7 @@ void Table::suspend() {
 OpenStatus Table::resume(OpenMode mode) {
     if (!suspended_) throw StoreError("table " + alias_ + " is not suspended");
     if (!try_lock(file_.fd(), mode == OpenMode::Exclusive ? LockKind::Write : LockKind::Read, lock_at::kOpenMode)) {
-        error_ = "table " + file_.path() + " is in use";
+        error_ = cp("a tabela ") + file_.path() + cp(" está em uso");
         return OpenStatus::Busy;
     }
     suspended_ = false;
@@ -403,7 +442,7 @@ OpenStatus Table::resume(OpenMode mode) {
         return open(path, mode);
     }
     if (mode == OpenMode::Exclusive) remove_leftovers(file_.path());
-    const TableStamp now = stamp_on_disk();
+    const TableStamp now = stamp_on_disk(true);
     bool kept = true;
     for (Index& ix : indexes_) kept = kept && ix.cdx && ix.cdx->still_as_left(now);
     if (!kept) {
@@ -436,7 +475,8 @@ OpenStatus Table::read_header_now() {
         return OpenStatus::Failed;
     }
     if (damage.empty()) return OpenStatus::Ok;
-    error_ = "table " + file_.path() + " is damaged: " + damage;
+    damage_ = damage;
+    error_ = cp("a tabela ") + file_.path() + cp(" está danificada: ") + damage;
     return OpenStatus::Damaged;
 }
 
@@ -472,13 +512,13 @@ void Table::replace_records(std::string_view records) {
         deleted_ = deleted;
         append_marked_ = appended_ = false;
         date_touched_ = true;
+        stamp_due_ = true;
         std::string key;
         for (Index& ix : indexes_) {
             for (std::uint32_t r = 0; r < n; ++r) {
                 ix.expr.evaluate(records.data() + std::size_t(r) * len, key);
                 ix.cdx->insert(key, r + 1);
             }
-            ix.cdx->set_stamp(stamp_written());
         }
     } catch (...) {
         for (std::size_t k = 0; k < begun; ++k) {
@@ -557,8 +597,8 @@ void Table::load(std::uint32_t recno) {
     ++reads_;
     if (file_.read_at(at, rec_.data(), len) != len) {
         position_eof();
-        throw StoreError("table " + file_.path() + " is damaged: record " + std::to_string(recno) +
-                         " is cut short");
+        throw StoreError(cp("a tabela ") + file_.path() + cp(" está danificada: o registro ") + std::to_string(recno) +
+                         cp(" está incompleto"));
     }
     disk_ = rec_;
     recno_ = recno;
@@ -593,7 +633,7 @@ Value Table::field_value(const DbfLayout& layout, std::size_t i, const char* rec
     if (f.type == FieldType::Memo) {
         const double block = VAL(raw);
         if (block <= 0) return Value(std::string());
-        if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+        if (!memo_.is_open()) throw StoreError(cp("falta o arquivo de memos de ") + alias_);
         return Value(memo_.read(std::uint32_t(block)));
     }
     return decode_field(f, raw);
@@ -635,7 +675,7 @@ void Table::put(std::size_t i, const Value& value) {
         const std::string& text = value.text();
         double block = 0;
         if (!is_blank(text)) {
-            if (!memo_.is_open()) throw StoreError("memo file of " + alias_ + " is missing");
+            if (!memo_.is_open()) throw StoreError(cp("falta o arquivo de memos de ") + alias_);
             block = memo_.append(text);
         }
         encode_field(f, Value(block), buf);
@@ -685,6 +725,7 @@ void Table::store_deleted_hint(std::uint32_t count) {
     char b[8];
     encode_deleted(b, count);
     file_.write_at(kDeletedAt, b, 8);
+    if (mode_ == OpenMode::Exclusive) stamp_due_ = true;
     if (raw_header_.size() >= kHeaderFixed) std::memcpy(&raw_header_[kDeletedAt], b, 8);
     deleted_ = count;
 }
@@ -727,25 +768,30 @@ std::vector<Table::Index*> Table::indexes_by_identity() {
     return out;
 }
 
-void Table::write_record(bool appending) {
+void Table::write_record(bool appending, int attempt) {
     // The index files that change are marked "being modified" before the record is
     // written and cleared once their keys match it: a crash in between leaves them
     // marked, and they are rebuilt. In an exclusive session they stay marked until
     // closed, so a new record's keys wait for its first write with values.
-    const bool defer = appending && mode_ == OpenMode::Exclusive;
+    //
+    // Every write changes the table file's stamp (its size and time): in shared use each
+    // index takes the new stamp under its write lock, in the same transaction (its entries
+    // untouched when its key stays); in an exclusive session the indexes are stamped when
+    // the table is closed or set aside.
+    const bool shared = mode_ == OpenMode::Shared;
+    const bool defer = appending && !shared;
     const bool insert_only = appending || keys_pending_;
     struct Change {
         Index* ix;
         std::string old_key, new_key;
         bool change;
     };
-    // The first change of a session on a new day writes the header's date: every index
-    // then takes the table's new stamp with it.
+    // The first change of a session on a new day writes the header's date.
     std::string date;
     if (!appending && !date_touched_) {
         date = encode_header_date(today());
         char on_disk[3];
-        if (mode_ == OpenMode::Shared) file_.read_exact(1, on_disk, 3);
+        if (shared) file_.read_exact(1, on_disk, 3);
         else std::memcpy(on_disk, raw_header_.data() + 1, 3);
         if (std::memcmp(on_disk, date.data(), 3) == 0) {
             date.clear();
@@ -759,24 +805,46 @@ void Table::write_record(bool appending) {
             ix->expr.evaluate(rec_.data(), c.new_key);
             if (!insert_only) {
                 ix->expr.evaluate(disk_.data(), c.old_key);
-                if (c.old_key == c.new_key) {
-                    if (date.empty()) continue;
-                    c.change = false;  // its key stays; its stamp changes
-                }
+                if (c.old_key == c.new_key) c.change = false;  // its key stays
             }
         }
-        changes.push_back(std::move(c));
+        if (c.change || defer || shared) changes.push_back(std::move(c));
     }
     const bool was_deleted = !appending && disk_[0] == '*';
     const bool now_deleted = rec_[0] == '*';
     std::size_t begun = 0;
     try {
         for (Change& c : changes) {
-            c.ix->cdx->begin_write();
+            if (c.change || defer) c.ix->cdx->begin_write();
+            else c.ix->cdx->begin_stamp();
             ++begun;
         }
+    } catch (const std::exception& e) {
+        // Nothing written yet: the transactions begun end as they are.
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                changes[k].ix->cdx->end_write(true);
+            } catch (...) {
+            }
+        }
+        // An index that no longer describes the table (written by another program since):
+        // rebuilt when this user has the table alone, and the write made on the new one.
+        if (dynamic_cast<const IndexMismatch*>(&e) == nullptr || begun >= changes.size() || attempt > 0) throw;
+        Index& stale = *changes[begun].ix;
+        stale.cdx->mark_stale();
+        // An append under way has counted its record already (the header lock keeps others
+        // from appending): the rebuild reads the records on disk, the count comes back after.
+        const std::uint32_t count = count_;
+        const bool rebuilt = rebuild_alone(stale);
+        count_ = count;
+        if (!rebuilt) throw IndexDamaged(std::string(e.what()) + rebuilt_later());
+        write_record(appending, attempt + 1);
+        return;
+    }
+    try {
         const std::size_t len = header_.record_length;
         const std::uint64_t at = header_.header_length + std::uint64_t(recno_ - 1) * len;
+        if (!shared) stamp_due_ = true;
         if (appending) {
             // The header's append mark is set before the record and cleared with the new
             // count, so that a crash in between is known for an interrupted append (a
@@ -795,7 +863,6 @@ void Table::write_record(bool appending) {
             std::memcpy(head, raw_header_.data() + 1, sizeof head);
             std::memcpy(head, encode_header_date(today()).data(), 3);
             put32(head + 3, count_);
-            const bool shared = mode_ == OpenMode::Shared;
             if (shared) head[kAppendMarkAt - 1] = 0;
             file_.write_at(1, head, shared ? sizeof head : 7);
             std::memcpy(raw_header_.data() + 1, head, shared ? sizeof head : 7);
@@ -816,16 +883,14 @@ void Table::write_record(bool appending) {
             if (!insert_only) c.ix->cdx->erase(c.old_key, recno_);
             c.ix->cdx->insert(c.new_key, recno_);
         }
-        if (!changes.empty()) {
-            // An append just wrote the count and date it stamps; other changes stamp what is
-            // on disk (where other users may have appended).
-            const TableStamp stamp = appending ? stamp_written() : stamp_now();
+        if (shared && !changes.empty()) {
+            const TableStamp stamp = stamp_on_disk(true);
             for (Change& c : changes) c.ix->cdx->set_stamp(stamp);
         }
     } catch (...) {
-        for (std::size_t k = 0; k < begun; ++k) {
+        for (Change& c : changes) {
             try {
-                changes[k].ix->cdx->end_write(false);
+                c.ix->cdx->end_write(false);
             } catch (...) {
             }
         }
@@ -838,27 +903,18 @@ void Table::write_record(bool appending) {
     entry_key_recno_ = 0;
 }
 
-TableStamp Table::stamp_on_disk() const {
-    unsigned char b[7];
-    file_.read_exact(1, b, sizeof b);
-    TableStamp st;
-    st.date = {b[0], b[1], b[2]};
-    st.count = le32(b + 3);
-    return st;
+TableStamp Table::stamp_on_disk(bool from_server) const {
+    const File::State st = file_.state(from_server);
+    return TableStamp{st.size, st.mtime_ns};
 }
 
-TableStamp Table::stamp_now() const {
-    // Shared: as on disk, where other users append too (read under the index locks the
-    // caller holds); exclusive: as this handle wrote it.
-    return mode_ == OpenMode::Shared ? stamp_on_disk() : stamp_written();
-}
-
-TableStamp Table::stamp_written() const {
-    const auto* h = reinterpret_cast<const unsigned char*>(raw_header_.data());
-    TableStamp st;
-    st.date = {h[1], h[2], h[3]};
-    st.count = count_;
-    return st;
+void Table::stamp_indexes() {
+    // An exclusive session that wrote the table: its indexes take the table as it is left.
+    if (!stamp_due_ || mode_ != OpenMode::Exclusive || indexes_.empty()) return;
+    const TableStamp stamp = stamp_on_disk(true);
+    for (Index& ix : indexes_)
+        if (ix.cdx) ix.cdx->restamp(stamp);
+    stamp_due_ = false;
 }
 
 bool Table::append_blank() {
@@ -920,8 +976,8 @@ void Table::require_room_for_append() {
     const std::uint64_t size = file_.size();
     if (size == end || size == end + 1) return;
     if (append_marked_ && size > end && size <= end + header_.record_length + 1) return;
-    throw StoreError("table " + file_.path() + " is damaged: its header counts " + std::to_string(count_) +
-                     " records, the file has " + std::to_string(size) + " bytes; nothing was appended");
+    throw StoreError(cp("a tabela ") + file_.path() + cp(" está danificada: o cabeçalho conta ") + std::to_string(count_) +
+                     cp(" registros e o arquivo tem ") + std::to_string(size) + cp(" bytes; nada foi acrescentado"));
 }
 
 std::vector<RefusedValue> Table::copy_fields(const Table& from, Table& to) {
@@ -1133,15 +1189,15 @@ void Table::load_entry(const Index& ix, const IndexEntry& e) {
     // reached through an index is read here, and checked as it is read.
     load(e.recno);
     if (eof_)
-        throw IndexDamaged("index " + ix.path + " is damaged (an entry for record " + std::to_string(e.recno) +
-                           ", beyond the end of " + alias_ + ")");
+        throw IndexDamaged(cp("o índice ") + ix.path + cp(" está danificado (uma entrada do registro ") +
+                           std::to_string(e.recno) + cp(", além do fim de ") + alias_ + ")");
     ix.expr.evaluate(disk_.data(), entry_key_);
     if (entry_key_ == e.key) {
         entry_key_recno_ = e.recno;
         return;
     }
-    throw IndexMismatch("index " + ix.path + " does not agree with record " + std::to_string(e.recno) + " of " +
-                           alias_ + " (a key changed without its index)");
+    throw IndexMismatch(cp("o índice ") + ix.path + cp(" não confere com o registro ") + std::to_string(e.recno) +
+                        cp(" de ") + alias_ + cp(" (uma chave alterada sem atualizar o índice)"));
 }
 
 template <typename Fn>
@@ -1157,8 +1213,8 @@ auto Table::through_index(bool restartable, Fn&& fn) -> decltype(fn()) {
         Index& ix = controlling();
         ix.cdx->mark_stale();
         if (!rebuild_alone(ix))
-            throw IndexDamaged(std::string(e.what()) + "; it is rebuilt when the table is next opened alone");
-        if (mismatch && !restartable) throw IndexRebuilt(std::string(e.what()) + "; the index was rebuilt");
+            throw IndexDamaged(std::string(e.what()) + rebuilt_later());
+        if (mismatch && !restartable) throw IndexRebuilt(std::string(e.what()) + cp("; o índice foi refeito"));
     }
     return fn();
 }
@@ -1245,7 +1301,7 @@ IndexStatus Table::attach_index(const std::string& cdx_path, std::string_view ke
     KeyExpr expr = KeyExpr::parse(key_expr, layout_);
     std::unique_ptr<CdxIndex> cdx;
     const std::string path = with_default_extension(cdx_path, ".CDX");
-    const IndexStatus st = CdxIndex::open(path, expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+    const IndexStatus st = CdxIndex::open(path, expr, layout_, header_.generation, [this](bool from_server) { return stamp_on_disk(from_server); },
                                           mode_ == OpenMode::Shared, cdx, why);
     if (st != IndexStatus::Ok) return st;
     indexes_.push_back(Index{cdx->path(), std::move(expr), std::move(cdx)});
@@ -1261,16 +1317,18 @@ void Table::build_index(Index& ix, bool durable) {
         batch.add(key, recno);
         deleted += rec[0] == '*';
     });
-    if (deleted != deleted_) store_deleted_hint(deleted);  // the scan has the exact count
+    // The scan has the exact count (kept by an exclusive user only: in shared use the write
+    // would make the table's other indexes stale).
+    if (deleted != deleted_ && mode_ == OpenMode::Exclusive) store_deleted_hint(deleted);
     if (ix.cdx) ix.cdx->abandon();  // being replaced: nothing of it needs writing
     ix.cdx.reset();
     remove_leftovers(ix.path);
-    CdxIndex::build(ix.path, ix.expr, header_.generation, stamp_now(), batch, durable);
+    CdxIndex::build(ix.path, ix.expr, header_.generation, stamp_on_disk(true), batch, durable);
     crash_point("index:built");
     std::string why;
-    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this] { return stamp_on_disk(); },
+    if (CdxIndex::open(ix.path, ix.expr, layout_, header_.generation, [this](bool from_server) { return stamp_on_disk(from_server); },
                        mode_ == OpenMode::Shared, ix.cdx, &why) != IndexStatus::Ok)
-        throw StoreError("index " + ix.path + " just built cannot be read: " + why);
+        throw StoreError(cp("o índice ") + ix.path + cp(" recém-feito não pôde ser lido: ") + why);
 }
 
 void Table::create_index(const std::string& cdx_path, std::string_view key_expr, bool durable) {
@@ -1314,6 +1372,7 @@ void Table::detach_indexes() {
     require_open();
     commit();
     entry_key_recno_ = 0;
+    stamp_indexes();
     for (Index& ix : indexes_)
         if (ix.cdx) ix.cdx->flush();
     indexes_.clear();

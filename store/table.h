@@ -86,13 +86,18 @@ public:
 
     // Rewrites a damaged table so that its header agrees with its file, keeping every
     // record found in the file (a last record cut short is kept blank-padded and marked
-    // deleted); the count, the header and record lengths come from what is there, and
-    // the index files become stale. Needs the table alone: Busy while anyone has it open.
-    // Sound: nothing to repair. `report` says what was found and done.
+    // deleted, and its bytes as found are added to the file cut_records_path() first, so
+    // that a pack loses nothing); the count, the header and record lengths come from what
+    // is there, and the index files become stale. Needs the table alone: Busy while anyone
+    // has it open. Sound: nothing to repair. `report` says what was found and done.
     [[nodiscard]] static RepairStatus repair(const std::string& path, std::string* report = nullptr);
+    // Beside the table: "IMP0221_INCOMPLETOS.DAT" for IMP0221.DBF.
+    static std::string cut_records_path(const std::string& path);
 
     [[nodiscard]] OpenStatus open(const std::string& path, OpenMode mode);
     const std::string& error() const { return error_; }
+    // After a Damaged answer: what disagrees (error() says it with the table's name).
+    const std::string& damage() const { return damage_; }
     void close();
     bool is_open() const { return file_.is_open() && !suspended_; }
 
@@ -235,10 +240,8 @@ private:
     auto through_index(bool restartable, Fn&& fn) -> decltype(fn());
     bool rebuild_alone(Index& index);
     void require_room_for_append();
-    TableStamp stamp_on_disk() const;
-    TableStamp stamp_now() const;
-    TableStamp stamp_written() const;
-    void stamp_indexes(const std::vector<Index*>& changed);
+    TableStamp stamp_on_disk(bool from_server) const;
+    void stamp_indexes();
     void position_eof();
     bool visible() const;
     void go_end(int direction);
@@ -246,7 +249,7 @@ private:
     std::uint32_t next_undeleted(std::uint32_t from, int direction);
     bool settle_visible_natural(std::uint32_t from, int direction);
     bool step_index(int direction);
-    void write_record(bool appending);
+    void write_record(bool appending, int attempt = 0);
     void require_exclusive(const char* what) const;
     void require_open() const;
     void require_writable() const;
@@ -269,6 +272,7 @@ private:
     File file_;
     OpenMode mode_ = OpenMode::Shared;
     std::string error_;
+    std::string damage_;
     std::string alias_;
     DbfHeader header_;
     std::string raw_header_;  // the header bytes as in the file (kept by pack and zap)
@@ -288,6 +292,7 @@ private:
     bool rec_dirty_ = false;
     bool keys_pending_ = false;  // exclusive: the appended current record has no index keys yet
     bool date_touched_ = false;
+    bool stamp_due_ = false;  // exclusive: the table was written since its indexes were stamped
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;

@@ -54,8 +54,8 @@ protected:
         const std::string run = root_ + "/" + name;
         std::filesystem::remove_all(run);
         std::filesystem::create_directories(run + "/work");
-        std::filesystem::copy(root_ + "/data", run + "/data", std::filesystem::copy_options::recursive);
-        std::filesystem::copy(root_ + "/inst", run + "/inst", std::filesystem::copy_options::recursive);
+        copy_folder(root_ + "/data", run + "/data");
+        copy_folder(root_ + "/inst", run + "/inst");
         return run;
     }
 
@@ -177,7 +177,7 @@ TEST_F(CrashSaveTest, ACompletionKilledHalfWayIsCompletedByTheNextOne) {
     for (int m = 1;; ++m) {
         const std::string run = root_ + "/run";
         std::filesystem::remove_all(run);
-        std::filesystem::copy(crashed, run, std::filesystem::copy_options::recursive);
+        copy_folder(crashed, run);
         const int status = store::test::in_child([&] {
             Terminal next(run, "08");
             watch_points(m);

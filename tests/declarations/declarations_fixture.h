@@ -40,6 +40,15 @@ inline std::vector<int> declaration_tables() {
 
 inline std::string cpf_of(int k) { return STRZERO(10000000000.0 + k, 11); }
 
+// Copies a folder with everything in it, each file keeping its time of last change (the
+// indexes of the copy still describe their tables: a table's stamp includes that time).
+inline void copy_folder(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::copy(from, to, fs::copy_options::recursive);
+    for (const auto& e : fs::recursive_directory_iterator(from))
+        if (e.is_regular_file()) fs::last_write_time(to / fs::relative(e.path(), from), e.last_write_time());
+}
+
 // One terminal working on the folders of a test.
 struct Terminal : ::tarvo::test::DeclarationTerminal<ScriptedOperator> {
     Terminal(const std::string& root, const std::string& number)

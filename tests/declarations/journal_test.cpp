@@ -1,5 +1,6 @@
 // The save journal: its format, completing unfinished saves, what a save writes.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "declarations/journal.h"
 #include "declarations/loader.h"
@@ -21,11 +22,11 @@ protected:
         store::Imp03Record dep;
         dep.CPF = cpf;
         dep.NOMEDEPEN = dependant;
-        j.tables.push_back({3, store::find_table(3)->fields, {image_of(catalogue_layout(3), dep)}});
+        j.tables.push_back({3, store::find_table(3)->fields, {image_of(catalogue_layout(3), dep)}, {}});
         store::Imp09Record reg = register_of(cpf);
         reg.CPF = cpf;
         reg.NOMECONTR = name;
-        j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}});
+        j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}, {}});
         return j;
     }
 
@@ -38,8 +39,9 @@ TEST_F(JournalTest, FormatRoundTripsAndRefusesDamage) {
     j.terminal = "07";
     j.sequence = 0x0102030405060708ull;
     j.tables.push_back({4, {{"CPF", store::FieldType::Character, 11, 0}, {"I7_0", store::FieldType::Numeric, 4, 0}},
-                        {" " + cpf_of(1) + "  10", "*" + cpf_of(1) + "  20"}});
-    j.tables.push_back({9, {{"CPF", store::FieldType::Character, 11, 0}}, {" " + cpf_of(1)}});
+                        {" " + cpf_of(1) + "  10", "*" + cpf_of(1) + "  20"},
+                        {true, 0x8765431u, 40, {7, 39}, {" " + cpf_of(1) + "   1", " " + cpf_of(1) + "   2"}}});
+    j.tables.push_back({9, {{"CPF", store::FieldType::Character, 11, 0}}, {" " + cpf_of(1)}, {}});
     const std::string bytes = encode_journal(j);
     Journal back;
     ASSERT_TRUE(decode_journal(bytes, back));
@@ -50,7 +52,32 @@ TEST_F(JournalTest, FormatRoundTripsAndRefusesDamage) {
     EXPECT_EQ(back.tables[0].number, 4);
     EXPECT_EQ(back.tables[0].fields, j.tables[0].fields);
     EXPECT_EQ(back.tables[0].records, j.tables[0].records);
+    const LoadedRows& loaded = back.tables[0].loaded;
+    EXPECT_TRUE(loaded.known);
+    EXPECT_EQ(loaded.generation, 0x8765431u);
+    EXPECT_EQ(loaded.count, 40u);
+    EXPECT_EQ(loaded.recnos, j.tables[0].loaded.recnos);
+    EXPECT_EQ(loaded.images, j.tables[0].loaded.images);
     EXPECT_EQ(back.tables[1].records, j.tables[1].records);
+    EXPECT_FALSE(back.tables[1].loaded.known);
+
+    // A journal an earlier version left (no account of the load, version 1) is still read.
+    Journal old = j;
+    old.tables[0].loaded = {};
+    std::string v1 = encode_journal(old);
+    v1.resize(v1.size() - 4);  // the checksum
+    v1[8] = 1;
+    const std::size_t table9 = v1.size() - 1 - (1 + 11) - 4 - (11 + 1 + 2 + 1) - 4 - 4;
+    ASSERT_EQ(v1[v1.size() - 1], '\0');
+    ASSERT_EQ(v1[table9 - 1], '\0');
+    v1.erase(v1.size() - 1, 1);
+    v1.erase(table9 - 1, 1);
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(v1.data()), uInt(v1.size()));
+    for (int i = 0; i < 4; ++i) v1.push_back(char((crc >> (8 * i)) & 0xFF));
+    ASSERT_TRUE(decode_journal(v1, back));
+    ASSERT_EQ(back.tables.size(), 2u);
+    EXPECT_EQ(back.tables[0].records, j.tables[0].records);
+    EXPECT_FALSE(back.tables[0].loaded.known);
 
     for (std::size_t cut : {std::size_t(0), std::size_t(7), bytes.size() / 2, bytes.size() - 1})
         EXPECT_FALSE(decode_journal(bytes.substr(0, cut), back)) << cut;
@@ -156,7 +183,7 @@ TEST_F(JournalTest, ATableIsPackedAfterASaveOnlyWhenMostOfItIsDeleted) {
         Journal j;
         j.cpf = cpf_of(1);
         j.terminal = "07";
-        j.tables.push_back({14, store::find_table(14)->fields, {}});
+        j.tables.push_back({14, store::find_table(14)->fields, {}, {}});
         write_journal(root_ + "/data", j);
         ASSERT_EQ(apply_journal(tester_->access, j, journal_path(root_ + "/data", cpf_of(1), "07")), ApplyResult::Done);
     };

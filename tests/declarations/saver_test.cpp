@@ -110,6 +110,86 @@ TEST_F(SaverTest, ASaveGivenUpWhileATableIsHeldIsCompletedByTheNextOne) {
     expect_indexes_consistent();
 }
 
+// Another program gives one of client 2's income lines to client 1 by editing its CPF in
+// place while client 1's declaration is open: client 1's save replaces the lines its load
+// read and keeps that one, telling the operator; nothing of client 2's is lost either.
+TEST_F(SaverTest, ARowMovedToTheClientAfterItsLoadIsKeptByItsSave) {
+    for (const bool recovered : {false, true}) {
+        SCOPED_TRACE(recovered ? "saved after a recovery" : "saved in the session that loaded it");
+        for (const char* f : {"/data", "/work"}) {
+            std::filesystem::remove_all(root_ + f);
+            std::filesystem::create_directory(root_ + f);
+        }
+        term_ = std::make_unique<Terminal>(root_, "07");
+        add_client(2, "CLIENTE 2");
+        DeclarationSession* s = &open_client(1);
+        const auto others = state_of(cpf_of(3));
+        {
+            Table t;  // as a program that does not keep the indexes
+            ASSERT_EQ(t.open(data("IMP0221"), store::OpenMode::Shared), store::OpenStatus::Ok);
+            for (t.go_top(); !t.eof(); t.skip())
+                if (t.get("CPF").text() == cpf_of(2) && t.get("I1_4").number() == 200) break;
+            ASSERT_FALSE(t.eof());
+            ASSERT_TRUE(t.lock_record());
+            t.put("CPF", Value(cpf_of(1)));
+            t.unlock();
+        }
+        if (recovered) {
+            term_ = std::make_unique<Terminal>(root_, "07");  // the program ended without saving
+            term_->op.answer("S");
+            s = &term_->start(cpf_of(1));
+            ASSERT_TRUE(check_before_load(*s, "07"));
+            ASSERT_TRUE(INIC_VAR(*s, 1, 1));
+        }
+        Table& lines = term_->decl.list(2);
+        lines.set_order(0);
+        lines.go_top();
+        lines.put("I1_4", Value(150.0));
+        lines.commit();
+        for (int save = 1; save <= 2; ++save) {
+            ASSERT_TRUE(SAL_DEC(*s)) << save;
+            const auto mine = state_of(cpf_of(1)).at(2);
+            ASSERT_EQ(mine.size(), 3u) << save;
+            std::vector<double> values;
+            for (const std::string& r : mine) values.push_back(VAL(r.substr(1 + 11 + 1 + 60 + 18, 12)));
+            std::sort(values.begin(), values.end());
+            EXPECT_EQ(values, (std::vector<double>{150, 200, 200})) << save;
+            EXPECT_EQ(state_of(cpf_of(2)).at(2).size(), 1u) << save;
+            EXPECT_EQ(term_->op.texts(ScriptedOperator::Kind::Error).size(), std::size_t(save)) << save;
+        }
+        EXPECT_TRUE(term_->op.saw(cp(": passou a ser deste contribuinte depois que a declaração foi carregada")));
+        EXPECT_TRUE(term_->op.saw("IMP0221.DBF, registro "));
+        EXPECT_EQ(state_of(cpf_of(3)), others);
+        expect_indexes_consistent();
+    }
+}
+
+// Two terminals with the same client open (after the warning): the later save replaces the
+// earlier one, lines included.
+TEST_F(SaverTest, TheLaterOfTwoSavesOfTheSameClientReplacesTheEarlier) {
+    DeclarationSession& first = open_client(1);
+    Terminal second(root_, "08");
+    DeclarationSession& other = second.start(cpf_of(1));
+    ASSERT_TRUE(INIC_VAR(other, 1, 1));
+    auto change_first_line = [](Declaration& d, double value) {
+        Table& lines = d.list(2);
+        lines.set_order(0);
+        lines.go_top();
+        lines.put("I1_4", Value(value));
+        lines.commit();
+    };
+    change_first_line(second.decl, 999);
+    ASSERT_TRUE(SAL_DEC(other));
+    change_first_line(term_->decl, 555);
+    ASSERT_TRUE(SAL_DEC(first));
+    const auto saved = state_of(cpf_of(1)).at(2);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].find("999.00"), std::string::npos);
+    EXPECT_EQ(saved[1].find("999.00"), std::string::npos);
+    EXPECT_TRUE(term_->op.texts(ScriptedOperator::Kind::Error).empty());
+    expect_indexes_consistent();
+}
+
 TEST_F(SaverTest, TheWorkClockAcrossMidnightAndWhileStopped) {
     DeclarationSession& s = open_client(1);
     Declaration& d = term_->decl;

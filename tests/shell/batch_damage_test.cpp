@@ -23,6 +23,7 @@
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
+#include "tests/support/python_dbf.h"
 
 namespace fs = std::filesystem;
 using namespace tarvo;
@@ -169,6 +170,27 @@ TEST_F(BatchDamageTest, AnAssetNumberEditedWithoutItsIndexNeitherHangsNorLosesAn
     EXPECT_EQ(after.at(cpf_of(3)).size(), 3u);
 }
 
+TEST_F(BatchDamageTest, AnIncomeRowMovedToAnotherClientInPlaceIsCountedForItsNewClient) {
+    if (!test::python_dbf_installed()) GTEST_SKIP() << "python3-dbf is not installed";
+    // Another xBase program gives client 5's income line to client 2 by editing its CPF in
+    // place: no record appended, the header's count and date as they were.
+    const std::string before = read_text(table(2));
+    {
+        std::ofstream py(root_ / "dados" / "make.py");
+        py << "import dbf, sys\nt = dbf.Table(sys.argv[1] + '/IMP0221.DBF')\nt.open(dbf.READ_WRITE)\n"
+           << "for r in t:\n    if r.cpf == '" << cpf_of(5) << "':\n        with r:\n            r.cpf = '" << cpf_of(2)
+           << "'\nt.close()\n";
+    }
+    ASSERT_EQ(test::run_folder_script(root_ / "dados"), 0);
+    const std::string after = read_text(table(2));
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(after.substr(1, 7), before.substr(1, 7));  // the same count and date
+    ASSERT_EQ(calc(), 0) << log();
+    EXPECT_TRUE(same_cents(summary(2).first, 70000.0)) << summary(2).first;
+    EXPECT_TRUE(same_cents(summary(5).first, 0.0)) << summary(5).first;
+    EXPECT_EQ(rows(2).at(cpf_of(2)).size(), 2u);
+}
+
 TEST_F(BatchDamageTest, ACpfEditedInTheRegisterWithoutItsIndexSkipsNoClient) {
     // Client 2's CPF changed by another xBase tool to one that sorts after every other.
     const std::uint32_t recno = record_of(9, 2, nullptr, 0);
@@ -197,7 +219,11 @@ TEST_F(BatchDamageTest, AHeaderCountLeftShortIsRefusedAndRepairedFromTheReindexC
 
     EXPECT_EQ(calc(), 1);
     const std::string report = log();
-    EXPECT_NE(report.find("A tabela IMP0221.DBF está danificada"), std::string::npos) << report;
+    // Why, in the operator's language.
+    EXPECT_NE(report.find("A tabela IMP0221.DBF está danificada: o cabeçalho conta " + std::to_string(count - 2) +
+                          " registros, o arquivo tem " + std::to_string(count) + " registros."),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("-> N"), std::string::npos) << report;  // the repair was offered, a batch says no
     EXPECT_NE(report.find(std::to_string(kClients) + " declarações, " + std::to_string(kClients) + " com erro"),
               std::string::npos)
@@ -318,7 +344,7 @@ TEST_F(BatchDamageTest, ATableThatIsAFolderOrAPipeIsNamedInEveryMessage) {
             EXPECT_NE(line.find("IMP0221.DBF"), std::string::npos) << line;
         }
         EXPECT_GT(errors, 0) << report;
-        EXPECT_NE(report.find(pipe ? "is a named pipe" : "is a folder"), std::string::npos) << report;
+        EXPECT_NE(report.find(pipe ? "é um canal de comunicação (FIFO)" : "é uma pasta"), std::string::npos) << report;
     }
 }
 

@@ -264,3 +264,42 @@ TEST_F(AccessTest, WorkingCopiesLiveInTheWorkFolderUnderTheTerminal) {
     EXPECT_TRUE(access.is_open({21, Role::Table}));
     EXPECT_FALSE(access.open_working_copy(13) && false);
 }
+
+// The record a copy cut short is kept, marked deleted, by the repair that "Reindexar Dados"
+// offers; the same command then packs the table. Its bytes as found are kept beside the
+// table before that, in a file the repair's message names.
+TEST_F(AccessTest, ReindexingKeepsTheBytesOfARecordCutShortBeforePackingItAway) {
+    ASSERT_TRUE(access.ABERTURA(3));
+    Table& t = access.area(3);
+    for (const char* name : {"ANA", "BRUNO", "CARLA"}) {
+        ASSERT_TRUE(access.ADD_REC(t));
+        t.put("CPF", Value(std::string(11, name[0] == 'A' ? '1' : name[0] == 'B' ? '2' : '3')));
+        t.put("NOMEDEPEN", Value(std::string(name)));
+        t.unlock();
+    }
+    const std::uint32_t length = t.layout().record_length();
+    access.close_all();
+    const std::string file = (root / "dados" / "IMP0321.DBF").string();
+    const std::uint64_t third = fs::file_size(file) - 1 - length;  // where record 3 starts
+    fs::resize_file(file, third + 20);  // the copy stopped inside it
+    std::string found(20, '\0');
+    {
+        File f = File::open(file, false);
+        f.read_exact(third, found.data(), found.size());
+    }
+
+    op.answer("S");  // reindex everything
+    op.answer("S");  // repair IMP0321
+    ASSERT_TRUE(access.REINDEXA({access.settings.data_folder}));
+    const std::string kept = (root / "dados" / "IMP0321_INCOMPLETOS.DAT").string();
+    ASSERT_TRUE(exists(kept));
+    {
+        File f = File::open(kept, false);
+        std::string bytes(std::size_t(f.size()), '\0');
+        f.read_exact(0, bytes.data(), bytes.size());
+        EXPECT_EQ(bytes, found);
+    }
+    EXPECT_TRUE(op.saw("IMP0321_INCOMPLETOS.DAT"));
+    ASSERT_TRUE(access.ABERTURA(3));
+    EXPECT_EQ(access.area(3).record_count(), 2u);  // packed away from the table
+}

@@ -259,7 +259,7 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
     EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0,4,0)"), IndexStatus::Ok);  // str() of an N(4) field
     std::string why;
     EXPECT_EQ(attach(cdx, "CPF", &why), IndexStatus::Stale);          // another key
-    EXPECT_NE(why.find("key"), std::string::npos) << why;
+    EXPECT_NE(why.find("chave"), std::string::npos) << why;
     EXPECT_EQ(attach(at("IMP0421C"), "CPF"), IndexStatus::Missing);
 
     // Left "being modified" by a crash.
@@ -268,7 +268,7 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
     bytes[488] = 1;
     write_text(cdx, bytes);
     EXPECT_EQ(attach(cdx, "CPF+STR(I7_0,4)", &why), IndexStatus::Stale);
-    EXPECT_NE(why.find("half-updated"), std::string::npos) << why;
+    EXPECT_NE(why.find("pela metade"), std::string::npos) << why;
     // Not written by this engine: never trusted.
     bytes = good;
     std::memset(&bytes[480], 0, 8);
@@ -285,7 +285,7 @@ TEST_F(CdxTest, UntrustworthyIndexesAreReportedStaleOrMissing) {
     t.close();
     EXPECT_EQ(attach(cdx, "CPF+STR(I7_0,4)"), IndexStatus::Ok);
     EXPECT_EQ(attach(at("IMP0421B"), "STR(I7_0)", &why), IndexStatus::Stale);
-    EXPECT_NE(why.find("another copy"), std::string::npos) << why;
+    EXPECT_NE(why.find(cp("outra cópia")), std::string::npos) << why;
 
     // An index file deleted by hand is missing; the opener packs and rebuilds.
     std::filesystem::remove(cdx);

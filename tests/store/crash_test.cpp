@@ -145,12 +145,13 @@ TEST_F(CrashTest, KilledBetweenARecordAndItsIndexKeysLeavesTheIndexStale) {
         t.put("ITEM", Value(7));
         t.unlock();
     }, OpenMode::Shared);
-    // A shared user still open meets the half-updated index and is told so.
+    // The half-updated index is not trusted; nor is the other one, whose key did not change
+    // but which did not take the table's new stamp.
     Table other;
     ASSERT_EQ(other.open(at("imp0221"), OpenMode::Shared), OpenStatus::Ok);
     std::string why;
     EXPECT_EQ(other.attach_index(at("imp0221"), "CPF+STR(ITEM,5)", &why), IndexStatus::Stale);
-    EXPECT_EQ(other.attach_index(at("imp0221b"), "ITEM"), IndexStatus::Ok);  // its key did not change
+    EXPECT_EQ(other.attach_index(at("imp0221b"), "ITEM"), IndexStatus::Stale);
     other.close();
     auto [n, states] = recover();
     EXPECT_EQ(n, std::uint32_t(kRecords));

@@ -4,14 +4,17 @@
 // while it proves it describes its table, and an index entry is never followed to a record
 // that does not give its key.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "core/clock.h"
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "store/cdx_page.h"
 #include "store/error.h"
 #include "store/table.h"
 #include "tests/store/store_fixture.h"
@@ -25,6 +28,17 @@ void poke(const std::string& path, std::uint64_t at, const std::string& bytes) {
     ASSERT_LE(at + bytes.size(), b.size());
     b.replace(at, bytes.size(), bytes);
     write_text(path, b);
+}
+
+// The same, as a write the table's stamp cannot tell from the last one: the file keeps its
+// size and its time of last change (another program writing within the time resolution of
+// the file system). Only the check of each record against its entry can catch it.
+void poke_unseen(const std::string& path, std::uint64_t at, const std::string& bytes) {
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    poke(path, at, bytes);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 void put_le(std::string& b, std::size_t at, std::uint32_t v, int n) {
@@ -106,7 +120,7 @@ TEST_F(DamagedTest, AKeyChangedWithoutItsIndexIsNeverFollowedAndTheIndexIsRebuil
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = make_assets(c.name);
-        poke(Table::table_path(path), field_offset(path, 2, "ITEM"), c.item);
+        poke_unseen(Table::table_path(path), field_offset(path, 2, "ITEM"), c.item);
 
         Table t;
         ASSERT_EQ(t.open(path, c.mode), OpenStatus::Ok);
@@ -129,7 +143,7 @@ TEST_F(DamagedTest, AKeyChangedWithoutItsIndexIsNeverFollowedAndTheIndexIsRebuil
 
 TEST_F(DamagedTest, AnIndexThatCannotBeRebuiltNowIsMarkedStaleForEveryUserAndNamed) {
     const std::string path = make_assets("IMP0421");
-    poke(Table::table_path(path), field_offset(path, 2, "ITEM"), "   0");
+    poke_unseen(Table::table_path(path), field_offset(path, 2, "ITEM"), "   0");
     Table other;  // another terminal has the table open: no rebuild now
     ASSERT_EQ(other.open(path, OpenMode::Shared), OpenStatus::Ok);
     ASSERT_EQ(other.attach_index(path, kKey), IndexStatus::Ok);
@@ -195,23 +209,135 @@ TEST_F(DamagedTest, ADamagedPageIsRebuiltWhereItIsMet) {
     }
 }
 
+// The tree page at `offset` of an index file, decoded, changed by `change` and written back
+// as a damaged byte would leave it (the table itself untouched).
+void damage_page(const std::string& cdx, std::uint32_t offset, std::size_t key_length,
+                 const std::function<void(cdx_page::PageImage&)>& change) {
+    std::string b = read_bytes(cdx);
+    cdx_page::PageImage p;
+    cdx_page::decode_page(b.data() + offset, key_length, ' ', cdx, p);
+    change(p);
+    const std::string page = p.leaf ? cdx_page::encode_leaf(p.keys, p.recnos, p.left, p.right, true, key_length, ' ')
+                                    : cdx_page::encode_interior(p.keys, p.recnos, p.children, p.left, p.right, true,
+                                                                key_length);
+    b.replace(offset, page.size(), page);
+    write_text(cdx, b);
+}
+
+std::uint32_t root_of(const std::string& cdx) { return get_le(read_bytes(cdx), 1536 + 0, 4); }
+
+TEST_F(DamagedTest, AnEntryLeadingToAnotherRecordOfTheSameKeyIsCaught) {
+    // An index on the CPF alone: client 1's records 1-3 share one key. A damaged entry
+    // gives record 2's place to record 1 (counted twice, 2 never read) or to record 3.
+    struct Case {
+        const char* name;
+        std::uint32_t wrong;  // what the entry of record 2 says
+        OpenMode mode;
+        bool backwards;
+    };
+    const Case cases[] = {{"TWICEX", 1, OpenMode::Exclusive, false}, {"TWICES", 1, OpenMode::Shared, false},
+                          {"NEXTX", 3, OpenMode::Exclusive, false},  {"BACKS", 1, OpenMode::Shared, true},
+                          {"BACKX", 3, OpenMode::Exclusive, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_assets(c.name);
+        {
+            Table t;
+            ASSERT_EQ(t.open(path, OpenMode::Exclusive), OpenStatus::Ok);
+            t.create_index(path, "CPF");
+        }
+        damage_page(path + ".CDX", root_of(path + ".CDX"), 11, [&](cdx_page::PageImage& p) {
+            ASSERT_EQ(p.recnos, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+            p.recnos[1] = c.wrong;
+        });
+        Table t;
+        ASSERT_EQ(t.open(path, c.mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, "CPF"), IndexStatus::Ok);
+        t.set_order(1);
+        std::vector<std::uint32_t> seen;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            seen.clear();
+            try {
+                if (c.backwards) {
+                    for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) seen.push_back(t.recno());
+                } else {
+                    for (t.seek(Value(cpf(1))); !t.eof() && t.get("CPF").text() == cpf(1); t.skip()) seen.push_back(t.recno());
+                }
+                break;
+            } catch (const IndexRebuilt&) {
+            }
+        }
+        const std::vector<std::uint32_t> want =
+            c.backwards ? std::vector<std::uint32_t>{6, 5, 4, 3, 2, 1} : std::vector<std::uint32_t>{1, 2, 3};
+        EXPECT_EQ(seen, want);
+        t.close();
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, "CPF"), IndexStatus::Ok);
+        EXPECT_EQ(t.index_entries(1), keys_of_records(t, 1));  // rebuilt on disk
+    }
+}
+
+TEST_F(DamagedTest, ASeekLedPastItsKeyByADamagedPageIsCaught) {
+    // Many records: the root is an interior page. Its first separator (the last key under
+    // its first child) damaged to a key smaller than any sends a seek of the first key to the
+    // second child, past the key's entries.
+    const std::string path = make_assets("SEPARATE", 9, 300);
+    const std::string cdx = path + ".CDX";
+    std::string sought;
+    {
+        Table t;
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        sought = t.index_entries(1).front().key;
+    }
+    damage_page(cdx, root_of(cdx), 15, [&](cdx_page::PageImage& p) {
+        ASSERT_FALSE(p.leaf);
+        ASSERT_GE(p.n(), 2u);
+        std::memset(&p.keys[0], '0', 15);
+    });
+    for (OpenMode mode : {OpenMode::Exclusive, OpenMode::Shared}) {
+        Table t;
+        ASSERT_EQ(t.open(path, mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        ASSERT_TRUE(t.seek(Value(sought))) << sought;
+        EXPECT_EQ(t.key(), sought);
+    }
+}
+
 TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheRepairKeepsEveryRecord) {
-    // Six records; what another program, a crash or a copy left of the header or the file.
+    // Six records of 28 bytes after a header of 129; what another program, a crash or a
+    // copy left of the header or the file, and how the operator is told.
     struct Case {
         const char* name;
         std::function<void(std::string& file, std::uint32_t header, std::uint32_t length)> damage;
         std::uint32_t kept;  // records after the repair (the last one deleted when cut short)
         bool cut;
+        std::string reason;
     };
     const Case cases[] = {
-        {"FEWER", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 3, 4); }, 6, false},
-        {"ONESHORT", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 5, 4); }, 6, false},
-        {"MORE", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 9, 4); }, 6, false},
-        {"CUT", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 5 * l + 10); }, 6, true},
-        {"CUTWHOLE", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 4 * l); }, 4, false},
-        {"RECLEN", [](std::string& f, std::uint32_t, std::uint32_t l) { put_le(f, 10, l + 1, 2); }, 6, false},
-        {"HEADPLUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h + 1, 2); }, 6, false},
-        {"HEADMINUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h - 32, 2); }, 6, false},
+        {"FEWER", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 3, 4); }, 6, false,
+         cp("o cabeçalho conta 3 registros, o arquivo tem 6 registros")},
+        {"ONESHORT", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 5, 4); }, 6, false,
+         cp("o cabeçalho conta 5 registros, o arquivo tem 6 registros")},
+        {"MORE", [](std::string& f, std::uint32_t, std::uint32_t) { put_le(f, 4, 9, 4); }, 6, false,
+         cp("o cabeçalho conta 9 registros, o arquivo tem 6 registros")},
+        {"CUT", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 5 * l + 10); }, 6, true,
+         cp("o cabeçalho conta 6 registros, o arquivo tem 5 registros e parte de mais um")},
+        {"CUTWHOLE", [](std::string& f, std::uint32_t h, std::uint32_t l) { f.resize(h + 4 * l); }, 4, false,
+         cp("o cabeçalho conta 6 registros, o arquivo tem 4 registros")},
+        {"RECLEN", [](std::string& f, std::uint32_t, std::uint32_t l) { put_le(f, 10, l + 1, 2); }, 6, false,
+         cp("o cabeçalho dá registros de 29 bytes, e seus campos somam 28")},
+        {"HEADPLUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h + 1, 2); }, 6, false,
+         cp("o tamanho do cabeçalho (130 bytes) não confere com a lista de campos")},
+        {"HEADMINUS", [](std::string& f, std::uint32_t h, std::uint32_t) { put_le(f, 8, h - 32, 2); }, 6, false,
+         cp("o tamanho do cabeçalho (97 bytes) não confere com a lista de campos")},
+        // The byte that ends the field list (0x0D) overwritten; the header and record lengths
+        // are as they should be.
+        {"ENDMARK", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = 'X'; }, 6, false,
+         cp("o byte que encerra a lista de campos (posição 128) está danificado")},
+        {"ENDZERO", [](std::string& f, std::uint32_t h, std::uint32_t) { f[h - 1] = '\0'; }, 6, false,
+         cp("o byte que encerra a lista de campos (posição 128) está danificado")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,14 +350,26 @@ TEST_F(DamagedTest, AHeaderThatDisagreesWithItsFileIsRefusedUntilRepairedAndTheR
         for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
             Table t;
             EXPECT_EQ(t.open(path, mode), OpenStatus::Damaged);
-            EXPECT_NE(t.error().find(UPPER(c.name) + ".DBF is damaged"), std::string::npos) << t.error();
+            EXPECT_NE(t.error().find(UPPER(c.name) + cp(".DBF está danificada: ") + c.reason), std::string::npos)
+                << t.error();
+            EXPECT_EQ(t.damage(), c.reason);
             EXPECT_FALSE(t.is_open());
         }
         EXPECT_EQ(read_bytes(file), bytes) << "the refused table was changed";
 
         std::string report;
         ASSERT_EQ(Table::repair(path, &report), RepairStatus::Repaired) << report;
-        EXPECT_NE(report.find("kept " + std::to_string(c.cut ? c.kept - 1 : c.kept)), std::string::npos) << report;
+        EXPECT_NE(report.find("foram mantidos " + std::to_string(c.cut ? c.kept - 1 : c.kept) + " registros"),
+                  std::string::npos)
+            << report;
+        // The bytes of a record cut short, as found, beside the table.
+        const std::string cut_file = Table::cut_records_path(file);
+        EXPECT_EQ(std::filesystem::exists(cut_file), c.cut);
+        if (c.cut) {
+            const std::uint32_t h = get_le(bytes, 8, 2), l = get_le(bytes, 10, 2);
+            EXPECT_EQ(read_bytes(cut_file), bytes.substr(h + 5 * l));
+            EXPECT_NE(report.find(UPPER(c.name) + "_INCOMPLETOS.DAT"), std::string::npos) << report;
+        }
         EXPECT_EQ(Table::repair(path, &report), RepairStatus::Sound) << report;
 
         Table t;
@@ -294,7 +432,9 @@ TEST_F(DamagedTest, AnAppendIsRefusedWhenTheFileNoLongerMatchesItsCount) {
         (void)t.append_blank();
         FAIL() << "appended over another record";
     } catch (const StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("IMP0421.DBF is damaged"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(cp("IMP0421.DBF está danificada: o cabeçalho conta 2 registros e o arquivo tem")),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(read_bytes(file), bytes);
 }
@@ -344,6 +484,18 @@ TEST_F(DamagedTest, AnIndexMustProveItDescribesTheTableAsItIsNow) {
              write_text(cdx, old);
          },
          IndexStatus::Stale},
+        // A record moved to another client the same day, in place (no append: the header's
+        // count and date stay), by a program that did not open the index.
+        {"MOVED",
+         [&](const std::string& p) {
+             without_index(p, [](Table& t) {
+                 t.go_to(2);
+                 ASSERT_TRUE(t.lock_record());
+                 t.put("CPF", Value(cpf(2)));
+                 t.unlock();
+             });
+         },
+         IndexStatus::Stale},
         // A record changed the next day by a program that did not open the index.
         {"NEXTDAY",
          [&](const std::string& p) {
@@ -384,6 +536,65 @@ TEST_F(DamagedTest, AnIndexMustProveItDescribesTheTableAsItIsNow) {
     set_clock(nullptr);
 }
 
+TEST_F(DamagedTest, AWriteByAnotherProgramWhileTheIndexIsOpenIsSeenAtItsNextUse) {
+    // Client 1's second item moved to client 2 in place by another program while this
+    // user has the table open with its index: a seek of client 2 must find it, though its
+    // entry still sits among client 1's.
+    for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        SCOPED_TRACE(mode == OpenMode::Shared ? "shared" : "exclusive, set aside between uses");
+        const std::string path = make_assets(mode == OpenMode::Shared ? "OPENSH" : "OPENEX");
+        Table t;
+        ASSERT_EQ(t.open(path, mode), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        ASSERT_TRUE(t.seek(Value(cpf(2))));
+        if (mode == OpenMode::Exclusive) t.suspend();  // a batch between two clients
+        poke(Table::table_path(path), field_offset(path, 2, "CPF"), cpf(2));
+        if (mode == OpenMode::Exclusive) {
+            ASSERT_EQ(t.resume(mode), OpenStatus::Ok);
+            EXPECT_EQ(t.index_count(), 0u);  // the index no longer trusted: not taken up again
+            ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Stale);
+            t.create_index(path, kKey);
+            t.set_order(1);
+        }
+        std::vector<std::uint32_t> client;
+        for (t.seek(Value(cpf(2))); !t.eof() && t.get("CPF").text() == cpf(2); t.skip()) client.push_back(t.recno());
+        EXPECT_EQ(client, (std::vector<std::uint32_t>{4, 2, 5, 6})) << "item 2 of client 2 sorts after item 1";
+        t.close();
+    }
+}
+
+TEST_F(DamagedTest, AWriteMeetingAnIndexOutdatedByAnotherProgramRebuildsItAndIsMade) {
+    // A shared user alone with the table, its index attached; another program then changes a
+    // record. This user's next change, an append or a rewrite, finds the index outdated: it is
+    // rebuilt, and the change is made with its keys.
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "rewrite");
+        const std::string path = make_assets(append ? "APPENDS" : "REWRITES");
+        Table t;
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.set_order(1);
+        poke(Table::table_path(path), field_offset(path, 5, "VALOR"), "     9999.99");
+        if (append) {
+            ASSERT_TRUE(t.append_blank());
+        } else {
+            t.go_to(6);
+            ASSERT_TRUE(t.lock_record());
+        }
+        t.put("CPF", Value(cpf(3)));
+        t.put("ITEM", Value(1));
+        t.unlock();
+        EXPECT_EQ(t.record_count(), append ? 7u : 6u);
+        ASSERT_TRUE(t.seek(Value(cpf(3))));
+        EXPECT_EQ(t.recno(), append ? 7u : 6u);
+        t.close();
+        ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok) << t.error();
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        EXPECT_EQ(t.index_entries(1), keys_of_records(t, 1));
+    }
+}
+
 TEST_F(DamagedTest, AnIndexOfTheOldStrWidthIsRebuiltNeverMisread) {
     // An index an earlier version built for str(VALOR) of an N(10,2) field: 10 characters
     // without decimals; the same length now, with them. Files of that version carry no
@@ -405,7 +616,7 @@ TEST_F(DamagedTest, AnIndexOfTheOldStrWidthIsRebuiltNeverMisread) {
     std::memcpy(&b[1536 + 512], text.data(), text.size());
     put_le(b, 1536 + 504, std::uint32_t(text.size() + 1), 2);
     put_le(b, 1536 + 510, std::uint32_t(text.size() + 1), 2);
-    std::memset(&b[464], 0, 16);
+    std::memset(&b[440], 0, 40);
     write_text(path + ".CDX", b);
     ASSERT_EQ(t.open(path, OpenMode::Shared), OpenStatus::Ok);
     EXPECT_EQ(t.attach_index(path, "str(VALOR)"), IndexStatus::Stale);
@@ -443,17 +654,17 @@ TEST_F(DamagedTest, ATableThatIsAFolderOrAPipeIsNamedAndNeverWaitedOn) {
     const struct {
         const char* name;
         const char* what;
-    } cases[] = {{"IMP0221", "a folder"}, {"IMP0521", "a named pipe"}};
+    } cases[] = {{"IMP0221", "uma pasta"}, {"IMP0521", "um canal de comunicação (FIFO)"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Table t;
         EXPECT_EQ(t.open(at(c.name), OpenMode::Shared), OpenStatus::Failed);
-        EXPECT_NE(t.error().find(std::string(c.name) + ".DBF is " + c.what), std::string::npos) << t.error();
+        EXPECT_NE(t.error().find(std::string(c.name) + cp(".DBF é ") + cp(c.what)), std::string::npos) << t.error();
         try {
             Table::create(at(c.name), {C("CPF", 11)});
             FAIL() << "created over " << c.what;
         } catch (const StoreError& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string(c.name) + ".DBF is " + c.what), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(std::string(c.name) + cp(".DBF é ") + cp(c.what)), std::string::npos)
                 << e.what();
         }
     }

@@ -104,12 +104,15 @@ TEST_F(WholeRecordsTest, DeletedHintFollowsDeleteRecallPackAndIndexBuilds) {
     EXPECT_EQ(t.record_count(), 6u);
     t.close();
 
-    // A file another program wrote (no valid hint) is counted at its next index build.
+    // A file another program wrote (no valid hint; its index no longer trusted) is counted
+    // at its next index build.
     {
         File f = File::open(find_file(at("imp0421.dbf")));
         f.write_at(20, std::string(8, '\x07'));
     }
-    open(t);
+    ASSERT_EQ(t.open(at("imp0421"), OpenMode::Exclusive), OpenStatus::Ok);
+    EXPECT_EQ(t.attach_index(at("imp0421"), "CPF+STR(ITEM,4)"), IndexStatus::Stale);
+    t.create_index(at("imp0421"), "CPF+STR(ITEM,4)");
     EXPECT_EQ(t.deleted_hint(), 0u);
     t.go_to(1);
     t.delete_record();

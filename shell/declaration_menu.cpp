@@ -14,6 +14,7 @@
 #include "entry/calculator.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
+#include "export/lcdpr.h"
 #include "screens/forms.h"
 #include "screens/gain_links.h"
 #include "screens/monthly_grid.h"
@@ -446,7 +447,8 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
                 run_rural_banks(env);
                 break;
             }
-            op.error(cp("Essa opção ainda não está disponível nesta versão."));
+            if (!exporter::GERA_LCDPR(d, d.access.settings.install_folder))
+                op.error(cp("Arquivo não foi criado devido a pendências."));
             break;
         case 120: start_calculator(); break;
         case 121: help("GERAL"); break;

@@ -15,6 +15,7 @@
 #include "entry/ids.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"
+#include "screens/asset_rules.h"
 
 namespace tarvo::import {
 namespace {
@@ -41,8 +42,11 @@ Row item_row(const AssetItem& it, int variant, int position, CodeTables& codes, 
     const auto label = [](int i) { return "(" + std::to_string(i) + ") " + asset_attributes()[std::size_t(i - 1)].xml; };
     const auto text = [&](int i) { return trim(it.f[std::size_t(i)]); };
     const auto put = [&](const char* field, const Value& v, int i) { r.put(field, v, faults, line, label(i)); };
-    const auto fault = [&](int i, std::string why) { faults.push_back({line, label(i), std::move(why)}); };
     std::string why;
+    const auto fault = [&](int i, std::string text) {
+        faults.push_back({line, label(i), std::move(text)});
+        why.clear();
+    };
 
     put("I7_0", Value(10.0 * position), 2);
     std::string digits;
@@ -65,7 +69,8 @@ Row item_row(const AssetItem& it, int variant, int position, CodeTables& codes, 
     put("NUMIMO", Value(text(8)), 8);
     put("COMPIMO", Value(text(9)), 9);
     put("BAIRIMO", Value(text(10)), 10);
-    if (!digits_only(text(11), digits, why) || digits.size() > 8) fault(11, why.empty() ? cp("CEP com mais de 8 dígitos") : why);
+    if (!digits_only(text(11), digits, why)) fault(11, why);
+    else if (digits.size() > 8) fault(11, cp("CEP com mais de 8 dígitos"));
     else put("CEPIMO", Value(digits.empty() ? std::string() : pad_left(digits, 8, '0')), 11);
     put("MUNICIMO", Value(text(12)), 12);
     if (!check_state(text(13), why)) fault(13, why);
@@ -115,7 +120,8 @@ Row item_row(const AssetItem& it, int variant, int position, CodeTables& codes, 
         else put(field, Value(text(i)), i);
     };
     account_part("AGENCBAN", 27, 4);
-    account_part("CONTABAN", 28, 13);
+    if (text(28).size() > 13) fault(28, cp("mais de 13 caracteres"));
+    else put("CONTABAN", Value(stored_account(text(28))), 28);
     account_part("DVBAN", 29, 2);
     const std::string id = text(30);
     if (!id.empty()) {

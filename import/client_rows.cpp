@@ -24,7 +24,7 @@ std::vector<std::string> in_catalogue_layout(const store::Table& t, int number, 
 
 }  // namespace
 
-bool ClientChange::begin(const std::string& cpf, std::string& why) {
+bool ClientChange::begin(const std::string& cpf, std::string& why, bool only_reading) {
     cpf_ = cpf;
     Operator& op = access_.op();
     lock_ = declarations::ClientLock::acquire(access_.settings.data_folder, cpf, op, declarations::kWaitClient);
@@ -50,7 +50,7 @@ bool ClientChange::begin(const std::string& cpf, std::string& why) {
     if (registered_) {
         register_ = Row(9, in_catalogue_layout(t, 9, images).front());
         const std::string terminal = register_.text("NUSUAT");
-        if (!terminal.empty()) {
+        if (!terminal.empty() && !only_reading) {
             why = cp("declaração aberta no terminal ") + terminal;
             return false;
         }

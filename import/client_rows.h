@@ -22,8 +22,9 @@ public:
 
     // Takes the client, waiting while another terminal saves or loads it (the status line;
     // Esc gives up). False with why (code page 850): given up, an unfinished save that could
-    // not be completed, the declaration open on a terminal.
-    [[nodiscard]] bool begin(const std::string& cpf, std::string& why);
+    // not be completed, the declaration open on a terminal (unless only reading: the rows
+    // as last saved are read then, and nothing is written).
+    [[nodiscard]] bool begin(const std::string& cpf, std::string& why, bool only_reading = false);
     const std::string& cpf() const { return cpf_; }
 
     // The client's register record as it stands; none when the client is not registered.

@@ -1,5 +1,6 @@
 #include "import/values.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/cp850.h"
@@ -44,6 +45,7 @@ bool money_cents(std::string_view text, double& out, std::string& why) {
             return false;
         }
     }
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
     if (digits.size() > 15) {
         why = cp("valor grande demais \"") + trim(text) + "\"";
         return false;
@@ -130,7 +132,10 @@ bool check_cpf_cnpj(std::string_view text, std::string& digits, std::string& why
             why = cp("CPF/CNPJ inválido \"") + trim(text) + "\"";
             return false;
         }
-    if (digits.size() == 11) return check_cpf(digits, digits, why);
+    if (digits.size() == 11) {
+        const std::string cpf = digits;
+        return check_cpf(cpf, digits, why);
+    }
     ScriptedOperator quiet;
     if (digits.size() != 14 || !VAL_CGC(quiet, digits, true)) {
         why = cp("CPF/CNPJ inválido \"") + trim(text) + "\"" +

@@ -83,6 +83,7 @@ protected:
 
     // The live records of `cpf` in table n of the data folder, in file order.
     std::vector<Record> rows(int n, const std::string& cpf = kClient) {
+        access.close_all();
         store::Access a(op);
         a.settings = access.settings;
         EXPECT_TRUE(a.ABERTURA(n, true)) << n;

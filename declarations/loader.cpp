@@ -5,9 +5,12 @@
 
 #include "core/clock.h"
 #include "core/cp850.h"
+#include "core/date.h"
+#include "core/numbers.h"
 #include "core/picture.h"
 #include "core/text.h"
 #include "declarations/data_tables.h"
+#include "declarations/held_work.h"
 #include "declarations/journal.h"
 #include "declarations/record_image.h"
 #include "declarations/saver.h"
@@ -214,6 +217,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         if (complete_client_journals(a, cpf) < 0) return abandon();
 
         if (!d.LRECUPERA) {
+            // The copies' unsaved work, if any, was given up (may_replace_working_copies).
+            clear_held_work(a);
             // Nothing of a working copy is taken for this client until the load is complete.
             if (!write_working_copy(a, 9, {})) return abandon();
             int copied = 0;
@@ -297,8 +302,10 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         if (s.command == 11) {
             mark_open(s, cpf);
             d.open = true;
-            // The copy of the register now says so: after a crash these copies are offered.
+            // The copy of the register now says so: after a crash these copies are offered,
+            // and the other terminals are told that this one holds the client's work.
             (void)store_open_records(d);  // a failure was shown; the declaration is open in memory
+            if (s.marked_open) note_held_work(a, cpf, d.reg.NOMECONTR);
         }
         op.status("");
         return true;
@@ -336,12 +343,16 @@ std::string interrupted_cpf(store::Access& access, std::string* name) {
 }
 
 bool may_replace_working_copies(DeclarationSession& s) {
-    std::string name;
-    const std::string other = interrupted_cpf(s.access(), &name);
-    if (other.empty() || other == stored_cpf(s.decl.reg.CPF)) return true;
+    const std::optional<HeldWork> held = held_here(s.access());
+    if (!held) return true;
+    const bool other_folder = !held->data_folder.empty() && held->data_folder != s.access().settings.data_folder;
+    // The operator has just declined to recover this very work.
+    if (held->cpf == stored_cpf(s.decl.reg.CPF) && !other_folder && s.recovery_declined) return true;
     return s.op().ask_yes_no(cp("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF ") +
-                                 transform(Value(other), "@R 999.999.999-99") + (name.empty() ? "" : " - " + name) +
-                                 cp("\nAbrir outro contribuinte as descarta (F4 as recupera). Continua?"),
+                                 transform(Value(held->cpf), "@R 999.999.999-99") +
+                                 (held->name.empty() ? "" : " - " + held->name) +
+                                 (other_folder ? "\nda pasta " + held->data_folder : std::string()) +
+                                 cp("\nAbrir esta declaração as descarta (F4 as recupera). Continua?"),
                              'N') == 'S';
 }
 
@@ -350,6 +361,7 @@ bool offer_recovery(DeclarationSession& s) {
                                              "Deseja recuperar as últimas informações trabalhadas?"),
                                           'N');
     s.decl.LRECUPERA = answer == 'S';
+    s.recovery_declined = !s.decl.LRECUPERA;
     return s.decl.LRECUPERA;
 }
 
@@ -360,15 +372,80 @@ bool warn_open_elsewhere(DeclarationSession& s, const std::string& terminal) {
                              'N') == 'S';
 }
 
+namespace {
+
+// Other terminals hold unsaved work of the client (open there now, or left by a crash).
+bool warn_held_elsewhere(DeclarationSession& s, const std::vector<HeldWork>& others) {
+    std::string terminals;
+    for (const HeldWork& w : others) terminals += (terminals.empty() ? "" : ", ") + w.terminal;
+    const bool one = others.size() == 1;
+    return s.op().ask_yes_no(std::string(one ? "O terminal " : "Os terminais ") + terminals +
+                                 cp(one ? " guarda alterações não salvas desse contribuinte\n"
+                                        : " guardam alterações não salvas desse contribuinte\n") +
+                                 cp("(a declaração está aberta ou o programa não terminou corretamente).\n"
+                                    "Elas só podem ser recuperadas lá, e o que for salvo por último prevalece.\n"
+                                    "Continua?"),
+                             'N') == 'S';
+}
+
+int seconds_of(const std::string& hhmmss) {
+    if (hhmmss.size() < 8) return 0;
+    return int(VAL(hhmmss.substr(0, 2))) * 3600 + int(VAL(hhmmss.substr(3, 2))) * 60 + int(VAL(hhmmss.substr(6, 2)));
+}
+
+// Recovering work begun before the client was closed on another terminal (its register's
+// DATAFIM/HORAFIM): saving it replaces what was saved there, so the operator is asked.
+bool may_recover_over_later_close(DeclarationSession& s, const HeldWork& held) {
+    store::Access& a = s.access();
+    if (held.since.date.empty() || !a.is_open(store::WorkArea{9, store::Role::Table})) return true;
+    store::Table& t = a.area(9);
+    const std::uint32_t keep = t.recno();
+    const std::size_t order = t.order();
+    t.set_order(1);
+    Date closed_on;
+    std::string closed_at;
+    if (t.seek(Value(held.cpf))) {
+        closed_on = t.get("DATAFIM").date();
+        closed_at = trim(t.get("HORAFIM").text());
+    }
+    t.set_order(order);
+    t.go_to(keep);
+    const int closed_second = seconds_of(closed_at);
+    if (closed_on.empty() || closed_on < held.since.date ||
+        (closed_on == held.since.date && closed_second <= held.since.seconds))
+        return true;
+    const std::string since = DTOC(held.since.date) + cp(" às ") + STRZERO(held.since.seconds / 3600, 2) + ":" +
+                              STRZERO(held.since.seconds / 60 % 60, 2);
+    return s.op().ask_yes_no(cp("Estas informações começaram a ser trabalhadas neste terminal em ") + since + ",\n" +
+                                 cp("e a declaração foi fechada depois em outro terminal (") + DTOC(closed_on) +
+                                 cp(" às ") + closed_at.substr(0, 5) + ").\n" +
+                                 cp("Ao salvar, as informações recuperadas substituem o que foi gravado lá.\n"
+                                    "Recupera assim mesmo?"),
+                             'N') == 'S';
+}
+
+}  // namespace
+
 bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover) {
     s.decl.LRECUPERA = false;
+    s.recovery_declined = false;
     const std::string who = trim(nusuat);
     const std::string cpf = stored_cpf(s.decl.reg.CPF);
-    // The copies of this terminal are offered whenever they hold the client's unsaved work,
-    // whatever other terminals did with the client since.
+    // This terminal's copies are offered whenever they hold the client's unsaved work of this
+    // data folder, whatever other terminals did with the client since (a batch run, which
+    // answers no question, never takes them up).
+    const std::optional<HeldWork> mine = held_here(s.access());
+    const bool mine_here = mine && mine->cpf == cpf &&
+                           (mine->data_folder.empty() || mine->data_folder == s.access().settings.data_folder);
     if (recover) s.decl.LRECUPERA = true;
-    else if (interrupted_cpf(s.access()) == cpf || (who == s.terminal() && working_copy_holds(s.access(), cpf)))
+    else if (s.command != 0 && (mine_here || (who == s.terminal() && working_copy_holds(s.access(), cpf))))
         offer_recovery(s);
+    if (s.decl.LRECUPERA && mine_here && !may_recover_over_later_close(s, *mine)) {
+        s.decl.LRECUPERA = false;
+        return false;
+    }
+    const std::vector<HeldWork> others = held_elsewhere(s.access(), cpf);
+    if (!others.empty()) return warn_held_elsewhere(s, others);
     if (!who.empty() && who != s.terminal()) return warn_open_elsewhere(s, who);
     return true;
 }

@@ -25,7 +25,7 @@ void LIMPVAR(Declaration& d, int existing);
 bool working_copy_holds(store::Access& access, const std::string& cpf);
 
 // The recovery offer: "A declaração desse contribuinte não terminou corretamente." ...
-// Yes sets LRECUPERA. Answers the choice.
+// Yes sets LRECUPERA, No recovery_declined. Answers the choice.
 bool offer_recovery(DeclarationSession& s);
 
 // The open-elsewhere warning about terminal `terminal`; false when the operator declines.
@@ -36,14 +36,17 @@ bool offer_recovery(DeclarationSession& s);
 std::string interrupted_cpf(store::Access& access, std::string* name = nullptr);
 
 // Before a load from the data folder replaces this terminal's working copies: when they hold
-// another client's unsaved work, the operator is asked. False: they are kept (no load).
+// unsaved work (another client's, or this client's of another data folder, or a recovery
+// not declined just before), the operator is asked. False: they are kept (no load).
 [[nodiscard]] bool may_replace_working_copies(DeclarationSession& s);
 
 // Before loading a client found in the register whose NUSUAT is `nusuat`: with `recover`
 // (F4 chose the client) the load recovers; otherwise recovery is offered when this
-// terminal's working copies hold the client's unsaved work (or NUSUAT is this terminal and
-// the copies hold the client). Warns when NUSUAT is another terminal's. False: the
-// operator abandoned.
+// terminal's working copies hold the client's unsaved work of this data folder (or NUSUAT
+// is this terminal and the copies hold the client); a batch (command 0) is offered none.
+// A recovery of work begun before another terminal closed the client asks first. Warns
+// when other terminals hold unsaved work of the client, or else when NUSUAT is another
+// terminal's. False: the operator abandoned.
 [[nodiscard]] bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool recover = false);
 
 // DIRETO (F4): the CPF of this terminal's interrupted declaration, from its working copy of

@@ -8,6 +8,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "declarations/data_tables.h"
+#include "declarations/held_work.h"
 #include "declarations/journal.h"
 #include "declarations/record_image.h"
 #include "declarations/work_clock.h"
@@ -446,6 +447,7 @@ AfterClose close_declaration(DeclarationSession& s) {
     d.open = false;
     s.marked_open = false;
     d.LRECUPERA = false;
+    clear_held_work(s.access());  // nothing of it is left unsaved
     return s.settings.OPCFIM == 1 ? AfterClose::MainMenu : AfterClose::Selection;
 }
 

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "declarations/client_lists.h"
+#include "declarations/held_work.h"
 #include "declarations/journal.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
@@ -357,6 +358,21 @@ AfterClose run_open_declaration(SelectionContext& ctx, DeclarationSession& s) {
     return after;
 }
 
+// F4 took up this terminal's interrupted declaration: the data folder it came from becomes
+// the current one, so that the work goes back there. False when that folder is gone.
+bool go_to_held_folder(SelectionContext& ctx) {
+    const std::optional<HeldWork> held = held_here(ctx.access);
+    if (!held || held->data_folder.empty() || held->data_folder == ctx.access.settings.data_folder) return true;
+    if (!std::filesystem::is_directory(held->data_folder)) {
+        ctx.access.op().error("A pasta " + held->data_folder + cp(" da declaração interrompida não foi encontrada."));
+        return false;
+    }
+    close_declaration_tables(ctx.access);
+    if (!ctx.change_folder || !ctx.change_folder(held->data_folder)) return false;
+    ctx.access.op().status(cp("Declaração interrompida da pasta ") + held->data_folder);
+    return true;
+}
+
 }  // namespace
 
 void DECLARA(SelectionContext& ctx) {
@@ -372,6 +388,7 @@ void DECLARA(SelectionContext& ctx) {
         // F4 asked for this client's interrupted declaration (not another CPF typed since).
         const bool recover = ctx.recover_cpf == cpf;
         ctx.recover_cpf.clear();
+        if (recover && !go_to_held_folder(ctx)) continue;
         Table& reg = register_table(ctx);
         if (!reg.is_open()) break;
         reg.set_order(1);

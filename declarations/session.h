@@ -70,6 +70,7 @@ struct DeclarationSession {
     // Run state.
     bool marked_open = false;      // NUSUAT was set to this terminal by the load
     bool never_saved_new = false;  // a client created by this load and not saved yet
+    bool recovery_declined = false;  // the operator answered No to the recovery offer
     int size_used = 0;             // VETAMHO at the last save
     DateTime session_start;        // when this period of work began (for USOLOG)
     int session_seconds = 0;       // seconds of this period, up to the last VETEMPO

@@ -20,18 +20,26 @@
 //   - `{2}` (or `{1}`, `{3}`) starts a label painted exactly as written, blanks included,
 //     in that colour of the window; it runs to the next `{`, marker or the end of the
 //     line. `{}` goes back to plain labels. The braces take no cell.
+//   - `{?CASE}` at the end of a line makes it a case row: the row is part of the form only
+//     when the layout is built for CASE (a line may end with several tags: for any of
+//     them), and the rows below it move up when it is not. One text thus draws every
+//     variant of a form whose rows differ by case, each alternative on its own line (a
+//     dependant's gain names the seller on its first row, a registered property has two
+//     rows more). The tags and the blanks before them take no cell.
 //   - `@` and `{` mean nothing else: a label cannot hold them. Dots right after a
 //     marker are the marker's: a label that starts with dots is written after `{}`.
 //
 // The item table names, for every key, the entry field or the painted value with its
 // picture, checks and look-ups. Fields are read in the table's order; painted values are
-// painted in the table's order. A key of the layout missing from the table, a key marked
+// painted in the table's order. An item whose marker stands only on rows of cases not
+// chosen is left out, so that one table serves every case of the text. A key of the layout missing from the table, a key marked
 // twice, an item whose key is not in the layout or a bad brace is a LayoutError naming the
 // form, the row and the column: it shows when the form is first built (the form catalogue
 // test builds every form).
 #pragma once
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -58,10 +66,14 @@ struct LayoutMarker {
 struct ParsedLayout {
     std::vector<FormText> texts;
     std::vector<LayoutMarker> markers;
+    std::set<std::string> other_case_keys;  // keys marked only on rows of cases not chosen
 };
 
-// Reads a layout already in code page 850. `form` names it in errors.
-ParsedLayout parse_layout(std::string_view cp850_layout, std::string_view form = {});
+// The cases a layout is built for: the names of its case rows that are kept.
+using LayoutCases = std::vector<std::string>;
+
+// Reads a layout already in code page 850, for `cases`. `form` names it in errors.
+ParsedLayout parse_layout(std::string_view cp850_layout, std::string_view form = {}, const LayoutCases& cases = {});
 
 // The value a key of the layout stands for: an entry field or a painted value (its row and
 // column come from the marker). An empty name is the key itself.
@@ -92,6 +104,10 @@ FormField with_after(FormField f, std::function<void(FormRun&)> after);
 // A layout of a part of the form (a block that some cases show) starts at `first_row`.
 // Throws LayoutError as above.
 void apply_layout(FormDef& def, std::string_view utf8_layout, const std::vector<LayoutItem>& items, int first_row = 0);
+
+// The same for a layout with case rows, built for `cases`.
+void apply_layout(FormDef& def, std::string_view utf8_layout, const LayoutCases& cases, const std::vector<LayoutItem>& items,
+                  int first_row = 0);
 
 // The same on a layout already read.
 void apply_layout(FormDef& def, const ParsedLayout& layout, const std::vector<LayoutItem>& items, int first_row = 0);

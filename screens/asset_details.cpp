@@ -60,12 +60,6 @@ std::map<std::string, Value> detail_locals() {
     return locals;
 }
 
-// A marker of `width` cells for `key` (its dots draw the rest).
-std::string mk(const std::string& key, int width) {
-    const std::string m = "@" + key;
-    return m + std::string(std::size_t(std::max(0, width - int(m.size()))), '.');
-}
-
 FormField text_field(const char* name, const char* picture = "") {
     FormField f = entry_field(name, picture);
     f.width = asset_width(name);
@@ -96,6 +90,91 @@ FormDef details_window(std::string id, std::string title, int top, int bottom) {
 
 constexpr int kInner = 76;
 
+// The details forms. D1 and D2 the asset's description; short keys: NUM NUMIMO, U UFIMO, CM
+// CODMIMO, M and H the unit's two boxes, R REGISTRO, NR NROBANCO, AG AGENCBAN, DV DVBAN.
+constexpr const char* kPropertyInBrazil = R"(
+@D1.........................................................................
+@D2.........................................................................
+
+Dados sobre o imóvel    CEP @CEP.....
+Ender. @ENDEIMO......................
+Nro. @NUM..Compl. @COMPIMO..........
+Bairro @BAIRIMO.....................
+UF @U Município: @MUNICIMO............ @CM.
+NIRF @NIRF...                                               {?14}
+IPTU @IPTU...............                                   {?iptu}
+                                                            {?16} {?17}
+Data de aquisição: @DATA.....                               {?14} {?16} {?iptu}
+                                                            {?17}
+Area do imóvel @AREA....M2(@{M})ou Ha(@{H})
+Registrado no cartório de imóveis? @R
+Nome cartório @CARTORIO..............                       {?registered}
+Matricula @MATRICU...................                       {?registered}
+)";
+
+constexpr const char* kPropertyAbroad = R"(
+@D1.........................................................................
+@D2.........................................................................
+
+Dados sobre o imóvel no exterior
+Ender. @ENDEIMO......................
+Nro. @NUM..Compl. @COMPIMO..........
+Bairro @BAIRIMO.....................
+Município: @MUNICIMO.....................
+Area do imóvel @AREA....M2(@{M})ou Ha(@{H})
+Data de aquisição: @DATA.....
+)";
+
+constexpr const char* kVehicleDetails = R"(
+@D1.........................................................................
+
+Renavam @RENAVAM...                                         {?brazil}
+Data Aquisicão @DATA..... (opcional)                        {?brazil}
+Registro do veiculo @REG_AVI......................          {?abroad}
+)";
+
+constexpr const char* kAircraftDetails = R"(
+@D1.........................................................................
+
+Registro de Aeronaves @REG_AVI......................
+Data Aquisicão @DATA..... (opcional)
+)";
+
+constexpr const char* kBoatDetails = R"(
+@D1.........................................................................
+
+Registro de Embarcacoes @REG_BAR......................
+Data Aquisicão @DATA..... (opcional)
+)";
+
+constexpr const char* kDepositDetails = R"(
+@D1.........................................................................
+
+Nro @NR CNPJ @CPF_CNPJ.........                             {?brazil}
+Agencia @AG. Conta @CONTABAN....-@DV
+Banco @REG_AVI......................
+CPF do Dependente @CPFDEP.......
+)";
+
+constexpr const char* kFundDetails = R"(
+@D1.........................................................................
+
+CNPJ @CPF_CNPJ.........                                     {?brazil}
+Banco @REG_AVI......................                        {?bank}
+Nome  @REG_AVI......................                        {?named}
+CPF do Dependente @CPFDEP.......
+
+AltB - Mostra a minha Lista
+)";
+
+constexpr const char* kCreditDetails = R"(
+@D1.........................................................................
+
+Se P.F.  CPF @cCPF.........
+Se P.J. CNPJ @cCNPJ............
+Nome @REG_AVI......................
+)";
+
 // ---------------------------------------------------------------- the property form
 
 // The property's address from the postal-code service, into the form's variables, each cut
@@ -124,96 +203,63 @@ bool VERUNI(FormRun& f) {
 }  // namespace
 
 FormDef property_form(int code, bool abroad, bool registered) {
-    const std::string variant = abroad ? "abroad"
-                                       : std::string(code == 14 ? "14" : code == 16 ? "16" : code == 17 ? "17" : "iptu") +
-                                             (registered ? "-registered" : "");
-    FormDef f = details_window("property-" + variant, "Dados do bem", 2, 21);
-    std::string l = "\n" + mk("D1", kInner) + "\n" + mk("D2", kInner) + "\n\n";
-    l += abroad ? "Dados sobre o imóvel no exterior\n" : "Dados sobre o imóvel    CEP " + mk("CEP", 9) + "\n";
-    l += "Ender. " + mk("ENDEIMO", 30) + "\n";
-    l += "Nro. " + mk("NUM", 6) + "Compl. " + mk("COMPIMO", 18) + "\n";
-    l += "Bairro " + mk("BAIRIMO", 29) + "\n";
+    // In Brazil the registration asked follows the code: the NIRF of rural land (14), none for
+    // 16 and 17, the IPTU of the others; no acquisition date for 17.
+    const std::string by_code = code == 14 || code == 16 || code == 17 ? std::to_string(code) : "iptu";
+    FormDef f = details_window("property-" + (abroad ? "abroad" : by_code + (registered ? "-registered" : "")),
+                               "Dados do bem", 2, 21);
+    const LayoutItem unit{"M", with_valid(text_field("UNIDADE", "!"), [](FormRun& r, Get&) { return VERUNI(r); })};
+    const LayoutItem other_unit{"H", painted("H", "", 1, [](FormRun& r) {
+                                    const char c = r.flag("UNIDADE");
+                                    return Value(std::string(1, c == 'S' ? 'N' : c == 'N' ? 'S' : ' '));
+                                })};
     if (abroad) {
-        l += "Município: " + mk("MUNICIMO", 30) + "\n";
-    } else {
-        l += "UF @U Município: " + mk("MUNICIMO", 21) + " " + mk("CM", 4) + "\n";
-        if (code == 14) l += "NIRF " + mk("NIRF", 8) + "\n";
-        else if (code == 16 || code == 17) l += "\n";
-        else l += "IPTU " + mk("IPTU", 20) + "\n";
-        l += code == 17 ? "\n" : "Data de aquisição: " + mk("DATA", 10) + "\n";
+        // The city typed freely; the property counts as not registered.
+        apply_layout(f, kPropertyAbroad,
+                     {description_line("D1", 0, kInner), description_line("D2", 1, kInner),
+                      {"ENDEIMO", text_field("ENDEIMO", "@s30")}, {"NUM", text_field("NUMIMO")},
+                      {"COMPIMO", text_field("COMPIMO", "@s18")}, {"BAIRIMO", text_field("BAIRIMO", "@s29")},
+                      {"MUNICIMO", text_field("MUNICIMO", "@s30")}, {"AREA", entry_field("AREAIMO", "@z 999,999.9")},
+                      unit, other_unit, {"DATA", entry_field("DATA_IMO", "@D")}});
+        return f;
     }
-    l += "Area do imóvel " + mk("AREA", 9) + "M2(@{M})ou Ha(@{H})\n";
-    if (abroad) {
-        l += "Data de aquisição: " + mk("DATA", 10) + "\n";
-    } else {
-        l += "Registrado no cartório de imóveis? @R\n";
-        if (registered) l += "Nome cartório " + mk("CARTORIO", 23) + "\nMatricula " + mk("MATRICU", 27) + "\n";
-    }
-
     FormField cep = with_valid(text_field("CEPIMO", "@r 99999-999"), [](FormRun& r, Get&) {
         const std::string typed = r.text("CEPIMO");
         if (!typed.empty()) (void)BUSCA_CEP(r.env, cep_service_of(r), typed, 2, property_address(r));
         return true;
     });
-    FormField city = abroad ? text_field("MUNICIMO", "@s30")
-                            : with_valid(text_field("MUNICIMO", "@s21"), [](FormRun& r, Get&) {
-                                  // VEESTADO: the municipality of the state, with its code.
-                                  std::string uf = r.text("UFIMO"), name = r.text("MUNICIMO"), code = r.text("CODMIMO");
-                                  if (name.empty()) return true;
-                                  if (!VEESTADO(r.env, uf, name, code)) return false;
-                                  property_address(r).set("UFIMO", uf);
-                                  property_address(r).set("MUNICIMO", name);
-                                  property_address(r).set("CODMIMO", code);
-                                  return true;
-                              });
-    FormField unit = with_valid(text_field("UNIDADE", "!"), [](FormRun& r, Get&) { return VERUNI(r); });
+    FormField city = with_valid(text_field("MUNICIMO", "@s21"), [](FormRun& r, Get&) {
+        // VEESTADO: the municipality of the state, with its code.
+        std::string uf = r.text("UFIMO"), name = r.text("MUNICIMO"), code = r.text("CODMIMO");
+        if (name.empty()) return true;
+        if (!VEESTADO(r.env, uf, name, code)) return false;
+        property_address(r).set("UFIMO", uf);
+        property_address(r).set("MUNICIMO", name);
+        property_address(r).set("CODMIMO", code);
+        return true;
+    });
     FormField registry = with_valid(text_field("REGISTRO", "!"), [registered](FormRun& r, Get&) {
         // VE_REGIS: the notary fields come and go with the answer.
         if (!ESIMOUNAO(r.op(), r.text("REGISTRO"), cp("se o imóvel está registrado em Cartório!"))) return false;
         if ((r.flag("REGISTRO") == 'S') != registered) r.request_rebuild();
         return true;
     });
-
-    std::vector<LayoutItem> items = {description_line("D1", 0, kInner), description_line("D2", 1, kInner)};
-    if (!abroad) items.push_back({"CEP", cep});
-    items.push_back({"ENDEIMO", text_field("ENDEIMO", "@s30")});
-    items.push_back({"NUM", text_field("NUMIMO")});
-    items.push_back({"COMPIMO", text_field("COMPIMO", "@s18")});
-    items.push_back({"BAIRIMO", text_field("BAIRIMO", "@s29")});
-    if (!abroad) {
-        items.push_back({"U", with_valid(text_field("UFIMO", "@!"), field_check("VESIGLA"))});
-        items.push_back({"MUNICIMO", city});
-        items.push_back({"CM", painted("CODMIMO", "", 4)});
-        if (code == 14) items.push_back({"NIRF", with_valid(text_field("REG_NIRF", "@S8"), field_check("VENIRF"))});
-        else if (code != 16 && code != 17) items.push_back({"IPTU", text_field("REG_IPTU", "@S20")});
-        if (code != 17) items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
-    } else {
-        items.push_back({"MUNICIMO", city});
-    }
-    items.push_back({"AREA", entry_field("AREAIMO", "@z 999,999.9")});
-    items.push_back({"M", unit});
-    items.push_back({"H", painted("H", "", 1, [](FormRun& r) {
-                         const char c = r.flag("UNIDADE");
-                         return Value(std::string(1, c == 'S' ? 'N' : c == 'N' ? 'S' : ' '));
-                     })});
-    if (abroad) {
-        items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
-    } else {
-        items.push_back({"R", registry});
-        if (registered) {
-            items.push_back({"CARTORIO", text_field("CARTORIO", "@S23")});
-            items.push_back({"MATRICU", text_field("MATRICU", "@S27")});
-        }
-    }
-    apply_layout(f, l, items);
+    apply_layout(f, kPropertyInBrazil, {by_code, registered ? "registered" : "not_registered"},
+                 {description_line("D1", 0, kInner), description_line("D2", 1, kInner), {"CEP", cep},
+                  {"ENDEIMO", text_field("ENDEIMO", "@s30")}, {"NUM", text_field("NUMIMO")},
+                  {"COMPIMO", text_field("COMPIMO", "@s18")}, {"BAIRIMO", text_field("BAIRIMO", "@s29")},
+                  {"U", with_valid(text_field("UFIMO", "@!"), field_check("VESIGLA"))}, {"MUNICIMO", city},
+                  {"CM", painted("CODMIMO", "", 4)},
+                  {"NIRF", with_valid(text_field("REG_NIRF", "@S8"), field_check("VENIRF"))},
+                  {"IPTU", text_field("REG_IPTU", "@S20")}, {"DATA", entry_field("DATA_IMO", "@D")},
+                  {"AREA", entry_field("AREAIMO", "@z 999,999.9")}, unit, other_unit, {"R", registry},
+                  {"CARTORIO", text_field("CARTORIO", "@S23")}, {"MATRICU", text_field("MATRICU", "@S27")}});
     return f;
 }
 
 namespace {
 
 // ---------------------------------------------------------------- the other kinds
-
-std::string name_label(int code) { return code == 31 || code == 32 || code == 39 || code == 51 ? "Nome " : "Banco"; }
 
 std::string digits_of(const std::string& text) {
     const std::string d = TIRA_PONTO(text);
@@ -271,96 +317,68 @@ FormField credit_document(const char* local, const char* picture, std::size_t di
 }  // namespace
 
 FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
-    std::string id = "asset-";
-    std::string l = "\n" + mk("D1", kInner) + "\n\n";
-    std::vector<LayoutItem> items = {description_line("D1", 0, kInner)};
-    const auto date_line = [&] {
-        l += "Data Aquisicão @DATA..... (opcional)\n";
-        items.push_back({"DATA", entry_field("DATA_IMO", "@D")});
+    FormDef f = details_window("asset-", "Dados do bem", 7, 18);
+    const auto build = [&f](const std::string& id, const char* layout, const LayoutCases& cases,
+                            const std::vector<LayoutItem>& items) {
+        f.id += id;
+        apply_layout(f, layout, cases, items);
     };
-    const auto registration = [&](const std::string& what, const char* field) {
-        l += "Registro de " + what + " " + mk(field, 30) + "\n";
-        items.push_back({field, text_field(field, "@S30")});
-        date_line();
-    };
-    const auto dependant_line = [&] {
-        l += "CPF do Dependente " + mk("CPFDEP", 14) + "\n";
-        items.push_back({"CPFDEP", with_when(entry_field("CPFDEP", "@R 999.999.999-99"), with_dependant)});
-    };
+    const LayoutCases where = {abroad ? "abroad" : "brazil"};
+    const LayoutItem description = description_line("D1", 0, kInner);
+    const LayoutItem acquired{"DATA", entry_field("DATA_IMO", "@D")};
+    const LayoutItem registration{"REG_AVI", text_field("REG_AVI", "@S30")};
+    const LayoutItem dependant{"CPFDEP", with_when(entry_field("CPFDEP", "@R 999.999.999-99"), with_dependant)};
+    const LayoutItem cnpj{"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)};
     switch (kind) {
-        case AssetKind::Vehicle:
-            id += abroad ? "vehicle-abroad" : "vehicle";
-            if (abroad) {
-                l += "Registro do veiculo " + mk("REG_AVI", 30) + "\n";
-                items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
-            } else {
-                l += "Renavam " + mk("RENAVAM", 11) + "\n";
-                items.push_back({"RENAVAM", with_valid(text_field("RENAVAM"), [](FormRun& r, Get&) {
-                                     std::string renavam = r.text("RENAVAM");
-                                     if (renavam.empty()) return true;
-                                     if (!VERENAVAM(r.op(), renavam)) return false;
-                                     r.set("RENAVAM", Value(renavam));
-                                     return true;
-                                 })});
-                date_line();
-            }
+        case AssetKind::Vehicle: {
+            FormField renavam = with_valid(text_field("RENAVAM"), [](FormRun& r, Get&) {
+                std::string typed = r.text("RENAVAM");
+                if (typed.empty()) return true;
+                if (!VERENAVAM(r.op(), typed)) return false;
+                r.set("RENAVAM", Value(typed));
+                return true;
+            });
+            build(abroad ? "vehicle-abroad" : "vehicle", kVehicleDetails, where,
+                  {description, {"RENAVAM", renavam}, acquired, registration});
             break;
-        case AssetKind::Aircraft:
-            id += "aircraft";
-            registration("Aeronaves", "REG_AVI");
-            break;
+        }
+        case AssetKind::Aircraft: build("aircraft", kAircraftDetails, {}, {description, registration, acquired}); break;
         case AssetKind::Boat:
-            id += "boat";
-            registration("Embarcacoes", "REG_BAR");
+            build("boat", kBoatDetails, {}, {description, {"REG_BAR", text_field("REG_BAR", "@S30")}, acquired});
             break;
-        case AssetKind::Deposit:
-            id += abroad ? "deposit-abroad" : "deposit";
-            if (!abroad) {
-                l += "Nro @NR CNPJ " + mk("CPF_CNPJ", 18) + "\n";
-                items.push_back({"NR", with_valid(text_field("NROBANCO", "@R 999"), [](FormRun& r, Get&) {
-                                     const std::string code = r.text("NROBANCO");
-                                     if (code.empty()) return true;
-                                     if (pad_left(code, 3, '0') == "104" && r.text("CONTABAN").size() < 13) VE_CONTACC(r.op());
-                                     BankRow bank;
-                                     if (!QUALBAN(r.env, code, bank, {}, {}, "Bancos")) return false;
-                                     r.set("NROBANCO", Value(bank.number));
-                                     r.set("REG_AVI", Value(pad_right(bank.name, 30)));
-                                     r.set("CPF_CNPJ", Value(pad_right(bank.cnpj, 18)));
-                                     return true;
-                                 })});
-                items.push_back({"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)});
-            }
-            l += "Agencia @AG. Conta " + mk("CONTABAN", 13) + "-@DV\n";
-            items.push_back({"AG", text_field("AGENCBAN", "@r 9999")});
-            items.push_back({"CONTABAN", text_field("CONTABAN", "@r 9999999999999")});
-            items.push_back({"DV", text_field("DVBAN", "@r !!")});
-            l += "Banco " + mk("REG_AVI", 30) + "\n";
-            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
-            dependant_line();
+        case AssetKind::Deposit: {
+            FormField bank_number = with_valid(text_field("NROBANCO", "@R 999"), [](FormRun& r, Get&) {
+                const std::string number = r.text("NROBANCO");
+                if (number.empty()) return true;
+                if (pad_left(number, 3, '0') == "104" && r.text("CONTABAN").size() < 13) VE_CONTACC(r.op());
+                BankRow bank;
+                if (!QUALBAN(r.env, number, bank, {}, {}, "Bancos")) return false;
+                r.set("NROBANCO", Value(bank.number));
+                r.set("REG_AVI", Value(pad_right(bank.name, 30)));
+                r.set("CPF_CNPJ", Value(pad_right(bank.cnpj, 18)));
+                return true;
+            });
+            build(abroad ? "deposit-abroad" : "deposit", kDepositDetails, where,
+                  {description, {"NR", bank_number}, cnpj, {"AG", text_field("AGENCBAN", "@r 9999")},
+                   {"CONTABAN", text_field("CONTABAN", "@r 9999999999999")}, {"DV", text_field("DVBAN", "@r !!")},
+                   registration, dependant});
             break;
-        case AssetKind::Fund:
-            id += std::string(abroad ? "fund-abroad" : "fund") + (name_label(code) == "Nome " ? "-named" : "");
-            if (!abroad) {
-                l += "CNPJ " + mk("CPF_CNPJ", 18) + "\n";
-                items.push_back({"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)});
-            }
-            l += name_label(code) + " " + mk("REG_AVI", 30) + "\n";
-            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
-            dependant_line();
-            l += "\nAltB - Mostra a minha Lista\n";
+        }
+        case AssetKind::Fund: {
+            // Codes 31, 32, 39 and 51 hold a name, the others a bank's.
+            const bool named = code == 31 || code == 32 || code == 39 || code == 51;
+            build(std::string(abroad ? "fund-abroad" : "fund") + (named ? "-named" : ""), kFundDetails,
+                  {where[0], named ? "named" : "bank"}, {description, cnpj, registration, dependant});
             break;
+        }
         case AssetKind::Credit:
-            id += "credit";
-            l += "Se P.F.  CPF " + mk("cCPF", 14) + "\nSe P.J. CNPJ " + mk("cCNPJ", 18) + "\nNome " + mk("REG_AVI", 30) + "\n";
-            items.push_back({"cCPF", credit_document("cCPF", "@R 999.999.999-99", 11)});
-            items.push_back({"cCNPJ", credit_document("cCNPJ", "@R 99.999.999/9999-99", 14)});
-            items.push_back({"REG_AVI", text_field("REG_AVI", "@S30")});
+            build("credit", kCreditDetails, {},
+                  {description, {"cCPF", credit_document("cCPF", "@R 999.999.999-99", 11)},
+                   {"cCNPJ", credit_document("cCNPJ", "@R 99.999.999/9999-99", 14)}, registration});
             break;
         case AssetKind::Plain:
         case AssetKind::Property: break;
     }
-    FormDef f = details_window(id, "Dados do bem", 7, 18);
-    apply_layout(f, l, items);
     return f;
 }
 
@@ -419,30 +437,43 @@ void pick_institution(ListEditor& ed, FormRun& f) {
     f.paint_values();
 }
 
-// Reads the form again and again until Esc; Alt+B opens the operator's list when `alt_b`.
-void read_until_esc(ListEditor& ed, FormRun& f, bool alt_b) {
-    if (alt_b) f.extra_exit_keys = {keys::kAltB};
-    f.screen_keys = false;
-    f.open();
-    for (;;) {
-        const FormRead r = f.read();
-        if (r.escaped) break;
-        if (alt_b && r.key == keys::kAltB) pick_institution(ed, f);
-    }
-    f.close();
-}
-
-// Writes `fields` of the form and the mark into the current asset.
+// Writes `fields` of the form and the mark into the current asset. False when its record
+// could not be locked (the lock has told the operator): nothing was written.
 bool store_details(ListEditor& ed, const FormRun* f, const std::vector<std::string>& fields,
                    const std::function<std::string(const store::Table&)>& mark) {
     ed.sync_table();
     store::Table* rec = ed.record();
-    if (!rec || !ed.d.access.REC_LOCK(*rec)) return false;
+    if (!rec) return true;  // the asset is gone: nothing to write
+    if (!ed.d.access.REC_LOCK(*rec)) return false;
     if (f)
         for (const std::string& name : fields) rec->put(name, f->get(name));
     rec->put("JA_FEZ", Value(mark(*rec)));
     rec->unlock();
     return true;
+}
+
+// Reads the form again and again; Esc stores what was typed (`store`) and closes it. When the
+// asset's record cannot be locked, the operator goes back to the form with every value as
+// typed, to try again with Esc, or leaves it without storing. Alt+B opens the operator's list
+// when `alt_b`. True when the details were stored.
+bool read_and_store(ListEditor& ed, FormRun& f, bool alt_b, const std::function<bool()>& store) {
+    if (alt_b) f.extra_exit_keys = {keys::kAltB};
+    f.screen_keys = false;
+    f.open();
+    bool stored = false;
+    for (;;) {
+        const FormRead r = f.read();
+        if (!r.escaped) {
+            if (alt_b && r.key == keys::kAltB) pick_institution(ed, f);
+            continue;
+        }
+        if ((stored = store())) break;
+        if (ed.op().ask_yes_no(cp("Os dados do bem não foram gravados.\nVolta ao formulário para gravá-los depois?"),
+                               'S') != 'S')
+            break;
+    }
+    f.close();
+    return stored;
 }
 
 AssetField field_of(const store::Table& t) {
@@ -455,46 +486,54 @@ void property_details(ListEditor& ed, store::Table& asset, int code, bool abroad
     FormRun f(env, property_form(code, abroad, registered));
     load_details(f, asset);
     f.builder = [code, abroad](FormRun& r) { return property_form(code, abroad, !abroad && r.flag("REGISTRO") == 'S'); };
-    read_until_esc(ed, f, false);
-    if (abroad) f.set("REGISTRO", Value("N"));  // a property abroad counts as not registered
     std::vector<std::string> fields = {"ENDEIMO", "NUMIMO",   "COMPIMO", "BAIRIMO",  "MUNICIMO", "AREAIMO",
                                        "UNIDADE", "DATA_IMO", "REGISTRO"};
     if (!abroad) {
         for (const char* n : {"CEPIMO", "UFIMO", "CODMIMO", "REG_NIRF", "REG_IPTU", "CARTORIO", "MATRICU"})
             fields.push_back(n);
     }
-    (void)store_details(ed, &f, fields, [](const store::Table& t) { return CONFIR_IMO(t); });
+    read_and_store(ed, f, false, [&] {
+        if (abroad) f.set("REGISTRO", Value("N"));  // a property abroad counts as not registered
+        return store_details(ed, &f, fields, [](const store::Table& t) { return CONFIR_IMO(t); });
+    });
 }
 
 void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code, bool abroad) {
     Operator& op = ed.op();
-    const bool no_form = kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit);
-    std::vector<std::string> fields;
-    std::optional<FormRun> f;
-    FormEnv env(ed.env.ui, ed.d, ed.env.services);
-    if (!no_form) {
-        FormDef def = asset_kind_form(kind, abroad, code);
-        f.emplace(env, std::move(def));
-        load_details(*f, asset);
-        // The dependant's CPF is one of the declaration's dependants.
-        for (FormField& field : f->def.fields)
-            if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
-        read_until_esc(ed, *f, kind == AssetKind::Fund || kind == AssetKind::Credit);
-        for (const FormField& field : f->def.fields)
-            if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
-        if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
-        if (kind == AssetKind::Deposit) f->set("CONTABAN", Value(stored_account(f->text("CONTABAN"))));
-    }
     std::string mark;
-    (void)store_details(ed, f ? &*f : nullptr, fields, [&](const store::Table& t) {
+    const auto mark_of = [&](const store::Table& t) {
         mark = details_mark(kind, field_of(t), abroad);
         return mark;
+    };
+    const auto tell_mark = [&] {
+        if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
+        if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
+        if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
+    };
+    if (kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit)) {
+        // No form: only the mark (a refused lock is told by the lock).
+        if (store_details(ed, nullptr, {}, mark_of)) tell_mark();
+        return;
+    }
+    FormEnv env(ed.env.ui, ed.d, ed.env.services);
+    FormRun f(env, asset_kind_form(kind, abroad, code));
+    load_details(f, asset);
+    // The dependant's CPF is one of the declaration's dependants.
+    for (FormField& field : f.def.fields)
+        if (field.name == "CPFDEP") field.valid = [&ed](FormRun& r, Get&) { return dependant_cpf(r, ed); };
+    std::vector<std::string> fields;
+    for (const FormField& field : f.def.fields)
+        if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
+    if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
+    const bool stored = read_and_store(ed, f, kind == AssetKind::Fund || kind == AssetKind::Credit, [&] {
+        if (kind == AssetKind::Deposit) f.set("CONTABAN", Value(stored_account(f.text("CONTABAN"))));
+        return store_details(ed, &f, fields, mark_of);
     });
-    if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
-    if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
-    if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
-    if (f && (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit))
-        (void)add_institution(ed.d.access, f->text("CPF_CNPJ"), f->text("REG_AVI"));
+    if (!stored) return;
+    tell_mark();
+    // Not added: blank, already there, or a failure the append has told; the details are stored.
+    if (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit)
+        (void)add_institution(ed.d.access, f.text("CPF_CNPJ"), f.text("REG_AVI"));
 }
 
 // ---------------------------------------------------------------- lists 21 and 27

@@ -68,9 +68,12 @@ void switch_model(FormRun& f, const char* model) {
     f.request_rebuild();
 }
 
+// The status line names what switches the model: S in the field beside "Mudar para ..."
+// (no key does it: Ctrl+S is the Left arrow in the key numbering); Alt+U fills a value
+// from its months.
 void summary_hint(Ui& ui, bool simple) {
-    form_hint(ui, simple ? std::string("Ctrl S=Muda para completo")
-                         : std::string("Ctrl S=Muda p/simplificado [Ctrl Enter]=Preenche valores mensais [ESC] Tela inicial "));
+    form_hint(ui, simple ? std::string("Mudar para o completo: S  [Alt U]=Preenche valores mensais  [ESC] Tela inicial")
+                         : std::string("Mudar para Simples: S  [Alt U]=Preenche valores mensais  [ESC] Tela inicial"));
 }
 
 FormDef build_summary(FormRun& f) {

@@ -102,6 +102,117 @@ bool is_dependant(Declaration& d, const std::string& cpf) {
                        [&cpf](const DependantPerson& p) { return trim(TIRA_PONTO(p.cpf)) == cpf; });
 }
 
+// The gain forms, one per kind (and place of a movable asset), down to the results that all
+// share (kGainResults below). Each draws the declarant's form and a dependant's (the seller's
+// CPF on the first row), with one buyer or several.
+// Short keys: U UNIC_IMOV, P PEQ_VALOR, OP COD_OPER, NAT CODNATUR, M MAISDE1, A USA_ART31,
+// PC PARCOMPRA, VP VEN_PRAZO, UF EST_SOCIE, F FOIDIFE, VA VENDAANT; SVn and STn the value and
+// the tax of the lines of the sale summary.
+constexpr const char* kPropertyGain = R"(
+Ganho nº @BEM_NRO   Item nos bens @NRO_ITEM                                     {?declarant}
+Ganho nº @BEM_NRO   CPF do dependente @CPFALIEN.....   Item nos bens @NRO_ITEM  {?dependant}
+Único imóvel @U  Peq.valor @P  Natureza @NAT @NATUOPER.....................
+Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................   {?one_buyer}
+Vários @M  Adquirentes @CPFNOME...............................................  {?buyers}
+Descrição @ESPC_BEM...................................................
+Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.
+Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......
+Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......
+Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......
+Usa art.39 @A Aplicado @VAL_PARTE....   Redução FR2       @FATOR2.......
+Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......
+
+)";
+
+constexpr const char* kMovableGain = R"(
+Ganho nº @BEM_NRO   Item nos bens @NRO_ITEM                                     {?declarant}
+Ganho nº @BEM_NRO   CPF do dependente @CPFALIEN.....   Item nos bens @NRO_ITEM  {?dependant}
+Pequeno valor @P  Natureza @NAT @NATUOPER.....................
+Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................   {?one_buyer}
+Vários @M  Adquirentes @CPFNOME...............................................  {?buyers}
+Descrição @ESPC_BEM...................................................
+Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.
+Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......
+Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......
+Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......
+Venda a prazo @VP                          Redução FR2       @FATOR2.......
+                                        @ROTULO............. @ABATIDO......
+
+)";
+
+constexpr const char* kMovableAbroadGain = R"(
+Ganho nº @BEM_NRO   Item nos bens @NRO_ITEM                                     {?declarant}
+Ganho nº @BEM_NRO   CPF do dependente @CPFALIEN.....   Item nos bens @NRO_ITEM  {?dependant}
+Pequeno valor @P  Natureza @NAT @NATUOPER.....................
+Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................   {?one_buyer}
+Vários @M  Adquirentes @CPFNOME...............................................  {?buyers}
+Descrição @ESPC_BEM...................................................
+Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.
+Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE
+Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......
+Valor alienação US$ @VALALIUS.....      Ganho parte Brasil  @GCAP_BR......
+Corretagem US$      @VAL_CORR.....      Ganho parte exterior@GCAP_US......
+Valor alienação R$  @VAL_ALI......      Resultado 1       @RESUL_I......
+Custo R$            @VALOR_CUST...      Imposto pago exterior @IMP_PAGEX....
+Venda a prazo @VP                          Redução FR2       @FATOR2.......
+                                        @ROTULO............. @ABATIDO......
+)";
+
+constexpr const char* kHoldingGain = R"(
+Ganho nº @BEM_NRO                                                               {?declarant}
+Ganho nº @BEM_NRO   CPF do dependente @CPFALIEN.....                            {?dependant}
+Pequeno valor @P  Operação @OP  Natureza @NAT @NATUOPER.....................
+Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................   {?one_buyer}
+Vários @M  Adquirentes @CPFNOME...............................................  {?buyers}
+Descrição @ESPC_BEM...................................................
+Data da alienação @DATA_ALI.   Custo médio @CM_PONDER....  Qtd @MOV_ACAO..
+Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......
+Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......
+Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......
+Venda a prazo @VP                          Redução FR2       @FATOR2.......
+IR retido na fonte  @LEI_11083....      @ROTULO............. @ABATIDO......
+CNPJ @CGC_SOCIE........  UF @UF  Cidade @CID_SOCIE..............
+)";
+
+constexpr const char* kCurrencyGain = R"(
+Ganho nº @BEM_NRO                                                               {?declarant}
+Ganho nº @BEM_NRO   CPF do dependente @CPFALIEN.....                            {?dependant}
+Moeda @NAT @NATUOPER.....................
+Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................   {?one_buyer}
+Vários @M  Adquirentes @CPFNOME...............................................  {?buyers}
+Descrição @ESPC_BEM...................................................
+Data da alienação @DATA_ALI.
+Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......
+Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......
+Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......
+Venda a prazo @VP                          Redução FR2       @FATOR2.......
+                                        @ROTULO............. @ABATIDO......
+
+)";
+
+// The lower half of every gain form: the results, the earlier-year sale and the sale summary
+// (its heading where the form has room for it).
+constexpr const char* kGainResults = R"(Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....
+% tributável        @PER_TRI..          Alíquota %        @PERIMP
+Ganho alien.anterior@GANHOAN......      Imposto devido    @VAL_IMPOSV...
+Diferido nos bens 2019 @F               Não tributado     @VAL_NAOTRI...
+{2}                   Valor          Imposto                                    {?heading}
+Val.alienação  @SV1..........  @ST1..........  Venda de ano anterior @VA
+Diferido 2019  @SV2..........  @ST2..........  Alienação     @VAL_ANTE.....
+Valores  2020  @SV3..........  @ST3..........  Diferido 2019 @VAL_DIFE.....
+Diferido 2020  @SV4..........  @ST4..........  Última parcela @DATA_PAR.
+{2}Enter no último campo grava e recalcula  F11 datas  Esc sai do ganho
+)";
+
+const char* gain_layout(const GainChoice& c) {
+    switch (c.kind) {
+        case tax::GAIN_PROPERTY: return kPropertyGain;
+        case tax::GAIN_MOVABLE: return c.in_brazil ? kMovableGain : kMovableAbroadGain;
+        case tax::GAIN_HOLDING: return kHoldingGain;
+        default: return kCurrencyGain;
+    }
+}
+
 // One gain being edited: the working values, the cost lots and the form's fields bound to
 // locals that mirror the working values.
 class GainEditor : public std::enable_shared_from_this<GainEditor> {
@@ -157,33 +268,30 @@ public:
         });
     }
 
-    FormDef form() {
+    // The form's items for every case of its layout (the seller's CPF and the buyers' fields
+    // are left out with the rows of the other case): the entry fields in the order they are
+    // read, the values in the order they are painted.
+    std::vector<LayoutItem> item_table() {
         const auto self = shared_from_this();
-        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") + (c_.dependants ? "-dependant" : ""),
-                                  gain_title(c_, e_.resident_abroad));
-        def.window = 4;
         const int kind = c_.kind;
-        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
         // Fields typed only as the sale allows (an earlier-year sale, a sale paid at once).
         const auto earlier = [self](const char* field) {
             return [self, field](FormRun&) { return tax::VEDIFE(self->g, field); };
         };
-        const std::string before = std::string("20") + year::CANOANTES, now = std::string("20") + year::CANOANTER;
         const auto money = [](const std::string& name, std::function<double(const tax::Gain&)> fn, std::shared_ptr<GainEditor> ed) {
             return painted(name, kMoney, 0, [ed, fn](FormRun&) { return Value(fn(ed->g)); });
         };
         std::vector<LayoutItem> items;
         items.push_back({"BEM_NRO", painted("BEM_NRO", "99", 0, [self](FormRun&) { return Value(self->g.r.BEM_NRO); })});
-        if (c_.dependants)
-            items.push_back({"CPFALIEN", checked("CPFALIEN", "@R 999.999.999-99", [](GainEditor& ed, const Value& v) {
-                                 const std::string cpf = trim(TIRA_PONTO(v.text()));
-                                 if (!is_dependant(*ed.d_, cpf)) {
-                                     ed.d_->access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
-                                     return false;
-                                 }
-                                 ed.g.r.CPFALIEN = cpf;
-                                 return true;
-                             })});
+        items.push_back({"CPFALIEN", checked("CPFALIEN", "@R 999.999.999-99", [](GainEditor& ed, const Value& v) {
+                             const std::string cpf = trim(TIRA_PONTO(v.text()));
+                             if (!is_dependant(*ed.d_, cpf)) {
+                                 ed.d_->access.op().error(cp("Informe o CPF de um dos dependentes da declaração"));
+                                 return false;
+                             }
+                             ed.g.r.CPFALIEN = cpf;
+                             return true;
+                         })});
         // The item of the assets list sold: first for property, after the small-value answer for
         // movable assets.
         const auto item = [this]() {
@@ -224,21 +332,18 @@ public:
                              if (tax::flag(ed.g.r.MAISDE1) != before && ed.run_) ed.run_->request_rebuild();
                              return true;
                          })});
-        if (several_buyers) {
-            FormField buyers = checked("CPFNOME", "@S55", [](GainEditor& ed, const Value& v) {
-                return tax::CHECANOME(ed.e_, ed.g, v.text());
-            });
-            buyers.hint = "Ex: 111.111.111-11,Fulano,222.222.222-22,Ciclano,";
-            items.push_back({"CPFNOME", buyers});
-        } else {
-            items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
-                                 std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
-                                 if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
-                                 ed.g.r.CPFADQ = trim(id);
-                                 return true;
-                             })});
-            items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S33")});
-        }
+        FormField buyers = checked("CPFNOME", "@S55", [](GainEditor& ed, const Value& v) {
+            return tax::CHECANOME(ed.e_, ed.g, v.text());
+        });
+        buyers.hint = "Ex: 111.111.111-11,Fulano,222.222.222-22,Ciclano,";
+        items.push_back({"CPFNOME", buyers});
+        items.push_back({"CPFADQ", checked("CPFADQ", "@S18", [](GainEditor& ed, const Value& v) {
+                             std::string id = pad_right(trim(v.text()), std::size_t(gain_field_width("CPFADQ")));
+                             if (!CPFCGC1(ed.d_->access.op(), id, true)) return false;
+                             ed.g.r.CPFADQ = trim(id);
+                             return true;
+                         })});
+        items.push_back({"NOME_ADQ", plain("NOME_ADQ", "@S33")});
         items.push_back({"ESPC_BEM", checked("ESPC_BEM", "@S60", [](GainEditor& ed, const Value& v) {
                              ed.g.r.ESPC_BEM = tax::FILTRA_TEXTO(ed.e_, v.text());
                              return true;
@@ -400,63 +505,27 @@ public:
         items.push_back({"VAL_IMPOSV", money("VAL_IMPOSV", [](const tax::Gain& g) { return g.r.VAL_IMPOSV; }, self)});
         items.push_back({"VAL_NAOTRI", money("VAL_NAOTRI", [](const tax::Gain& g) { return g.r.VAL_NAOTRI; }, self)});
 
-        std::string layout = c_.dependants ? "\nGanho nº @BEM_NRO   CPF do dependente @CPFALIEN....." : "\nGanho nº @BEM_NRO";
-        layout += kind == tax::GAIN_PROPERTY || kind == tax::GAIN_MOVABLE ? "   Item nos bens @NRO_ITEM\n" : "\n";
-        if (kind == tax::GAIN_PROPERTY) layout += "Único imóvel @U  ";
-        if (kind != tax::GAIN_CURRENCY) layout += kind == tax::GAIN_PROPERTY ? "Peq.valor @P  " : "Pequeno valor @P  ";
-        if (kind == tax::GAIN_HOLDING) layout += "Operação @OP  ";
-        layout += kind == tax::GAIN_CURRENCY ? "Moeda @NAT @NATUOPER.....................\n"
-                                             : "Natureza @NAT @NATUOPER.....................\n";
-        layout += several_buyers ? "Vários @M  Adquirentes @CPFNOME..............................................\n"
-                                 : "Vários @M  CPF/CNPJ @CPFADQ........... Nome @NOME_ADQ........................\n";
-        layout += "Descrição @ESPC_BEM...................................................\n";
-        layout += kind != tax::GAIN_HOLDING && kind != tax::GAIN_CURRENCY
-                      ? "Data da aquisição @DATA_ADQ.   Data da alienação @DATA_ALI.\n"
-                      : kind == tax::GAIN_HOLDING
-                            ? "Data da alienação @DATA_ALI.   Custo médio @CM_PONDER....  Qtd @MOV_ACAO..\n"
-                            : "Data da alienação @DATA_ALI.\n";
-        if (abroad)
-            layout += "Dólar aquisição @DOLARAQU  venda @DOLARVEN   País @CODEXTE\n"
-                      "Custo US$ renda Brasil @AQUI_BR......  renda exterior @AQUI_US......\n"
-                      "Valor alienação US$ @VALALIUS.....      Ganho parte Brasil  @GCAP_BR......\n"
-                      "Corretagem US$      @VAL_CORR.....      Ganho parte exterior@GCAP_US......\n"
-                      "Valor alienação R$  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
-                      "Custo R$            @VALOR_CUST...      Imposto pago exterior @IMP_PAGEX....\n";
-        else
-            layout +=
-                  "Valor da alienação  @VAL_ALI......      Resultado 1       @RESUL_I......\n"
-                  "Corretagem          @VAL_CORR.....      Redução 7.713     @REDUCAO......\n"
-                  "Custo de aquisição  @VALOR_CUST...      Redução FR1       @FATOR1.......\n";
-        if (kind == tax::GAIN_PROPERTY)
-            layout += "Usa art.39 @A Aplicado @VAL_PARTE....   Redução FR2       @FATOR2.......\n"
-                      "Aquisição parcelada @PC  A prazo @VP  @ROTULO............. @ABATIDO......\n";
-        else
-            layout += "Venda a prazo @VP                          Redução FR2       @FATOR2.......\n" +
-                      std::string(kind == tax::GAIN_HOLDING ? "IR retido na fonte  @LEI_11083....      "
-                                                            : "                                        ") +
-                      "@ROTULO............. @ABATIDO......\n";
-        if (kind == tax::GAIN_HOLDING) layout += "CNPJ @CGC_SOCIE........  UF @UF  Cidade @CID_SOCIE..............\n";
-        else if (!abroad) layout += "\n";
-        layout += "Imposto pago        @IMPPAGO......      Ganho tributável  @GAN_TRIV.....\n"
-                  "% tributável        @PER_TRI..          Alíquota %        @PERIMP\n"
-                  "Ganho alien.anterior@GANHOAN......      Imposto devido    @VAL_IMPOSV...\n"
-                  "Diferido nos bens " + before + " @F               Não tributado     @VAL_NAOTRI...\n";
-        if (!abroad) layout += "{2}                   Valor          Imposto\n";
-        layout += "Val.alienação  @SV1..........  @ST1..........  Venda de ano anterior @VA\n"
-                  "Diferido " + before + "  @SV2..........  @ST2..........  Alienação     @VAL_ANTE.....\n"
-                  "Valores  " + now + "  @SV3..........  @ST3..........  Diferido " + before + " @VAL_DIFE.....\n"
-                  "Diferido " + now + "  @SV4..........  @ST4..........  Última parcela @DATA_PAR.\n"
-                  "{2}Enter no último campo grava e recalcula  F11 datas  Esc sai do ganho\n";
-        // The locals start as a blank record's fields, texts at their stored widths.
+        return items;
+    }
+
+    FormDef form() {
+        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
+        FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") +
+                                      (c_.dependants ? "-dependant" : "") + (several_buyers ? "-buyers" : ""),
+                                  gain_title(c_, e_.resident_abroad));
+        def.window = 4;
+        // A movable asset abroad has six rows of values: no room for the summary's heading.
+        LayoutCases cases = {c_.dependants ? "dependant" : "declarant", several_buyers ? "buyers" : "one_buyer"};
+        if (c_.in_brazil) cases.push_back("heading");
+        apply_layout(def, std::string(gain_layout(c_)) + kGainResults, cases, item_table());
+        // The locals of the fields start as a blank record's, texts at their stored widths.
         const store::Imp07Record blank;
-        for (const LayoutItem& it : items) {
-            if (!it.is_field) continue;
-            Value v = blank.get(it.field.name);
-            if (v.is_text()) v = Value(pad_right("", std::size_t(gain_field_width(it.field.name))));
-            def.locals[it.field.name] = v;
+        for (const FormField& f : def.fields) {
+            Value v = blank.get(f.name);
+            if (v.is_text()) v = Value(pad_right("", std::size_t(gain_field_width(f.name))));
+            def.locals[f.name] = v;
         }
         def.locals["VALOR_CUST"] = Value(0.0);
-        apply_layout(def, layout, items);
         return def;
     }
 
@@ -516,7 +585,11 @@ static void edit_relief_dates(Ui& ui, Declaration& d) {
     d.reg.ULTIMOV = single.date();
 }
 
-FormDef gain_form(const GainChoice& c) { return std::make_shared<GainEditor>(nullptr, c)->form(); }
+FormDef gain_form(const GainChoice& c, bool several_buyers) {
+    const auto editor = std::make_shared<GainEditor>(nullptr, c);
+    if (several_buyers) editor->g.r.MAISDE1 = "S";
+    return editor->form();
+}
 
 void GANHO3(ListEditor& ed, const GainChoice& c, int mode) {
     Declaration& d = ed.d;

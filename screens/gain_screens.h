@@ -34,7 +34,8 @@ bool gain_listed(const store::Table& t, const GainChoice& c, const std::string& 
 [[nodiscard]] std::optional<ListDef> gain_list(ListEnv& env, int mode);
 // GANHO3: the form of the current gain (mode 1) or of a new one (mode 0), until Esc leaves it.
 void GANHO3(ListEditor& ed, const GainChoice& c, int mode);
-// The form's description of a choice (the form catalogue checks every kind).
-FormDef gain_form(const GainChoice& c);
+// The form's description of a choice, with one buyer or several (the form catalogue checks
+// every kind).
+FormDef gain_form(const GainChoice& c, bool several_buyers = false);
 
 }  // namespace tarvo

@@ -1,6 +1,7 @@
 // Alt+= in the income lists: the whole line as a form, two fields a row, read again and
 // again until Esc. Every field is written to the line as it is accepted.
 #include <functional>
+#include <utility>
 
 #include "core/numbers.h"
 #include "core/operator.h"
@@ -140,8 +141,10 @@ private:
         const std::string field = it.field;
         Var var([this, field] { return ed_.value(field); },
                 [this, field](const Value& v) {
-                    // A refused write was shown by the lock; valid below keeps the operator on the field.
-                    (void)ed_.F_TROCA(field, v);
+                    // Written at once, so that the checks see the line as typed. A write refused
+                    // (the lock tells the operator) refuses the field below: the value typed
+                    // stays in it for another Enter.
+                    refused_ = value_differs(v, ed_.value(field)) && !ed_.F_TROCA(field, v);
                     ed_.sync_table();
                 });
         Get g(p.row, p.field_col, std::move(var), it.mask);
@@ -151,6 +154,7 @@ private:
         }
         auto check = it.check;
         g.valid = [this, check, field](Get& get) {
+            if (std::exchange(refused_, false)) return false;
             Value v = ed_.value(field);
             if (check && !check(v)) return false;
             if (value_differs(v, ed_.value(field)) && !ed_.F_TROCA(field, v)) return false;
@@ -180,6 +184,7 @@ private:
     std::vector<FormItem> items_;
     std::vector<Placed> placed_;
     int top_ = 1, bottom_ = 23;
+    bool refused_ = false;  // the value just typed could not be written
 };
 
 bool illness_note(ListEditor& ed, const char* other, const std::initializer_list<const char*>& lines) {

@@ -45,6 +45,13 @@ MonthlyGridSetup setup_for(ListEditor& ed, const std::array<double, 12>& stored,
     return s;
 }
 
+// After the months could not be written (the lock or the column's check has told why): back to
+// the grid with the months as typed, to try again, or leaving them.
+bool back_to_grid(ListEditor& ed) {
+    return ed.op().ask_yes_no(cp("Os valores mensais não foram gravados.\nVolta a eles para gravá-los depois?"), 'S') ==
+           'S';
+}
+
 // A screen hot key that closed the grid leaves the list too.
 ListKey after_grid(ListEditor& ed, int key) {
     if (!ed.leaves(key)) return ListKey::Continue;
@@ -166,18 +173,27 @@ std::function<ListKey(ListEditor&)> income_months(char column) {
         store::Table* t = ed.record();
         if (!t) return ListKey::Continue;
         const std::string stem = std::string("I1_") + column;
-        std::array<double, 12> stored{};
-        for (int m = 1; m <= 12; ++m) stored[std::size_t(m - 1)] = t->get(month_field(stem, m)).number();
-        const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, stored, t->get(stem).number(), false));
-        if (appended && !r.changed && to_cents(r.total) == 0) {
-            ed.delete_row();  // nothing typed: the new row stays unstored
-            return after_grid(ed, r.last_key);
+        std::array<double, 12> months{};
+        for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] = t->get(month_field(stem, m)).number();
+        const double amount = t->get(stem).number();
+        for (;;) {
+            const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, months, amount, false));
+            if (appended && !r.changed && to_cents(r.total) == 0) {
+                ed.delete_row();  // nothing typed: the new row stays unstored
+                return after_grid(ed, r.last_key);
+            }
+            // The row is taken first, so that a row held elsewhere gets none of the months.
+            t = ed.record();
+            bool written = t && ed.d.access.REC_LOCK(*t);
+            for (int m = 1; written && m <= 12; ++m)
+                written = ed.F_TROCA(month_field(stem, m), Value(r.reais[std::size_t(m - 1)]));
+            if (written && to_cents(r.total) > 0) written = ed.F_TROCA(stem, Value(r.total));
+            if (written || !back_to_grid(ed)) {
+                tax::FI1_T(ed.d, 1);
+                return after_grid(ed, r.last_key);
+            }
+            months = r.reais;
         }
-        for (int m = 1; m <= 12; ++m)
-            if (!ed.F_TROCA(month_field(stem, m), Value(r.reais[std::size_t(m - 1)]))) return after_grid(ed, r.last_key);
-        if (to_cents(r.total) > 0 && !ed.F_TROCA(stem, Value(r.total))) return after_grid(ed, r.last_key);
-        tax::FI1_T(ed.d, 1);
-        return after_grid(ed, r.last_key);
     };
 }
 
@@ -213,12 +229,13 @@ std::function<ListKey(ListEditor&)> amount_months() {
         const ListColumn& c = ed.column();
         if (c.field.empty()) return ListKey::Continue;
         const double amount = ed.value(c.field).number();
-        const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, {}, amount, false));
-        if (to_cents(r.total) > 0) {
+        std::array<double, 12> months{};
+        for (;;) {
+            const MonthlyGridResult r = CALC_MENS(ed.env.ui, setup_for(ed, months, amount, false));
             Value v(r.total);
-            ed.commit(v);
+            if (to_cents(r.total) <= 0 || ed.commit(v) || !back_to_grid(ed)) return after_grid(ed, r.last_key);
+            months = r.reais;
         }
-        return after_grid(ed, r.last_key);
     };
 }
 

@@ -258,6 +258,9 @@ std::vector<FormDef> form_catalogue() {
     // The capital-gain forms: kinds 1, 2 in Brazil, 3 and 5, and 2 abroad, of the declarant and of a dependant.
     for (int option : {81, 82, 83, 84, 85, 86, 87, 88}) all.push_back(gain_form(gain_choice(option, true)));
     for (int option : {82, 86}) all.push_back(gain_form(gain_choice(option, false)));
+    // With several buyers, of each kind and place.
+    for (int option : {81, 82, 83, 84}) all.push_back(gain_form(gain_choice(option, true), true));
+    all.push_back(gain_form(gain_choice(82, false), true));
     for (FormDef& f : asset_detail_forms()) all.push_back(std::move(f));
     for (FormDef& f : rural_forms()) all.push_back(std::move(f));
     return all;

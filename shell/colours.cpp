@@ -9,6 +9,7 @@
 #include "store/record_io.h"
 #include "store/table.h"
 #include "ui/colors.h"
+#include "ui/desktop.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 #include "ui/windows.h"
@@ -49,6 +50,21 @@ void GRAVACOR(Program& p) {
     p.access.close(56);
 }
 
+namespace {
+
+constexpr int kFooterRow = 23;
+
+// The terminal and the current data folder, on the background's bottom line.
+void draw_footer(Program& p) {
+    Ui& ui = *p.ui;
+    const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
+    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
+    ui.screen.fill(kFooterRow, 0, kFooterRow, 79, ' ', head);
+    ui.screen.write(kFooterRow, 1, trim_right(substr(foot, 1, 78)), head);
+}
+
+}  // namespace
+
 // The main background drawn under every window: the program's name, the year, the terminal.
 void draw_background(Program& p) {
     if (!p.ui) return;
@@ -59,9 +75,11 @@ void draw_background(Program& p) {
     const std::uint8_t head = std::uint8_t(ui.state.COR_TEL2);
     ui.screen.fill(0, 0, 0, 79, ' ', head);
     ui.screen.write(0, CENTER(title), title, head);
-    const std::string foot = " Terminal " + p.NUSU + "   Pasta: " + p.config.ROTADOANO;
-    ui.screen.fill(23, 0, 23, 79, ' ', head);
-    ui.screen.write(23, 1, trim_right(substr(foot, 1, 78)), head);
+    draw_footer(p);
+}
+
+void show_data_folder(Program& p) {
+    if (p.ui && !p.ui->desktop->covers_row(kFooterRow)) draw_footer(p);
 }
 
 }  // namespace tarvo

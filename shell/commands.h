@@ -23,7 +23,7 @@ void postal_code_option(Program& p);                  // 40/1: the postal-code s
 void lines_per_sheet(Program& p);                     // 54: lines per printed sheet
 void sending_options(Program& p, int command, int choice);  // 64, 65, 66: sending at a declaration's end
 void filing_program_folder_command(Program& p);       // 67: the filing program's folder
-void drive_letter(Program& p);                        // 72, 75: the drive of the compressed backup
+void backup_disk_command(Program& p);                 // 72, 75: the external disk of the compressed backup
 void processor_command(Program& p);                   // 77: the compressor's processor
 
 // Tables (table_commands.cpp).

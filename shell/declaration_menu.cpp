@@ -131,22 +131,13 @@ void DeclarationMenu::build_menu() {
     add_menu_nodes(menu, declaration_menu_tree({old_layout, deps, rural, menu_shape_.abroad, menu_shape_.book == 2}),
                    [this](const MenuNode& n) { MENUCOMUM(n.command, n.argument); });
     menu.create();
-    // Alt + the titles' letters open them, unless the key is bound already: the binding wins.
-    for (const auto& title : menu.items) {
-        const int acc = title->accelerator();
-        if (acc < 0) continue;
-        const char c = char(upper_char(static_cast<unsigned char>(title->label()[std::size_t(acc)])));
-        const int key = keys::alt_letter(c);
-        if (!key || ui.input.binding(key)) continue;
-        ui.input.push_key(key, [this, c](int) { open_menu_bar_letter(ui, c); });
-        menu_keys_.push_back(key);
-    }
+    // The titles' letters, except the declaration's own keys and those that end a screen.
+    std::vector<int> reserved = bound_;
+    reserved.insert(reserved.end(), screen_keys().begin(), screen_keys().end());
+    menu_keys_.emplace(ui, reserved);
 }
 
-void DeclarationMenu::remove_menu() {
-    for (int k : menu_keys_) ui.input.pop_key(k);
-    menu_keys_.clear();
-}
+void DeclarationMenu::remove_menu() { menu_keys_.reset(); }
 
 // ---------------------------------------------------------------- hot keys
 
@@ -656,8 +647,8 @@ void DeclarationMenu::open_screen_at(int screen, int record, int column, int sub
 void DeclarationMenu::run() {
     QTD_DEP = tax::NRODP(d);
     TELAMAX = d.has_rural() ? 17 : 11;
-    build_menu();
     CHAMA_SET();
+    build_menu();
     if (!s.screen.LSAI && d.created) {
         // A new client: the identification first, then on to the income.
         d.created = false;
@@ -666,11 +657,20 @@ void DeclarationMenu::run() {
     } else if (old_layout) {
         open_menu_bar(ui, 0);
     }
+    const std::string hint = old_layout ? std::string(kIndexLine) : cp("Escolha no menu a tela da declaração. ESC ou Alt T termina.");
+    bool keep_status = false;
     while (!s.screen.LSAI) {
-        form_hint(ui, old_layout ? std::string(kIndexLine) : cp("Escolha no menu a tela da declaração. ESC ou Alt T termina."));
+        if (!keep_status) form_hint(ui, hint);
+        keep_status = false;
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (s.screen.LSAI) break;
-        if (ui.input.last_key_bound() || key == keys::kEvent || key == 0) continue;
+        if (ui.input.last_key_bound() || key == keys::kEvent || key == 0) {
+            // What a hot key said on the status line (the time of the save, the clock
+            // stopped) stays there until the next key.
+            const std::string& said = current_status_bar(ui).part(0).text;
+            keep_status = ui.input.last_key_bound() && !trim(said).empty() && said != hint;
+            continue;
+        }
         int command = 0;
         if (key == keys::kEsc) {
             declarations::SAI_DA_DEC(s, 17);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "declarations/session.h"
 #include "screens/screen_env.h"
+#include "ui/menu.h"
 
 namespace tarvo {
 
@@ -94,8 +96,8 @@ private:
         bool operator==(const MenuShape&) const = default;
     };
     MenuShape menu_shape_;
-    std::vector<int> bound_;       // keys bound by CHAMA_SET
-    std::vector<int> menu_keys_;   // Alt+letters bound for the menu titles
+    std::vector<int> bound_;  // keys bound by CHAMA_SET
+    std::optional<MenuKeys> menu_keys_;  // F10 and Alt + the titles' letters
     int after_key_hook_ = -1;
     int last_key_second_ = 0;
     bool hot_set_ = false;

@@ -73,7 +73,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         case 64: case 65: case 66: sending_options(p, command, choice); break;
         case 67: filing_program_folder_command(p); break;
         case 68: rebuild_filing_index(p); break;
-        case 72: case 75: drive_letter(p); break;
+        case 72: case 75: backup_disk_command(p); break;
         case 77: processor_command(p); break;
         default: break;
     }

@@ -8,7 +8,9 @@
 #include "core/cp850.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "declarations/held_work.h"
 #include "declarations/journal.h"
+#include "shell/colours.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_list.h"
@@ -79,8 +81,10 @@ bool TROCASIM(Program& p, int mode, const std::string& folder_in) {
         p.config.ROTADOANO = folder;
         p.access.settings.data_folder = folder;
         declarations::complete_pending_saves(p.access);
+        declarations::drop_stale_mark(p.access);
         if (chdir(folder.c_str()) != 0) status_note(p, "Pasta " + folder + cp(" inacessível"));
         (void)write_config(p, {"ROTADOANO"});  // a failure was shown; the folder holds for this run
+        show_data_folder(p);
     }
     return true;
 }

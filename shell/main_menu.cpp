@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
@@ -19,7 +20,6 @@ namespace {
 MenuLabels menu_labels(const Program& p) {
     MenuLabels l;
     l.TEMP_SAL = int(p.define.TEMP_SAL);
-    l.XDRIVE = p.config.XDRIVE.empty() ? "C" : p.config.XDRIVE;
     l.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
     l.ALISTIMP = ALISTIMP();
     l.NOMEPAGR = NOMEPAGR();
@@ -41,8 +41,9 @@ void MENUCOMMAND(Program& p, int mode) {
             menu, main_menu_tree(menu_labels(p)), [&p](const MenuNode& n) { MENUSELECT(p, n.command, n.choice, n.sub_choice); },
             [](const MenuNode& n) { return command_available(n.command, n.choice); });
     menu.create();
-    bind_menu_keys(ui);
+    const MenuKeys menu_keys(ui);
     for (;;) {
+        show_data_folder(p);  // a command may have changed it under a window
         const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
         if (p.ended) return;
         if (key == keys::kEsc && !ui.input.last_key_bound()) return;

@@ -183,7 +183,7 @@ std::vector<MenuNode> main_menu_tree(const MenuLabels& l) {
     }));
 
     // 4. Impressão
-    bar.push_back(sub("&Impressão", {
+    bar.push_back(sub("I&mpressão", {
         item("Imprime os itens selecionados", 51),
         sep(item("Mostra a Selecao", 48, 1)),
         item("Imprime a última impressão NAO-DOS", 52),
@@ -214,10 +214,10 @@ std::vector<MenuNode> main_menu_tree(const MenuLabels& l) {
             sub_text(zorva + "    ", {item("Só uma pasta  ", 71, 1, 1), item("Todas Pastas  ", 71, 1, 2)}),
             item_text(receita, 71, 2, 1),
         }),
-        item_text("Compacta todos no " + l.XDRIVE + ":", 72, 1),
+        item("Compacta todos no disco externo", 72, 1),
         sep(sub("Compacta uma Pasta", {item_text(zorva, 73, 1), item_text(receita, 73, 2)})),
         sub("Recuperar a cópia", {item_text(zorva, 74, 1), item_text(receita, 74, 2)}),
-        item_text("Descompacta todos do " + l.XDRIVE + ":", 75, 1),
+        item("Descompacta todos do disco externo", 75, 1),
         sep(sub("Descompacta uma Pasta", {item_text(zorva, 76, 1), item_text(receita, 76, 2)})),
         item("Informa o processador", 77),
     }));
@@ -304,8 +304,8 @@ std::vector<MenuNode> declaration_menu_tree(const DeclarationMenuShape& m) {
         bar.push_back(sub("&Ganhos de Capital(F8)", m.dependants ? std::vector<MenuNode>{sub("&Ganhos do Titular", gains(80, 90)),
                                                                                       sub("&Ganhos do dependente", gains(84, 93))}
                                                                  : gains(80, 90)));
-        if (m.rural) bar.push_back(sub("&Rural (F12)", rural_items()));
-        bar.push_back(sub("Dec. Final/Dec. &Saída", {command("&Espólio-Partilha", 57), command("saída &Definitiva", 58)}));
+        if (m.rural) bar.push_back(sub("Rura&l (F12)", rural_items()));
+        bar.push_back(sub("Dec. Fi&nal/Dec. Saída", {command("&Espólio-Partilha", 57), command("saída &Definitiva", 58)}));
         bar.push_back(sub("&Ajuda", {command("&Calculadora (Alt K)", 120), command("&Geral", 121), command("&Funções", 122),
                                      command("&Sobre", 123)}));
         bar.push_back(sub("sai&R(alt T)", {command("Sair salvando alterações ", 111), command("Sair sem salvar as alterações", 112)}));
@@ -330,7 +330,7 @@ std::vector<MenuNode> declaration_menu_tree(const DeclarationMenuShape& m) {
                                    command("&Avisos         (F11)", 62), command("&Notas pessoais (Alt F1)", 63)}));
     bar.push_back(sub("&Ganho", m.dependants ? joined(gains(80, 90), gains(84, 93)) : gains(80, 90)));
     if (m.rural) bar.push_back(sub("&Rural", rural_items()));
-    bar.push_back(sub("&Ajuda", {command("&Calculadora", 120), command("&Geral", 121), command("&Funcoes", 122), command("&Sobre", 123)}));
+    bar.push_back(sub("Aju&da", {command("&Calculadora", 120), command("&Geral", 121), command("&Funcoes", 122), command("&Sobre", 123)}));
     bar.push_back(sub("s&Ai", {command("Sai da declaração       (Alt T)", 111), command("&Fim da declaração", 17)}));
     return bar;
 }

@@ -26,7 +26,6 @@ struct MenuNode {
 // The settings some labels show.
 struct MenuLabels {
     int TEMP_SAL = 15;
-    std::string XDRIVE = "C";
     std::string NOMEIMP;  // the printer's name
     std::vector<std::string> ALISTIMP;  // the 16 entries of "O que imprimir"
     std::vector<std::string> NOMEPAGR;  // the 11 page choices

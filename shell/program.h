@@ -76,6 +76,9 @@ struct Program {
     bool JA_CALC = false;
     std::string CCONFERE = "A";
     bool LBUSCACEP = true;
+    // The folder where the external disk of the compressed backups of every folder is
+    // mounted (a drive letter on the original's platform), as typed in this run.
+    std::string backup_disk;
     int NARQCORR = 0;
     int last_command = 0;  // the last command run (the end reorganises after an import)
 

@@ -289,12 +289,17 @@ void filing_program_folder_command(Program& p) {
     (void)write_config(p, {"ROTAJAVA"});
 }
 
-void drive_letter(Program& p) {
-    Value letter(std::string(" "));
-    entry_dialog(p, "Backup Compactado das pastas", {{"Informe a letra do Drive", &letter, "!", ""}});
-    const std::string l = trim(letter.text());
-    p.config.XDRIVE = l.empty() ? "A" : l;
-    if (l.empty()) return;
+void backup_disk_command(Program& p) {
+    Value typed(pad_right(p.backup_disk, 76));
+    if (!entry_dialog(p, "Backup Compactado das pastas", {{"Pasta do disco externo:", &typed, "@S50", ""}})) return;
+    const std::string disk = strip_trailing_slash(trim(typed.text()));
+    if (disk.empty()) return;
+    if (!folder_exists(disk)) {
+        error_box(p, {"A pasta " + disk + cp(" não foi encontrada."),
+                      cp("Conecte o pen drive ou o HD externo e informe a pasta onde ele aparece.")});
+        return;
+    }
+    p.backup_disk = disk;
     status_note(p, cp(kNotYet));
 }
 

@@ -59,7 +59,7 @@ void backup_reminder(Program& p) {
     }
     if (ask_yes_no(p, {days, cp(" Sim - Faça o Backup agora. "),
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
-        info_box(p, {"Deve ser informado a seguir a letra do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
+        info_box(p, {"Deve ser informada a seguir a pasta do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
         run_command(p, 71, 1, 2);
     } else {

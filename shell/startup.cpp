@@ -7,9 +7,11 @@
 #include "core/clock.h"
 #include "core/cp850.h"
 #include "core/numbers.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
 #include "data/embedded.h"
+#include "declarations/held_work.h"
 #include "declarations/journal.h"
 #include "shell/colours.h"
 #include "shell/dialogs.h"
@@ -228,6 +230,7 @@ bool start_program(Program& p) {
     draw_background(p);
 
     declarations::complete_pending_saves(p.access);  // saves a crash left half done
+    declarations::drop_stale_mark(p.access);
     if (!CRIA_SEQ(p)) status_note(p, cp("Configuração da impressora do terminal não lida"));
     load_print_selection(p);
 
@@ -264,12 +267,29 @@ bool ROTSAIDA(Program& p, int command) {
     return true;
 }
 
+void offer_interrupted_declaration(Program& p) {
+    if (!p.ui) return;
+    const std::optional<declarations::HeldWork> held = declarations::held_here(p.access);
+    if (!held) return;
+    std::vector<std::string> lines = {
+        cp("Este terminal guarda alterações não salvas de uma declaração que não"),
+        cp("terminou corretamente: CPF ") + transform(Value(held->cpf), "@R 999.999.999-99") +
+            (held->name.empty() ? "" : " - " + held->name)};
+    if (!held->data_folder.empty()) lines.push_back("da pasta " + held->data_folder + ".");
+    lines.push_back(cp("Recupera agora? (Não: F4 na seleção do contribuinte as recupera depois)"));
+    if (!ask_yes_no(p, lines, cp("Declaração interrompida"))) return;
+    // F4 of the client selection: the interrupted declaration, in its own data folder.
+    p.ui->input.push_front(keys::kF4);
+    run_command(p, 11, 0, 0);
+}
+
 int MAIN(Program& p) {
     if (!start_program(p)) {
         p.access.close_all();
         clear_screen(p);
         return 1;
     }
+    offer_interrupted_declaration(p);
     while (!p.ended) {
         try {
             MENUCOMMAND(p, 0);

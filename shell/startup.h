@@ -18,6 +18,9 @@ std::string INICIOSIS(Program& p);     // terminal and installation folder; retu
 [[nodiscard]] bool CRIA_SEQ(Program& p);             // the terminal's printer record
 [[nodiscard]] bool read_parameters(Program& p);      // the installation parameters, quota dates moved once
 bool ROTSAIDA(Program& p, int command);  // true: the program ends
+// When this terminal holds unsaved work of a declaration that did not end properly (a
+// crash): says so, naming the client and its folder, and offers to recover it now.
+void offer_interrupted_declaration(Program& p);
 
 // Thrown when the end of the program is confirmed from inside a command's own loop (Alt+T
 // anywhere): that loop must not go on over the closed tables; MAIN catches it.

@@ -20,6 +20,16 @@ LDialog* Desktop::active_window() {
     return windows.front().get();
 }
 
+bool Desktop::covers_row(int row) const {
+    for (std::size_t i = 1; i < windows.size(); ++i) {
+        const LDialog& w = *windows[i];
+        if (w.lShow && !w.lClosed && row >= w.nTop && row <= w.nBottom) return true;
+    }
+    for (const WindowRegistry::Saved& s : ui_.windows.saved)
+        if (row >= s.region.top && row <= s.region.bottom) return true;
+    return false;
+}
+
 void Desktop::remove(LDialog& window) {
     if (&window == &main()) return;
     std::erase_if(status_bars, [&](const auto& s) { return s->window == &window; });

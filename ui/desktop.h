@@ -34,6 +34,8 @@ public:
 
     LDialog& main() { return *windows.front(); }
     LDialog* active_window();  // the last window shown and not closed
+    // Whether a window open now (a dialog, a framed window) lies over screen row `row`.
+    bool covers_row(int row) const;
     void remove(LDialog& window);
 
     // Queues an event number and pushes keys::kEvent in front of the typed keys.

@@ -64,6 +64,9 @@ void refuse_garbled(std::string_view where, std::string_view cp850, const std::f
 }  // namespace
 
 void HeadlessBackend::present(const Screen& screen, const Chrome& chrome) {
+    const int shown = chrome.highlighted;
+    if (shown >= 0 && shown < int(chrome.menu.size()) && shown != chrome_.highlighted)
+        titles_opened_.push_back(cp850_to_utf8(chrome.menu[std::size_t(shown)].label));
     screen_ = screen;
     chrome_ = chrome;
     const auto context = [this] { return dump(); };

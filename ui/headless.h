@@ -91,6 +91,8 @@ public:
     std::vector<DialogNote> dialogs(std::string_view kind) const;
     int beeps() const { return beeps_; }
     const Chrome& last_chrome() const { return chrome_; }
+    // The menu titles opened (shown highlighted), in order, as UTF-8.
+    const std::vector<std::string>& titles_opened() const { return titles_opened_; }
     // The last screen shown as UTF-8 text, the menu row above and the status row below.
     std::string dump() const;
 
@@ -108,6 +110,7 @@ private:
     Screen screen_;
     Chrome chrome_;
     int beeps_ = 0;
+    std::vector<std::string> titles_opened_;
     std::int64_t idle_ms_ = 0;  // time waited in a row with an empty script
 };
 

@@ -186,6 +186,13 @@ Input::KeyAction Input::binding(int key) const {
     return it == bindings_.end() || it->second.empty() ? KeyAction{} : it->second.back();
 }
 
+std::vector<int> Input::bound_keys() const {
+    std::vector<int> out;
+    for (const auto& [key, stack] : bindings_)
+        if (!stack.empty() && stack.back()) out.push_back(key);
+    return out;
+}
+
 int Input::add_after_key_hook(std::function<void(int)> hook) {
     after_key_hooks_.emplace_back(next_id_, std::move(hook));
     return next_id_++;

@@ -56,6 +56,8 @@ public:
     void push_key(int key, KeyAction action);  // an empty action unbinds for the while
     void pop_key(int key);
     KeyAction binding(int key) const;
+    // The keys whose binding on top is an action (not unbound for the while).
+    std::vector<int> bound_keys() const;
 
     // After-key hooks run after every key of a Normal or Plain read. Returns an id.
     int add_after_key_hook(std::function<void(int key)> hook);

@@ -4,7 +4,7 @@
 // letter with "&" or "~". The bar's titles are drawn by the backend in the chrome (a bar
 // wider than the row scrolls to the title opened, with arrows at its ends for the mouse);
 // a title opens a pull-down window on the screen (mouse click, F10 or Alt+letter through
-// the bindings of bind_menu_keys), navigated with the arrows, Enter, Esc and letters.
+// the bindings of MenuKeys), navigated with the arrows, Enter, Esc and letters.
 #pragma once
 
 #include <any>
@@ -81,8 +81,22 @@ LMenu* LMENUACTIVE(Ui& ui);
 bool open_menu_bar(Ui& ui, int index = 0);
 // Opens the title whose accelerator is `letter`; false when none has it.
 bool open_menu_bar_letter(Ui& ui, char letter);
-// Binds F10 to the bar and Alt + each title's accelerator letter to its title, leaving
-// alone the keys that already have a binding.
-void bind_menu_keys(Ui& ui);
+// The keys of the active menu bar while the object lives: F10 opens its first title and
+// Alt + a title's marked letter opens that title. A key the program uses is left to it: one
+// in `reserved`, or one bound already to anything but a menu bar's title (a bar shown over
+// another one takes the letters it marks). The keys are given back when the object goes.
+class MenuKeys {
+public:
+    explicit MenuKeys(Ui& ui, const std::vector<int>& reserved = {});
+    ~MenuKeys();
+    MenuKeys(const MenuKeys&) = delete;
+    MenuKeys& operator=(const MenuKeys&) = delete;
+
+private:
+    Ui& ui_;
+    std::vector<int> bound_;
+};
+// The keys bound now to something other than opening a menu bar's title.
+std::vector<int> program_keys(Ui& ui);
 
 }  // namespace tarvo

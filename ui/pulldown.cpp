@@ -131,9 +131,17 @@ int pulldown(Ui& ui, const std::vector<std::unique_ptr<LMenuItem>>& items, int t
             }
             default:
                 if (key > 32 && key < 256) {
+                    // The item with that letter opens; when several share it, the letter
+                    // goes from one to the next and Enter opens the one selected.
                     const char up = char(upper_char(static_cast<unsigned char>(key)));
-                    for (int i = 0; i < n && chosen < 0; ++i)
-                        if (enabled(i) && item_letter(*items[std::size_t(i)]) == up) chosen = sel = i;
+                    std::vector<int> with;
+                    for (int i = 0; i < n; ++i)
+                        if (enabled(i) && item_letter(*items[std::size_t(i)]) == up) with.push_back(i);
+                    if (with.size() == 1) chosen = sel = with.front();
+                    else if (!with.empty()) {
+                        const auto next = std::find_if(with.begin(), with.end(), [&](int i) { return i > sel; });
+                        sel = next == with.end() ? with.front() : *next;
+                    }
                 }
                 break;
         }
@@ -213,17 +221,49 @@ bool open_menu_bar_letter(Ui& ui, char letter) {
     return false;
 }
 
-void bind_menu_keys(Ui& ui) {
-    if (!ui.input.binding(keys::kF10)) ui.input.set_key(keys::kF10, [&ui](int) { open_menu_bar(ui, 0); });
-    LMenu* menu = ui.desktop->active_menu;
-    if (!menu) return;
-    for (const auto& item : menu->items) {
-        if (item->accelerator() < 0) continue;
-        const char letter = item_letter(*item);
-        const int key = keys::alt_letter(letter);
-        if (key && !ui.input.binding(key))
-            ui.input.set_key(key, [&ui, letter](int) { open_menu_bar_letter(ui, letter); });
+namespace {
+
+// The binding of a menu bar's key: opens the active bar's title with the letter (F10: the
+// first title). Its type tells a menu's key from the program's own.
+struct MenuTitleKey {
+    Ui* ui;
+    char letter;  // 0 for F10
+    void operator()(int) const {
+        if (letter) open_menu_bar_letter(*ui, letter);
+        else open_menu_bar(*ui, 0);
     }
+};
+
+bool program_key(const Input& input, int key) {
+    const Input::KeyAction action = input.binding(key);
+    return action && !action.target<MenuTitleKey>();
+}
+
+}  // namespace
+
+MenuKeys::MenuKeys(Ui& ui, const std::vector<int>& reserved) : ui_(ui) {
+    const auto bind = [&](int key, char letter) {
+        if (!key || std::find(reserved.begin(), reserved.end(), key) != reserved.end() || program_key(ui_.input, key))
+            return;
+        if (std::find(bound_.begin(), bound_.end(), key) != bound_.end()) return;  // two titles, one letter: the first
+        ui_.input.push_key(key, MenuTitleKey{&ui_, letter});
+        bound_.push_back(key);
+    };
+    bind(keys::kF10, 0);
+    if (LMenu* menu = ui_.desktop->active_menu)
+        for (const auto& item : menu->items)
+            if (item->accelerator() >= 0) bind(keys::alt_letter(item_letter(*item)), item_letter(*item));
+}
+
+MenuKeys::~MenuKeys() {
+    for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) ui_.input.pop_key(*it);
+}
+
+std::vector<int> program_keys(Ui& ui) {
+    std::vector<int> out;
+    for (int key : ui.input.bound_keys())
+        if (program_key(ui.input, key)) out.push_back(key);
+    return out;
 }
 
 }  // namespace tarvo

@@ -169,7 +169,9 @@ protected:
         const std::string folder = (data_folder.empty() ? root_ + "/data" : data_folder) + "/JOURNAL";
         if (!std::filesystem::exists(folder)) return out;
         for (const auto& e : std::filesystem::directory_iterator(folder))
-            if (e.path().filename() != "CLIENTES.LCK") out.push_back(e.path().filename());
+            // Besides the journals: the clients' lock and the marks of unsaved work held by terminals.
+            if (e.path().filename() != "CLIENTES.LCK" && e.path().filename().string().rfind("ABERTA", 0) != 0)
+                out.push_back(e.path().filename());
         return out;
     }
 

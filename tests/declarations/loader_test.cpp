@@ -2,6 +2,10 @@
 // the recovery after a crash.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "declarations/held_work.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
 #include "tests/declarations/declarations_fixture.h"
@@ -188,7 +192,7 @@ TEST_F(LoaderTest, AfterACrashTheSameTerminalRecoversAndAnotherIsWarned) {
     Terminal other(root_, "08");
     other.op.answer("N");
     EXPECT_FALSE(check_before_load(other.start(cpf_of(2)), "07"));
-    EXPECT_TRUE(other.op.saw(cp("está ou ficou aberta no terminal 07")));
+    EXPECT_TRUE(other.op.saw(cp("O terminal 07 guarda alterações não salvas desse contribuinte")));
     EXPECT_FALSE(DIRETO(other.session));
     EXPECT_TRUE(other.op.saw(cp("Impossível recuperar o último CPF.")));
 
@@ -232,6 +236,8 @@ TEST_F(LoaderTest, TheCopiesAreInterruptedWorkUntilTheDeclarationIsClosed) {
         SCOPED_TRACE(c.name);
         DeclarationSession& s = term_->start(cpf_of(1));
         s.command = c.command;
+        // The unsaved work the case before left open is given up.
+        if (!interrupted_cpf(term_->access).empty()) term_->op.answer("S");
         ASSERT_TRUE(INIC_VAR(s, 1, 1));
         if (c.leave != Leave::Stay) {
             term_->op.answer("S");
@@ -245,7 +251,8 @@ TEST_F(LoaderTest, TheCopiesAreInterruptedWorkUntilTheDeclarationIsClosed) {
 }
 
 // The typed name and a line of an open declaration are in its working copies at once; after
-// a crash a load of another client asks before it replaces them, and the same client does not.
+// a crash a load asks before it replaces them, unless it is the same client whose recovery the
+// operator has just declined.
 TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
     add_client(1, "ANA");
     add_client(2, "BRUNO");
@@ -262,8 +269,17 @@ TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
     EXPECT_EQ(interrupted_cpf(term_->access, &name), cpf_of(1));
     EXPECT_EQ(name, "ANA TYPED");
 
-    EXPECT_TRUE(may_replace_working_copies(term_->start(cpf_of(1))));
-    EXPECT_TRUE(term_->op.events().empty());
+    // The same client whose recovery the operator has just declined: no second question.
+    DeclarationSession& same = term_->start(cpf_of(1));
+    term_->op.answer("N");
+    offer_recovery(same);
+    const std::size_t asked = term_->op.events().size();
+    EXPECT_TRUE(may_replace_working_copies(same));
+    EXPECT_EQ(term_->op.events().size(), asked);
+    // Without that answer the same client asks too (a batch, another command).
+    term_->op.answer("N");
+    EXPECT_FALSE(may_replace_working_copies(term_->start(cpf_of(1))));
+    EXPECT_EQ(term_->op.events().size(), asked + 1);
     // Declined: the other client is not loaded and the copies stay as they were.
     term_->op.answer("N");
     EXPECT_FALSE(INIC_VAR(term_->start(cpf_of(2)), 1, 1));
@@ -281,6 +297,64 @@ TEST_F(LoaderTest, AnotherClientsLoadAsksBeforeReplacingUnsavedWork) {
     term_->decl.list(3).set_order(0);
     EXPECT_EQ(column(term_->decl.list(3), "NOMEDEPEN"),
               (std::vector<std::string>{"DEPENDENTE 1", "DEPENDENTE 2", "NAO SALVO"}));
+}
+
+// The other terminals see that a terminal holds a client's unsaved work from the load for
+// editing until the work is saved and closed, left without saving, given up for another
+// load, or lost with the terminal's work folder (its mark then goes at its next look).
+TEST_F(LoaderTest, OtherTerminalsSeeTheUnsavedWorkOnlyWhileItIsHeld) {
+    add_client(1, "ANA");
+    add_client(2, "BRUNO");
+    Terminal other(root_, "08");
+    const auto holders = [&] {
+        std::vector<std::string> out;
+        for (const HeldWork& w : held_elsewhere(other.access, cpf_of(1))) out.push_back(w.terminal + " " + trim(w.name));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DeclarationSession&)> then;
+    };
+    const std::vector<Case> cases = {
+        {"saved and closed", [&](DeclarationSession& s) {
+             term_->op.answer("S");
+             SAI_DA_DEC(s, 111);
+             close_declaration(s);
+         }},
+        {"left without saving", [&](DeclarationSession& s) {
+             term_->op.answer("S");
+             SAI_DA_DEC(s, 112);
+             close_declaration(s);
+         }},
+        {"given up for another client's check", [&](DeclarationSession&) {
+             term_->access.FECHA_PROV();
+             DeclarationSession& check = term_->start(cpf_of(2));
+             check.command = 13;
+             term_->op.answer("S");
+             ASSERT_TRUE(INIC_VAR(check, 1, 1));
+             term_->access.FECHA_PROV();
+         }},
+        {"work folder lost", [&](DeclarationSession&) {
+             term_->access.FECHA_PROV();
+             std::filesystem::remove_all(root_ + "/work");
+             std::filesystem::create_directory(root_ + "/work");
+             EXPECT_EQ(holders().size(), 1u);  // still told until terminal 07 looks
+             drop_stale_mark(term_->access);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeclarationSession& s = term_->start(cpf_of(1));
+        s.command = 11;
+        ASSERT_TRUE(INIC_VAR(s, 1, 1));
+        EXPECT_EQ(holders(), (std::vector<std::string>{"07 ANA"}));
+        const auto held = held_here(term_->access);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->data_folder, root_ + "/data");
+        c.then(s);
+        EXPECT_TRUE(holders().empty());
+        EXPECT_FALSE(held_here(term_->access).has_value());
+    }
 }
 
 TEST_F(LoaderTest, SummariesCountMonthsAndMarkRecordsWithoutAPositiveMonth) {

@@ -119,6 +119,55 @@ Total: @tot..........
     EXPECT_EQ(def.texts[3].text, "Total:");
 }
 
+// One text for the variants of a form: a case row is there only for its cases, the rows
+// below move up when it is not, and the items of its markers are left out with it.
+TEST(FormLayout, CaseRowsFollowTheCasesTheFormIsBuiltFor) {
+    const char* layout = R"(
+Ganho @N.  Item @I.                      {?own}
+Ganho @N.  CPF @C.....  Item @I.         {?dependant}
+Nota @T
+                                         {?16} {?17}
+Fim @F
+)";
+    struct Case {
+        const char* name;
+        LayoutCases cases;
+        std::vector<std::string> fields;  // name row,col
+        std::vector<Label> labels;
+    };
+    const std::vector<Case> cases = {
+        {"the declarant's, no blank row",
+         {"own"},
+         {"I 0,16", "T 1,5", "F 2,4"},
+         {{0, 0, "Ganho", 1}, {0, 11, "Item", 1}, {1, 0, "Nota", 1}, {2, 0, "Fim", 1}}},
+        {"a dependant's, with the blank row of either of its cases",
+         {"dependant", "17"},
+         {"C 0,15", "I 0,29", "T 1,5", "F 3,4"},
+         {{0, 0, "Ganho", 1}, {0, 11, "CPF", 1}, {0, 24, "Item", 1}, {1, 0, "Nota", 1}, {3, 0, "Fim", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormDef def;
+        def.id = "f";
+        apply_layout(def, layout, c.cases,
+                     {{"N", painted("BEM_NRO", "99")},
+                      {"C", entry_field("C")},
+                      {"I", entry_field("I")},
+                      {"T", entry_field("T")},
+                      {"F", entry_field("F")}});
+        std::vector<std::string> fields;
+        for (const FormField& f : def.fields)
+            fields.push_back(f.name + " " + std::to_string(f.row) + "," + std::to_string(f.col));
+        EXPECT_EQ(fields, c.fields);
+        ASSERT_EQ(def.shows.size(), 1u);
+        EXPECT_EQ(def.shows[0].row, 0);
+        EXPECT_EQ(def.shows[0].col, 6);
+        std::vector<Label> labels;
+        for (const FormText& t : def.texts) labels.push_back({t.row, t.col, cp850_to_utf8(t.text), t.color});
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
 // Every fault of a layout or its table stops the form from being built, with a message
 // that names the form, where and what.
 TEST(FormLayout, FaultsAreNamed) {
@@ -138,6 +187,14 @@ TEST(FormLayout, FaultsAreNamed) {
         {"a braced key not closed", "x @{A.", {"A"}, "form layout \"f\", row 0, column 2: a marker @{A without its '}'"},
         {"a colour out of range", "x {4}y", {}, "form layout \"f\", row 0, column 2: a colour is written {1}, {2}, {3} or {}"},
         {"a brace not closed", "x {3 y", {}, "form layout \"f\", row 0, column 2: a colour is written {1}, {2}, {3} or {}"},
+        {"text after a case tag", "A: @A {?x} B", {"A"},
+         "form layout \"f\", row 0, column 6: only case tags {?CASE} may follow a case tag"},
+        {"a case tag without a name", "A: @A {?}", {"A"},
+         "form layout \"f\", row 0, column 6: a case tag names its case with letters, digits or '_'"},
+        {"an item marked only on another case's row is left out, one marked nowhere is not",
+         "A: @A\nB: @B {?x}", {"A", "B", "C"}, "form layout \"f\": the item C has no marker @C in the layout"},
+        {"a marker twice on rows kept", "A: @A {?x} {?y}\nA: @A {?y}", {"A"},
+         "form layout \"f\", row 1, column 3: the marker @A appears twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +203,7 @@ TEST(FormLayout, FaultsAreNamed) {
         std::vector<LayoutItem> items;
         for (const char* k : c.keys) items.emplace_back(k, entry_field(""));
         try {
-            apply_layout(def, c.layout, items);
+            apply_layout(def, c.layout, {"y"}, items);
             ADD_FAILURE() << "accepted";
         } catch (const LayoutError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);

@@ -467,3 +467,53 @@ TEST_F(AssetDetails, InstalmentsAreKeptInDateOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another terminal holds the asset's record while its details form is left: the operator is
+// told and chooses. Back in the form every value typed is there, and the next Esc writes them
+// once the record is free; leaving instead writes nothing.
+TEST_F(AssetDetails, ARecordHeldElsewhereKeepsTheDetailsFormAndWhatWasTyped) {
+    const FakeTime fake_time;
+    store::Table other;
+    share(4, other);
+    struct Case {
+        const char* name;
+        const char* answer;  // to "Volta ao formulário ...?"
+        const char* street;  // written in the end
+        std::vector<ScriptItem> to_asset;  // from the first row of the list
+        std::vector<ScriptItem> escapes;   // the form's, then the list's
+    };
+    for (const Case& c : {Case{"back to the form", "S", "RUA DAS FLORES", {}, {kEsc, kEsc, kEsc}},
+                          Case{"leaving it", "N", "", {kDown}, {kEsc, kEsc}}}) {
+        SCOPED_TRACE(c.name);
+        op = ScriptedOperator();
+        op.answer(c.answer);
+        const std::uint32_t r = asset(11);
+        d.list(4).unlock();  // the append's lock
+        ASSERT_TRUE(other.lock_record(r));
+        // At the second Esc (the form's again, when the operator went back to it): what the
+        // asset held meanwhile, and the form on the screen; then the record is freed.
+        int escapes = 0;
+        std::string held, screen;
+        const int hook = ui.input.add_after_key_hook([&](int key) {
+            if (key != kEsc || ++escapes != 2) return;
+            other.go_to(r);
+            held = trim(other.get("ENDEIMO").text());
+            screen = ui.screen.dump();
+            other.unlock();
+        });
+        details(cat({c.to_asset, {kF9, kEnter, "RUA DAS FLORES", kEnter}, c.escapes}));
+        ui.input.remove_after_key_hook(hook);
+        EXPECT_TRUE(op.saw(cp("Registro não ficou disponível")));
+        EXPECT_TRUE(op.saw(cp("Os dados do bem não foram gravados")));
+        EXPECT_EQ(held, "") << "nothing written while the record was held";
+        EXPECT_EQ(screen.find("RUA DAS FLORES") != std::string::npos, *c.answer == 'S');
+        EXPECT_EQ(text(4, r, "ENDEIMO"), c.street);
+        EXPECT_EQ(text(4, r, "JA_FEZ"), *c.answer == 'S' ? "P" : "");
+        EXPECT_EQ(op.unused_answers(), 0u);
+        other.unlock();
+    }
+}
+
+}  // namespace

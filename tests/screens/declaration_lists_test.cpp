@@ -290,6 +290,61 @@ TEST_F(ListTest, TheMonthlyGridWithTheDollarColumn) {
     EXPECT_CENTS(d.sum.I13_01, 3431.57);
 }
 
+// The row held by another terminal when the monthly grid closes: the operator is told and
+// goes back to the months as typed (they are written by the next Esc, once the row is free)
+// or leaves them unwritten. The months of an income and the sum of an asset's value alike.
+TEST_F(ListTest, MonthsThatCouldNotBeWrittenAreKeptInTheirGrid) {
+    const FakeTime fake_time;
+    const std::uint32_t income = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}});
+    const std::uint32_t second = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "BETA"}});
+    const std::uint32_t asset = add(4, {{"I7_0", 10.0}, {"I7_2", "CASA"}, {"I7_5", 11.0}});
+    store::Table incomes, assets;
+    share(2, incomes);
+    share(4, assets);
+    struct Case {
+        const char* name;
+        int list;
+        store::Table& other;
+        std::uint32_t recno;
+        const char* field;
+        std::vector<ScriptItem> to_cell;
+        const char* answer;
+        double written;
+    };
+    const Case cases[] = {
+        {"income, back to the grid", 1, incomes, income, "I1_4", {kRight}, "S", 3000},
+        {"income, left", 1, incomes, second, "I1_4", {kDown, kRight}, "N", 0},
+        {"asset value, back to the grid", 5, assets, asset, "I7_3", {kRight, kRight}, "S", 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        op = ScriptedOperator();
+        op.answer(c.answer);
+        ASSERT_TRUE(c.other.lock_record(c.recno));
+        double held = -1;
+        int escapes = 0;
+        const int hook = ui.input.add_after_key_hook([&](int key) {
+            if (key != kEsc || ++escapes != 2) return;
+            c.other.go_to(c.recno);
+            held = c.other.get(c.field).number();
+            c.other.unlock();
+        });
+        std::vector<ScriptItem> keys = cat({c.to_cell, {kAltU, "1000", kEnter, "2000", kEnter, kEsc}});
+        if (*c.answer == 'S') keys.push_back(kEsc);  // the grid again, as it was left
+        keys.push_back(kEsc);
+        edita(c.list, keys);
+        ui.input.remove_after_key_hook(hook);
+        c.other.unlock();
+        EXPECT_TRUE(op.saw(cp("Os valores mensais não foram gravados")));
+        EXPECT_CENTS(held, 0);
+        EXPECT_CENTS(number(c.list == 1 ? 2 : 4, c.recno, c.field), c.written);
+        if (c.list == 1) {
+            EXPECT_CENTS(number(2, c.recno, "I1_402"), c.written > 0 ? 2000 : 0);
+        }
+        EXPECT_EQ(op.unused_answers(), 0u);
+    }
+}
+
 TEST_F(ListTest, TheMonthlyGridStopsAtTheEstateMonth) {
     d.sum.DecFinal = "S";
     d.sum.DecJudi = "S";
@@ -376,6 +431,30 @@ TEST_F(ListTest, TheLineFormEditsTheWholeIncomeLine) {
     EXPECT_CENTS(number(2, 2, "I1_5"), 50);
     EXPECT_CENTS(d.sum.I13_01, 1000);
     EXPECT_CENTS(d.sum.I13_27, 50);
+}
+
+// The line held by another terminal: the amount typed is refused with the lock's message and
+// stays in its field; Enter again once the line is free writes it.
+TEST_F(ListTest, TheLineFormKeepsAnAmountItCouldNotWrite) {
+    const FakeTime fake_time;
+    const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}});
+    store::Table other;
+    share(2, other);
+    ASSERT_TRUE(other.lock_record(r));
+    double held = -1;
+    int enters = 0;
+    const int hook = ui.input.add_after_key_hook([&](int key) {
+        if (key != kEnter || ++enters != 2) return;
+        other.go_to(r);
+        held = other.get("I1_4").number();
+        other.unlock();
+    });
+    edita(1, {kAltEquals, "1000", kEnter, kEnter, "100", kEnter, kEsc, kEsc});
+    ui.input.remove_after_key_hook(hook);
+    EXPECT_TRUE(op.saw(cp("Registro não ficou disponível")));
+    EXPECT_CENTS(held, 0);
+    EXPECT_CENTS(number(2, r, "I1_4"), 1000);
+    EXPECT_CENTS(number(2, r, "I1_6"), 100);
 }
 
 TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {

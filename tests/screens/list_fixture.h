@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "core/text.h"
@@ -85,6 +86,14 @@ protected:
         backend.script(keys);
         return EDITA(env, list, mode);
     }
+    // Working copy n opened shared, as the tables of a data folder are, so that another
+    // handle (`other`, opened on it) can hold its records.
+    void share(int n, store::Table& other) {
+        store::Table& t = d.list(n);
+        t.suspend();
+        ASSERT_EQ(t.resume(store::OpenMode::Shared), store::OpenStatus::Ok);
+        ASSERT_EQ(other.open(t.path(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    }
     // Keys: `n` times `key`.
     static std::vector<ScriptItem> times(int key, int n) { return std::vector<ScriptItem>(std::size_t(n), ScriptItem(key)); }
     static std::vector<ScriptItem> cat(std::initializer_list<std::vector<ScriptItem>> parts) {
@@ -105,6 +114,15 @@ protected:
     ListServices services;
     ListEnv env{ui, d, services};
     std::string snapshot;
+};
+
+// The clock faked while it lives: a lock's wait passes without sleeping.
+struct FakeTime {
+    FakeTime() { set_clock(&clock); }
+    ~FakeTime() { set_clock(nullptr); }
+    FakeTime(const FakeTime&) = delete;
+    FakeTime& operator=(const FakeTime&) = delete;
+    FakeClock clock;
 };
 
 #define EXPECT_CENTS(actual, expected) EXPECT_EQ(::tarvo::to_cents(actual), ::tarvo::to_cents(expected))

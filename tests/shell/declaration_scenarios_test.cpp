@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -16,6 +17,7 @@
 #include "shell/declaration_hooks.h"
 #include "shell/declaration_menu.h"
 #include "shell/dispatcher.h"
+#include "shell/folder_switch.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "tax/capital_gains.h"
@@ -33,6 +35,8 @@ namespace {
 
 // Another key nothing uses: the terminal's process is killed when it reads it.
 constexpr int kCrash = ctrl_function_key(11);
+// What another terminal is told of the unsaved work terminal 07 holds.
+constexpr const char* kHeldBy07 = "O terminal 07 guarda alterações não salvas desse contribuinte";
 
 class ScenarioTest : public ScenarioBase {
 protected:
@@ -69,15 +73,17 @@ protected:
         ASSERT_EQ(got, 1) << "the terminal ended before the crash point";
         ASSERT_TRUE(WIFSIGNALED(status));
     }
-    // Another terminal (08) of the same folder, in its own process, runs the client
-    // selection of command 11 with the script to its end.
-    void on_terminal_08(std::initializer_list<ScriptItem> items) {
+    // Another terminal of the same folder, in its own process, runs the client selection of
+    // command 11 with the script to its end; with `told`, one of its yes/no questions
+    // starts with it (with `told_not`, none does).
+    void on_terminal(const char* terminal, std::initializer_list<ScriptItem> items, const char* told = nullptr,
+                     const char* told_not = nullptr) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             int code = 3;
             try {
-                setenv("TERMINAL", "08", 1);
+                setenv("TERMINAL", terminal, 1);
                 HeadlessBackend b{Date::from_dmy(10, 3, 2021), 11 * 3600};
                 Ui u{b};
                 ScreenOperator o{u};
@@ -89,6 +95,13 @@ protected:
                     b.script(items);
                     run_client_selection(other, 11);
                     code = b.pending() == 0 ? 0 : 2;
+                    bool saw_told = false, saw_told_not = false;
+                    for (const auto& d : b.dialogs("yesno")) {
+                        const std::string text = cp850_to_utf8(d.text);
+                        saw_told = saw_told || (told && text.rfind(told, 0) == 0);
+                        saw_told_not = saw_told_not || (told_not && text.rfind(told_not, 0) == 0);
+                    }
+                    if (code == 0 && ((told && !saw_told) || saw_told_not)) code = 4;
                     other.access.close_all();
                 }
             } catch (...) {
@@ -98,7 +111,12 @@ protected:
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal 08 did not follow its script";
+        ASSERT_NE(WEXITSTATUS(status), 4) << "terminal " << terminal << (told ? " was not told: " : " was told: ")
+                                          << (told ? told : told_not);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "terminal " << terminal << " did not follow its script";
+    }
+    void on_terminal_08(std::initializer_list<ScriptItem> items, const char* told = nullptr) {
+        on_terminal("08", items, told);
     }
     // A complete identification and a payment without the payee's name, which the check
     // finds (the payment's finding comes first, by code).
@@ -254,6 +272,29 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
     EXPECT_TRUE(shows(2, "RENDIME.TRIBUTÁVEIS")) << snaps[2];
     EXPECT_TRUE(shows(3, "R E C E I T A S")) << snaps[3];
     EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "N");
+}
+
+// The summary's status line names what works: S in the field beside "Mudar para ..."
+// switches the model both ways, and Alt+U opens the months of the value being typed.
+TEST_F(ScenarioTest, TheSummaryStatusLineNamesWhatSwitchesTheModel) {
+    run({kClient, "s", kEsc, kF7, kSnap, "S", kEnter, kSnap,
+         // The complete layout: Enter to the additional tax, Alt+U its months.
+         kEnter, kAltU, kSnap, kEsc, kUp, "S", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    ASSERT_EQ(snaps.size(), 4u);
+    const auto status_line = [&](std::size_t i) {
+        const std::string& s = snaps[i];
+        return s.substr(s.rfind('\n', s.size() - 2) + 1);
+    };
+    EXPECT_TRUE(shows(0, "Declaração Simplificada")) << snaps[0];
+    EXPECT_TRUE(shows(0, "Mudar para o")) << snaps[0];
+    EXPECT_EQ(status_line(0).rfind("Mudar para o completo: S", 0), 0u) << status_line(0);
+    EXPECT_TRUE(shows(1, "RENDIME.TRIBUTÁVEIS")) << snaps[1];
+    EXPECT_TRUE(shows(1, "Mudar para Simples")) << snaps[1];
+    EXPECT_EQ(status_line(1).rfind("Mudar para Simples: S", 0), 0u) << status_line(1);
+    EXPECT_NE(status_line(1).find("[Alt U]=Preenche valores mensais"), std::string::npos) << status_line(1);
+    EXPECT_TRUE(shows(2, "Valores Mensais")) << snaps[2];
+    EXPECT_TRUE(shows(3, "Declaração Simplificada")) << snaps[3];
+    EXPECT_EQ(trim(record(9, kClient)["USAPADRAO"].text()), "S");
 }
 
 // EBRASIL "N": EXTERIOR becomes "S" and the read skips the postal code, the street type,
@@ -514,19 +555,33 @@ TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
     EXPECT_CENTS(payment["I6_4"].number(), 3000);
 }
 
-// Alt+W inside a form: the status line tells that the declaration was saved, and it was.
+// Alt+W inside a form and at the menu between screens: the status line tells that the
+// declaration was saved, and it was.
 TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
-    run({kClient, "s", kEsc, kF3, "60", kEnter, kAltW, kSnap, kEsc,
-         // Left without saving: what Alt+W saved stays.
-         kEsc, kRight, kRight, kEnter, "s", kEsc});
-    ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
-    EXPECT_CENTS(record(1, kClient)["I3_02"].number(), 60);
+    struct Road {
+        const char* where;
+        const char* cpf;  // a new client each
+        std::vector<ScriptItem> keys;
+    };
+    for (const Road& road : {Road{"in a form", "11144477735", {kF3, "60", kEnter, kAltW, kSnap, kEsc}},
+                             Road{"at the menu", "52998224725", {kF3, "60", kEnter, kEsc, kAltW, kSnap}}}) {
+        SCOPED_TRACE(road.where);
+        snaps.clear();
+        std::vector<ScriptItem> keys = {road.cpf, "s", kEsc};
+        keys.insert(keys.end(), road.keys.begin(), road.keys.end());
+        // Left without saving: what Alt+W saved stays.
+        keys.insert(keys.end(), {kEsc, kRight, kRight, kEnter, "s", kEsc});
+        run(keys);
+        ASSERT_EQ(snaps.size(), 1u);
+        EXPECT_TRUE(shows(0, "Declaração salva às 10:")) << snaps[0];
+        EXPECT_CENTS(record(1, road.cpf)["I3_02"].number(), 60);
+    }
 }
 
-// A terminal killed with a typed income line; another terminal opened the client and closed
-// it. Back on the first terminal, F4 (or the CPF typed again, with the recovery accepted)
-// brings the typed line back.
+// A terminal killed with a typed income line; another terminal, told that terminal 07 holds
+// unsaved work of the client, opened it and closed it; a third one is told all the same.
+// Back on the first terminal, F4 (or the CPF typed again, with the recovery accepted)
+// brings the typed line back, once the operator accepts replacing what was saved since.
 TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
     struct Road {
         const char* cpf;
@@ -537,24 +592,92 @@ TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
         const std::string cpf = road.cpf;
         run({cpf, "s", kEsc, kEsc, "s", kEsc});
         ASSERT_NO_FATAL_FAILURE(crash_after({cpf, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
-        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, "s", kEsc, "s", kEsc}));
+        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, "s", kEsc, "s", kEsc}, kHeldBy07));
         EXPECT_EQ(records(2, cpf).size(), 0u);
         EXPECT_EQ(trim(record(9, cpf)["NUSUAT"].text()), "");
+        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, "n", kEsc}, kHeldBy07));
         const std::size_t questions = dialog_texts("yesno").size();
-        if (road.by_f4) backend.script({kF4, kEsc, "s", kEsc});
-        else backend.script({cpf, "s", kEsc, "s", kEsc});
+        if (road.by_f4) backend.script({kF4, "s", kEsc, "s", kEsc});
+        else backend.script({cpf, "s", "s", kEsc, "s", kEsc});
         run({});
         // F4 is the operator's own request; the CPF typed again is offered the recovery.
         const auto asked = dialog_texts("yesno");
-        bool offered = false;
-        for (std::size_t i = questions; i < asked.size(); ++i)
+        bool offered = false, replaces = false;
+        for (std::size_t i = questions; i < asked.size(); ++i) {
             offered = offered || asked[i].find("A declaração desse contribuinte não terminou corretamente.") == 0;
+            replaces = replaces || asked[i].find("Estas informações começaram a ser trabalhadas neste terminal em") == 0;
+        }
         EXPECT_EQ(offered, !road.by_f4);
+        EXPECT_TRUE(replaces);
         const auto income = records(2, cpf);
         ASSERT_EQ(income.size(), 1u);
         EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
         EXPECT_CENTS(income[0].at("I1_4").number(), 1000);
+        // Saved and closed: no one is told any more.
+        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, kEsc, "s", kEsc}, nullptr, kHeldBy07));
     }
+}
+
+// After a crash the next start of the terminal says that it holds unsaved work, naming the
+// client and its folder. Declined, the work stays; accepted, the declaration opens with it
+// and leaving saves it; then nothing is held and the start says nothing.
+TEST_F(ScenarioTest, TheStartAfterACrashOffersTheUnsavedWork) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    backend.script({"n"});
+    offer_interrupted_declaration(program);
+    EXPECT_TRUE(saw("Este terminal guarda alterações não salvas de uma declaração que não\n"
+                    "terminou corretamente: CPF 111.444.777-35\nda pasta " + folder.string() + "."));
+    EXPECT_TRUE(records(2, kClient).empty());
+    backend.script({"s", kEsc, "s", kEsc});
+    offer_interrupted_declaration(program);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+    const std::size_t questions = dialog_texts("yesno").size();
+    offer_interrupted_declaration(program);
+    EXPECT_EQ(dialog_texts("yesno").size(), questions);
+}
+
+// Once this terminal gives the unsaved work up (another client opened over it, after the
+// question), the other terminals are no longer told that it holds it.
+TEST_F(ScenarioTest, WorkGivenUpIsNoLongerAnnounced) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    ASSERT_NO_FATAL_FAILURE(on_terminal_08({kClient, "n", kEsc}, kHeldBy07));
+    run({"52998224725", "s", "s", kEsc, kEsc, "s", kEsc});
+    EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35"));
+    // The register still says the client was left open on terminal 07.
+    ASSERT_NO_FATAL_FAILURE(on_terminal("08", {kClient, "s", kEsc, "s", kEsc},
+                                        "A declaração desse contribuinte está ou ficou aberta no terminal 07", kHeldBy07));
+}
+
+// The unsaved work of a client goes back to the data folder it came from. In another folder
+// holding the same client, the CPF typed is not offered the work, and opening the client
+// there asks before the work is given up; F4 makes the work's folder current again and
+// recovers it there, the other folder's client left as it was.
+TEST_F(ScenarioTest, TheUnsavedWorkGoesBackToItsOwnFolder) {
+    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    const std::filesystem::path copy = folder / "COPIA";
+    std::filesystem::create_directories(copy);
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("IMP", 0) == 0) std::filesystem::copy_file(e.path(), copy / e.path().filename());
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    ASSERT_TRUE(program.access.ABERTURA(50));
+    ASSERT_TRUE(TROCASIM(program, 1, copy.string()));
+    run({kClient, "n", kEsc});
+    EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35\nda pasta " +
+                    folder.string()));
+    EXPECT_FALSE(saw("A declaração desse contribuinte não terminou corretamente."));
+    run({kF4, kEsc, "s", kEsc});
+    EXPECT_EQ(program.access.settings.data_folder, folder.string());
+    const auto income = records(2, kClient);
+    ASSERT_EQ(income.size(), 1u);
+    EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
+    store::Table t;
+    ASSERT_EQ(t.open((copy / "IMP0221.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+    EXPECT_EQ(t.record_count(), 0u);
 }
 
 // The typical road up to a crash: a new client's name, birth date and voter number (a field

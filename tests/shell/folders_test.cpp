@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "shell/colours.h"
 #include "shell/dispatcher.h"
 #include "shell/folder_list.h"
 #include "shell/settings_io.h"
@@ -45,13 +46,19 @@ protected:
 TEST_F(FoldersTest, AFolderIsAddedChosenAndTheListEndsWithIt) {
     const std::string novo = home() + "/novo";
     // Down to the new row, the folder typed, created on the question; the cursor stays on
-    // it (the list is in folder order); Right to "Atual", S.
+    // it (the list is in folder order); Right to "Atual", S. The main screen under it.
+    draw_background(program);
     folders({keys::kDown, novo, keys::kEnter, "s", keys::kRight, "s", keys::kEsc});
     EXPECT_TRUE(saw("Pasta nova para  TARVO2021?\nCria a nova pasta?"));
     EXPECT_TRUE(std::filesystem::is_directory(novo));
     EXPECT_EQ(listed(), (std::map<std::string, std::string>{{home(), "N"}, {novo, "S"}}));
     EXPECT_EQ(program.access.settings.data_folder, novo);
     EXPECT_EQ(trim(program.config.ROTADOANO), novo);
+    // The bottom line of the main screen names the folder now in use.
+    const std::string screen = ui.screen.dump();
+    std::size_t at = 0;
+    for (int row = 0; row < 23; ++row) at = screen.find('\n', at) + 1;
+    EXPECT_EQ(trim(screen.substr(at, screen.find('\n', at) - at)), "Terminal 07   Pasta: " + novo);
     // The layout test of the new data folder created its tables.
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(novo) / "IMP0921.DBF"));
     store::Table t;

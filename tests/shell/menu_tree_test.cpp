@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -32,7 +33,6 @@ MenuLabels labels() {
     p.MONTA_ITENS();
     MenuLabels l;
     l.TEMP_SAL = 15;
-    l.XDRIVE = "E";
     l.NOMEIMP = "NAO DOS";
     l.ALISTIMP = ALISTIMP();
     l.NOMEPAGR = NOMEPAGR();
@@ -191,11 +191,11 @@ TEST(MainMenu, EveryLabelAndCommandNumber) {
         {"&Selecão > 6c - Copia o texto impresso", 46, 3, 0},
         {"&Selecão > 7  - Número de Vias ", 47, 1, 0},
         {"&Selecão > Mostra a Selecao", 48, 1, 0},
-        {"&Impressão > Imprime os itens selecionados", 51, 0, 0},
-        {"&Impressão > Mostra a Selecao", 48, 1, 0},
-        {"&Impressão > Imprime a última impressão NAO-DOS", 52, 0, 0},
-        {"&Impressão > Edita Cartas", 53, 0, 0},
-        {"&Impressão > Número de Linhas na folha ", 54, 0, 0},
+        {"I&mpressão > Imprime os itens selecionados", 51, 0, 0},
+        {"I&mpressão > Mostra a Selecao", 48, 1, 0},
+        {"I&mpressão > Imprime a última impressão NAO-DOS", 52, 0, 0},
+        {"I&mpressão > Edita Cartas", 53, 0, 0},
+        {"I&mpressão > Número de Linhas na folha ", 54, 0, 0},
         {"&Envia p/ IRPF > Somente um contribuinte selecionado", 61, 0, 0},
         {"&Envia p/ IRPF > Todos Cpfs selecionados ", 62, 0, 0},
         {"&Envia p/ IRPF > Todos os CPFs da pasta atual", 63, 0, 0},
@@ -209,12 +209,12 @@ TEST(MainMenu, EveryLabelAndCommandNumber) {
         {"&Cópia de Segurança > Fazer a cópia    > Do Zorva 2021     > Só uma pasta  ", 71, 1, 1},
         {"&Cópia de Segurança > Fazer a cópia    > Do Zorva 2021     > Todas Pastas  ", 71, 1, 2},
         {"&Cópia de Segurança > Fazer a cópia    > Da Receita 2021", 71, 2, 1},
-        {"&Cópia de Segurança > Compacta todos no E:", 72, 1, 0},
+        {"&Cópia de Segurança > Compacta todos no disco externo", 72, 1, 0},
         {"&Cópia de Segurança > Compacta uma Pasta > Do Zorva 2021", 73, 1, 0},
         {"&Cópia de Segurança > Compacta uma Pasta > Da Receita 2021", 73, 2, 0},
         {"&Cópia de Segurança > Recuperar a cópia > Do Zorva 2021", 74, 1, 0},
         {"&Cópia de Segurança > Recuperar a cópia > Da Receita 2021", 74, 2, 0},
-        {"&Cópia de Segurança > Descompacta todos do E:", 75, 1, 0},
+        {"&Cópia de Segurança > Descompacta todos do disco externo", 75, 1, 0},
         {"&Cópia de Segurança > Descompacta uma Pasta > Do Zorva 2021", 76, 1, 0},
         {"&Cópia de Segurança > Descompacta uma Pasta > Da Receita 2021", 76, 2, 0},
         {"&Cópia de Segurança > Informa o processador", 77, 0, 0},
@@ -239,7 +239,7 @@ TEST(MainMenu, EveryLabelAndCommandNumber) {
         "&Opções > copia &Parte declaração >  Renda Variavel     ",
         "&Opções > copia &Parte declaração >  Bens do Espólio    ",
         "&Opções > e&Xporta Arquivo >  Cadastro         ",
-        "&Impressão > Mostra a Selecao",
+        "I&mpressão > Mostra a Selecao",
         "&Envia p/ IRPF > Todos os CPFs da pasta atual",
         "&Envia p/ IRPF > Muda ou não Status ao enviar",
         "&Cópia de Segurança > Compacta uma Pasta",
@@ -251,14 +251,27 @@ TEST(MainMenu, EveryLabelAndCommandNumber) {
 TEST(MainMenu, LabelsShowTheCurrentSettings) {
     MenuLabels l = labels();
     l.TEMP_SAL = 5;
-    l.XDRIVE = "F";
     std::vector<Leaf> got;
     std::vector<std::string> separators;
     collect(main_menu_tree(l), "", got, separators);
     std::map<std::pair<int, int>, std::string> by_command;
     for (const Leaf& leaf : got) by_command[{leaf.command, leaf.choice}] = leaf.path;
     EXPECT_EQ((by_command[{26, 1}]), "&Opções > &Gravar os dados > &Automático a cada  5 minutos");
-    EXPECT_EQ((by_command[{72, 1}]), "&Cópia de Segurança > Compacta todos no F:");
+}
+
+// The labels speak of Linux places: no drive letter ("C:"), no "\\" in a path.
+TEST(MainMenu, NoLabelNamesADriveLetterOrABackslash) {
+    std::vector<Leaf> leaves;
+    std::vector<std::string> separators;
+    collect(main_menu_tree(labels()), "", leaves, separators);
+    for (int old = 0; old < 2; ++old)
+        for (int rural = 0; rural < 2; ++rural)
+            collect(declaration_menu_tree({old == 1, true, rural == 1, rural == 1, rural == 1}), "", leaves, separators);
+    const std::regex drive("(^|[^A-Za-z])[A-Za-z]:($|[ \\\\/])");
+    for (const Leaf& leaf : leaves) {
+        EXPECT_FALSE(std::regex_search(leaf.path, drive)) << leaf.path;
+        EXPECT_EQ(leaf.path.find('\\'), std::string::npos) << leaf.path;
+    }
 }
 
 TEST(PrintSelection, ChoicesStayWithinTheLimitsOfWhatIsPrinted) {

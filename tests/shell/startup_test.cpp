@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "core/text.h"
@@ -248,6 +249,25 @@ TEST_F(ShellTest, DispatcherSettings) {
     MENUSELECT(program, 12, 0, 0);
     EXPECT_NE(cp850_to_utf8(ui.chrome().status.empty() ? "" : ui.chrome().status[0].text).find("não disponível"),
               std::string::npos);
+}
+
+// Commands 72 and 75 ask for the folder where the external disk is mounted (the drive
+// letter elsewhere): a folder that is not there is refused, Esc keeps the one given.
+TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
+    start_program();
+    const std::string disk = folder.string() + "/pendrive";
+    backend.script({disk, keys::kEnter, keys::kEnter});
+    MENUSELECT(program, 72, 1, 0);
+    EXPECT_TRUE(saw("A pasta " + disk + " não foi encontrada."));
+    EXPECT_EQ(program.backup_disk, "");
+    std::filesystem::create_directories(disk);
+    backend.script({disk, keys::kEnter});
+    MENUSELECT(program, 75, 1, 0);
+    EXPECT_EQ(program.backup_disk, disk);
+    backend.script({keys::kEsc});
+    MENUSELECT(program, 72, 1, 0);
+    EXPECT_EQ(program.backup_disk, disk);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
 }
 
 TEST_F(ShellTest, LayoutUpgradeKeepsTheDataAndRefusesLosingIt) {

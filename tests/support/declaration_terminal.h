@@ -36,6 +36,7 @@ struct DeclarationTerminal {
         decl.reg = {};
         decl.reg.CPF = cpf;
         decl.LRECUPERA = false;
+        session.recovery_declined = false;
         session.settings = settings;
         return session;
     }

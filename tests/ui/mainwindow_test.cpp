@@ -69,11 +69,41 @@ TEST_F(UiTest, MenuNumbersAndDispatch) {
                     keys::kF10, keys::kUp, keys::kUp, keys::kEnter,
                     // Esc closes the pull-down, then ends the loop.
                     keys::kF10, keys::kEsc, keys::kEsc});
-    bind_menu_keys(ui);
+    const MenuKeys menu_keys(ui);
     EXPECT_EQ(LWINDOWMAIN(ui).activate(), keys::kEsc);
     EXPECT_EQ(ran, (std::vector<int>{3, 2, 3, 1, 9, 2}));
     EXPECT_EQ(ui.screen.dump(), before.dump());
     EXPECT_EQ(ui.chrome().highlighted, -1);
+}
+
+// Items of a pull-down that share their marked letter: the letter goes from the item
+// selected to the next one with it (round to the first), Enter opens the one selected; the
+// letter of one item alone opens it at once.
+TEST_F(UiTest, ItemsSharingALetterAreReachedOneAfterTheOther) {
+    std::vector<int> ran;
+    LMenu& menu = LMENU(ui);
+    menu.subMenu("&Declaracao");
+    menu.menuItem("&Internet", [&] { ran.push_back(1); });
+    menu.menuItem("&Agenda", [&] { ran.push_back(2); });
+    menu.menuItem("&Importacao", [&] { ran.push_back(3); });
+    menu.menuItem("&Incluir", [&] { ran.push_back(4); }, false);
+    menu.endMenu();
+    menu.create();
+    const MenuKeys menu_keys(ui);
+    struct Case {
+        std::vector<int> letters;
+        int ran;
+    };
+    // The pull-down opens on its first item; the disabled item is passed over.
+    for (const Case& c : {Case{{'i'}, 3}, Case{{'i', 'i'}, 1}, Case{{'i', 'i', 'i'}, 3}, Case{{keys::kDown, keys::kDown, 'i'}, 1},
+                          Case{{'i', 'a'}, 2}}) {
+        ran.clear();
+        backend.script({keys::alt_letter('D')});
+        for (int l : c.letters) backend.script({l});
+        backend.script({keys::kEnter, keys::kEsc});
+        EXPECT_EQ(LWINDOWMAIN(ui).activate(), keys::kEsc);
+        EXPECT_EQ(ran, (std::vector<int>{c.ran})) << c.letters.size();
+    }
 }
 
 // A bar whose titles pass the 80 columns scrolls: the keyboard reaches every title and
@@ -87,7 +117,7 @@ TEST_F(UiTest, ALongMenuBarScrollsToEveryTitle) {
         menu.endMenu();
     }
     menu.create();
-    bind_menu_keys(ui);
+    const MenuKeys menu_keys(ui);
     const auto menu_row = [&] { return backend.dump().substr(0, backend.dump().find('\n')); };
     const auto run = [&](std::initializer_list<ScriptItem> keys) {
         backend.script(keys);

@@ -8,6 +8,7 @@
 #include "core/year.h"
 #include "entry/field_rules.h"
 #include "import/foreign_text.h"
+#include "import/values.h"
 #include "model/declaration.h"
 #include "store/names.h"
 #include "store/table.h"
@@ -38,11 +39,6 @@ void add_note(Declaration* d, const std::string& text) {
     t.put("OBSERV", Value(text.substr(0, 75)));
     t.put("CODERR", Value(0.0));
     t.commit();
-}
-
-std::string without_slash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
 }
 
 std::string date_text(const std::string& dd, const std::string& mm, const std::string& yyyy) { return dd + "/" + mm + "/" + yyyy; }
@@ -95,7 +91,7 @@ std::string transmitted_folder(const std::string& rotajava, int mode) {
         if (at == std::string::npos || at + 4 > base.size()) return {};
         base.replace(at, 4, "20" + std::string(year::CANOANTES));
     }
-    base = without_slash(base);
+    base = folder_path(base);
     const std::string found = entry_named(base, "TRANSMITIDAS");
     return found.empty() ? base + "/TRANSMITIDAS" : found;
 }

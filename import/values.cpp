@@ -243,6 +243,12 @@ void report_faults(Operator& op, const std::string& file, const Faults& faults) 
     op.error(text);
 }
 
+std::string folder_path(std::string folder) {
+    folder = trim(folder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string file_name(const std::string& path) { return store::name_of(path); }
 
 }  // namespace tarvo::import

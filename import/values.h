@@ -86,6 +86,9 @@ private:
 // The operator told of a file's faults (the first few, with how many more), as one error.
 void report_faults(Operator& op, const std::string& file, const Faults& faults);
 
+// A folder as typed: trimmed, without its trailing "/".
+std::string folder_path(std::string folder);
+
 // The file's name (the last part of its path).
 std::string file_name(const std::string& path);
 

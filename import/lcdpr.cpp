@@ -22,6 +22,7 @@
 #include "import/foreign_text.h"
 #include "model/lcdpr_layout.h"
 #include "store/file.h"
+#include "store/municipalities.h"
 #include "tax/rural.h"
 
 namespace tarvo::import {
@@ -404,7 +405,10 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
         std::string cep;
         if (!digits_only(j.text(a, "CEP"), cep, why) || cep.size() > 8) j.fault(a, "CEP", why.empty() ? cp("CEP com mais de 8 dígitos") : why);
         put_reg("CEP", cep, "CEP");
-        if (const std::optional<std::string> city = codes.municipality(j.text(a, "COD_MUN"))) put_reg("MUNICIPIO", UPPER(*city), "COD_MUN");
+        if (const std::optional<std::string> city = codes.municipality(j.text(a, "COD_MUN"))) {
+            put_reg("MUNICIPIO", *city, "COD_MUN");
+            put_reg("CODMUNI", store::municipality_code(env.access, *city, j.text(a, "UF")), "COD_MUN");
+        }
         if (reg.text("EMAIL").empty()) put_reg("EMAIL", j.text(a, "EMAIL"), "EMAIL");
         std::string tel;
         if (digits_only(j.text(a, "NUM_TEL"), tel, why) && tel.size() >= 10 && reg.text("TELEFO").empty()) {

@@ -140,12 +140,12 @@ struct Counts {
 };
 
 void show_counts(Ui& ui, const Counts& c) {
-    const auto line = [&](int row, const char* label, int n) { ESCRLCOL(ui, kCountsWindow, row, 2, cp(label) + STR(n, 6)); };
-    line(1, "A converter ....", c.total);
-    line(2, "Convertidos ....", c.done);
-    line(3, "Já existente ...", c.existing);
-    line(4, "Não converter ..", c.refused);
-    line(5, "Faltam ......   ", c.total - c.done - c.existing - c.refused);
+    const auto line = [&](int row, const char* label, int n) { ESCRLCOL(ui, kCountsWindow, row, 3, cp(label) + STR(n, 6)); };
+    line(2, "A converter ....", c.total);
+    line(3, "Convertidos ....", c.done);
+    line(4, "Já existente ...", c.existing);
+    line(5, "Não converter ..", c.refused);
+    line(6, "Faltam ......   ", c.total - c.done - c.existing - c.refused);
 }
 
 // ---------------------------------------------------------------- the choice list
@@ -207,7 +207,7 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     env.other_folders = host.folders();
     Counts counts;
     counts.total = int(files.size());
-    DEFINEJAN(ui, kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 14, 55, 2);
+    DEFINEJAN(ui, kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 15, 55, 2);
     ABREJAN(ui, kCountsWindow);
     show_counts(ui, counts);
     for (const std::string& file : files) {
@@ -217,6 +217,8 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     }
     FECHAJAN(ui, kCountsWindow);
     access.close_all();
+    op.message(cp("Importação concluída: ") + std::to_string(counts.done) + cp(" importado(s), ") +
+               std::to_string(counts.refused) + cp(" não importado(s)."));
 }
 
 void import_plain_files(ImportHost& host, int option, int variant) {
@@ -314,8 +316,8 @@ bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& d
     if (option == kAuxiliaryTables) to = Value(pad_right(host.access().settings.install_folder, 80));
     for (;;) {
         if (!entry_dialog(host.ui(), cp("Importação de ") + word,
-                          {{"Drive e a pasta " + word, &from, "@S60", cp("Informe a pasta onde estão os arquivos")},
-                           {"Drive e a Pasta TARVO" + year_of(year::CANOATUAL), &to, "@S60",
+                          {{"Drive e a pasta " + word, &from, "@S47", cp("Informe a pasta onde estão os arquivos")},
+                           {"Drive e a Pasta TARVO" + year_of(year::CANOATUAL), &to, "@S47",
                             cp("Informe a pasta de dados que receberá os dados")}}))
             return false;
         source = folder_path(from.text());

@@ -63,8 +63,11 @@ std::string RecordOut::line() const {
 }
 
 RecordIn::RecordIn(std::string_view line) {
-    if (!line.empty() && line.front() == '|') line.remove_prefix(1);
-    if (!line.empty() && line.back() == '|') line.remove_suffix(1);
+    // A line written between separators ("|0000|...|") as some programs write them.
+    if (line.size() > 1 && line.front() == '|' && line.back() == '|') {
+        line.remove_prefix(1);
+        line.remove_suffix(1);
+    }
     std::size_t at = 0;
     bool first = true;
     for (;;) {

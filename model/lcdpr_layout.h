@@ -33,7 +33,7 @@ private:
 };
 
 // A record read from a line: its type and its fields by name (empty when the line has fewer
-// fields). A line may start and end with the separator.
+// fields). A line may also stand between separators ("|Q100|...|").
 class RecordIn {
 public:
     explicit RecordIn(std::string_view line);

@@ -124,7 +124,8 @@ TEST_F(RuralBook, TwoPartnersGiveTwoPropertyRows) {
     EXPECT_EQ(reg.at("TIPOEND"), "RUA");
     EXPECT_EQ(reg.at("ENDERECO"), "DAS PALMEIRAS");
     EXPECT_EQ(reg.at("TEMRURAL"), "S");
-    EXPECT_EQ(reg.at("MUNICIPIO"), "CAMPINAS");
+    EXPECT_EQ(reg.at("MUNICIPIO"), "Campinas");
+    EXPECT_EQ(reg.at("CODMUNI"), "4123");
 }
 
 TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
@@ -179,6 +180,16 @@ TEST_F(RuralBook, AnUnregisteredProducerIsCreatedWhenTheOperatorAgrees) {
     ASSERT_EQ(rows(9, "12345678909").size(), 1u);
     EXPECT_EQ(rows(9, "12345678909").front().at("NOMECONTR"), "FULANO RURAL");
     EXPECT_EQ(rows(16, "12345678909").size(), 2u);
+}
+
+TEST_F(RuralBook, AnEmptyLastFieldAndLinesBetweenSeparators) {
+    BookText b = usual_book();
+    b.records[7].set("SLD_FIN", "").set("NAT_SLD_FIN", "");  // "...|0||"
+    ASSERT_TRUE(run_one(Kind::Lcdpr, book_file(b.text())).imported) << last_error();
+    std::string between;
+    for (const RecordOut& r : usual_book().records) between += "|" + r.line() + "|\r\n";
+    ASSERT_TRUE(run_one(Kind::Lcdpr, book_file(between)).imported) << last_error();
+    EXPECT_EQ(rows(19).size(), 2u);
 }
 
 TEST_F(RuralBook, HeaderForTheChoiceList) {

@@ -72,7 +72,8 @@ void read_receipt_file(Declaration* d, const std::string& path) {
             if (fixed_field(l, 11, 1) == "1") add_note(d, "Existe debito Pendente em " + when);
             if (fixed_field(l, 20, 1) == "1") add_note(d, "Existe Saldo de Restituicao na Receita nao resgatado em " + when);
         } else if (type == "MC") {
-            const std::string message = trim(l.size() > 16 ? l.substr(2, l.size() - 16) : std::string());
+            // The message is the line from its third character, less the line's last 12.
+            const std::string message = trim(l.size() > 14 ? l.substr(2, l.size() - 14) : std::string());
             for (std::size_t at = 0; at < message.size(); at += 75) add_note(d, CONVCAR(message.substr(at, 75)));
         }
     }

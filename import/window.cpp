@@ -423,7 +423,7 @@ bool copy_auxiliary_tables(store::Access& access, const std::string& source, con
         // A table in use by another terminal is not replaced under it.
         const std::string target = store::find_file(store::join_path(destination, name));
         store::Table guard;
-        if (!target.empty() && guard.open(target, store::OpenMode::Exclusive) != store::OpenStatus::Ok) {
+        if (!target.empty() && guard.open(target, store::OpenMode::Exclusive) == store::OpenStatus::Busy) {
             op.error("Arquivo " + target + cp(" está sendo usado por outro terminal; a cópia parou."));
             return false;
         }

@@ -152,19 +152,12 @@ std::vector<Row> placed(const std::vector<Row>& current, const std::vector<Row>&
     return out;
 }
 
-Outcome refused(Operator& op, const std::string& path, Outcome o, const Fault& f) {
-    const Faults faults{f};
-    report_faults(op, file_name(path), faults);
-    o.why = fault_text(file_name(path), f);
-    return o;
-}
-
 // The items of a file into the client: judged, then written in one step.
 Outcome import_items(ImportEnv& env, Outcome o, const std::string& path, const std::vector<AssetItem>& items,
                      int variant, bool xml) {
     Operator& op = env.access.op();
     const std::string name = file_name(path);
-    if (items.empty()) return refused(op, path, o, {0, "", cp("o arquivo não traz nenhum bem")});
+    if (items.empty()) return refuse(op, name, o, {{0, "", cp("o arquivo não traz nenhum bem")}});
     CodeTables codes(env.access);
     Faults faults;
     std::vector<Row> rows;
@@ -180,24 +173,10 @@ Outcome import_items(ImportEnv& env, Outcome o, const std::string& path, const s
         }
         rows.push_back(std::move(r));
     }
-    if (!faults.empty()) {
-        report_faults(op, name, faults);
-        o.why = fault_text(name, faults.front());
-        return o;
-    }
+    if (!faults.empty()) return refuse(op, name, o, faults);
     ClientChange change(env.access);
     std::vector<Row> current;
-    std::string why;
-    if (!change.begin(o.cpf, why) || !change.rows(4, current, why)) {
-        o.why = why;
-        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + name);
-        return o;
-    }
-    if (!change.registered()) {
-        o.why = cp("contribuinte não cadastrado na pasta");
-        op.error("CPF " + o.cpf + ": " + o.why);
-        return o;
-    }
+    if (!change.begin_registered(o.cpf, 4, current, name, o.why)) return o;
     if (xml && current.empty() &&
         op.ask_yes_no(cp("Declaração de Bens do CPF ") + o.cpf + cp("\nnão encontrada! Cria uma nova?"), 'S') != 'S') {
         o.why = cp("lista de bens não criada");
@@ -302,10 +281,10 @@ Outcome LE_TXT(ImportEnv& env, const std::string& path, int variant) {
     Operator& op = env.access.op();
     Outcome o;
     o.cpf = cpf_of_name(file_name(path), 5);
-    if (o.cpf.empty()) return refused(op, path, o, {0, "", cp("o nome do arquivo não traz um CPF válido (Bens + CPF + .TXT)")});
+    if (o.cpf.empty()) return refuse(op, file_name(path), o, {0, "", cp("o nome do arquivo não traz um CPF válido (Bens + CPF + .TXT)")});
     ForeignText text;
     Fault fault;
-    if (!read_foreign_text(path, text, fault)) return refused(op, path, o, fault);
+    if (!read_foreign_text(path, text, fault)) return refuse(op, file_name(path), o, fault);
     std::vector<AssetItem> items;
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         const std::vector<std::string_view> fields = split_fields(text.lines[i], '\t');
@@ -332,10 +311,10 @@ Outcome LE_XML(ImportEnv& env, const std::string& path) {
     Operator& op = env.access.op();
     Outcome o;
     o.cpf = cpf_of_name(file_name(path), 5);
-    if (o.cpf.empty()) return refused(op, path, o, {0, "", cp("o nome do arquivo não traz um CPF válido (Bens + CPF + .XML)")});
+    if (o.cpf.empty()) return refuse(op, file_name(path), o, {0, "", cp("o nome do arquivo não traz um CPF válido (Bens + CPF + .XML)")});
     std::string bytes;
     Fault fault;
-    if (!read_file_bytes(path, bytes, fault)) return refused(op, path, o, fault);
+    if (!read_file_bytes(path, bytes, fault)) return refuse(op, file_name(path), o, fault);
     const auto line_of = [&](std::ptrdiff_t offset) {
         return 1 + int(std::count(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(offset, std::ptrdiff_t(bytes.size())), '\n'));
     };
@@ -362,23 +341,23 @@ Outcome LE_XML(ImportEnv& env, const std::string& path) {
                     break;
                 }
             }
-            return refused(op, path, o, {line_of(std::ptrdiff_t(i)), "", cp("byte que não é UTF-8 num arquivo XML UTF-8")});
+            return refuse(op, file_name(path), o, {line_of(std::ptrdiff_t(i)), "", cp("byte que não é UTF-8 num arquivo XML UTF-8")});
         }
         utf8 = bytes;
     }
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return refused(op, path, o, {line_of(std::ptrdiff_t(i)), "", cp("caractere de controle no arquivo XML")});
+            return refuse(op, file_name(path), o, {line_of(std::ptrdiff_t(i)), "", cp("caractere de controle no arquivo XML")});
     }
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
     const auto line_in_utf8 = [&](std::ptrdiff_t offset) {
         return 1 + int(std::count(utf8.begin(), utf8.begin() + std::min<std::ptrdiff_t>(offset, std::ptrdiff_t(utf8.size())), '\n'));
     };
-    if (!parsed) return refused(op, path, o, {line_in_utf8(parsed.offset), "", cp("XML mal formado: ") + parsed.description()});
+    if (!parsed) return refuse(op, file_name(path), o, {line_in_utf8(parsed.offset), "", cp("XML mal formado: ") + parsed.description()});
     const pugi::xml_node root = doc.child("bens");
-    if (!root) return refused(op, path, o, {0, "", cp("o arquivo não tem o elemento <bens>")});
+    if (!root) return refuse(op, file_name(path), o, {0, "", cp("o arquivo não tem o elemento <bens>")});
     std::vector<AssetItem> items;
     for (const pugi::xml_node item : root.children("item")) {
         AssetItem it;

@@ -17,16 +17,11 @@ Outcome LE_LEAO(ImportEnv& env, const std::string& path) {
     Operator& op = env.access.op();
     const std::string name = file_name(path);
     Outcome o;
-    const auto refuse = [&](const Fault& f) {
-        report_faults(op, name, {f});
-        o.why = fault_text(name, f);
-        return o;
-    };
     o.cpf = cpf_of_name(name, 1);
-    if (o.cpf.empty()) return refuse({0, "", cp("o nome do arquivo não começa por um CPF válido (CPF + Leao.txt)")});
+    if (o.cpf.empty()) return refuse(op, name, o, {0, "", cp("o nome do arquivo não começa por um CPF válido (CPF + Leao.txt)")});
     ForeignText text;
     Fault fault;
-    if (!read_foreign_text(path, text, fault)) return refuse(fault);
+    if (!read_foreign_text(path, text, fault)) return refuse(op, name, o, fault);
     if (text.lines.empty()) {
         op.error(cp("Arquivo vazio!"));
         o.why = cp("Arquivo vazio!");
@@ -78,24 +73,10 @@ Outcome LE_LEAO(ImportEnv& env, const std::string& path) {
         r.judge(faults, line);
         rows.push_back(std::move(r));
     }
-    if (!faults.empty()) {
-        report_faults(op, name, faults);
-        o.why = fault_text(name, faults.front());
-        return o;
-    }
+    if (!faults.empty()) return refuse(op, name, o, faults);
     ClientChange change(env.access);
     std::vector<Row> current;
-    std::string why;
-    if (!change.begin(o.cpf, why) || (change.registered() && !change.rows(2, current, why))) {
-        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + name);
-        o.why = why;
-        return o;
-    }
-    if (!change.registered()) {
-        o.why = cp("contribuinte não cadastrado na pasta");
-        op.error("CPF " + o.cpf + ": " + o.why);
-        return o;
-    }
+    if (!change.begin_registered(o.cpf, 2, current, name, o.why)) return o;
     current.insert(current.end(), rows.begin(), rows.end());
     change.replace(2, current);
     if (!change.commit()) {

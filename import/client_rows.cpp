@@ -58,6 +58,14 @@ bool ClientChange::begin(const std::string& cpf, std::string& why, bool only_rea
     return true;
 }
 
+bool ClientChange::begin_registered(const std::string& cpf, int table, std::vector<Row>& rows, const std::string& file,
+                                    std::string& why) {
+    if (begin(cpf, why) && !registered()) why = cp("contribuinte não cadastrado na pasta");
+    if (why.empty() && this->rows(table, rows, why)) return true;
+    access_.op().error("CPF " + cpf + ": " + why + cp(". Nada foi importado de ") + file);
+    return false;
+}
+
 bool ClientChange::rows(int table, std::vector<Row>& out, std::string& why) {
     out.clear();
     const declarations::OpenResult opened =
@@ -91,13 +99,13 @@ bool ClientChange::commit() {
     j.terminal = access_.settings.terminal;
     j.sequence = std::uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-    for (auto& [number, images] : tables_) {
+    // Every row belongs to the client, live.
+    const auto add = [&](int number, const std::vector<std::string>& images) {
         declarations::JournalTable jt;
         jt.number = number;
         jt.fields = declarations::catalogue_layout(number).fields();
-        for (std::string image : images) {
-            // Every row belongs to the client, live.
-            Row r(number, std::move(image));
+        for (const std::string& image : images) {
+            Row r(number, image);
             Faults ignored;
             r.put("CPF", Value(cpf_), ignored, 0);
             std::string bytes = r.image();
@@ -105,18 +113,9 @@ bool ClientChange::commit() {
             jt.records.push_back(std::move(bytes));
         }
         j.tables.push_back(std::move(jt));
-    }
-    if (write_register_) {
-        declarations::JournalTable jt;
-        jt.number = 9;
-        jt.fields = declarations::catalogue_layout(9).fields();
-        Faults ignored;
-        register_.put("CPF", Value(cpf_), ignored, 0);
-        std::string bytes = register_.image();
-        bytes[0] = ' ';
-        jt.records.push_back(std::move(bytes));
-        j.tables.push_back(std::move(jt));
-    }
+    };
+    for (const auto& [number, images] : tables_) add(number, images);
+    if (write_register_) add(9, {register_.image()});
     if (j.tables.empty()) return true;
     const std::string folder = access_.settings.data_folder;
     try {

@@ -26,6 +26,10 @@ public:
     // as last saved are read then, and nothing is written).
     [[nodiscard]] bool begin(const std::string& cpf, std::string& why, bool only_reading = false);
     const std::string& cpf() const { return cpf_; }
+    // begin() for a registered client, with its rows of `table`; false, told to the operator
+    // with the file that was not imported, and why.
+    [[nodiscard]] bool begin_registered(const std::string& cpf, int table, std::vector<Row>& rows, const std::string& file,
+                                        std::string& why);
 
     // The client's register record as it stands; none when the client is not registered.
     bool registered() const { return registered_; }

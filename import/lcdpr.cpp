@@ -293,16 +293,11 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     Operator& op = env.access.op();
     const std::string name = file_name(path);
     Outcome o;
-    const auto refuse = [&](const Faults& faults) {
-        report_faults(op, name, faults);
-        o.why = fault_text(name, faults.front());
-        return o;
-    };
     ForeignText text;
     Fault fault;
-    if (!read_foreign_text(path, text, fault)) return refuse({fault});
+    if (!read_foreign_text(path, text, fault)) return refuse(op, name, o, fault);
     Book book;
-    if (!read_book(text.lines, book, fault)) return refuse({fault});
+    if (!read_book(text.lines, book, fault)) return refuse(op, name, o, fault);
 
     Faults faults;
     CodeTables codes(env.access);
@@ -315,7 +310,7 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     const Date first = j.date(opening, "DT_INI"), last = j.date(opening, "DT_FIN");
     if (first.year() != year::NANOANTER || last.year() != year::NANOANTER)
         j.fault(opening, "DT_INI", cp("livro de outro ano que ") + std::to_string(year::NANOANTER));
-    if (!faults.empty()) return refuse(faults);
+    if (!faults.empty()) return refuse(op, name, o, faults);
 
     // The properties, one row per partner; the accounts, the cash row first; the entries.
     std::vector<Row> properties, accounts, entries;
@@ -369,7 +364,7 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     if (!digits_only(j.text(closing, "FONE"), phone, why)) j.fault(closing, "FONE", why);
     const std::string taxation = j.text(*book.taxation, "FORMA_APUR");
     if (taxation != "1" && taxation != "2") j.fault(*book.taxation, "FORMA_APUR", cp("deve ser 1 ou 2"));
-    if (!faults.empty()) return refuse(faults);
+    if (!faults.empty()) return refuse(op, name, o, faults);
 
     // CONV_LCDPR: the client, then its rows replaced in one step.
     ClientChange change(env.access);
@@ -443,7 +438,7 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     put(*brazil, "TIPO_LANCA", Value(2.0), faults, closing, "QTD_LIN");
     brazil->judge(faults, 0);
     reg.judge(faults, 0);
-    if (!faults.empty()) return refuse(faults);
+    if (!faults.empty()) return refuse(op, name, o, faults);
 
     change.replace(15, results);
     change.replace(16, properties);

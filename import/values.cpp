@@ -243,6 +243,16 @@ void report_faults(Operator& op, const std::string& file, const Faults& faults) 
     op.error(text);
 }
 
+Outcome refuse(Operator& op, const std::string& file, Outcome o, const Faults& faults) {
+    report_faults(op, file, faults);
+    o.why = fault_text(file, faults.front());
+    return o;
+}
+
+Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fault) {
+    return refuse(op, file, std::move(o), Faults{fault});
+}
+
 std::string folder_path(std::string folder) {
     folder = trim(folder);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

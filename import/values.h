@@ -85,6 +85,9 @@ private:
 
 // The operator told of a file's faults (the first few, with how many more), as one error.
 void report_faults(Operator& op, const std::string& file, const Faults& faults);
+// The outcome of a file refused for its faults, told to the operator (its why: the first).
+Outcome refuse(Operator& op, const std::string& file, Outcome o, const Faults& faults);
+Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fault);
 
 // A folder as typed: trimmed, without its trailing "/".
 std::string folder_path(std::string folder);

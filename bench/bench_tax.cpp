@@ -13,6 +13,7 @@
 #include "core/operator.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tax/whole_declaration.h"
 #include "tests/support/open_declaration.h"
 
 using namespace tarvo;

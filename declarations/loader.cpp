@@ -19,6 +19,7 @@
 #include "store/file.h"
 #include "store/record_io.h"
 #include "tax/loaded_values.h"
+#include "tax/whole_declaration.h"
 
 namespace tarvo::declarations {
 namespace {
@@ -196,7 +197,6 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     s.screen.CIGNORE.clear();
     d.created = existing == 0;
     LIMPVAR(d, existing);
-    s.hooks.clear_monthly_grid(d);
     a.FECHA_PROV();
 
     const bool register_was_open = a.is_open(store::WorkArea{9, store::Role::Table});
@@ -277,8 +277,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         }
         d.sync_shared_fields();
 
-        // 5-6. The monthly grid, the rural result, the derived state, the computation.
-        s.hooks.fill_monthly_grid(d);
+        // 5-6. The rural result records, then the whole declaration computed from its lists.
         d.rural = {};
         d.rural_ext = {};
         if (d.has_rural()) {
@@ -290,13 +289,12 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 if (where == "N") store::read_record(t, d.rural_ext);
             }
         }
-        s.hooks.after_load(d);
         // The payee and asset-description lists (a batch opens them once); a table that
         // fails was named by ABREARQ.
         for (int n : {53, 52})
             if (!a.settings.batch || !a.is_open(store::WorkArea{n, store::Role::Table})) (void)a.ABERTURA(n);
-        s.hooks.compute(s, 1);
-        s.hooks.compute(s, 2);
+        if (s.settings.NVALDOLAR > 0) d.tax.NVALDOLAR = s.settings.NVALDOLAR;
+        if (s.compute_at_load) tax::BALANCO(d);
 
         // 7. Open on this terminal.
         if (s.command == 11) {

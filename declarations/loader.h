@@ -16,8 +16,9 @@ void LIMPVAR(Declaration& d, int existing);
 // INIC_VAR(load mode, existing): loads the client whose CPF is in d.reg.CPF (existing 0:
 // a new client, 1: one in the register). From the data folder, each table opened alone and
 // the client's records found through its CPF index; with d.LRECUPERA from this terminal's
-// working copies instead. For command 11 the declaration is marked open on this terminal
-// (NUSUAT). A load from the data folder over another client's unsaved work asks first
+// working copies instead. The whole declaration is then computed from its lists (tax::BALANCO,
+// with the settings' dollar rate) unless the session says the save will. For command 11 the
+// declaration is marked open on this terminal (NUSUAT). A load from the data folder over another client's unsaved work asks first
 // (may_replace_working_copies). False when the load was abandoned (nothing is left open).
 [[nodiscard]] bool INIC_VAR(DeclarationSession& s, int load_mode, int existing);
 

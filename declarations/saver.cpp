@@ -1,6 +1,5 @@
 #include "declarations/saver.h"
 
-#include <array>
 #include <chrono>
 
 #include "core/clock.h"
@@ -14,28 +13,12 @@
 #include "declarations/work_clock.h"
 #include "store/error.h"
 #include "store/record_io.h"
+#include "tax/whole_declaration.h"
 
 namespace tarvo::declarations {
 namespace {
 
-std::string mm(int month) { return STRZERO(month, 2); }
-
 double number(const store::Table& t, const std::string& field) { return t.get(field).number(); }
-
-// The months with a positive total and the sum of those totals; a count of 0 while such
-// records exist is -1.
-void month_summary(const std::array<double, 12>& months, bool any, double& count, double& total) {
-    count = 0;
-    total = 0;
-    for (double v : months) {
-        if (v > 0) {
-            ++count;
-            total += v;
-        }
-    }
-    total = ROUND(total, 2);
-    if (count == 0 && any) count = -1;
-}
 
 // Gives the items 1, 2, 3 ... in the order of the copy's index (the item number), then
 // ten times that when every number still fits below 9999 (10, 20, 30 ...).
@@ -250,51 +233,6 @@ bool locked_status(const DeclarationSession& s) {
     return s.settings.STATRAVA != 0 && int(s.decl.reg.ESTATUS) == s.settings.STATRAVA;
 }
 
-void store_summaries(Declaration& d) {
-    // Carnê-Leão: the monthly tax of the individual-income grid.
-    std::array<double, 12> months{};
-    if (d.list_open(12)) {
-        store::Table& t = d.list(12);
-        t.set_order(0);
-        for (t.go_top(); !t.eof(); t.skip())
-            for (int m = 1; m <= 12; ++m) months[std::size_t(m - 1)] += std::max(0.0, number(t, "I2_7" + mm(m)));
-    }
-    double count = 0, total = 0;
-    month_summary(months, false, count, total);
-    d.reg.NRCLEAO = count;
-    d.reg.DFCLEAO = total;
-
-    // Capital gains still due per month; variable income from its monthly lines.
-    std::array<double, 12> gains{}, variable{};
-    bool any_gain = false, any_variable = false;
-    if (d.list_open(7)) {
-        store::Table& t = d.list(7);
-        t.set_order(0);
-        for (t.go_top(); !t.eof(); t.skip()) {
-            if (number(t, "TIPO_BEM") != 4) {
-                if (number(t, "VAL_ALI") > number(t, "CUS_ATUAL") && number(t, "VAL_TRIBU") != 0) {
-                    any_gain = true;
-                    for (int m = 1; m <= 12; ++m)
-                        gains[std::size_t(m - 1)] += number(t, "IMP_DEV" + mm(m)) - number(t, "IMP_PAG" + mm(m));
-                }
-            } else if (number(t, "RVAR_NRO") > 24 && trim(t.get("DAY_TRADE").text()).empty()) {
-                any_variable = true;
-                const double sign = number(t, "RVAR_NRO") == 25 ? 1 : -1;
-                for (int m = 1; m <= 12; ++m) variable[std::size_t(m - 1)] += sign * number(t, "REC_MES" + mm(m));
-            }
-        }
-    }
-    month_summary(gains, any_gain, count, total);
-    d.reg.NRGCAPIT = count;
-    d.reg.DFGCAPIT = total;
-    month_summary(variable, any_variable, count, total);
-    d.reg.NRRVARIV = count;
-    d.reg.DFRVARIV = total;
-
-    d.reg.NRQUOTA = d.sum.QTD_QUOTA;
-    d.reg.DFQUOTA = d.sum.I13_37;
-}
-
 bool SALVATUDO(DeclarationSession& s, int final) {
     Declaration& d = s.decl;
     store::Access& a = s.access();
@@ -306,12 +244,11 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         return false;
     }
     try {
-        // 1-3. Size, summaries, the computation.
+        // 1-3. Size; the whole declaration computed from its lists (the figures saved and the
+        // register's summaries of the client list agree with the lists saved).
         s.size_used = VETAMHO(s);
-        s.hooks.before_save(d);
         op.status(is_final ? "Salvando Dados..." : cp("Salvando as informaçoes"));
-        store_summaries(d);
-        s.hooks.compute(s, 7);
+        tax::BALANCO(d);
         d.sync_shared_fields();
         fit_register(d.reg);
 

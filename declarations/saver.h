@@ -21,8 +21,9 @@ void mark_copies_closed(Declaration& d);
 // The status of the declaration is the locking status STATRAVA (0 locks nothing).
 bool locked_status(const DeclarationSession& s);
 
-// SALVATUDO(final): the register's summaries, CALC(7, 0), then the client's register,
-// summary record and lists written back to the data folder through the journal. Final
+// SALVATUDO(final): the whole declaration computed (tax::BALANCO, with the register's
+// summaries), then the client's register, summary record and lists written back to the
+// data folder through the journal. Final
 // also clears NUSUAT, stamps DATAFIM/HORAFIM/ORDEM, logs the work period, sends to the
 // official program when configured and closes the working copies. True when saved.
 [[nodiscard]] bool SALVATUDO(DeclarationSession& s, int final);
@@ -33,10 +34,6 @@ bool locked_status(const DeclarationSession& s);
 // Whether the form loop should save now: TEMP_SAL is 1-97 and at least that many
 // minutes passed since the last save (SEM_SALV).
 bool auto_save_due(const DeclarationSession& s);
-
-// The register's summary fields computed from the working copies: NRCLEAO/DFCLEAO
-// (table 12), NRGCAPIT/DFGCAPIT and NRRVARIV/DFRVARIV (table 7), NRQUOTA/DFQUOTA.
-void store_summaries(Declaration& d);
 
 enum class Leave { Stay, Save, WithoutSaving };
 

@@ -1,7 +1,6 @@
 // The open declaration with what its routines need: the Declaration object, the program
-// settings they read (filled by the shell from CONFIG and DEFINE), the calls into parts
-// built elsewhere (computation, monthly grid, export) and the run state of loading and
-// saving.
+// settings they read (filled by the shell from CONFIG and DEFINE), the sending to the
+// official program (built above) and the run state of loading and saving.
 #pragma once
 
 #include <string>
@@ -23,29 +22,13 @@ struct DeclarationSettings {
     int OPTTRAN = 0;     // sending on a final save: 0 never, 1 always, 2 status SOESTE (CONFIG)
     int SOESTE = 9;      // status that OPTTRAN 2 sends (CONFIG)
     int OPCFIM = 0;      // after closing: 1 main menu, 0 client selection (CONFIG)
+    double NVALDOLAR = 0;  // dollar rate of the rural result abroad (DEFINE VAL_DOLAR); 0: the year's own
 };
 
-struct DeclarationSession;
-
-// Calls into parts of the program that come with later steps. Every default does nothing
-// (and the sending refuses), so that loading and saving work on their own; the shell
-// installs an implementation that forwards to the real routines.
+// The sending to the official filing program at the end of a final save, which lives above
+// this folder. The defaults refuse; the shell installs the real ones.
 struct DeclarationHooks {
     virtual ~DeclarationHooks() = default;
-    // CALC(kind, 0): 1 and 2 the complete and simplified models after loading, 7 before
-    // saving (the session's screen state tells the computation which screen is current).
-    virtual void compute(DeclarationSession&, int /*kind*/) {}
-    // The monthly grid of individual income: cleared when a load starts, filled from the
-    // working copy of table 12 once the copies are open.
-    virtual void clear_monthly_grid(Declaration&) {}
-    virtual void fill_monthly_grid(Declaration&) {}
-    // The derived state after loading: the spouse's data when I9_4 is "S", the
-    // variable-income results, the assets balance, the rural activity (its result records
-    // are already in Declaration::rural / rural_ext when TEMRURAL is "S").
-    virtual void after_load(Declaration&) {}
-    // Just before a save writes the lists back: the assets balance and anything kept only
-    // in memory that belongs in a working copy.
-    virtual void before_save(Declaration&) {}
     // Sending to the official filing program at the end of a final save: the guard (the
     // program's folder is configured, the warning) and then the export. False: not sent.
     virtual bool send_guard(Declaration&) { return false; }
@@ -60,8 +43,11 @@ struct DeclarationSession {
     DeclarationSettings settings;
     DeclarationHooks& hooks;
     int command = 11;  // OPCAO_1: the main-menu command that opened the declaration
+    // The load computes the whole declaration (tax::BALANCO). A caller that saves straight
+    // after loading (the batch recomputation) turns it off: the save computes it once.
+    bool compute_at_load = true;
 
-    ScreenState screen;  // what the declaration's screens share with the menu and this session
+    ScreenState screen;  // what the declaration's screens share with the menu (the computation never reads it)
 
     store::Access& access() { return decl.access; }
     Operator& op() { return decl.access.op(); }

@@ -59,15 +59,16 @@ std::string work_file(const ExportSettings& s);
 std::string declaration_folder(const ExportSettings& s, const std::string& cpf);
 std::string declaration_file(const ExportSettings& s, const std::string& cpf, const std::string& extension);
 
-// PREPARA: computes the open declaration again from its lists (BALANCO), asks about a negative
-// cash balance or an earlier delivery, exports it and dates the delivery in the client's
+// PREPARA: the declaration as loaded or saved just before, with the figures the whole
+// computation gave (tax::BALANCO; nothing is computed here): asks about a negative cash
+// balance or an earlier delivery, exports it and dates the delivery in the client's
 // register. True when it was written, copied and stamped. Messages and questions go through the
 // declaration's operator.
 [[nodiscard]] bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session);
 // The same with a session of its own (the declaration menu's send).
 [[nodiscard]] bool PREPARA(Declaration& d, const ExportSettings& s);
 
-// GERAR: writes the work file from the declaration as it stands (PREPARA computes it first);
+// GERAR: writes the work file from the declaration as it stands (its figures as computed);
 // false (after a message) when it cannot be written or a value does not fit its format.
 [[nodiscard]] bool GERAR(Declaration& d, const ExportSettings& s, ExportSession& session);
 

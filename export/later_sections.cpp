@@ -237,13 +237,7 @@ void write_assets(ExportRun& r, XmlOut& out) {
 }
 
 void write_debts(ExportRun& r, XmlOut& out) {
-    auto& sum = r.d.sum;
-    sum.I13_41 = sum.I13_42 = sum.I13_51 = 0;
-    for (const auto& debt : r.debts) {
-        sum.I13_41 += debt.I8_3;
-        sum.I13_42 += debt.I8_4;
-        sum.I13_51 += debt.I8_7;
-    }
+    const auto& sum = r.d.sum;  // the totals of every debt row, as computed (FI8_T)
     const auto rows = in_sequence(r.debts, [](const store::Imp05Record& x) { return x.I8_0; });
     const int last = last_item_number(rows, [](const store::Imp05Record* x) { return x->I8_1; });
     out.put("<dividas")

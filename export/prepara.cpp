@@ -7,7 +7,6 @@
 #include "export/export.h"
 #include "export/register.h"
 #include "model/declaration.h"
-#include "tax/balance.h"
 #include "tax/loaded_values.h"
 
 namespace tarvo::exporter {
@@ -38,9 +37,9 @@ bool PREPARA(Declaration& d, const ExportSettings& s, ExportSession& session) {
         return false;
     }
     const int started = seconds_since_midnight();
-    // The declaration as the computation gives it now, from its lists: one saved by an older
-    // version or changed by another program is judged and sent with consistent figures.
-    tax::BALANCO(d);
+    // The figures are those the whole computation gave when the declaration was loaded or
+    // saved just before (tax::BALANCO): one saved by an older version or changed by another
+    // program is judged and sent with figures consistent with its lists.
     if (d.reg.SALDO < 0) {
         op.status("\a");
         if (op.ask_yes_no(cp("ATENÇÃO! Essa declaração NÃO DEVE ser transferida \n"

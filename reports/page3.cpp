@@ -197,23 +197,17 @@ void heading_debts(PageContext& c) {
 }  // namespace detail
 
 void RASCBENS(PageContext& c) {
-    auto& s = c.d->sum;
+    const auto& s = c.d->sum;
+    // Page choice 8 prints the assets of a code range or those still pending; the choice is
+    // made here, on the printout, and never written to the assets.
     const bool selecting = c.QUEPAG == 8 && c.d->list_open(4);
-    double before = 0, now = 0;
-    each_record(c, 4, 0, [&](store::Table& t) {
-        before += number(t, "I7_3");
-        now += number(t, "I7_4");
-        if (!selecting) return;
+    const auto wanted = [&](store::Table& t) {
+        if (!selecting) return true;
         const int code = int(number(t, "I7_5"));
-        bool mark = true;
-        if (c.CSOPAG == "2") mark = code >= c.NDESINI && code <= c.NDESFIM;
-        else if (c.CSOPAG == "3") mark = trimmed(t, "JA_FEZ") != "S";
-        t.put("I7_10", Value(std::string(mark ? "S" : "N")));
-        t.commit();
-    });
-    s.I13_39 = ROUND(before, 2);
-    s.I13_40 = ROUND(now, 2);
-    const auto wanted = [&](store::Table& t) { return !selecting || trimmed(t, "I7_10") == "S"; };
+        if (c.CSOPAG == "2") return code >= c.NDESINI && code <= c.NDESFIM;
+        if (c.CSOPAG == "3") return trimmed(t, "JA_FEZ") != "S";
+        return true;
+    };
     const std::vector<Item> items = joined_items(c, 4, "I7_2", "I7_1", {"I7_3", "I7_4"}, wanted);
     line(c, 0, c.STRING1 + "DECLARACAO DE BENS E DIREITOS");
     if (items.empty()) {
@@ -271,16 +265,7 @@ void RASCBENS(PageContext& c) {
 }
 
 void RASCDIV(PageContext& c) {
-    auto& s = c.d->sum;
-    double before = 0, now = 0, paid = 0;
-    each_record(c, 5, 0, [&](store::Table& t) {
-        before += number(t, "I8_3");
-        now += number(t, "I8_4");
-        paid += number(t, "I8_7");
-    });
-    s.I13_41 = ROUND(before, 2);
-    s.I13_42 = ROUND(now, 2);
-    s.I13_51 = ROUND(paid, 2);
+    const auto& s = c.d->sum;
     const std::vector<Item> items =
         joined_items(c, 5, "I8_2", "I8_1", {"I8_3", "I8_4", "I8_7"}, [](store::Table&) { return true; });
     line(c, 0, c.STRING1 + "DIVIDAS E ONUS REAIS");

@@ -33,12 +33,6 @@ void pair_row(PageContext& c, const std::string& left, double lv, const std::str
     ++c.QLIN;
 }
 
-double suspended_income(PageContext& c) {
-    double sum = 0;
-    each_record(c, 2, 0, [&](store::Table& t) { sum += number(t, "I1_19"); });
-    return sum;
-}
-
 std::string quotas(const store::Imp01Record& s) { return "Em " + STR(s.QTD_QUOTA, 1) + " Quotas de"; }
 
 void bank_information(PageContext& c) {
@@ -65,41 +59,30 @@ void bank_information(PageContext& c) {
 }  // namespace
 
 void MOSBALAN(PageContext& c) {
-    Declaration& d = *c.d;
-    const auto& s = d.sum;
-    const auto& r = d.reg;
-    const auto& x = d.tax;
-    d.tax.JA_CALC = false;
-    tax::FDE_TUDO(d);
-    const double balance = tax::VE_SALDO(d);
-    const double suspended = suspended_income(c);
-    double declared = 0;
-    if (tax::simplified(d))
-        declared = trim(r.SO_SIMPLES) == "S" ? s.DESPADRAO + x.DESPSIMP : s.DESPDECLA + s.I13_09 + s.I13_18;
-    else
-        declared = s.DESPDECLA + s.I13_09 + s.I13_12 + s.I13_18;
-    const bool future_in = trim(r.SOMAG) != "N";
+    using R = tax::BalanceRow;
+    const tax::CashBalance b = tax::cash_balance(*c.d);
+    const auto row = [&](const char* left, R l, const char* right, R r) { pair_row(c, left, b.row(l), right, b.row(r)); };
     line(c, 0, "                           B A L A N C O");
     line(c, 0, "   R E C E I T A S                         D E S P E S A S");
-    pair_row(c, "Rendimentos tributaveis", s.I13_08, "Impostos pagos no ano", s.I13_35 + s.I13_46 + s.I13_47 + s.I13_48);
-    pair_row(c, "Rendimentos isentos", s.I13_44, "Imposto de anos anteri.", s.IMPOANTER);
-    pair_row(c, "Rend.tributado na fonte", s.I13_45 + s.I13_46 - s.I4_03, "Despesas declaradas", declared);
-    pair_row(c, "Ganho na Renda Variavel", s.LUCRRVA, "Perda na Renda Variavel", s.PREJRVA);
-    pair_row(c, "Renda oficial do Conjuge", r.I9_2, "Custo p/manter os Bens", s.DESPNAO);
-    pair_row(c, "Outras rendas Conjuge", r.I9_3 - r.I9_2, "Perdas na venda de Bens", s.PREJVEN1);
-    pair_row(c, "Emprestimos", s.EMPREST, "Prejuizo na Ativ. Rural", s.PREJRUR);
-    pair_row(c, "Emprestimos Ativ.Rural", s.EMPRUR, "Amortiz. Dividas Rural", s.AMORUR);
-    pair_row(c, "Entradas no G.de Capital", s.ENTRADGP, "Custo dos Bens vendidos", s.CUSTOANT);
-    pair_row(c, "Abat.Isento e Trib. GC", -s.ISENTNAO, "Custo ano Bens vendidos", s.CUSTOANO);
-    pair_row(c, "Diminuicao patrimonial", x.I10_2, "Aumento  Patrimonial", x.I10_1);
-    pair_row(c, "Exigibilidade suspensa", suspended, "Gastos pessoais", s.OUTRDES);
-    pair_row(c, "Outras receitas", s.OUTREC);
-    if (future_in) pair_row(c, "G.Capital a receber", s.VALFUTUR);
-    pair_row(c, "Total das RECEITAS......", x.RECEITA, "Total das DESPESAS.....", x.DESPESA);
-    if (!future_in) pair_row(c, "G.Capital a receber", s.VALFUTUR);
-    pair_row(c, std::string(balance > 0 ? "Saldo  " : "Deficit") + ".......", balance);
-    pair_row(c, "Renda media mensal", ROUND(x.RECEITA / 12, 2), "Saldo mensal medio", ROUND(balance / 12, 2));
-    if (balance < 0) line(c, 0, "*  MUITA ATENCAO!!  DECLARACAO COM PROBLEMAS DE CAIXA *");
+    row("Rendimentos tributaveis", R::Taxable, "Impostos pagos no ano", R::TaxesPaid);
+    row("Rendimentos isentos", R::Exempt, "Imposto de anos anteri.", R::EarlierTaxes);
+    row("Rend.tributado na fonte", R::TaxedAtSource, "Despesas declaradas", R::DeclaredSpending);
+    row("Ganho na Renda Variavel", R::VariableGains, "Perda na Renda Variavel", R::VariableLosses);
+    row("Renda oficial do Conjuge", R::SpouseResult, "Custo p/manter os Bens", R::Upkeep);
+    row("Outras rendas Conjuge", R::SpouseOther, "Perdas na venda de Bens", R::SaleLosses);
+    row("Emprestimos", R::Loans, "Prejuizo na Ativ. Rural", R::RuralLoss);
+    row("Emprestimos Ativ.Rural", R::RuralLoans, "Amortiz. Dividas Rural", R::RuralAmortisation);
+    row("Entradas no G.de Capital", R::GainEntries, "Custo dos Bens vendidos", R::CostBefore);
+    row("Abat.Isento e Trib. GC", R::GainAbatement, "Custo ano Bens vendidos", R::CostInYear);
+    row("Diminuicao patrimonial", R::PatrimonyDecrease, "Aumento  Patrimonial", R::PatrimonyIncrease);
+    row("Exigibilidade suspensa", R::Suspended, "Gastos pessoais", R::Personal);
+    pair_row(c, "Outras receitas", b.row(R::OtherIncome));
+    if (b.future_counted) pair_row(c, "G.Capital a receber", b.row(R::FutureGains));
+    pair_row(c, "Total das RECEITAS......", b.RECEITA, "Total das DESPESAS.....", b.DESPESA);
+    if (!b.future_counted) pair_row(c, "G.Capital a receber", b.VALFUTUR);
+    pair_row(c, std::string(b.SALDO > 0 ? "Saldo  " : "Deficit") + ".......", b.SALDO);
+    pair_row(c, "Renda media mensal", ROUND(b.RECEITA / 12, 2), "Saldo mensal medio", ROUND(b.SALDO / 12, 2));
+    if (b.SALDO < 0) line(c, 0, "*  MUITA ATENCAO!!  DECLARACAO COM PROBLEMAS DE CAIXA *");
 }
 
 void PAGINA4(PageContext& c) {
@@ -169,105 +152,62 @@ namespace {
 
 constexpr int kIncomeLabel = 44, kExpenseLabel = 43;
 
-void income_row(PageContext& c, const std::string& label, double value) {
-    c.at(0, pad_right(label, kIncomeLabel, '.'));
-    put_money(c, 44, value);
-    c.at(60, percent(ROUND(safe_div(value, c.d->tax.RECEITA) * 100, 2)));
+void income_row(PageContext& c, const tax::BalanceLine& l) {
+    c.at(0, pad_right(l.label, kIncomeLabel, '.'));
+    put_money(c, 44, l.value);
+    c.at(60, percent(l.of_income));
     ++c.QLIN;
 }
 
-void expense_row(PageContext& c, const std::string& label, double value) {
-    c.at(0, pad_right(label, kExpenseLabel, '.'));
-    put_money(c, 43, value);
-    c.at(60, percent(ROUND(safe_div(value, c.d->tax.DESPESA) * 100, 2)));
-    c.at(67, percent(ROUND(safe_div(value, c.d->tax.RECEITA) * 100, 2)));
+void expense_row(PageContext& c, const tax::BalanceLine& l) {
+    if (l.heading) {
+        line(c, 0, l.label);
+        return;
+    }
+    c.at(0, pad_right(l.label, kExpenseLabel, '.'));
+    put_money(c, 43, l.value);
+    c.at(60, percent(l.of_spending));
+    c.at(67, percent(l.of_income));
     ++c.QLIN;
 }
+
+// A line is printed when it always is or holds a value.
+bool printed_line(const tax::BalanceLine& l) { return l.always || to_cents(l.value) != 0; }
 
 }  // namespace
 
 void PAGINA5(PageContext& c) {
-    Declaration& d = *c.d;
-    auto& s = d.sum;
-    const auto& r = d.reg;
-    auto& x = d.tax;
-    x.JA_CALC = false;
-    tax::FDE_TUDO(d);
-    const double suspended = suspended_income(c);
+    const Declaration& d = *c.d;
+    const auto& s = d.sum;
+    const tax::CashBalance b = tax::cash_balance(d);
     CABEC_PAG(c, 0);
     line(c, 0, std::string("CALCULO DA MALHA FINA IR PESSOA FISICA 20") + year::CANOATUAL + "/20" + year::CANOANTER);
-    const double balance = tax::VE_SALDO(d);
-    const bool future_in = trim(r.SOMAG) != "N";
     line(c, 0, "      RECEITAS                              SITUACAO ATUAL % total");
-    income_row(c, "Rendimentos tributaveis", s.I13_08);
-    income_row(c, "Rendimentos Isentos e nao tributados", s.I13_44);
-    income_row(c, "Rendimentos Tributacao exclusiva", s.I13_45 + s.I13_46 - s.I4_03);
-    income_row(c, "Ganhos na Renda Variavel", s.LUCRRVA);
-    income_row(c, "Diminuicao Patrimonial", x.I10_2);
-    income_row(c, "Rendimento do conjuge", r.I9_2);
-    income_row(c, "Outras Rendas ou Despesas do conjuge", r.I9_3 - r.I9_2);
-    income_row(c, "Emprestimos", s.EMPREST);
-    income_row(c, "Emprestimos na atividade Rural", s.EMPRUR);
-    income_row(c, "Entradas no Ganho de Capital", s.ENTRADGP);
-    income_row(c, "Abatimento de Isentos/Tributados G.Capital.", -s.ISENTNAO);
-    income_row(c, "Exigibilidade suspensa", suspended);
-    income_row(c, "Outras receitas", s.OUTREC);
-    if (future_in) income_row(c, "Valor a receber no proximo exercicio", s.VALFUTUR);
+    for (const tax::BalanceLine& l : b.income)
+        if (l.row != tax::BalanceRow::FutureGains || b.future_counted) income_row(c, l);
     c.at(0, pad_right("      TOTAL DAS RECEITAS", kIncomeLabel, '.'));
-    put_money(c, 44, x.RECEITA);
-    if (x.RECEITA > 0) c.at(60, percent(100));
+    put_money(c, 44, b.RECEITA);
+    if (b.RECEITA > 0) c.at(60, percent(100));
     ++c.QLIN;
-    if (!future_in) income_row(c, "Valor a receber no proximo exercicio", s.VALFUTUR);
+    if (!b.future_counted) {
+        // The gains still to be received, shown apart from the income.
+        tax::BalanceLine apart = b.income.back();
+        apart.value = b.VALFUTUR;
+        apart.of_income = ROUND(safe_div(b.VALFUTUR, b.RECEITA) * 100, 2);
+        income_row(c, apart);
+    }
     ++c.QLIN;
     line(c, 0, "     DESPESAS                              SITUACAO ATUAL  % Desp.  %Rec.");
-    if (tax::simplified(d)) {
-        expense_row(c, "Total do abatimento", s.DESPADRAO);
-    } else {
-        const auto& cat = x.CATEGORIA;
-        line(c, 0, "Pagamentos Declarados ");
-        expense_row(c, "    Contribuicoes previdenciarias", s.I13_09 + s.I13_10 + x.I13_11T);
-        expense_row(c, "    Abatimento com Dependentes", s.I13_12);
-        expense_row(c, "    Despesas com instrucao", x.I13_13T);
-        expense_row(c, "    Despesas medicas e/ou hospitalares", s.I13_14);
-        expense_row(c, "    Pensao alimenticia", s.I13_15 + s.I13_16 + s.I13_17);
-        expense_row(c, "    Livro Caixa", s.I13_18);
-        expense_row(c, "    Doacoes e incentivos a cultura", x.I13_22T);
-        expense_row(c, "    Salario Anual do Empr.Domestico+INSS", s.I13_24);
-        expense_row(c, "    Doacoes em dinheiro ou bens", cat[4]);
-        expense_row(c, "    Doacoes a Partidos/Candidatos Politicos", cat[6]);
-        expense_row(c, "    Advogados, Engenheiros etc", cat[0]);
-        expense_row(c, "    Alugueis e Arrendamentos rurais", cat[1] + cat[2] + cat[3]);
-        expense_row(c, "    Outros", cat[7]);
-        expense_row(c, "    Valor usado para ajustes no caixa", cat[5]);
-    }
-    line(c, 0, "Impostos pagos");
-    const auto when_positive = [&](const std::string& label, double value) {
-        if (value > 0) expense_row(c, label, value);
-    };
-    when_positive(std::string("    Ref.anos anteriores pago em 20") + year::CANOANTER, s.IMPOANTER);
-    expense_row(c, "    IR Pagos no exterior", s.I13_32);
-    when_positive("    IR Lei 11033/ Ir RRA", s.I13_33 + s.I13_34 + s.I13_48);
-    expense_row(c, "    Retido na fonte titular e dependentes", s.I13_27 + s.I13_28);
-    expense_row(c, "    Carne leao do Titular e Dependentes", s.I13_29 + s.I13_30);
-    expense_row(c, "    Ir Complementar / IR retido RRA", s.I13_31 + s.I13_34);
-    when_positive("    IR Sobre Ganho de Capital", s.I13_46);
-    when_positive("    IR Sobre a Renda Variavel", s.I13_47);
-    expense_row(c, "Custo Anterior dos Bens Baixados", s.CUSTOANT);
-    expense_row(c, "Custo no Ano dos Bens Vendidos", s.CUSTOANO);
-    expense_row(c, "Aumento do patrimonio", x.I10_1);
-    when_positive("Amortizacao de dividas na Atividade Rural", s.AMORUR);
-    when_positive("Prejuizo na renda Variavel", s.PREJRVA);
-    when_positive("Prejuizo na venda bens de pequeno valor", s.PREJVEN1);
-    when_positive("Prejuizo na atividade Rural", s.PREJRUR);
-    expense_row(c, "Gastos para manutencao do patrimonio", s.DESPNAO);
-    expense_row(c, "Gastos pessoais", s.OUTRDES);
+    for (const tax::BalanceLine& l : b.spending)
+        if (printed_line(l)) expense_row(c, l);
     c.at(0, pad_right("     TOTAL DOS GASTOS", kExpenseLabel, '.'));
-    put_money(c, 43, x.DESPESA);
-    if (x.DESPESA > 0) c.at(60, percent(100));
-    c.at(67, percent(ROUND(safe_div(x.DESPESA, x.RECEITA) * 100, 2)));
+    put_money(c, 43, b.DESPESA);
+    if (b.DESPESA > 0) c.at(60, percent(100));
+    c.at(67, percent(ROUND(safe_div(b.DESPESA, b.RECEITA) * 100, 2)));
     ++c.QLIN;
     ++c.QLIN;
-    const double index = ROUND(safe_div(balance, x.RECEITA) * 100, 2);  // NINDGAS
+    const double balance = b.SALDO;
+    const double index = ROUND(safe_div(balance, b.RECEITA) * 100, 2);  // NINDGAS
     c.at(0, balance > 0 ? "RESERVA ........." : "DEFICIT .........");
     put_money(c, 43, balance);
     c.at(60, transform(Value(index), "@Z 999.99"));
@@ -298,7 +238,7 @@ void PAGINA5(PageContext& c) {
         } else if (upkeep && !personal) {
             line(c, 0, "Recomenda-se lancar despesas nao declaradas nos gastos para viver.");
         }
-        if (s.I13_14 > 0.25 * x.RECEITA)
+        if (s.I13_14 > 0.25 * b.RECEITA)
             line(c, 0, "Despesas medicas c/ % alto. A Receita pode chamar p/mostrar os recibos.");
     }
     new_sheet(c);

@@ -55,6 +55,7 @@ struct PrintSettings {
     std::string NOMEIMP = "NAO DOS";
     int NROLINHAS = 60;
     std::string NOMEAG;           // the operator
+    double NVALDOLAR = 0;         // dollar rate of the rural result abroad (DEFINE); 0: the year's own
 };
 
 // The month choice of month-by-month reports (the cash books).
@@ -185,7 +186,8 @@ void FAZIMP(PrintRun& r);
 [[nodiscard]] bool IMPRESSAO(PrintRun& r);
 // INIVAR: builds the current client's declaration for printing from the data folder:
 // working copies of its own (apart from the terminal's declaration copies), under the
-// client's lock, the declaration not marked open. False when it could not be built.
+// client's lock, the declaration not marked open, computed by the load as every copy of it
+// is (tax::BALANCO). False when it could not be built.
 [[nodiscard]] bool INIVAR(PrintRun& r, int first, int last);
 
 }  // namespace tarvo::reports

@@ -12,8 +12,6 @@
 #include "reports/print_run.h"
 #include "store/access.h"
 #include "model/declaration.h"
-#include "tax/annual.h"
-#include "tax/balance.h"
 #include "ui/keys.h"
 #include "ui/prompts.h"
 #include "ui/statusbar.h"
@@ -24,12 +22,6 @@ namespace tarvo::reports {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The declaration's computations while a client is built for printing.
-class PrintHooks : public declarations::DeclarationHooks {
-public:
-    void compute(declarations::DeclarationSession& s, int kind) override { tax::CALC(s.decl, kind, 0); }
-};
 
 store::Table& register_table(PrintRun& r) {
     // A register that does not open was named by ABREARQ; the area then reads as empty.
@@ -202,9 +194,10 @@ bool INIVAR(PrintRun& r, int first, int last) {
     fs::create_directories(a.settings.work_folder, ec);
     r.decl_ = std::make_unique<Declaration>(a);
     Declaration& d = *r.decl_;
-    PrintHooks hooks;
+    declarations::DeclarationHooks hooks;  // nothing is sent from a printout
     declarations::DeclarationSettings settings;
     settings.NOMEAG = r.settings.NOMEAG;
+    settings.NVALDOLAR = r.settings.NVALDOLAR;
     declarations::DeclarationSession s(d, settings, hooks);
     s.command = 51;  // printing: the declaration is not opened for editing
     d.reg.CPF = r.CPF;
@@ -216,13 +209,6 @@ bool INIVAR(PrintRun& r, int first, int last) {
         return false;
     }
     d.reg.NOMEAG = last_operator;
-    if (r.sel.QUEIMP == 1 || r.sel.QUEIMP == 2) {
-        tax::BALANCO(d);
-    } else {
-        tax::FI7_T(d);
-        tax::FI8_T(d);
-        tax::FI10_1(d);
-    }
     status(r, "");
     return true;
 }

@@ -23,13 +23,6 @@ namespace tarvo {
 namespace {
 
 
-double despesas_lancadas(const Declaration& d) {
-    const auto& s = d.sum;
-    if (tax::simplified(d))
-        return answer_letter(d.reg.SO_SIMPLES) == 'S' ? s.DESPADRAO + d.tax.DESPSIMP : s.DESPDECLA + s.I13_09 + s.I13_18;
-    return s.DESPDECLA + s.I13_09 + s.I13_12 + s.I13_18;
-}
-
 // MOS_BALAN's computation: the balance again.
 void balance_again(FormRun& f) { tax::VE_SALDO(f.d); }
 
@@ -161,6 +154,11 @@ FormDef balance_form() {
     const auto money = [](std::string name, Expr expr = {}, int colour = 2) {
         return painted(std::move(name), kMoney, 0, std::move(expr), colour);
     };
+    // A row of the balance as the tax routine gives it (the printed balance prints the same).
+    using R = tax::BalanceRow;
+    const auto row = [&money](std::string name, R r, int colour = 2) {
+        return money(std::move(name), [r](FormRun& f) { return Value(tax::cash_balance(f.d).row(r)); }, colour);
+    };
     const auto repaint = [](FormRun& r) { balance_again(r); };
     FormField so = entry_field("SO_SIMPLES", "@!");
     so.hint = cp("Se S o BALANÇO usa como despesa só desconto padrão. Se N usa todas lançadas");
@@ -233,33 +231,29 @@ Valor a receber futuro  @VALFUTUR.....
 Só desconto padrão (S/N): @p  Alerta em %: @a   Valor a cobrar: @VALOREC.....
 Soma o valor futuro (S/N): @g Conferir (S/N/A): @c
 )",
-                 {{"I13_08", money("I13_08")},
-                  {"I13_44", money("I13_44")},
-                  {"fonte", money("fonte", num([](const Declaration& d) { return d.sum.I13_45 - d.sum.I4_03 + d.sum.I13_34; }))},
-                  {"LUCRRVA", money("LUCRRVA")},
-                  {"I9_2", money("I9_2")},
-                  {"saldo_conj", money("I9_3-I9_2", num([](const Declaration& d) { return d.reg.I9_3 - d.reg.I9_2; }))},
-                  {"EMPREST", money("EMPREST")},
-                  {"EMPRUR", money("EMPRUR")},
-                  {"ENTRADGP", money("ENTRADGP")},
-                  {"abatimento", money("-ISENTNAO", num([](const Declaration& d) { return -d.sum.ISENTNAO; }))},
-                  {"I10_2", money("I10_2")},
-                  {"EXGSUSP", money("EXGSUSP")},
-                  {"diferido", money("G", num([](const Declaration& d) {
-                                         return answer_letter(d.reg.SOMAG) == 'N' ? 0.0 : d.sum.VALFUTUR;
-                                     }))},
+                 {{"I13_08", row("I13_08", R::Taxable)},
+                  {"I13_44", row("I13_44", R::Exempt)},
+                  {"fonte", row("fonte", R::TaxedAtSource)},
+                  {"LUCRRVA", row("LUCRRVA", R::VariableGains)},
+                  {"I9_2", row("I9_2", R::SpouseResult)},
+                  {"saldo_conj", row("I9_3-I9_2", R::SpouseOther)},
+                  {"EMPREST", row("EMPREST", R::Loans)},
+                  {"EMPRUR", row("EMPRUR", R::RuralLoans)},
+                  {"ENTRADGP", row("ENTRADGP", R::GainEntries)},
+                  {"abatimento", row("-ISENTNAO", R::GainAbatement)},
+                  {"I10_2", row("I10_2", R::PatrimonyDecrease)},
+                  {"EXGSUSP", row("EXGSUSP", R::Suspended)},
+                  {"diferido", row("G", R::FutureGains)},
                   {"RECEITA", money("RECEITA", {}, 3)},
                   {"VALFUTUR", money("VALFUTUR")},
-                  {"impostos", money("impostos", num([](const Declaration& d) {
-                                         return d.sum.I13_35 + d.sum.I13_46 + d.sum.I13_47 + d.sum.I13_48;
-                                     }))},
-                  {"lancadas", money("lancadas", num(despesas_lancadas))},
-                  {"PREJRVA", money("PREJRVA")},
-                  {"PREJRUR", money("PREJRUR")},
-                  {"AMORUR", money("AMORUR")},
-                  {"CUSTOANT", money("CUSTOANT")},
-                  {"CUSTOANO", money("CUSTOANO")},
-                  {"I10_1", money("I10_1")},
+                  {"impostos", row("impostos", R::TaxesPaid)},
+                  {"lancadas", row("lancadas", R::DeclaredSpending)},
+                  {"PREJRVA", row("PREJRVA", R::VariableLosses)},
+                  {"PREJRUR", row("PREJRUR", R::RuralLoss)},
+                  {"AMORUR", row("AMORUR", R::RuralAmortisation)},
+                  {"CUSTOANT", row("CUSTOANT", R::CostBefore)},
+                  {"CUSTOANO", row("CUSTOANO", R::CostInYear)},
+                  {"I10_1", row("I10_1", R::PatrimonyIncrease)},
                   {"DESPESA", money("DESPESA", {}, 3)},
                   {"media", money("media", num([](const Declaration& d) { return ROUND(d.tax.RECEITA / 12, 2); }))},
                   {"saldo", money("saldo", num([](const Declaration& d) { return ROUND(d.reg.SALDO / 12, 2); }))},

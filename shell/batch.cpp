@@ -30,9 +30,6 @@
 #include "store/error.h"
 #include "store/names.h"
 #include "store/shipped.h"
-#include "tax/annual.h"
-#include "tax/balance.h"
-#include "tax/gain_records.h"
 #include "tax/late_charges.h"
 #include "utilities/city_codes.h"
 
@@ -178,7 +175,7 @@ struct Rates {
     std::string damage;  // why the table was not read whole
 };
 
-// Loads one client's declaration, computes it as saving does and saves it; `figures`: the
+// Loads one client's declaration and saves it, the save computing it from its lists; `figures`: the
 // model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
               std::vector<std::string>& figures) {
@@ -189,6 +186,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     d.tax.SELIC_LOADED = true;
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
+    s.compute_at_load = false;  // the save computes the whole declaration, once
     const int errors_before = op.errors();
     std::string nusuat;
     if (!registered(p, op, cpf, &nusuat)) return false;
@@ -197,10 +195,6 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
         return false;
     }
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
-    // Every total from the lists, as if each line had just been typed, then the balance.
-    tax::FI1_T(d, 0);
-    tax::recompute_gains(d);
-    tax::BALANCO(d);
     const bool saved = declarations::SALVATUDO(s, 1);
     p.access.FECHA_PROV();
     figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};

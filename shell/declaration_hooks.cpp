@@ -12,17 +12,10 @@
 #include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "shell/startup.h"
-#include "tax/annual.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
 
 namespace tarvo {
-
-void ProgramHooks::compute(declarations::DeclarationSession& s, int kind) {
-    // The rural result abroad is converted with the installation's dollar rate.
-    if (p_.NVALDOLAR > 0) s.decl.tax.NVALDOLAR = p_.NVALDOLAR;
-    calc_on_screen(s.screen, s.decl, kind, 0);
-}
 
 // The batch recomputation saves without sending: only a terminal's closing sends.
 bool ProgramHooks::send_guard(Declaration&) { return p_.ui != nullptr && AVISOSRF(p_); }
@@ -40,6 +33,7 @@ declarations::DeclarationSettings declaration_settings(const Program& p) {
     s.OPTTRAN = int(p.config.OPTTRAN);
     s.SOESTE = int(p.config.SOESTE);
     s.OPCFIM = int(p.config.OPCFIM);
+    s.NVALDOLAR = p.NVALDOLAR;
     return s;
 }
 

@@ -1,4 +1,5 @@
-// What the open declaration asks of the rest of the program: the computation, the export.
+// What the open declaration asks of the rest of the program: the sending to the official
+// program at the end of a final save.
 #pragma once
 
 #include <functional>
@@ -13,7 +14,6 @@ struct Program;
 class ProgramHooks : public declarations::DeclarationHooks {
 public:
     explicit ProgramHooks(Program& p) : p_(p) {}
-    void compute(declarations::DeclarationSession& s, int kind) override;
     // Sending at the end of a final save: AVISOSRF, then the export (PREPARA).
     [[nodiscard]] bool send_guard(Declaration& d) override;
     [[nodiscard]] bool export_declaration(Declaration& d) override;

@@ -85,6 +85,7 @@ reports::PrintSettings print_settings(const Program& p) {
     s.NOMEIMP = p.NOMEIMP.empty() ? std::string("NAO DOS") : p.NOMEIMP;
     s.NROLINHAS = p.NROLINHAS;
     s.NOMEAG = p.NOMEAG;
+    s.NVALDOLAR = p.NVALDOLAR;
     return s;
 }
 

@@ -157,11 +157,17 @@ void FI1_T(Declaration& d, int /*mode*/) {
     s.I13_25 = x.I13_25A + x.I13_25B;
     SOMA_TRIBENAO(d);
     x.NTRIFDEP += s.I4_06 + s.I4_07;
-    x.NISENTIT = std::max(s.I13_44 - x.NISENDEP, 0.0);
-    x.NTRIFTIT = std::max(s.I13_45 - x.NTRIFDEP - s.I4_01, 0.0);
+    titular_subtotals(d);
     FI13_35(d);
     FI13_08(d);
     share_summary(d);
+}
+
+void titular_subtotals(Declaration& d) {
+    auto& x = d.tax;
+    const auto& s = d.sum;
+    x.NISENTIT = std::max(s.I13_44 - x.NISENDEP, 0.0);
+    x.NTRIFTIT = std::max(s.I13_45 - x.NTRIFDEP - s.I4_01, 0.0);
 }
 
 void FI1_T_MENSAL(Declaration& d, char column, const std::array<double, 12>& months) {
@@ -283,8 +289,6 @@ void leao_scan(Declaration& d, bool all_items) {
     const bool paid_only = d.sum.SO_REC;
     s.I13_29 = s.I13_30 = 0;
     if (all_items) s.I13_03 = s.I13_04 = s.I13_49 = s.I13_50 = s.I13_18 = 0;
-    int late_months = 0;
-    double late_total = 0;
     if (d.list_open(12)) {
         store::Table& t = d.list(12);
         const Column depen(t, "CPFdepen");
@@ -304,11 +308,6 @@ void leao_scan(Declaration& d, bool all_items) {
                 pf += cols[m][LEAO_PF - 1].num(r);
                 ext += cols[m][LEAO_EXTERIOR - 1].num(r);
                 book += cols[m][LEAO_LIVRO - 1].num(r);
-                const double late = cols[m][LEAO_CORRIGIDO - 1].num(r);
-                if (to_cents(late) > 0) {
-                    ++late_months;
-                    late_total += late;
-                }
             }
             (titular ? s.I13_29 : s.I13_30) += paid;
             if (!all_items) return;
@@ -319,10 +318,6 @@ void leao_scan(Declaration& d, bool all_items) {
     }
     s.I13_29 = ROUND(s.I13_29, 2);
     s.I13_30 = ROUND(s.I13_30, 2);
-    if (all_items) {
-        d.reg.NRCLEAO = std::min(late_months, 99);
-        d.reg.DFCLEAO = ROUND(late_total, 2);
-    }
 }
 
 }  // namespace

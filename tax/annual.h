@@ -48,13 +48,16 @@ void FI1_T(Declaration& d, int mode = 0);
 // person's carnê total (CARNEINSS or CARNEDEPEN) is recomputed.
 void FI1_T_MENSAL(Declaration& d, char column, const std::array<double, 12>& months);
 
+// The titular's exempt and exclusive income (NISENTIT, NTRIFTIT): the totals I13_44 and I13_45
+// less the dependants' parts that the income aggregation found.
+void titular_subtotals(Declaration& d);
+
 // Aggregation of the payment list (skipped while d.tax.JA_CALC says it is up to date).
 void FDE_TUDO(Declaration& d, int mode = 0);
 // I13_44 (exempt) and I13_45 (exclusive) from the items I3_01..I3_24 and I4_01..I4_12.
 void SOMA_TRIBENAO(Declaration& d, int mode = 0);
 // The Carnê-Leão items from every person's monthly grid (table 12): income from individuals
-// and abroad, cash book and the tax paid (items 03, 04, 18, 29, 30, 49, 50); the register's
-// count and total of late-payment DARFs (NRCLEAO, DFCLEAO).
+// and abroad, cash book and the tax paid (items 03, 04, 18, 29, 30, 49, 50).
 void leao_items(Declaration& d);
 // Only items 29 and 30.
 void CALC_LEAOTOTAL(Declaration& d);

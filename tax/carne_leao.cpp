@@ -295,6 +295,16 @@ void leao_dependants(Declaration& d, int /*mode*/) {
     share_summary(d);
 }
 
+void leao_everyone(Declaration& d) {
+    type_totals(d, true).clear();
+    compute_person(d, "");
+    type_totals(d, false).clear();
+    for (const std::string& cpf : dependants_with_grid(d)) compute_person(d, cpf);
+    FI1_T(d, 0);
+    leao_items(d);
+    share_summary(d);
+}
+
 void FDE_LEAO(Declaration& d, int mode) {
     if (d.tax.LEAO_CPF.empty()) leao_titular(d, mode);
     else leao_dependants(d, mode);

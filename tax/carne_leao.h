@@ -51,6 +51,8 @@ void FDE_LEAO(Declaration& d, int mode = 0);
 // The titular's grid (CALC kind 1) and every dependant's grid (CALC kind 2).
 void leao_titular(Declaration& d, int mode = 0);
 void leao_dependants(Declaration& d, int mode = 0);
+// Both at once: every person's grid, then the income aggregation and the Carnê-Leão items.
+void leao_everyone(Declaration& d);
 
 // VE_LEAO: the due tax of one row (in mode 4 first the inverse computation: the income from
 // the tax paid and the deductions); with `totals` also the due column's total. Month 12 and

@@ -365,6 +365,12 @@ void recompute_gains(Declaration& d) {
         Gain g;
         CostLots lots;
         if (!open_gain(d, recno, g, lots)) continue;
+        // A sale whose cost is in its lots but has no stored lot was never completed on its
+        // form (every completed sale has one): computed again its cost would be lost, so it
+        // keeps the results it has. A movable asset abroad carries its cost on the sale itself.
+        const bool cost_on_the_sale = g.kind() == GAIN_MOVABLE && flag(g.r.BEMBRASIL) == 'N';
+        if (!cost_on_the_sale && std::none_of(lots.begin(), lots.end(), [](const CostLot& l) { return l.recno != 0; }))
+            continue;
         if (int(g.r.BEM_NRO) == 0) {
             g.r.BEM_NRO = next_gain_number(d);
             store_gain(d, g);

@@ -60,7 +60,8 @@ bool DEL_GP(Declaration& d, std::uint32_t recno);
 
 // Every gain of the declaration recomputed from its typed fields (sale, cost lots, dates,
 // flags, receipts) exactly as completing and leaving its form would, silently, and the totals
-// recomputed; a gain without a number gets one.
+// recomputed; a gain without a number gets one. A gain whose cost is in cost lots but that has
+// none keeps its results.
 void recompute_gains(Declaration& d);
 
 }  // namespace tarvo::tax

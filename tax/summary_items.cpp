@@ -223,6 +223,7 @@ std::string full_computation(Declaration& d, int mode, bool summary) {
     FI13_35(d);
     FI13_3526(d);
     SOMA_TRIBENAO(d);
+    titular_subtotals(d);  // the totals now hold the capital gains and the variable income
     VE_SALDO(d);
     if (!simplified(d) && mode == 1) s.DESPADRAO = 0;
     FQTD_QUOTA(d, 0);

@@ -51,9 +51,13 @@ protected:
         client("33344455560", "CARLA SOUZA", 3, "");
         settings_.VCTO = {Date::from_dmy(31, 5, 2021), Date::from_dmy(30, 6, 2021), Date::from_dmy(30, 7, 2021)};
     }
+    // A client whose tax to pay makes quotas of 1,234.56: income of 100,000.00 in the
+    // simplified model pays 12,460.23, less what was withheld.
     void client(const std::string& cpf, const std::string& name, int quotas, const char* debit) {
         add(9, cpf, {{"NOMECONTR", Value(name)}, {"USAPADRAO", Value("S")}, {"DEBITAUT", Value(debit)}, {"IMPRE", Value("S")}});
-        add(1, cpf, {{"QTD_QUOTA", Value(quotas)}, {"I13_37", Value(1234.56)}});
+        add(1, cpf, {{"QTD_QUOTA", Value(quotas)}});
+        add(2, cpf, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(100000.0)},
+                     {"I1_5", Value(12460.23 - quotas * 1234.56)}});
     }
     // A run of report 5 with the DARF choice preset (no screen).
     void run_darfs(PrintSelection& sel, const std::string& output, DarfChoice choice, PdfPrinter& printer,

@@ -39,8 +39,10 @@ protected:
 };
 
 TEST_F(DarfScreenTest, TheFirstQuotaChosenConfirmedAndShown) {
-    add(9, "11144477735", {{"NOMECONTR", Value("ANA MARIA SILVA")}});
-    add(1, "11144477735", {{"QTD_QUOTA", Value(2)}, {"I13_37", Value(1234.56)}});
+    // 100,000.00 in the simplified model pay 12,460.23: 2,469.12 left after what was withheld.
+    add(9, "11144477735", {{"NOMECONTR", Value("ANA MARIA SILVA")}, {"USAPADRAO", Value("S")}});
+    add(1, "11144477735", {{"QTD_QUOTA", Value(2)}});
+    add(2, "11144477735", {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(100000.0)}, {"I1_5", Value(9991.11)}});
     store::Access a(screen_op);
     a.settings = access.settings;
     PrintSelection sel;
@@ -69,8 +71,9 @@ TEST_F(DarfScreenTest, TheFirstQuotaChosenConfirmedAndShown) {
 }
 
 TEST_F(DarfScreenTest, QuotaDueDatesAreEditedAndKeptInTheSettings) {
-    add(9, "11144477735", {{"NOMECONTR", Value("ANA MARIA SILVA")}});
-    add(1, "11144477735", {{"QTD_QUOTA", Value(1)}, {"I13_37", Value(500.0)}});
+    add(9, "11144477735", {{"NOMECONTR", Value("ANA MARIA SILVA")}, {"USAPADRAO", Value("S")}});
+    add(1, "11144477735", {{"QTD_QUOTA", Value(1)}});
+    add(2, "11144477735", {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_4", Value(100000.0)}, {"I1_5", Value(11960.23)}});
     store::Access a(screen_op);
     a.settings = access.settings;
     PrintSelection sel;

@@ -42,14 +42,17 @@ TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
     ASSERT_TRUE(INIC_VAR(s, 1, 1));
     EXPECT_TRUE(term_->op.saw("Reprocessando...."));
     EXPECT_EQ(trim(d.reg.NOMECONTR), "BRUNO");
-    EXPECT_EQ(d.sum.I13_01, 2000);
+    EXPECT_EQ(d.sum.I13_01, 600);  // computed from the income lines (the summary record said 2000)
     EXPECT_EQ(d.list(2).record_count(), 3u);
     EXPECT_EQ(d.list(9).record_count(), 1u);
     EXPECT_EQ(d.list(5).record_count(), 1u);
     EXPECT_EQ(trim(register_of(cpf_of(2)).NUSUAT), "07");
 
     // Edits: assets numbered 8, 3, 7; a dependant more; a payment less; an income changed;
-    // a capital gain and variable-income lines; values the register adjusts.
+    // a dependant's income and an accumulated income taxed apart, with tax withheld (the
+    // register adds up the tax withheld and takes the accumulated income's out of the tax
+    // paid); personal spending beyond what the register's balance can hold; a capital gain
+    // and variable income.
     Table& assets = d.list(4);
     assets.set_order(0);
     int k = 0;
@@ -60,17 +63,17 @@ TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
     d.list(6).delete_record();
     d.list(2).set_order(0);
     d.list(2).go_top();
-    d.list(2).put("I1_4", Value(777.77));
+    d.list(2).put("I1_4", Value(80000.0));
+    d.list(2).put("I1_5", Value(10.0));
+    d.list(2).commit();
+    append(d.list(2), {{"CPF", Value(cpf_of(2))}, {"I1_1", Value("D")}, {"I1_11", Value("N")}, {"I1_4", Value(100.0)},
+                       {"I1_5", Value(5.0)}});
+    append(d.list(2), {{"CPF", Value(cpf_of(2))}, {"I1_1", Value("A")}, {"I1_11", Value("S")}, {"TIPOCR", Value("N")},
+                       {"I1_4", Value(1000.0)}, {"I1_5", Value(3.0)}});
     append(d.list(7), {{"TIPO_BEM", Value(1)}, {"BEM_NRO", Value(1)}, {"VAL_ALI", Value(500.0)}, {"CUS_ATUAL", Value(100.0)},
                        {"VAL_TRIBU", Value(400.0)}, {"IMP_DEV03", Value(100.0)}, {"IMP_PAG03", Value(40.0)}});
-    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES02", Value(30.0)}});
-    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(26)}, {"REC_MES02", Value(10.0)}, {"REC_MES05", Value(5.0)}});
-    d.set("INDGAS", Value(1500.0));
-    d.set("SALDO", Value(-2e8));
-    d.set("I13_27", Value(10.0));
-    d.set("I13_28", Value(5.0));
-    d.set("I13_34", Value(3.0));
-    d.set("I13_35", Value(20.0));
+    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(1)}, {"DAY_TRADE", Value("1")}, {"REC_MES02", Value(30000.0)}});
+    d.sum.OUTRDES = 2e8;
     clock_.advance(125s);
 
     ASSERT_TRUE(SALVATUDO(s, 1));
@@ -84,26 +87,24 @@ TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
     EXPECT_EQ(r.HORAFIM, "09:02:05");
     EXPECT_EQ(r.TEM_USO, 125);
     EXPECT_EQ(r.TAM_USO, 0);
-    EXPECT_EQ(r.INDGAS, 999);
+    EXPECT_EQ(r.INDGAS, -99.99);
     EXPECT_EQ(r.SALDO, -99999999.99);
+    EXPECT_EQ(d.sum.I13_35, 18);
     EXPECT_EQ(r.I13_27, 15);
-    EXPECT_EQ(r.I13_35, 17);
+    EXPECT_EQ(r.I13_35, 15);
     EXPECT_EQ(d.sum.I13_27, 10);  // in the record only
     EXPECT_EQ(trim(r.NOMEAG), "OPERADOR 07");
-    EXPECT_EQ(r.NRCLEAO, 2);
-    EXPECT_EQ(r.DFCLEAO, 20);
-    EXPECT_EQ(r.NRGCAPIT, 1);
-    EXPECT_EQ(r.DFGCAPIT, 60);
-    EXPECT_EQ(r.NRRVARIV, 1);
-    EXPECT_EQ(r.DFRVARIV, 20);
-    EXPECT_EQ(r.NRQUOTA, 3);
-    EXPECT_EQ(r.DFQUOTA, 52);
+    // The register's summaries are those of what was saved: the quotas of the tax to pay.
+    EXPECT_GT(r.NRQUOTA, 1);
+    EXPECT_EQ(r.NRQUOTA, d.sum.QTD_QUOTA);
+    EXPECT_EQ(r.DFQUOTA, d.sum.I13_37);
 
     EXPECT_EQ(state_of(cpf_of(1)), ana);
     EXPECT_EQ(state_of(cpf_of(3)), carla);
     expect_indexes_consistent();
 
-    // Loaded again: what was saved.
+    // Loaded again: what was saved, computed to the same figures and summaries.
+    const store::Imp01Record saved_summary = d.sum;
     ASSERT_TRUE(INIC_VAR(term_->start(cpf_of(2)), 1, 1));
     Table& saved = d.list(4);
     saved.set_order(1);
@@ -111,10 +112,18 @@ TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
     EXPECT_EQ(column(saved, "I7_0"), (std::vector<std::string>{"10", "20", "30"}));
     EXPECT_EQ(d.list(3).record_count(), 4u);
     EXPECT_EQ(d.list(6).record_count(), 2u);
-    EXPECT_EQ(d.reg.DFCLEAO, 20);
-    d.list(7).set_order(0);
-    std::vector<std::string> alien = column(d.list(7), "CPFALIEN");
-    EXPECT_EQ(alien, (std::vector<std::string>{cpf_of(2), "", ""}));  // only the gain gets the CPF
+    EXPECT_EQ(d.sum.I13_36, saved_summary.I13_36);
+    EXPECT_EQ(d.sum.I4_03, saved_summary.I4_03);
+    EXPECT_EQ(d.sum.I4_03, 30000);  // the variable income's net gain
+    const store::Imp09Record& again = d.reg;
+    EXPECT_EQ(std::vector<double>({r.NRCLEAO, r.DFCLEAO, r.NRGCAPIT, r.DFGCAPIT, r.NRRVARIV, r.DFRVARIV, r.NRQUOTA, r.DFQUOTA}),
+              std::vector<double>({again.NRCLEAO, again.DFCLEAO, again.NRGCAPIT, again.DFGCAPIT, again.NRRVARIV,
+                                   again.DFRVARIV, again.NRQUOTA, again.DFQUOTA}));
+    // Only the gain gets the client's CPF as the seller's, not the variable-income rows.
+    Table& gains = d.list(7);
+    gains.set_order(0);
+    for (gains.go_top(); !gains.eof(); gains.skip())
+        EXPECT_EQ(trim(gains.get("CPFALIEN").text()), gains.get("TIPO_BEM").number() == 4 ? "" : cpf_of(2));
 
     // The work period is in USOLOG.
     Table log;
@@ -124,6 +133,34 @@ TEST_F(LoaderTest, RoundTripKeepsOtherClientsAndRenumbersAssets) {
     EXPECT_EQ(log.get("CPF").text(), cpf_of(2));
     EXPECT_EQ(log.get("INIUSO").text(), "09:00:00");
     EXPECT_EQ(log.get("TEMUSO").text(), "00:02:05");
+}
+
+// A client whose summary record disagrees with its lists (written by another program, or by
+// an older version): opened, it shows the totals of its lists, and saved, it keeps them; the
+// sums of the assets and debts, which no screen had gone through, included.
+TEST_F(LoaderTest, OpeningAndSavingTakeTheTotalsOfTheLists) {
+    add_client(1, "ANA");  // assets 1,000.00 and 2,000.00 at the end of 2020, a debt of 500.00 at the end of 2019
+    const auto stored_summary = [&] {
+        Table t;
+        open_data(t, 1, store::OpenMode::Shared);
+        store::Imp01Record r;
+        if (t.seek(Value(cpf_of(1)))) store::read_record(t, r);
+        return r;
+    };
+    ASSERT_EQ(stored_summary().I13_40, 0);
+    Declaration& d = term_->decl;
+    DeclarationSession& s = term_->start(cpf_of(1));
+    ASSERT_TRUE(INIC_VAR(s, 1, 1));
+    EXPECT_EQ(d.sum.I13_40, 3000);
+    EXPECT_EQ(d.sum.I13_41, 500);
+    EXPECT_EQ(d.sum.I13_01, 300);  // the income lines, not the record's 1,000.00
+    ASSERT_TRUE(SALVATUDO(s, 1));
+    const store::Imp01Record saved = stored_summary();
+    EXPECT_EQ(saved.I13_39, 0);
+    EXPECT_EQ(saved.I13_40, 3000);
+    EXPECT_EQ(saved.I13_41, 500);
+    EXPECT_EQ(saved.I13_42, 0);
+    EXPECT_EQ(saved.I13_01, 300);
 }
 
 TEST_F(LoaderTest, NewClientIsRegisteredWhileOpenAndGoneWhenLeftUnsaved) {
@@ -355,31 +392,6 @@ TEST_F(LoaderTest, OtherTerminalsSeeTheUnsavedWorkOnlyWhileItIsHeld) {
         EXPECT_TRUE(holders().empty());
         EXPECT_FALSE(held_here(term_->access).has_value());
     }
-}
-
-TEST_F(LoaderTest, SummariesCountMonthsAndMarkRecordsWithoutAPositiveMonth) {
-    store::Access& a = term_->access;
-    Declaration& d = term_->decl;
-    ASSERT_TRUE(write_working_copy(a, 12, {}));
-    ASSERT_TRUE(write_working_copy(a, 7, {}));
-    // A taxed gain whose tax was all paid; variable income whose loss exceeds the gain.
-    append(d.list(7), {{"TIPO_BEM", Value(2)}, {"VAL_ALI", Value(10.0)}, {"CUS_ATUAL", Value(5.0)}, {"VAL_TRIBU", Value(5.0)},
-                       {"IMP_DEV04", Value(3.0)}, {"IMP_PAG04", Value(3.0)}});
-    append(d.list(7), {{"TIPO_BEM", Value(1)}, {"VAL_ALI", Value(10.0)}, {"CUS_ATUAL", Value(50.0)}, {"VAL_TRIBU", Value(5.0)},
-                       {"IMP_DEV04", Value(9.0)}});  // a loss: not counted
-    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"REC_MES01", Value(1.0)}});
-    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(27)}, {"REC_MES01", Value(4.0)}});
-    append(d.list(7), {{"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(25)}, {"DAY_TRADE", Value("2")}, {"REC_MES06", Value(9.0)}});
-    append(d.list(12), {{"I2_712", Value(-4.0)}});
-    d.sum.QTD_QUOTA = 2;
-    d.sum.I13_37 = 123.45;
-    store_summaries(d);
-    EXPECT_EQ(d.reg.NRCLEAO, 0);
-    EXPECT_EQ(d.reg.NRGCAPIT, -1);
-    EXPECT_EQ(d.reg.DFGCAPIT, 0);
-    EXPECT_EQ(d.reg.NRRVARIV, -1);
-    EXPECT_EQ(d.reg.NRQUOTA, 2);
-    EXPECT_EQ(d.reg.DFQUOTA, 123.45);
 }
 
 TEST_F(LoaderTest, ANumberFieldThatHoldsNoNumberStopsTheLoadNamingTableRecordAndField) {

@@ -23,7 +23,7 @@
 #include "store/catalogue.h"
 #include "store/shipped.h"
 #include "store/table.h"
-#include "tax/balance.h"
+#include "tax/whole_declaration.h"
 #include "tests/support/open_declaration.h"
 
 namespace tarvo::exporter::test {
@@ -158,9 +158,11 @@ protected:
         return v;
     }
 
-    // The declaration computed as PREPARA computes it, then its document (GERAR).
+    // The declaration computed from its lists, as loading it computes it (tax::BALANCO).
+    virtual void compute() { tax::BALANCO(d); }
+    // The declaration computed, then its document (GERAR).
     bool export_document() {
-        tax::BALANCO(d);
+        compute();
         return GERAR(d, settings, session);
     }
     // Runs the export; the document written.

@@ -304,11 +304,13 @@ TEST_F(FilingTest, PreparaAsksReportsAndChangesTheStatus) {
     settings.OPC_TRAN = 7;
     // A declaration with cash problems (spending without income): declined, nothing written.
     add(6, {{"I6_1", "HOSPITAL"}, {"I6_3", 10}, {"I6_4", 10.0}});
+    compute();
     op.answer("N");
     EXPECT_FALSE(PREPARA(d, settings, session));
     EXPECT_FALSE(exists(".xml"));
     // Already delivered, declined.
     d.list(6).zap();
+    compute();
     d.reg.RECIBOATU = "123456789012";
     op.answer("N");
     EXPECT_FALSE(PREPARA(d, settings, session));
@@ -340,6 +342,7 @@ TEST_F(FilingTest, PreparaFailures) {
     EXPECT_TRUE(op.saw(cp("A declaração NÃO foi transferida para o programa da receita!")));
 
     for (int i = 0; i < 2; ++i) add(2, {{"I1_1", "J"}, {"I1_2", "X"}, {"I1_4", 600000000.0}});
+    compute();
     EXPECT_FALSE(PREPARA(d, settings, session));
     EXPECT_TRUE(op.saw(cp("Os dados não foram transferidos para o programa da receita!")));
 }

@@ -117,6 +117,12 @@ Node read_document(const std::string& doc) {
 
 class GcapTest : public ExportTest {
 protected:
+    // A test whose sales hold results made up for the document (not a whole form's fields)
+    // writes the document from them as they are, without the computation of loading.
+    bool stored_results = false;
+    void compute() override {
+        if (!stored_results) ExportTest::compute();
+    }
     void SetUp() override {
         ExportTest::SetUp();
         ASSERT_EQ(open_lists({8}), 0);
@@ -331,6 +337,7 @@ TEST_F(GcapTest, ZeroDivisorsNeverStopTheExport) {
 }
 
 TEST_F(GcapTest, RatesOfAHundredOrMoreKeepTheirDigits) {
+    stored_results = true;
     gain(1, 3, {{"NATUOPER", "Quotas"}, {"CUS_ATUAL", 150000.0}, {"VAL_ALI", 200000.0}});
     lot(1, {{"TIPO_OPER", 2}, {"MOV_ACAO", 100}});
     lot(1, {{"TIPO_OPER", 3}, {"MOV_ACAO", 100}});
@@ -342,6 +349,7 @@ TEST_F(GcapTest, RatesOfAHundredOrMoreKeepTheirDigits) {
 }
 
 TEST_F(GcapTest, ValueBeyondItsFormatStopsNamingTheGain) {
+    stored_results = true;
     gain(7, 2, {{"BEMBRASIL", "N"}, {"VALALIUS", 900000000.0}, {"DOLARVEN", 5.0}, {"AQUI_US", 1000.0}});
     EXPECT_FALSE(export_document());
     ASSERT_EQ(op.texts(ScriptedOperator::Kind::Error).size(), 1u);
@@ -448,6 +456,7 @@ TEST_F(GcapTest, MovableAbroadInstalmentSplitsTheOrigins) {
 }
 
 TEST_F(GcapTest, MovableNatureThirteenAbroadIsSeventeen) {
+    stored_results = true;
     gain(1, 2, {{"BEMBRASIL", "N"}, {"CODNATUR", 13}, {"AQUI_BR", 500.0}, {"AQUI_US", 500.0}, {"VALALIUS", 2000.0},
                 {"DOLARVEN", 5.0}, {"GCAP_BR", 100.0}, {"GCAP_US", 50.0}});
     gain(2, 2, {{"BEMBRASIL", "S"}, {"CODNATUR", 11}, {"VAL_ALI", 50000.0}, {"CUS_ATUAL", 40000.0}, {"SUJREG", "S"}});
@@ -579,6 +588,7 @@ TEST_F(GcapTest, ForeignCashMatchesItsGolden) {
 // Quotas sold in instalments received in March (with tax withheld) and June (the last),
 // written by hand from the layout.
 TEST_F(GcapTest, EquityHoldingInInstalmentsMatchesItsGolden) {
+    stored_results = true;
     gain(3, 3,
          {{"VEN_PRAZO", "S"}, {"DATA_PAR", Date::from_dmy(15, 6, 2020)}, {"COD_OPER", 2}, {"NATUOPER", "Quotas"},
           {"CGC_SOCIE", "11222333000181"}, {"CID_SOCIE", cp("São Paulo")}, {"EST_SOCIE", "SP"},

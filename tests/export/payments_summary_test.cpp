@@ -334,17 +334,18 @@ TEST_F(PaymentsSummaryTest, RefundAlwaysSendsTheAccount) {
     }
 }
 
-TEST_F(PaymentsSummaryTest, SendingComputesFirstAndDatesTheDelivery) {
+TEST_F(PaymentsSummaryTest, SendingJudgesTheComputedBalanceAndDatesTheDelivery) {
     register_client();
-    // Spending above the income: the cash problem is seen though the stored balance was fine.
+    // Spending above the income: the cash problem of the declaration as computed.
     payment(10, "HOSPITAL", "12.345.678/0001-95", 10000);
-    d.reg.SALDO = 0;
+    compute();
     op.answer("N");
     EXPECT_FALSE(PREPARA(d, settings, session));
     EXPECT_LT(d.reg.SALDO, 0);
     EXPECT_FALSE(exists(".xml"));
     // A stamp that fails: nothing delivered, no date.
     d.list(6).zap();
+    compute();
     const auto stamp = settings.stamp.command;
     settings.stamp.command = {stamper("falha", "exit 2\n")};
     EXPECT_FALSE(PREPARA(d, settings, session));

@@ -112,7 +112,9 @@ protected:
         sel.QUEPAG = page_choice;
         sel.QUECON = 3;
         sel.MOSIMP = sel.MOSTEL = "N";
-        PrintRun run(access, sel, settings());
+        PrintSettings with_rate = settings();
+        with_rate.NVALDOLAR = dollar_rate;
+        PrintRun run(access, sel, with_rate);
         SELECIONA(run);
         std::string out;
         for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
@@ -125,6 +127,8 @@ protected:
         }
         return out;
     }
+
+    double dollar_rate = 0;  // the installation's rate of the rural result abroad (0: the year's own)
 
     // The texts of the run's print file written over other text on paper (a later write at a
     // column left of where the line had got to): "sheet N line N: text" for each.
@@ -163,7 +167,10 @@ protected:
     }
 
     // Compares line by line and stops at the first difference, naming its sheet and line.
+    // After a deliberate change of a page, TARVO_WRITE_PRINTS=<folder> writes the pages printed
+    // there, under the golden's name, for review before they replace the golden files.
     static void expect_same(const std::string& actual, const std::string& expected, const std::string& name) {
+        if (const char* to = std::getenv("TARVO_WRITE_PRINTS")) std::ofstream(fs::path(to) / name, std::ios::binary) << actual;
         ASSERT_FALSE(expected.empty()) << name << " not found (TARVO_SOURCE_DIR)";
         std::istringstream a(actual), e(expected);
         std::string la, le;
@@ -196,6 +203,93 @@ TEST_F(DeclarationTest, SimplifiedModelSummaryAndCrossCheckMatchThePrintFilesWri
     add_fixture("S");
     expect_same(printed(10), golden("simplificada_pagina_4.txt"), "simplificada_pagina_4.txt");
     expect_same(printed(11), golden("simplificada_pagina_5.txt"), "simplificada_pagina_5.txt");
+}
+
+// A money column of a printed line (blank: 0).
+double money_at(const std::string& line, std::size_t col) {
+    if (line.size() <= col) return 0;
+    std::string text = trim(line.substr(col, 14)), plain;
+    for (char ch : text)
+        if (ch != '.') plain.push_back(ch == ',' ? '.' : ch);
+    return plain.empty() ? 0 : std::stod(plain);
+}
+
+// The lines of a printed table from the line after `heading` up to the line that starts with
+// `total` (not included), and that total line.
+std::pair<std::vector<std::string>, std::string> table_lines(const std::string& page, const std::string& heading,
+                                                            const std::string& total) {
+    std::istringstream in(page);
+    std::vector<std::string> lines;
+    std::string l;
+    bool inside = false;
+    while (std::getline(in, l)) {
+        if (inside && l.rfind(total, 0) == 0) return {lines, l};
+        if (inside) lines.push_back(l);
+        if (l.rfind(heading, 0) == 0) inside = true;
+    }
+    return {lines, std::string()};
+}
+
+// A declaration that fills many lines of the balance: income taxed at source beside a
+// capital gain whose tax was paid, accumulated income with tax withheld, income whose tax
+// is suspended with a judicial deposit, new borrowing, payments of every kind (pension,
+// alimony, a donation, brokerage, a code no line names) and the figures typed on the balance.
+class RichDeclarationTest : public DeclarationTest {
+protected:
+    void add_rich(const std::string& model) {
+        add_fixture(model);
+        const std::string cpf = "11144477735";
+        add(2, cpf, {{"I1_1", Value("A")}, {"I1_11", Value("S")}, {"I1_2", Value("INSS")}, {"TIPOCR", Value("N")},
+                     {"I1_4", Value(60000.0)}, {"I1_25", Value(60000.0)}, {"I1_5", Value(3000.0)},
+                     {"I1_20", Value(6067.68)}, {"I1_21", Value(12.0)}});
+        add(2, cpf, {{"I1_1", Value("J")}, {"I1_11", Value("S")}, {"I1_2", Value("DELTA SA")},
+                     {"I1_3", Value("44.555.666/0001-77")}, {"I1_19", Value(10000.0)}, {"I1_20", Value(2500.0)}});
+        // A house sold at once, its tax paid.
+        add(7, cpf, {{"CPFALIEN", Value(cpf)}, {"BEM_NRO", Value(1)}, {"TIPO_BEM", Value(1)}, {"CODNATUR", Value(1)},
+                     {"ESPC_BEM", Value("CASA")}, {"VAL_ALI", Value(300000.0)}, {"DATA_ALI", Value(Date::from_dmy(10, 5, 2020))},
+                     {"DATA_ADQ", Value(Date::from_dmy(15, 3, 2010))}, {"VEN_PRAZO", Value("N")}, {"VENDAANT", Value("N")},
+                     {"PEQ_VALOR", Value("N")}, {"USU_440", Value("S")}, {"UNIC_IMOV", Value("N")}, {"MAISDE1", Value("N")},
+                     {"CPFADQ", Value("222.333.444-05")}, {"IMPPAGO", Value(4637.41)}});
+        add(8, cpf, {{"BEM_NRO", Value(1)}, {"VALOR_CUST", Value(200000.0)}, {"DATA_CUST", Value(Date::from_dmy(15, 3, 2010))}});
+        add(5, cpf, {{"I8_0", Value(2)}, {"I8_1", Value(2)}, {"I8_5", Value(11)}, {"I8_2", Value("FINANCIAMENTO")},
+                     {"I8_4", Value(50000.0)}, {"I8_7", Value(1000.0)}});
+        for (const auto& [code, amount] : std::vector<std::pair<int, double>>{{36, 2000}, {31, 2400}, {40, 500}, {72, 300}, {3, 700}})
+            add(6, cpf, {{"I6_1", Value("PAGO")}, {"I6_3", Value(code)}, {"I6_4", Value(amount)}, {"I6_6", Value(code == 31 ? 2 : 0)}});
+        const auto all = [](store::Table&) { return true; };
+        change(1, all, "OUTREC", Value(1000.0));
+        change(1, all, "DESPNAO", Value(1200.0));
+        change(1, all, "IMPOANTER", Value(300.0));
+        change(1, all, "PREJVEN1", Value(100.0));
+    }
+};
+
+// Page 5's lines each count once: the income lines add up to the total income and the
+// spending lines (the parts of the declared spending and of the taxes paid among them) to the
+// total spending, in both models.
+TEST_F(RichDeclarationTest, CrossCheckLinesAddUpToTheirTotals) {
+    for (const char* model : {"N", "S"}) {
+        TearDown();
+        SetUp();
+        add_rich(model);
+        const std::string page = printed(11);
+        const auto [income, income_total] = table_lines(page, "      RECEITAS", "      TOTAL DAS RECEITAS");
+        const auto [spending, spending_total] = table_lines(page, "     DESPESAS", "     TOTAL DOS GASTOS");
+        ASSERT_GE(income.size(), 14u) << page;
+        ASSERT_GE(spending.size(), 20u) << page;
+        double in = 0, out = 0;
+        int valued = 0;
+        for (const std::string& l : income) in += money_at(l, 44);
+        for (const std::string& l : spending) {
+            out += money_at(l, 43);
+            valued += to_cents(money_at(l, 43)) != 0;
+        }
+        EXPECT_GE(valued, 12) << page;  // rich enough to fill many lines
+        EXPECT_EQ(to_cents(in), to_cents(money_at(income_total, 44))) << model << "\n" << page;
+        EXPECT_EQ(to_cents(out), to_cents(money_at(spending_total, 43))) << model << "\n" << page;
+        // The suspended income less its deposit; the capital gain's tax among the taxes paid.
+        EXPECT_NE(page.find("\nExigibilidade suspensa......................      7.500,00"), std::string::npos) << page;
+        EXPECT_NE(page.find("\n    IR Sobre Ganho de Capital..............      4.637,41"), std::string::npos) << page;
+    }
 }
 
 // What the identification and the lists print about an operator's long name, a street whose
@@ -620,6 +714,24 @@ TEST_F(OtherPagesTest, RuralActivityAbroadFollowsBrazil) {
     // Brazil's property and assets stay on Brazil's pages.
     EXPECT_EQ(tail.find("SITIO BOA VISTA"), std::string::npos) << tail;
     EXPECT_EQ(tail.find("TRATOR"), std::string::npos) << tail;
+}
+
+// The rural result abroad is converted with the installation's dollar rate, as the program
+// converts it: 3,000.00 dollars of revenue less 2,000.00 of expenses at 5.5000 are 5,500.00.
+TEST_F(OtherPagesTest, TheRuralResultAbroadTakesTheInstallationsDollarRate) {
+    add_client(false);
+    change(9, [](store::Table&) { return true; }, "RUX_EXTER", Value("S"));
+    add(15, cpf, {{"ATV_BRASIL", Value("N")}, {"OPT_20E", Value("N")}});
+    add(16, cpf, {{"ATV_BRASIL", Value("N")}, {"I2R_07", Value(2)}, {"I2R_04", Value(50.0)}, {"I2R_05", Value(1)},
+                  {"I2R_01", Value("ESTANCIA LA PAZ")}, {"CODPAIS", Value("586")}, {"RECEXT", Value(3000.0)},
+                  {"DESEXT", Value(2000.0)}, {"VALUSE", Value(1.0)}});
+    dollar_rate = 5.5;
+    const std::string pages = printed(1, {}, 3);
+    const std::string abroad = pages.substr(std::min(pages.size(), pages.find("ATIVIDADE RURAL - EXTERIOR")));
+    EXPECT_NE(abroad.find("5,5000\n"), std::string::npos) << abroad;
+    EXPECT_NE(abroad.find("Resultado I em R$"), std::string::npos) << abroad;
+    const std::size_t at = abroad.find("Resultado I em R$");
+    EXPECT_NE(abroad.substr(at, abroad.find('\n', at) - at).find("5.500,00"), std::string::npos) << abroad;
 }
 
 // The full declaration goes on with the sale, the variable income and the rural pages, and no

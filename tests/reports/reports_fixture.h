@@ -18,6 +18,7 @@
 #include "reports/print_run.h"
 #include "store/access.h"
 #include "store/table.h"
+#include "tests/support/table_records.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::reports::test {
@@ -40,16 +41,11 @@ protected:
 
     // Appends a record for `cpf` to table n of `folder` (the data folder by default).
     void add(int n, const std::string& cpf, const Fields& fields, const std::string& folder = {}) {
-        store::Access a(op);
-        a.settings = access.settings;
-        if (!folder.empty()) a.settings.data_folder = folder;
-        ASSERT_TRUE(a.ABERTURA(n, true)) << n;
-        store::Table& t = a.area(n);
-        ASSERT_TRUE(t.append_blank());
-        t.put("CPF", Value(cpf));
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-        a.close(n);
+        store::AccessSettings where = access.settings;
+        if (!folder.empty()) where.data_folder = folder;
+        Fields record{{"CPF", Value(cpf)}};
+        record.insert(record.end(), fields.begin(), fields.end());
+        ::tarvo::test::append_record(where, n, record);
     }
 
     PrintSettings settings(const std::string& output = "Sem Impressora") const {

@@ -25,12 +25,14 @@ std::string read_text(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A data folder written by python3-dbf: two clients with quotas, a Carnê-Leão month paid in
-// part (monthly totals typed: the month's tax on 5000.00 is 505.64), a real property sold for cash, a stock-market month, and a declaration delivered late.
+// A data folder written by python3-dbf: two clients with quotas (the income and the tax
+// withheld leave 3,000.00 to pay in the three quotas chosen, and 8.50 in one), a Carnê-Leão
+// month paid in part (monthly totals typed: the month's tax on 5000.00 is 505.64), a real
+// property sold for cash, a stock-market month, and a declaration delivered late.
 void write_folder(const fs::path& dir) {
     std::ofstream py(dir / "make.py");
     py << "import dbf, sys, datetime\nd = sys.argv[1]\n";
-    for (int n : {1, 7, 9, 12}) {
+    for (int n : {1, 2, 7, 9, 12}) {
         const store::TableDef* t = store::find_table(n);
         py << "t = dbf.Table(d + '/" << store::declaration_file(n) << ".dbf', '" << python_fields(*t)
            << "', codepage='cp850')\nt.open(dbf.READ_WRITE)\n";
@@ -43,12 +45,18 @@ void write_folder(const fs::path& dir) {
                 py << "t.append({'cpf': '11144477735', 'qtd_quota': 3, 'i13_37': 1000, 'i13_23': 3000, 'cal_auto': 2})\n";
                 py << "t.append({'cpf': '52998224725', 'qtd_quota': 1, 'i13_37': 8.5, 'i13_23': 500})\n";
                 break;
+            case 2:
+                // Ana: 60,000.00 and the 5,000.00 of the Carne-Leao pay 7,442.68; 3,937.04 withheld
+                // and 505.64 of Carne-Leao leave 3,000.00. Bruno: 30,000.00 pay 536.42.
+                py << "t.append({'cpf': '11144477735', 'i1_1': 'J', 'i1_11': 'S', 'i1_4': 60000, 'i1_5': 3937.04})\n";
+                py << "t.append({'cpf': '52998224725', 'i1_1': 'J', 'i1_11': 'S', 'i1_4': 30000, 'i1_5': 527.92})\n";
+                break;
             case 12: py << "t.append({'cpf': '11144477735', 'i2_103': 5000, 'i2_503': 50, 'i2_603': 150})\n"; break;
             case 7:
                 py << "t.append({'cpf': '11144477735', 'cpfalien': '11144477735', 'bem_nro': 1, 'tipo_bem': 1, "
                       "'data_ali': datetime.date(2020, 8, 10), 'val_tribu': 2000, 'val_imposv': 300})\n";
-                py << "t.append({'cpf': '11144477735', 'tipo_bem': 4, 'rvar_nro': 16, 'day_trade': '1', 'rec_mes05': 1000})\n";
-                py << "t.append({'cpf': '11144477735', 'tipo_bem': 4, 'rvar_nro': 27, 'day_trade': '1', 'rec_mes05': 150})\n";
+                // May's stock trades: a gain of 1,000.00, 150.00 of tax.
+                py << "t.append({'cpf': '11144477735', 'tipo_bem': 4, 'rvar_nro': 1, 'day_trade': '1', 'rec_mes05': 1000})\n";
                 break;
         }
         py << "t.close()\n";

@@ -3,6 +3,7 @@
 #include "core/cp850.h"
 #include "tax/annual.h"
 #include "tax/balance.h"
+#include "tax/whole_declaration.h"
 #include "tax/instalments.h"
 #include "tax/payment_limits.h"
 #include "tax/payments.h"

@@ -4,6 +4,7 @@
 #include "tax/annual.h"
 #include "tax/balance.h"
 #include "tax/simulator.h"
+#include "tax/whole_declaration.h"
 #include "tax_fixture.h"
 
 namespace tarvo::tax::test {
@@ -40,6 +41,80 @@ TEST_F(BalanceTest, PatrimonyVariationByCase) {
         EXPECT_CENTS(d.tax.VARPATR, c.variation) << c.assets << " " << c.debts;
         EXPECT_CENTS(d.tax.I10_1, c.increase) << c.assets << " " << c.debts;
     }
+}
+
+// The balance's lines each count once: in both models, and in the simplified one counting
+// only the discount, the income lines add up to RECEITA and the spending lines to DESPESA, the
+// declared spending is what the model counts, the income taxed at source leaves the capital
+// gains' tax (spending) out and takes the tax withheld on accumulated income in, and the
+// suspended income is net of its judicial deposits.
+TEST_F(BalanceTest, TheBalanceLinesAddUpToItsTotalsInEveryModel) {
+    income(100000, {{"I1_5", 12000.0}, {"I1_6", 8000.0}, {"I1_7", 8000.0}, {"I1_19", 10000.0}, {"I1_20", 2500.0}});
+    add(2, {{"I1_1", "D"}, {"I1_11", "N"}, {"I1_8", kDependant1}, {"I1_4", 20000.0}, {"I1_5", 500.0}});
+    add(2, {{"I1_1", "A"}, {"I1_11", "S"}, {"TIPOCR", "N"}, {"I1_4", 60000.0}, {"I1_25", 60000.0},
+            {"I1_5", 3000.0}, {"I1_20", 6067.68}});
+    dependant(kDependant1, 1);
+    payment(10, 6000, 1000);   // medical, 1,000.00 refunded
+    payment(1, 4000);          // education
+    payment(36, 9000);         // private pension
+    payment(37, 3000, 2000);   // Funpresp, 2,000.00 the sponsor's
+    payment(40, 1000);         // culture
+    payment(31, 2400);         // alimony
+    payment(3, 700);           // a code no line names apart
+    payment(70, 12000);        // rent
+    payment(99, 2000);         // others
+    payment(72, 500);          // brokerage already counted: taken out
+    add(4, {{"I7_0", 1}, {"I7_3", 200000.0}, {"I7_4", 250000.0}});
+    add(5, {{"I8_0", 1}, {"I8_3", 40000.0}, {"I8_4", 30000.0}, {"I8_7", 12000.0}});
+    d.sum.OUTREC = 1000;
+    d.sum.OUTRDES = 5000;
+    d.sum.DESPNAO = 1200;
+    d.sum.IMPOANTER = 300;
+    d.sum.PREJVEN1 = 100;
+    d.sum.I13_31 = 150;  // typed on the summary
+    // The capital gains' figures (no gain list here: they stay as set).
+    d.sum.I13_46 = 4637.41;
+    d.sum.I13_48 = 80;
+    d.sum.ENTRADGP = 50000;
+    d.sum.ISENTNAO = 30000;
+    d.sum.CUSTOANT = 20000;
+    d.sum.VALFUTUR = 7000;
+
+    struct Case {
+        const char* model;
+        const char* only_discount;
+        double declared;  // the declared spending the model counts
+    };
+    BALANCO(d);
+    const auto& s = d.sum;
+    const Case cases[] = {
+        {"N", "N", s.DESPDECLA + s.I13_09 + s.I13_12 + s.I13_18},
+        {"S", "N", s.DESPDECLA + s.I13_09 + s.I13_18},
+        {"S", "S", 16754.34 + d.tax.DESPSIMP},
+    };
+    for (const Case& c : cases) {
+        d.reg.USAPADRAO = c.model;
+        d.reg.SO_SIMPLES = c.only_discount;
+        CALC(d, 7, 0);
+        const CashBalance b = cash_balance(d);
+        double income_sum = 0, spending_sum = 0;
+        for (const BalanceLine& l : b.income) income_sum += l.value;
+        for (const BalanceLine& l : b.spending) spending_sum += l.value;
+        const std::string model = std::string(c.model) + c.only_discount;
+        EXPECT_CENTS(income_sum, b.RECEITA) << model;
+        EXPECT_CENTS(spending_sum, b.DESPESA) << model;
+        EXPECT_CENTS(d.tax.RECEITA, b.RECEITA) << model;
+        EXPECT_CENTS(d.tax.DESPESA, b.DESPESA) << model;
+        EXPECT_CENTS(d.reg.SALDO, b.RECEITA - b.DESPESA) << model;
+        EXPECT_CENTS(b.row(BalanceRow::DeclaredSpending), c.declared) << model;
+        // 13th salary 8,000.00 + accumulated income net of its withholding 57,000.00, with
+        // that withholding of 3,000.00.
+        EXPECT_CENTS(b.row(BalanceRow::TaxedAtSource), 68000.00) << model;
+        EXPECT_CENTS(b.row(BalanceRow::Suspended), 7500.00) << model;
+        EXPECT_CENTS(b.row(BalanceRow::TaxesPaid), s.I13_35 + 4637.41 + 80) << model;
+        EXPECT_CENTS(b.row(BalanceRow::FutureGains), 7000) << model;
+    }
+    EXPECT_CENTS(d.tax.DESPSIMP, 13500);  // rent, others, less the brokerage
 }
 
 TEST_F(BalanceTest, BalanceIndexIsClamped) {

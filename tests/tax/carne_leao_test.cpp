@@ -3,6 +3,7 @@
 #include "core/cp850.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
+#include "tax/whole_declaration.h"
 #include "tax_fixture.h"
 
 namespace tarvo::tax::test {
@@ -178,9 +179,10 @@ TEST_F(CarneLeaoTest, LateColumnWithFineAndInterest) {
     // Without a date set the payment date is the last business day of the current month.
     d.tax.DF_PAGTO = Date();
     EXPECT_EQ(DTOC(DF_PAGTO(d)), "31/03/2021");
-    // The register keeps how many months have a late DARF and their total.
+    // The register keeps how many months have a late DARF and their total (the whole
+    // computation that loading and saving run).
     write_grid(d, "", g);
-    CALC(d, 1, 0);
+    BALANCO(d);
     EXPECT_EQ(int(d.reg.NRCLEAO), 1);
     EXPECT_CENTS(d.reg.DFCLEAO, 123.33);
 }

@@ -16,6 +16,7 @@
 #include "store/catalogue.h"
 #include "store/names.h"
 #include "store/table.h"
+#include "tests/support/table_records.h"
 #include "tests/support/terminal_folders.h"
 
 namespace tarvo::utilities::test {
@@ -31,16 +32,7 @@ protected:
     }
 
     // Appends a record to table n (created by the program when missing).
-    void add(int n, const Fields& fields) {
-        store::Access a(op);
-        a.settings = access.settings;
-        ASSERT_TRUE(a.ABERTURA(n, true)) << n;
-        store::Table& t = a.area(n);
-        ASSERT_TRUE(t.append_blank());
-        for (const auto& [name, value] : fields) t.put(name, value);
-        t.commit();
-        a.close(n);
-    }
+    void add(int n, const Fields& fields) { ::tarvo::test::append_record(access.settings, n, fields); }
 
     // A shipped municipality table (64 or 94) of the installation folder holding `rows`
     // (code, name, state).

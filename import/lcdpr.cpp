@@ -350,7 +350,8 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     std::map<int, std::pair<double, double>> months;
     for (const Record& m : book.months) {
         const std::string when = j.text(m, "MES");
-        const int month = when.size() == 6 && when.find_first_not_of("0123456789") == std::string::npos ? std::stoi(when.substr(0, 2)) : 0;
+        const bool shape = when.size() == 6 && when.find_first_not_of("0123456789") == std::string::npos;
+        const int month = shape ? std::stoi(when.substr(0, 2)) : 0;
         if (month < 1 || month > 12 || when.substr(2) != std::to_string(year::NANOANTER)) {
             j.fault(m, "MES", cp("mês \"") + when + cp("\" fora de ") + std::to_string(year::NANOANTER));
             continue;

@@ -147,6 +147,7 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
         {"an unknown city", [](BookText& b) { b.records[3].set("COD_MUN", "9999999"); }, "linha 4, campo 0040 COD_MUN"},
         {"a book of another year", [](BookText& b) { b.records[0].set("DT_INI", "01012019"); }, "linha 1, campo 0000 DT_INI"},
         {"month 13", [](BookText& b) { b.records[9] = month("13", "0", "0"); }, "linha 10, campo Q200 MES"},
+        {"no month", [](BookText& b) { b.records[9].set("MES", ""); }, "linha 10, campo Q200 MES"},
     };
     for (const Case& c : cases) {
         BookText b = usual_book();

@@ -147,6 +147,13 @@ std::string CONVCAR(std::string_view s) {
     return out;
 }
 
+std::string fold_key(std::string_view s) {
+    const auto& map = fold_table().map;
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(upper_char(static_cast<unsigned char>(map[static_cast<unsigned char>(c)])));
+    return out;
+}
+
 std::string TRAZ_MES(int month) {
     static constexpr const char* kMonths[] = {"Janeiro  ", "Fevereiro", "Marco    ", "Abril    ",
                                               "Maio     ", "Junho    ", "Julho    ", "Agosto   ",

@@ -34,6 +34,10 @@ const std::vector<std::pair<std::uint8_t, char>>& MATCAR();
 // becomes a single blank; trailing blanks are removed first.
 std::string CONVCAR(std::string_view s);
 
+// A name as compared when typed without accents or in another case: the accents folded
+// by the table of CONVCAR, then upper case; blanks kept ("São Paulo" -> "SAO PAULO").
+std::string fold_key(std::string_view s);
+
 // Month name in 9 characters ("Janeiro  " ... "Dezembro "); blanks outside 1..12.
 std::string TRAZ_MES(int month);
 

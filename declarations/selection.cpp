@@ -218,7 +218,11 @@ bool GET_CODIGO(SelectionContext& ctx, std::string& cpf, std::string& name) {
             MOS_PEND(ctx, typed);
         });
     }
-    const ReadResult r = READ(ui, gets);
+    // A CPF typed to its end waits for Enter, as the declaration's fields do: the Enter
+    // typed after it cannot answer the question that may follow.
+    ReadOptions o;
+    o.confirm = !ui.state.auto_advance;
+    const ReadResult r = READ(ui, gets, o);
     for (int key : bound) ui.input.pop_key(key);
     if (r.escaped || digits(cpf_value).size() != 11) return false;
     cpf = digits(cpf_value);
@@ -405,7 +409,9 @@ void DECLARA(SelectionContext& ctx) {
                     name = other_name;
                 }
             } else if (ctx.command == 11) {
-                if (op.ask_yes_no(cp(" Esse Contribuinte não está cadastrado  \nem nenhuma das Pastas indicadas. Inclui?"), 'N') != 'S')
+                // "Não" is the answer Enter gives: a CPF mistyped creates no client.
+                if (AVISOSN(ui, cp(" Esse Contribuinte não está cadastrado  \nem nenhuma das Pastas indicadas. Inclui?"), 2,
+                            {}, {}, 1) != "S")
                     continue;
             } else {
                 op.error(cp("O contribuinte não foi localizado em nenhum das pastas \nindicadas. Confira o CPF e/ou a lista das pastas   "));

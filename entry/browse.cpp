@@ -264,7 +264,11 @@ int Browse::column_width(std::size_t c) const {
 
 std::string Browse::cell_text(std::size_t c) const {
     const BrowseColumn& col = columns[c];
-    const Value v = col.value ? col.value(source_) : source_.get(col.field);
+    return shown(c, col.value ? col.value(source_) : source_.get(col.field));
+}
+
+std::string Browse::shown(std::size_t c, const Value& v) const {
+    const BrowseColumn& col = columns[c];
     const int w = widths_[c];
     std::string s = transform(v, col.picture);
     if (v.is_number()) {
@@ -350,14 +354,17 @@ void Browse::place_columns() {
 void Browse::draw_row(int i) {
     Screen& s = ui_.screen;
     const int y = data_top_ + i;
-    const bool current = new_row_ ? i == int(page_.size()) : i == cur_ && !page_.empty();
+    const bool current = new_row_ ? i == int(page_.size()) : i == cur_ && !page_.empty() && !unselected_;
     const Row* row = i < int(page_.size()) ? &page_[std::size_t(i)] : nullptr;
+    const bool proposed = new_row_ && i == int(page_.size());
     const std::uint8_t base = current ? (cell_cursor ? colors.row : colors.highlight) : colors.normal;
     s.fill(y, in_left_, y, in_right_, ' ', base);
     for (std::size_t k = 0; k < placed_.size(); ++k) {
         const Placed& p = placed_[k];
         const std::uint8_t attr = current && cell_cursor && p.column == col_ ? colors.highlight : base;
-        const std::string text = row ? row->cells[std::size_t(p.column)].substr(0, std::size_t(p.width)) : "";
+        const std::string text = row        ? row->cells[std::size_t(p.column)].substr(0, std::size_t(p.width))
+                                 : proposed ? new_row_text(std::size_t(p.column)).substr(0, std::size_t(p.width))
+                                            : "";
         s.write(y, p.x, pad_right(text, std::size_t(p.width)), attr);
         if (k + 1 < placed_.size()) s.put(y, p.x + p.width, kVertical, base);
     }
@@ -433,8 +440,15 @@ void Browse::open() {
     if (!hint.empty()) set_status_text(ui_, hint);
     opened_ = true;
     if (start_at_top || !source_.valid()) source_.go_top();
+    if (!start_near.empty()) {
+        // The longest beginning of the text that some row starts with; else the first row.
+        std::string wanted = start_near;
+        while (!wanted.empty() && !find_typed(wanted)) wanted.pop_back();
+        if (wanted.empty()) source_.go_top();
+    }
     fill_page(0);
-    new_row_ = page_.empty() && append_row;
+    set_new_row(page_.empty() && append_row);
+    unselected_ = unselected && !page_.empty() && !new_row_;
     draw();
 }
 
@@ -462,7 +476,7 @@ BrowseResult Browse::run() {
         result.last_key = key;
         const BrowseAction action = handle_key(key);
         if (action == BrowseAction::Continue) continue;
-        result.taken = action == BrowseAction::Take && !page_.empty() && !new_row_;
+        result.taken = action == BrowseAction::Take && !page_.empty() && !new_row_ && !unselected_;
         break;
     }
     result.on_row = !page_.empty() && !new_row_;
@@ -493,15 +507,31 @@ BrowseAction Browse::handle_key(int key) {
         draw();
         return BrowseAction::Continue;
     }
-    if (jump(key)) return BrowseAction::Continue;
+    if (jump(key) || search(key)) return BrowseAction::Continue;
     if (key != keys::kBackspace) prefix_.clear();
     switch (key) {
-        case keys::kEnter: return page_.empty() || new_row_ ? BrowseAction::Continue : BrowseAction::Take;
+        case keys::kEnter:
+            if (unselected_) {
+                // No row chosen yet: Enter takes nothing.
+                ui_.backend.beep(800, 55);
+                return BrowseAction::Continue;
+            }
+            return page_.empty() || new_row_ ? BrowseAction::Continue : BrowseAction::Take;
         case keys::kEsc: return BrowseAction::Leave;
+        case keys::kUp:
+        case keys::kDown:
+            if (unselected_) {
+                // The first arrow chooses the row the list stands on.
+                unselected_ = false;
+                draw();
+                return BrowseAction::Continue;
+            }
+            break;
         case keys::kMouse: {
             const InputEvent& m = ui_.input.last_mouse();
             const int y = m.row - 1, i = y - data_top_;
             if (i >= 0 && i < int(page_.size()) && m.col >= in_left_ && m.col <= in_right_) {
+                unselected_ = false;
                 new_row_ = false;
                 go_row(i);
                 for (const Placed& p : placed_)
@@ -512,10 +542,12 @@ BrowseAction Browse::handle_key(int key) {
         }
         default: break;
     }
-    if (move(key))
+    if (move(key)) {
+        unselected_ = false;
         draw();
-    else
+    } else {
         draw_frame_extras();
+    }
     return BrowseAction::Continue;
 }
 
@@ -526,7 +558,7 @@ void Browse::go_row(int i) {
 
 void Browse::scroll_down() {
     if (new_row_ || page_.empty()) {
-        if (page_.empty() && append_row) new_row_ = true;
+        if (page_.empty() && append_row) set_new_row(true);
         return;
     }
     if (cur_ + 1 < int(page_.size())) {
@@ -541,7 +573,7 @@ void Browse::scroll_down() {
         return;
     }
     if (append_row) {
-        new_row_ = true;
+        set_new_row(true);
         if (int(page_.size()) >= data_rows_) {  // make room for the new row on the last line
             page_.erase(page_.begin());
             --cur_;
@@ -579,7 +611,7 @@ void Browse::to_end(bool at_bottom) {
     new_row_ = false;
     if (at_bottom ? !source_.go_bottom() : !source_.go_top()) {
         page_.clear();
-        new_row_ = append_row;
+        set_new_row(append_row);
         return;
     }
     fill_page(at_bottom ? data_rows_ - 1 : 0);
@@ -702,15 +734,20 @@ bool Browse::move(int key) {
     }
 }
 
+bool Browse::shorten_prefix(bool& emptied) {
+    if (prefix_.empty()) return false;
+    prefix_.pop_back();
+    emptied = prefix_.empty();
+    if (emptied) draw_frame_extras();
+    return true;
+}
+
 bool Browse::jump(int key) {
     if (jumps.empty()) return false;
     if (key == keys::kBackspace) {
-        if (prefix_.empty()) return false;
-        prefix_.pop_back();
-        if (prefix_.empty()) {
-            draw_frame_extras();
-            return true;
-        }
+        bool emptied = false;
+        if (!shorten_prefix(emptied)) return false;
+        if (emptied) return true;
     } else {
         if (key < 32 || key > 255 || key == 127) return false;
         const auto find_rule = [&](int c) -> const JumpRule* {
@@ -734,10 +771,59 @@ bool Browse::jump(int key) {
     const std::string wanted = prefix_rule_->upper ? UPPER(prefix_) : prefix_;
     source_.set_order(prefix_rule_->order);
     new_row_ = false;
+    unselected_ = false;
     source_.seek(wanted);
     fill_page(page_.empty() ? 0 : cur_);
     draw();
     return true;
+}
+
+bool Browse::find_typed(std::string_view typed) {
+    const std::string wanted = trim_left(fold_key(typed));
+    if (wanted.empty() || columns.empty()) return false;
+    const bool had = source_.valid();
+    const BrowseSource::Position back = had ? source_.position() : 0;
+    // Column by column: a name typed is looked for in the first column before the others.
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (!source_.go_top()) return false;
+        do {
+            if (trim_left(fold_key(cell_text(c))).starts_with(wanted)) return true;
+        } while (source_.skip(1) == 1);
+    }
+    if (had) source_.go_to(back);
+    return false;
+}
+
+bool Browse::search(int key) {
+    if (!type_search || !jumps.empty()) return false;
+    if (key == keys::kBackspace) {
+        bool emptied = false;
+        if (!shorten_prefix(emptied)) return false;
+        if (emptied) return true;
+    } else {
+        if (key < 32 || key > 255 || key == 127 || (key == ' ' && prefix_.empty())) return false;
+        prefix_.push_back(char(key));
+    }
+    const BrowseSource::Position at = current_position();
+    if (!find_typed(prefix_)) {
+        // Nothing starts so: the character is not taken and the list stays where it was.
+        if (key != keys::kBackspace) prefix_.pop_back();
+        if (at != 0) source_.go_to(at);
+        ui_.backend.beep(800, 55);
+        draw_frame_extras();
+        return true;
+    }
+    new_row_ = false;
+    unselected_ = false;
+    fill_page(page_.empty() ? 0 : cur_);
+    draw();
+    return true;
+}
+
+void Browse::set_new_row(bool on) {
+    const bool arrived = on && !new_row_;
+    new_row_ = on;
+    if (arrived) arrived_on_new_row();
 }
 
 void Browse::refresh_all() {
@@ -755,7 +841,7 @@ void Browse::refresh_all() {
     }
     if (!page_.empty() && !source_.valid()) source_.go_to(page_[std::size_t(cur_)].pos);
     fill_page(cur_);
-    if (page_.empty()) new_row_ = append_row;
+    if (page_.empty()) set_new_row(append_row);
     draw();
 }
 
@@ -780,7 +866,7 @@ void Browse::restart() {
     new_row_ = false;
     source_.go_top();
     fill_page(0);
-    if (page_.empty()) new_row_ = append_row;
+    if (page_.empty()) set_new_row(append_row);
     draw();
 }
 

@@ -202,6 +202,14 @@ public:
     bool cell_cursor = false;               // a current column (list editors) or the whole row (pick lists)
     bool append_row = false;                // Down on the last row reaches a new, not yet stored row
     bool start_at_top = false;              // start on the first row instead of the source's current one
+    // Start on the row nearest to this text (the longest beginning of it that a row's shown
+    // text starts with, accents and case ignored), or on the first row.
+    std::string start_near;
+    bool unselected = false;                // start with no row chosen: Enter takes nothing until an arrow,
+                                            // a page key or a typed search chooses one
+    // Without jump rules: typed characters move to the first row whose shown text starts
+    // with them (accents and case ignored), the first column before the others.
+    bool type_search = false;
     std::vector<JumpRule> jumps;            // typed characters that jump
     std::map<int, std::size_t> order_keys;  // key -> order
     std::map<int, Hook> hooks;              // key -> action; checked before the grid's keys
@@ -260,10 +268,21 @@ public:
     };
     const std::vector<Placed>& placed() const { return placed_; }
 
+    // Positions the source on the first row whose shown text starts with `typed` (accents
+    // and case ignored), looking in the first column, then the next ...; false (the source
+    // back where it was) when none does.
+    bool find_typed(std::string_view typed);
+
 protected:
     // The text of a column for the current row of the source.
     std::string cell_text(std::size_t column) const;
+    // A value as column `column` shows it (after open()).
+    std::string shown(std::size_t column, const Value& v) const;
     int column_width(std::size_t column) const;
+    // The cursor came onto the new row (the list was empty, Down below the last row ...).
+    virtual void arrived_on_new_row() {}
+    // What the new row shows in a column before anything is stored (a proposed value).
+    virtual std::string new_row_text(std::size_t) const { return {}; }
 
 private:
     struct Row {
@@ -283,7 +302,11 @@ private:
     void page(int direction);
     void leave_new_row();
     bool scroll_columns(int direction);  // row mode: one column left or right
+    // Backspace on the prefix being typed: false when there is none; `emptied` when it went.
+    bool shorten_prefix(bool& emptied);
     bool jump(int key);
+    bool search(int key);
+    void set_new_row(bool on);
     void ensure_column_visible();
 
     Ui& ui_;
@@ -300,6 +323,7 @@ private:
     std::vector<Row> page_;
     int cur_ = 0;           // current row on the page
     bool new_row_ = false;  // on the new row below the last one
+    bool unselected_ = false;  // no row chosen yet (see `unselected`)
     int col_ = 0;           // current column (cell cursor)
     int left_col_ = 0;      // first scrolling column shown
     std::vector<Placed> placed_;

@@ -60,6 +60,7 @@ CellEditResult edit_cell(Ui& ui, Value& value, const CellEdit& e) {
     o.exit_at_edges = true;
     o.exit_keys = e.exit_keys;
     o.confirm = e.confirm;
+    o.tell_refused = true;
     if (e.first_key) ui.input.push_front(e.first_key);
     const ReadResult r = READ(ui, gets, o);
     return {r.last_key, r.escaped};

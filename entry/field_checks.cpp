@@ -97,6 +97,7 @@ int pick_text(FormEnv& env, const std::string& title, const std::vector<std::str
     std::size_t width = title.size();
     for (const std::string& r : rows) width = std::max(width, r.size());
     Browse b(env.ui, source);
+    b.type_search = true;
     b.columns = {browse_column("", "TEXTO", "", int(width))};
     b.title = title;
     b.top = 3;
@@ -124,7 +125,8 @@ bool find_reference(FormEnv& env, int table, const std::function<bool(const stor
 
 bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
                     const std::function<bool(const store::Table&)>& filter,
-                    const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
+                    const std::function<void(const store::Table&)>& take, const std::string& alt_file,
+                    const std::string& why, const std::string& typed) {
     Reference ref(env, table, alt_file);
     store::Table* t = ref.table();
     if (!t) {
@@ -141,6 +143,8 @@ bool pick_reference(FormEnv& env, int table, const std::string& title, std::vect
     list.bottom = 21;
     list.left = 4;
     list.right = 75;
+    list.why = why;
+    list.typed = typed;
     bool taken = false;
     try {
         taken = HBROWSE(env.ui, env.d.access, *t, list);
@@ -163,34 +167,36 @@ bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& cod
         if (k < 0) return false;
         uf = states[std::size_t(k)];
     }
-    const std::string wanted = UPPER(trim(name));
+    const std::string typed = trim(name);
+    const std::string wanted = fold_key(typed);
     const auto of_state = [uf](const store::Table& t) { return UPPER(field_text(t, "UNIFED")) == uf; };
     const auto take = [&](const store::Table& t) {
         name = field_text(t, "NOMEMUNI");
         code = field_text(t, "NROMUNI");
     };
     if (!wanted.empty() &&
-        find_reference(env, 64, [&](const store::Table& t) { return of_state(t) && UPPER(field_text(t, "NOMEMUNI")) == wanted; },
+        find_reference(env, 64, [&](const store::Table& t) { return of_state(t) && fold_key(field_text(t, "NOMEMUNI")) == wanted; },
                        take))
         return true;
     pick_reference(env, 64, cp("Municípios de ") + uf,
                    {browse_column(cp("Município"), "NOMEMUNI", "", 40), browse_column("UF", "UNIFED", "", 2),
                     browse_column(cp("Código"), "NROMUNI", "", 6)},
-                   of_state, take);
+                   of_state, take, {}, typed.empty() ? std::string() : not_found_text(cp("Município"), typed), typed);
     return true;
 }
 
 bool VEEST(FormEnv& env, int kind, const std::string& uf_in, std::string& city, std::string& cnpj) {
     const std::string uf = UPPER(trim(uf_in));
     const std::string file = kind == 2 ? "IDOCIDAD" : "ECACIDAD";
-    const std::string wanted = UPPER(trim(city));
+    const std::string typed = trim(city);
+    const std::string wanted = fold_key(typed);
     const auto take = [&](const store::Table& t) {
         cnpj = field_text(t, "CNPJ");
         if (!wanted.empty() || !field_text(t, "CIDADE").empty()) city = field_text(t, "CIDADE");
     };
     const auto match = [&](const store::Table& t) {
         if (UPPER(field_text(t, "UF")) != uf) return false;
-        const std::string c = UPPER(field_text(t, "CIDADE"));
+        const std::string c = fold_key(field_text(t, "CIDADE"));
         return wanted.empty() ? c.empty() : c == wanted;
     };
     if (!uf.empty() && find_reference(env, 75, match, take, file)) return true;
@@ -198,7 +204,8 @@ bool VEEST(FormEnv& env, int kind, const std::string& uf_in, std::string& city, 
         env, 75, kind == 2 ? cp("Fundos do Idoso") : cp("Fundos da Criança e do Adolescente"),
         {browse_column("Nome", "NOME", "", 30), browse_column("UF", "UF", "", 2), browse_column("Cidade", "CIDADE", "", 20),
          browse_column("CNPJ", "CNPJ", "", 18)},
-        [uf](const store::Table& t) { return uf.empty() || UPPER(field_text(t, "UF")) == uf; }, take, file);
+        [uf](const store::Table& t) { return uf.empty() || UPPER(field_text(t, "UF")) == uf; }, take, file,
+        uf.empty() || typed.empty() ? std::string() : not_found_text("Cidade", typed), typed);
     return taken && !trim(cnpj).empty();
 }
 
@@ -215,7 +222,7 @@ bool VE_PAIS(FormEnv& env, int mode, std::string& code, std::string& country, st
         const std::string wanted = code;
         if (!find_reference(env, 60, [&](const store::Table& t) { return field_text(t, "CODPAIS") == wanted; }, take) &&
             !pick_reference(env, 60, cp("Países"), {browse_column(cp("Código"), "CODPAIS", "", 6), browse_column(cp("País"), "NOMPAIS", "", 50)},
-                            {}, take))
+                            {}, take, {}, not_found_text(cp("País"), wanted), wanted))
             country.clear();
     }
     if (mode != 1 || !emb || !office) return true;
@@ -233,18 +240,21 @@ bool VE_PAIS(FormEnv& env, int mode, std::string& code, std::string& country, st
         !pick_reference(env, 61, cp("Representações no exterior"),
                         {browse_column(cp("Código"), "CD_EX", "", 6), browse_column("Cidade", "CIDADE", "", 20),
                          browse_column(cp("País"), "NOMPAIS", "", 20), browse_column(cp("Representação"), "REPRESENTA", "", 20)},
-                        [code](const store::Table& t) { return code.empty() || field_text(t, "CODPAIS") == code; }, take))
+                        [code](const store::Table& t) { return code.empty() || field_text(t, "CODPAIS") == code; }, take, {},
+                        not_found_text(cp("Representação"), wanted), wanted))
         office->clear();
     return true;
 }
 
 bool VELOGRA(FormEnv& env, std::string& type) {
-    const std::string wanted = UPPER(trim(type));
+    const std::string typed = trim(type);
+    const std::string wanted = fold_key(typed);
     if (wanted.empty()) return true;
     const auto take = [&](const store::Table& t) { type = field_text(t, "nomelogra"); };
-    if (find_reference(env, 65, [&](const store::Table& t) { return UPPER(field_text(t, "nomelogra")) == wanted; }, take))
+    if (find_reference(env, 65, [&](const store::Table& t) { return fold_key(field_text(t, "nomelogra")) == wanted; }, take))
         return true;
-    pick_reference(env, 65, "Tipos de logradouro", {browse_column("Tipo", "nomelogra", "", 15)}, {}, take);
+    pick_reference(env, 65, "Tipos de logradouro", {browse_column("Tipo", "nomelogra", "", 15)}, {}, take, {},
+                   not_found_text("Tipo de logradouro", typed), typed);
     return true;
 }
 
@@ -272,7 +282,9 @@ bool lookup_code(FormEnv& env, const CodeTable& c, std::string& code, std::strin
                        },
                        take))
         return true;
-    return pick_reference(env, c.table, c.title, c.columns, c.filter, take);
+    const std::string typed = !wanted_code.empty() ? wanted_code : trim(text);
+    return pick_reference(env, c.table, c.title, c.columns, c.filter, take, {},
+                          typed.empty() ? std::string() : not_found_text(cp("Código"), typed), typed);
 }
 
 }  // namespace tarvo

@@ -38,19 +38,23 @@ const std::vector<std::string>& state_codes();
 
 // A reference table as a picking list: true when a row was taken (the caller reads it in
 // `take`). `filter` limits the rows. The table is opened for the look-up and closed after.
+// Opened for a value that was not found, `why` says so under the list, which starts near
+// the value `typed` with no row chosen.
 bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
                     const std::function<bool(const store::Table&)>& filter,
-                    const std::function<void(const store::Table&)>& take, const std::string& alt_file = {});
+                    const std::function<void(const store::Table&)>& take, const std::string& alt_file = {},
+                    const std::string& why = {}, const std::string& typed = {});
 // A list of texts to pick from: the index of the one taken, -1 after Esc.
 int pick_text(FormEnv& env, const std::string& title, const std::vector<std::string>& rows, int start = 0);
 // The first row of a reference table meeting `match`, read by `take`; false when none.
 bool find_reference(FormEnv& env, int table, const std::function<bool(const store::Table&)>& match,
                     const std::function<void(const store::Table&)>& take, const std::string& alt_file = {});
 
-// VEESTADO: the municipality `name` of state `uf` (names compared upper case, accents
-// kept). Found: the name as the table writes it and its code. An invalid state opens the
-// list of the states (the state picked replaces it); a name not found opens the state's
-// municipalities. True unless the state stays invalid.
+// VEESTADO: the municipality `name` of state `uf` (names compared without accents and in
+// any case: "SAO PAULO" is "São Paulo"). Found: the name as the table writes it and its
+// code. An invalid state opens the list of the states (the state picked replaces it); a
+// name not found opens the state's municipalities near the name typed. True unless the
+// state stays invalid.
 [[nodiscard]] bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code);
 
 // VEEST: the fund of a direct donation (kind 1 children's funds, 2 the elderly's): with an
@@ -65,7 +69,7 @@ bool find_reference(FormEnv& env, int table, const std::function<bool(const stor
 bool VE_PAIS(FormEnv& env, int mode, std::string& code, std::string& country, std::string* emb = nullptr,
              std::string* office = nullptr);
 
-// VELOGRA: a street type of the street-type table (found ignoring case; the table's
+// VELOGRA: a street type of the street-type table (found ignoring case and accents; the table's
 // spelling is taken); a miss opens the list.
 bool VELOGRA(FormEnv& env, std::string& type);
 

@@ -132,7 +132,39 @@ store::Table* ListEditor::record() {
 
 Value ListEditor::value(std::string_view field) {
     if (store::Table* t = record()) return t->get(field);
+    if (const ListColumn* c = find_column(def.columns, field); c && c->proposed) {
+        const std::optional<Value> v = c->proposed(*this);
+        sync_table();
+        if (v) return *v;
+    }
     return blank_of(field_def(field));
+}
+
+bool ListEditor::editable(int column) {
+    const ListColumn& c = def.columns[std::size_t(column)];
+    if (c.field.empty() || c.fixed) return false;
+    if (!c.pass) return true;
+    sync_table();
+    const bool passed = c.pass(*this);
+    sync_table();
+    return !passed;
+}
+
+int ListEditor::first_editable_column() {
+    for (int c = 0; c < int(def.columns.size()); ++c)
+        if (editable(c)) return c;
+    return 0;
+}
+
+void ListEditor::arrived_on_new_row() { set_current_column(first_editable_column()); }
+
+std::string ListEditor::new_row_text(std::size_t column) const {
+    const ListColumn& c = def.columns[column];
+    if (!c.proposed) return {};
+    auto& self = const_cast<ListEditor&>(*this);
+    const std::optional<Value> v = c.proposed(self);
+    self.sync_table();
+    return v ? shown(column, *v) : std::string();
 }
 
 bool ListEditor::leaves(int key) const {
@@ -152,13 +184,22 @@ bool ListEditor::leave_with(int key) {
 
 ListExit ListEditor::run() {
     open();
+    // Not on a column the program fills (the person's number) when the list opens.
+    if (!def.columns.empty() && def.columns[std::size_t(current_column())].fixed) {
+        set_current_column(first_editable_column());
+        draw();
+    }
     if (def.on_open) def.on_open(*this);
     for (;;) {
         sync_table();
         if (note_) draw_note();
         keep_hint();
+        const bool noted = note_.has_value();
         const int key = env.ui.input.read_key(Input::kForever, Input::Mode::Plain);
         clear_note();
+        // The Enter pressed to close a note closes it and does nothing else: the cursor
+        // stays where the operator was (it would open the cell under it).
+        if (noted && key == keys::kEnter) continue;
         if (handle_key(key) != BrowseAction::Continue) break;
     }
     clear_note();
@@ -256,14 +297,18 @@ bool ListEditor::commit(Value& v) {
     if (c.field.empty()) return false;
     const int places = field_decimals(c.field);
     const Value base = value(c.field);
-    if (on_new_row() && value_differs(v, base, places)) {
-        if (!ADIC_REG()) return false;
+    // On the new row a changed value stores the row; in a cell that proposes a value, so
+    // does the proposal accepted.
+    const bool proposes = on_new_row() && c.proposed && c.proposed(*this).has_value();
+    const auto stores = [&] { return on_new_row() && (proposes || value_differs(v, base, places)); };
+    if (stores()) {
+        if (!store_new_row()) return false;
         appended_ = true;
     }
     sync_table();
     if (c.check && !c.check(*this, v)) return false;
-    if (on_new_row() && value_differs(v, base, places)) {
-        if (!ADIC_REG()) return false;
+    if (stores()) {
+        if (!store_new_row()) return false;
         appended_ = true;
     }
     if (on_new_row() || !value_differs(v, base, places)) return true;
@@ -289,6 +334,17 @@ int ListEditor::DOGET(int first_key) {
     appended_ = false;
     key_moved_ = false;
     if (c.field.empty()) return 0;
+    if (c.fixed) {
+        // Filled by the program: the cursor goes on to the next cell, which takes a typed
+        // character as the start of its edit.
+        const int from = current_column();
+        const bool was_new = on_new_row();
+        EXITKEY(keys::kEnter);
+        if (first_key && current_column() != from && on_new_row() == was_new && editable(current_column()))
+            return DOGET(first_key);
+        draw();
+        return 0;
+    }
     sync_table();
     Value v = value(c.field);
     if (c.entry) {
@@ -328,12 +384,14 @@ int ListEditor::DOGET(int first_key) {
     if (edit_note_) clear_note();
     if (appended_ && !accepted) {
         // The record appended for a value that was then refused and abandoned: the new row
-        // stays unstored.
+        // stays unstored, the cursor in the cell.
+        const int column = current_column();
         delete_row();
         if (def.append && !empty()) {
             move(keys::kCtrlPgDn);
             move(keys::kDown);
         }
+        set_current_column(column);
     } else if (accepted) {
         if (def.redraw_all || key_moved_) redraw();
         else redraw_current();
@@ -374,6 +432,7 @@ void ListEditor::EXITKEY(int key) {
             set_current_column(current_column() + 1);
         }
         const ListColumn& c = column();
+        if (c.fixed) continue;
         if (c.pass) {
             sync_table();
             if (c.pass(*this)) continue;
@@ -389,6 +448,18 @@ bool ListEditor::ADIC_REG() {
     if (def.defaults) def.defaults(*this, t);
     t.unlock();
     new_row_stored();
+    return true;
+}
+
+bool ListEditor::store_new_row() {
+    // What the new row proposed, computed before its record exists.
+    std::vector<std::pair<std::string, Value>> proposals;
+    for (const ListColumn& c : def.columns)
+        if (c.proposed)
+            if (const std::optional<Value> v = c.proposed(*this)) proposals.emplace_back(c.field, *v);
+    if (!ADIC_REG()) return false;
+    for (const auto& [field, v] : proposals)
+        if (!F_TROCA(field, v)) return false;
     return true;
 }
 

@@ -65,6 +65,13 @@ struct ListColumn {
     std::function<Value(const BrowseSource&)> expr;  // another display expression
     std::string footer;
     ColumnRole role = ColumnRole::Plain;
+    // Shown only: the program fills it (a person's number). The cursor passes over it and
+    // a character typed on it goes to the next cell that takes it.
+    bool fixed = false;
+    // The value a new row proposes here (the next item number): shown on the new row, the
+    // value its edit starts with, and written when a value typed in the row stores it,
+    // unless something else was typed in this cell. Nothing: no proposal.
+    std::function<std::optional<Value>(ListEditor&)> proposed;
 
     // Before editing (warnings, the value the edit starts with); may change the value.
     std::function<CellEntry(ListEditor&, Value&)> entry;
@@ -245,8 +252,17 @@ public:
     void sync_table();
     // The cells column c takes on the screen.
     int column_cells(int c) const { return column_width(std::size_t(c)); }
+    // The first column (0-based) a new row starts on: the first that can be edited.
+    int first_editable_column();
+
+protected:
+    void arrived_on_new_row() override;
+    std::string new_row_text(std::size_t column) const override;
 
 private:
+    bool editable(int column);
+    // The new row typed in: its record appended (ADIC_REG) with the values its cells propose.
+    bool store_new_row();
     bool leave_with(int key);
     void clear_note();
     void draw_note();

@@ -376,6 +376,14 @@ bool TES_COD(ListEditor& ed, Value& v, int list) {
     return true;
 }
 
+double next_asset_item(Declaration& d) {
+    int highest = 0;
+    tax::for_each_record(d, kAssets.table, [&](store::Table& t) {
+        if (!t.deleted()) highest = std::max(highest, int(t.get(kAssets.item).number()));
+    });
+    return highest + 1;
+}
+
 void asset_debt_totals(Declaration& d) {
     tax::FI7_T(d);
     tax::FI8_T(d);
@@ -441,7 +449,7 @@ std::optional<ListDef> asset_debt_list(ListEnv& env, int list) {
                             {"Cod.", "I8_5", "@EZ 99"},
                             {"Linha", "I8_0", "@Z 9999"},
                             {nullptr, "I8_6", kPrevious}});
-            def.ULT_POS = 5;
+            def.ULT_POS = 6;  // the code, after the amount paid
             def.hint = rodape_text(5);
             def.window = {13, 0, 21, 79, 0, ""};
             break;
@@ -465,7 +473,7 @@ std::optional<ListDef> asset_debt_list(ListEnv& env, int list) {
                             {"total Pago Ano", "I8_7", kValue},
                             {"Cod.", "I8_5", "@EZ 99"},
                             {"Linha", "I8_0", "@Z 9999"}});
-            def.ULT_POS = 5;
+            def.ULT_POS = 6;  // the code, after the amount paid
             def.hint = rodape_text(5);
             def.window = {1, 0, 21, 79, 0, ""};
             def.redraw_all = true;
@@ -511,6 +519,7 @@ std::optional<ListDef> asset_debt_list(ListEnv& env, int list) {
         find_column(c, "I7_7")->check = [](ListEditor& ed, Value& v) { return TES_EXTERIOR(ed.op(), v); };
         find_column(c, "I7_8")->check = TES_PAIS;
         for (const char* value : {"I7_3", "I7_4"}) find_column(c, value)->monthly = amount_months();
+        find_column(c, "I7_1")->proposed = [](ListEditor& ed) { return std::optional<Value>(next_asset_item(ed.d)); };
     }
 
     def.insert = InsertMode::After;

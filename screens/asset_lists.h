@@ -41,6 +41,9 @@ bool TES_PAIS(ListEditor& ed, Value& v);
 // table (a picking list when not found); 0 is taken as typed.
 bool TES_COD(ListEditor& ed, Value& v, int list);
 
+// The item number a new asset is proposed: one above the highest of the assets.
+[[nodiscard]] double next_asset_item(Declaration& d);
+
 // The asset and debt totals of the open declaration and the patrimony variation
 // (FI7_T, FI8_T, FI10_1).
 void asset_debt_totals(Declaration& d);

@@ -64,7 +64,7 @@ OpenTable::~OpenTable() {
     if (opened_) access_.close(number_);
 }
 
-std::optional<std::string> pick_person(ListEnv& env, People who) {
+std::optional<std::string> pick_person(ListEnv& env, People who, const std::string& refused) {
     Declaration& d = env.d;
     if (!d.list_open(3)) return std::nullopt;
     store::Table& t = d.list(3);
@@ -73,6 +73,10 @@ std::optional<std::string> pick_person(ListEnv& env, People who) {
     t.set_filter([who, code](const store::Table& r) { return is_kind(who, int(r.get(std::size_t(code)).number())); });
     PickList p = pick_list(who == People::Dependants ? "Dependentes" : "Alimentandos",
                            {browse_column("Nome", "NOMEDEPEN", "@S40"), browse_column("CPF", "CPFDEPEN", "@R 999.999.999-99")});
+    if (!refused.empty()) {
+        p.why = not_found_text("CPF", transform(Value(refused), "@R 999.999.999-99"));
+        p.typed = refused;
+    }
     if (!HBROWSE(env.ui, d.access, t, p)) return std::nullopt;
     return trim(t.get("CPFDEPEN").text());
 }
@@ -96,7 +100,7 @@ bool VE_RELDEP(ListEditor& ed, Value& cpf, int mode) {
         }
         op.error(cp("CPF digitado não consta na relação dos ") + (mode == 2 ? "alimentandos" : "dependentes"));
     }
-    const std::optional<std::string> picked = pick_person(ed.env, who);
+    const std::optional<std::string> picked = pick_person(ed.env, who, text);
     ed.draw();
     if (picked) {
         cpf = Value(*picked);
@@ -117,6 +121,10 @@ std::optional<int> look_up_code(ListEditor& ed, int number, int code) {
         return code;
     }
     PickList p = pick_list(cp("Códigos"), {browse_column(cp("Cód"), key, "999"), browse_column(cp("Descrição"), "DESCRICAO", "@S60")});
+    if (code != 0) {
+        p.why = not_found_text(cp("Código"), std::to_string(code));
+        p.typed = std::to_string(code);
+    }
     const bool taken = HBROWSE(ed.env.ui, ed.d.access, *t, p);
     ed.draw();
     if (!taken) return std::nullopt;
@@ -135,6 +143,10 @@ std::optional<std::string> look_up_country(ListEditor& ed, const std::string& co
     }
     PickList p = pick_list(cp("Países"), {browse_column(cp("Cód"), "CODPAIS", "@S3"), browse_column(cp("País"), "NOMPAIS", "@S50")});
     p.jumps = {JumpRule{JumpRule::Chars::Any, 1, true}};
+    if (!trim(code).empty()) {
+        p.why = not_found_text(cp("País"), trim(code));
+        p.typed = trim(code);
+    }
     const bool taken = HBROWSE(ed.env.ui, ed.d.access, *t, p);
     ed.draw();
     if (!taken) return std::nullopt;

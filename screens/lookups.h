@@ -44,7 +44,8 @@ enum class People {
 };
 
 // The picking list of the declaration's dependants or alimony recipients; the CPF picked.
-[[nodiscard]] std::optional<std::string> pick_person(ListEnv& env, People who);
+// Opened for a CPF that is not among them (`refused`), it starts on no one.
+[[nodiscard]] std::optional<std::string> pick_person(ListEnv& env, People who, const std::string& refused = {});
 
 // VE_RELDEP: the CPF in `cpf` is verified (not obligatory) and looked up among the
 // dependants (mode 1) or alimony recipients (mode 2). An empty value opens the picking

@@ -302,9 +302,11 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
         };
         find_column(c, "NITDEPEN")->check = list_check("VAL_NIT");
     }
-    // The rules every list of people shares, by field.
+    // The rules every list of people shares, by field. The person's number is the
+    // program's: it numbers the people in their order.
     for (ListColumn& col : c) {
-        if (col.field == "NRODEPEN" || col.field == "CODIDEPEN") col.after = totals;
+        if (col.field == "NRODEPEN") col.fixed = true;
+        if (col.field == "CODIDEPEN") col.after = totals;
         if (col.field == "DATADEPEN") {
             col.check = birth_warnings;
             col.after = totals;

@@ -119,10 +119,10 @@ namespace {
 // municipality table, then in its second table: its name as the table writes it and its
 // code. False when neither has it.
 bool find_city(FormEnv& env, std::string_view city, std::string_view state, std::string& name, std::string& code) {
-    const std::string wanted = UPPER(folded(city)), uf = UPPER(trim(state));
+    const std::string wanted = fold_key(trim(city)), uf = UPPER(trim(state));
     if (wanted.empty()) return false;
     const auto match = [&](const store::Table& t) {
-        return UPPER(trim(t.get("UNIFED").text())) == uf && UPPER(folded(t.get("NOMEMUNI").text())) == wanted;
+        return UPPER(trim(t.get("UNIFED").text())) == uf && fold_key(trim(t.get("NOMEMUNI").text())) == wanted;
     };
     const auto take = [&](const store::Table& t) {
         name = trim(t.get("NOMEMUNI").text());

@@ -137,6 +137,7 @@ void Get::kill_focus() {
     focus_ = false;
     changed_ = false;
     type_out_ = false;
+    refused_ = 0;
 }
 
 void Get::update_buffer() {
@@ -238,7 +239,10 @@ void Get::type_char(unsigned char c, bool insert_mode) {
     }
     if (editable_.empty()) return;
     const char t = tmpl_[std::size_t(pos_)];
-    if (!placeholder_accepts(t, c, type_)) return;
+    if (!placeholder_accepts(t, c, type_)) {
+        refused_ = c;
+        return;
+    }
     if (clear_) {
         clear_buffer();
         if (type_ == ValueType::Number) pos_ = first_editable();
@@ -255,8 +259,17 @@ void Get::type_char(unsigned char c, bool insert_mode) {
     else type_out_ = true;
 }
 
+void Get::reenter() {
+    pos_ = first_editable();
+    offset_ = 0;
+    type_out_ = false;
+    refused_ = 0;
+    clear_ = true;
+}
+
 bool Get::apply_key(int key, bool insert_mode) {
     type_out_ = false;
+    refused_ = 0;
     const int idx = index_of(pos_);
     switch (key) {
         case keys::kLeft:

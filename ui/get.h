@@ -71,6 +71,14 @@ public:
     bool apply_key(int key, bool insert_mode);
     // A character was typed into the last position.
     bool typed_past_end() const { return type_out_; }
+    // The last key typed was a character the field's template does not take at the cursor
+    // (a letter in a number): nothing changed. 0 when the last key was taken.
+    int refused_key() const { return refused_; }
+    // The template's character at the cursor (what the position takes: '9' a digit ...).
+    char slot() const { return pos_ < int(tmpl_.size()) ? tmpl_[std::size_t(pos_)] : ' '; }
+    // After a refusal: the cursor back at the field's first position, and the first
+    // character typed replaces the text kept (a movement key keeps it for correcting).
+    void reenter();
 
     // Draws the field: the edit buffer while it has the focus, else the variable's value
     // through the picture.
@@ -105,6 +113,7 @@ private:
     bool changed_ = false;
     bool clear_ = false;
     bool type_out_ = false;
+    int refused_ = 0;
 };
 
 // Field value from a pasted text, converted to the field's type: a text is padded or cut

@@ -205,12 +205,12 @@ int run_button_box(Ui& ui, const ButtonBox& box) {
 }
 
 std::string AVISOSN(Ui& ui, std::string_view text, int kind, const std::vector<std::string>& buttons,
-                    std::string_view title) {
-    return AVISOSN(ui, box_lines(text), kind, buttons, title);
+                    std::string_view title, int focus) {
+    return AVISOSN(ui, box_lines(text), kind, buttons, title, focus);
 }
 
 std::string AVISOSN(Ui& ui, const std::vector<std::string>& text, int kind, const std::vector<std::string>& buttons,
-                    std::string_view title) {
+                    std::string_view title, int focus) {
     std::vector<std::string> lines;
     for (const auto& t : text)
         for (auto& l : box_lines(t)) lines.push_back(std::move(l));
@@ -228,7 +228,9 @@ std::string AVISOSN(Ui& ui, const std::vector<std::string>& text, int kind, cons
         case 7: answer = std::to_string(button_dialog(ui, lines, {"1", "2", "3", "4", "5", "6"}, {}, heading, true)); break;
         default: {
             const int native = kind == 1 || kind == 2 || kind == 3 || kind == 8 ? kind : 0;
-            const int b = run_button_box(ui, native_box(lines, heading, native));
+            ButtonBox box = native_box(lines, heading, native);
+            box.focus = focus;
+            const int b = run_button_box(ui, box);
             static constexpr const char* kKinds[] = {"info", "plain", "yesno", "yesnocancel"};
             note_kind = native == 8 ? "error" : kKinds[native];
             if (native == 1) answer = "N";

@@ -33,11 +33,12 @@ std::vector<std::string> box_lines(std::string_view text, char separator = 0, st
 // AVISOSN: kinds 0 information (OK, ""), 1 plain (OK, "N"), 2 Yes/No ("S"/"N"),
 // 3 Yes/No/Cancel ("S"/"N"/"I"), 8 error (OK, "", title "ERRO"); 4 "Sim"/"Não"/"Fim"
 // ("S"/"N"/"F", "N" on Esc), 5 "1"/"2"/"3" (the digit, "0" on Esc), 6 the given buttons
-// and 7 "1".."6" (the button's number as text, "0" on Esc).
+// and 7 "1".."6" (the button's number as text, "0" on Esc). `focus` is the button Enter
+// presses before the focus is moved (0 the first: "Sim"; 1 "Não").
 std::string AVISOSN(Ui& ui, std::string_view text, int kind = 0, const std::vector<std::string>& buttons = {},
-                    std::string_view title = {});
+                    std::string_view title = {}, int focus = 0);
 std::string AVISOSN(Ui& ui, const std::vector<std::string>& lines, int kind = 0,
-                    const std::vector<std::string>& buttons = {}, std::string_view title = {});
+                    const std::vector<std::string>& buttons = {}, std::string_view title = {}, int focus = 0);
 
 // MSGALERT: text lines (a string is split at ";") over a row of buttons; returns the
 // number of the button pressed (1-based), 0 when left with Esc.

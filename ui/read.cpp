@@ -90,6 +90,7 @@ private:
         if (!v) {
             // Only a date can have no value: one that does not exist (31/02).
             AVISOSN(ui_, cp("Data inválida"), 8);
+            g.reenter();
             return false;
         }
         const bool changed = g.changed();
@@ -97,15 +98,33 @@ private:
         if (changed) g.var.set(*v);
         if (g.valid && !g.valid(g)) {
             if (changed) g.var.set(old);
+            // Typed again from the start: the refused text stays in view until then.
+            if (g.has_focus()) g.reenter();
             return false;
         }
         if (changed) result_.updated = true;
         return true;
     }
 
+    // A character the field does not take: said, never passed over in silence. The field
+    // then waits for Enter when full, so that what is typed after the message cannot end
+    // it and go on into the next one.
+    void tell_refused(const Get& g, bool& hold) {
+        hold = true;
+        const char c = char(g.refused_key());
+        const char slot = g.slot();
+        const std::string what = slot == '9' || slot == '#'   ? cp("só números")
+                                 : slot == 'A' || slot == 'a' ? cp("só letras")
+                                 : slot == 'N' || slot == 'n' ? cp("só letras e números")
+                                 : slot == 'L' || slot == 'l' || slot == 'Y' || slot == 'y' ? "S ou N"
+                                                                                           : "outro caractere";
+        AVISOSN(ui_, cp("O caractere \"") + std::string(1, c) + cp("\" não é aceito: nesse campo digite ") + what + ".", 8);
+    }
+
     Exit edit(Get& g, int& jump) {
         g.set_focus();
         show(g);
+        bool hold = o_.confirm;
         for (;;) {
             ui_.screen.set_cursor(g.row, g.cursor_col(), true);
             const int key = ui_.input.read_key(Input::kForever, Input::Mode::Normal);
@@ -144,8 +163,9 @@ private:
                     default:
                         if (!g.apply_key(key, ui_.state.insert_mode)) continue;
                         show(g);
+                        if (g.refused_key() && o_.tell_refused) tell_refused(g, hold);
                         if (!g.typed_past_end()) continue;
-                        if (o_.confirm) {
+                        if (hold) {
                             ui_.backend.beep(800, 55);
                             continue;
                         }

@@ -7,8 +7,9 @@
 // End, Left, Right, Ctrl+Left/Right, Backspace, Del, Ctrl+Y and Ctrl+U edit; typing past
 // the end goes to the next field; a click on another field moves there. A field is
 // accepted when it is left by any key but Esc: its value is written to its variable and
-// its VALID runs; a refusal puts the old value back and keeps the cursor and the typed
-// text. A field whose WHEN is false is skipped. A VALID that calls Input::kill_read ends
+// its VALID runs; a refusal (or a date that does not exist) puts the old value back and
+// keeps the field with the typed text, the cursor at its start: the first character
+// typed replaces the text, a movement key keeps it for correcting. A field whose WHEN is false is skipped. A VALID that calls Input::kill_read ends
 // the read once its field is accepted (the caller rebuilds its fields and reads again).
 #pragma once
 
@@ -28,6 +29,9 @@ struct ReadOptions {
     int start = 0;               // index of the first field to edit
     bool exit_at_edges = false;  // Up on the first / Down on the last field end the read
     bool confirm = false;        // typing past the end rings the bell and waits for Enter
+    // A character the field does not take (a letter in a number) is told in an error box,
+    // and the field then waits for Enter when full; otherwise it is ignored.
+    bool tell_refused = false;
 };
 
 struct ReadResult {

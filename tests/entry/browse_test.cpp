@@ -489,3 +489,76 @@ TEST(BrowseRows, RowsSourceOrdersJumpsAndTheNewRow) {
         EXPECT_TRUE(b.on_new_row());
     }
 }
+
+// Without jump rules, a pick list moves to the first row whose shown text starts with what
+// is typed, accents and case ignored (the first column before the others); a text nothing
+// starts with is not taken.
+TEST(BrowseRows, TypedTextFindsTheFirstRowIgnoringAccentsAndCase) {
+    HeadlessBackend backend;
+    Ui ui(backend);
+    RowsSource rows({"NOME", "UF"});
+    for (const char* m : {"Santo André", "São Bernardo do Campo", "São Paulo", "Sorocaba", "Tatuí"})
+        rows.add_row({Value(cp(m)), Value("SP")});
+    struct Case {
+        const char* name;
+        std::vector<ScriptItem> keys;
+        std::size_t taken;
+    };
+    const std::vector<Case> cases = {
+        {"without the accent", {"sao p", keys::kEnter}, 2},
+        {"with it", {"SÃO P", keys::kEnter}, 2},
+        {"a letter nothing follows with is not taken", {"sao", "x", keys::kEnter}, 1},
+        {"backspace", {"sor", keys::kBackspace, keys::kBackspace, keys::kEnter}, 0},
+        {"the second column after the first", {"t", keys::kEnter}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows.go_top();
+        Browse b(ui, rows);
+        b.top = 5;
+        b.bottom = 14;
+        b.columns = {browse_column("Nome", "NOME", "@S30"), browse_column("UF", "UF")};
+        b.type_search = true;
+        backend.script(c.keys);
+        const BrowseResult r = b.run();
+        ASSERT_TRUE(r.taken);
+        EXPECT_EQ(r.position, c.taken);
+    }
+}
+
+// A list opened for a refused value stands near it with no row chosen: Enter takes nothing
+// (Esc then leaves without a choice); an arrow chooses the row it stands on.
+TEST(BrowseRows, AListForARefusedValueStartsOnNoRow) {
+    HeadlessBackend backend;
+    Ui ui(backend);
+    RowsSource rows({"NOME"});
+    for (const char* m : {"Santo André", "São Bernardo do Campo", "São Paulo", "Sorocaba"}) rows.add_row({Value(cp(m))});
+    struct Case {
+        std::vector<ScriptItem> keys;
+        bool taken;
+        std::size_t position;
+    };
+    const std::vector<Case> cases = {
+        {{keys::kEnter, keys::kEsc}, false, 0},
+        {{keys::kEnter, keys::kDown, keys::kEnter}, true, 2},  // "SAO PA..." is near São Paulo
+        {{keys::kEnter, keys::kUp, keys::kEnter}, true, 2},
+        {{keys::kEnter, "so", keys::kEnter}, true, 3},
+    };
+    for (const Case& c : cases) {
+        rows.go_top();
+        Browse b(ui, rows);
+        b.top = 5;
+        b.bottom = 14;
+        b.columns = {browse_column("Nome", "NOME", "@S30")};
+        b.unselected = true;
+        b.type_search = true;
+        b.start_near = "SAO PAOLO";
+        backend.script(c.keys);
+        const BrowseResult r = b.run();
+        EXPECT_EQ(r.taken, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(r.position, c.position);
+        }
+        EXPECT_EQ(backend.pending(), 0u);
+    }
+}

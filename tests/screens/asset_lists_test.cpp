@@ -105,31 +105,40 @@ TEST_F(AssetListTest, TheMarkTheAbroadFlagAndTheCountryAreChecked) {
     }
 }
 
-// The asset and debt codes: found, the code's description shows in a box; not found, the
-// code table opens as a picking list and the code picked (the first) is taken.
+// The asset and debt codes: found, the code's description shows in a box. Not found, the
+// code table opens saying why, standing near the code typed with no code chosen: the
+// Enter meant for the cell takes nothing (left with Esc, the cell keeps its code); an
+// arrow chooses the code it stands on.
 TEST_F(AssetListTest, TheCodesAreLookedUpInTheirTables) {
     struct Case {
         int list, table, rights;
         const char* typed;
         const char* field;
         double stored;
-        const char* described;  // the box's text; "" none
+        const char* described;  // the box's text; "" none (not found)
     };
     const std::vector<Case> cases = {
         {5, 4, 4, "11", "I7_5", 11, "Apartamento"},
-        {5, 4, 4, "77", "I7_5", 1, ""},
+        {5, 4, 4, "77", "I7_5", 71, ""},  // near "7": the first code beginning so
         {6, 5, 5, "12", "I8_5", 12, "Sociedade de crédito, financiamento e investimento"},
-        {6, 5, 5, "55", "I8_5", 11, ""},
+        {6, 5, 5, "55", "I8_5", 11, ""},  // nothing near: the first code
     };
+    snapshot_on(kCtrlUp);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         const std::uint32_t r = add(c.table, {{c.list == 5 ? "I7_0" : "I8_0", 10.0}});
         const std::size_t seen = backend.dialogs("info").size();
-        // Not found: Enter takes the picking list's first code.
-        std::vector<ScriptItem> keys = cat({times(kRight, c.rights), {c.typed}});
-        if (!*c.described) keys.push_back(kEnter);
-        keys.push_back(kEsc);
-        edita(c.list, keys);
+        const std::vector<ScriptItem> to_cell = times(kRight, c.rights);
+        if (!*c.described) {
+            // Enter takes nothing; Esc leaves the list, the cell and the grid.
+            snapshot.clear();
+            edita(c.list, cat({to_cell, {c.typed, kCtrlUp, kEnter, kEsc, kEsc, kEsc}}));
+            EXPECT_EQ(number(c.table, r, c.field), 0);
+            EXPECT_NE(snapshot.find(std::string("Código \"") + c.typed + "\" não encontrado"), std::string::npos) << snapshot;
+            edita(c.list, cat({to_cell, {c.typed, kDown, kEnter, kEsc}}));
+        } else {
+            edita(c.list, cat({to_cell, {c.typed, kEsc}}));
+        }
         EXPECT_EQ(number(c.table, r, c.field), c.stored);
         const auto notes = backend.dialogs("info");
         if (*c.described) {
@@ -141,6 +150,99 @@ TEST_F(AssetListTest, TheCodesAreLookedUpInTheirTables) {
         }
         d.list(c.table).go_to(r);
         d.list(c.table).delete_record();
+    }
+}
+
+// The Enter that closes a code's description note closes it and nothing else: the cursor
+// stays on the new row's first cell, not editing it, so that what is typed next goes where
+// the operator moves (here the description).
+TEST_F(AssetListTest, TheEnterThatClosesACodesNoteOpensNoCell) {
+    edita(5, {"1", kEnter, "CASA", kEnter, kEnter, kEnter, kEnter, kEnter, "12", kEnter, kRight, "VEICULO", kEnter, kEsc});
+    ASSERT_EQ(records(4).size(), 2u);
+    EXPECT_EQ(numbers(4, "I7_5"), (std::vector<double>{12, 0}));
+    EXPECT_EQ(texts(4, "I7_2"), (std::vector<std::string>{"CASA", "VEICULO"}));
+    EXPECT_EQ(numbers(4, "I7_1"), (std::vector<double>{1, 2}));
+}
+
+// A letter typed in a number's cell is told in an error box and nothing of it is kept; the
+// cell then waits for Enter, and the digits typed after the message are its value. The
+// same in a list's cell and in the monthly grid's.
+TEST_F(AssetListTest, ALetterInANumbersCellIsToldNeverDropped) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptItem> keys;
+        const char* field;
+        double stored;
+    };
+    const std::vector<Case> cases = {
+        {"item", {"V", kEnter, "3", kEnter, kEsc}, "I7_1", 3},
+        {"value", {kRight, kRight, "1x", kEnter, "00", kEnter, kEsc}, "I7_3", 100},
+        {"monthly grid", {kRight, kRight, kAltU, "1x", kEnter, "00", kEnter, kEsc, kEsc}, "I7_3", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint32_t r : records(4)) {
+            d.list(4).go_to(r);
+            d.list(4).delete_record();
+        }
+        const std::size_t told = backend.dialogs("error").size();
+        edita(5, c.keys);
+        EXPECT_EQ(backend.pending(), 0u);
+        ASSERT_EQ(records(4).size(), 1u);
+        EXPECT_CENTS(number(4, records(4)[0], c.field), c.stored);
+        const auto errors = backend.dialogs("error");
+        ASSERT_EQ(errors.size(), told + 1);
+        EXPECT_NE(errors.back().text.find(cp("não é aceito: nesse campo digite só números")), std::string::npos)
+            << errors.back().text;
+    }
+}
+
+// In the debts, Enter after the amount paid goes on to the code, the row's last cell the
+// walk reaches; Enter there goes to the next row.
+TEST_F(AssetListTest, EnterAfterTheAmountPaidReachesTheDebtsCode) {
+    for (int list : {6, 23}) {
+        SCOPED_TRACE(list);
+        for (std::uint32_t r : records(5)) {
+            d.list(5).go_to(r);
+            d.list(5).delete_record();
+        }
+        edita(list, {"1", kEnter, "EMPRESTIMO", kEnter, "100", kEnter, "50", kEnter, "20", kEnter, "11", kEnter, kEnter,
+                     "2", kEnter, kEsc});
+        EXPECT_EQ(numbers(5, "I8_5"), (std::vector<double>{11, 0}));
+        EXPECT_EQ(numbers(5, "I8_7"), (std::vector<double>{20, 0}));
+        EXPECT_EQ(numbers(5, "I8_1"), (std::vector<double>{1, 2}));
+    }
+}
+
+// A new asset is proposed the item number after the highest: the new row shows it, Enter
+// takes it, a description typed first keeps it, and another number typed (0 for a line that
+// continues the one above) replaces it.
+TEST_F(AssetListTest, ANewAssetIsProposedTheNextItemNumber) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptItem> keys;
+        double item;
+    };
+    const std::vector<Case> cases = {
+        {"Enter takes it", {kEnter, kEnter, "CASA", kEnter, kEsc}, 5},
+        {"a description typed first", {kRight, "CASA", kEnter, kEsc}, 5},
+        {"another number", {"7", kEnter, "CASA", kEnter, kEsc}, 7},
+        {"a line that continues", {"0", kEnter, "CASA", kEnter, kEsc}, 0},
+    };
+    snapshot_on(kCtrlUp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint32_t r : records(4)) {
+            d.list(4).go_to(r);
+            d.list(4).delete_record();
+        }
+        add(4, {{"I7_1", 1.0}, {"I7_0", 10.0}});
+        add(4, {{"I7_1", 4.0}, {"I7_0", 20.0}});
+        edita(5, cat({{kCtrlPgDn, kDown, kCtrlUp}, c.keys}));
+        EXPECT_NE(snapshot.find("\n   5│"), std::string::npos) << snapshot;
+        ASSERT_EQ(records(4).size(), 3u);
+        EXPECT_EQ(numbers(4, "I7_1").back(), c.item);
+        EXPECT_EQ(texts(4, "I7_2").back(), "CASA");
     }
 }
 

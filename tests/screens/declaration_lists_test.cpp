@@ -230,9 +230,9 @@ TEST_F(ListTest, PaymentCodesAreLookedUpAndTheAmountsLimited) {
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().title, cp("Descrição"));
     EXPECT_EQ(notes.back().text, cp("Médicos no Brasil"));
-    // A code that is not there opens the code table; Enter takes its first code (1,
-    // education), whose amount above the limit becomes non-deductible.
-    edita(4, {kRight, "77", kEnter, kRight, "5000", kEnter, kEsc});
+    // A code that is not there opens the code table; its first code taken (1, education),
+    // the amount above the limit becomes non-deductible.
+    edita(4, {kRight, "77", kCtrlPgUp, kEnter, kRight, "5000", kEnter, kEsc});
     EXPECT_EQ(number(6, r, "I6_3"), 1);
     EXPECT_CENTS(number(6, r, "I6_4"), 5000);
     EXPECT_CENTS(number(6, r, "I6_5"), 1438.50);
@@ -475,8 +475,9 @@ TEST_F(ListTest, HeirsOnlyInAFinalEstateDeclaration) {
 
 TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
     env.OPCIR_1 = 41;
-    // The code's two digits and the date's eight fill their cells and end the edits.
-    edita(3, {kRight, "JOAO", kEnter, "22", "01012010", kEsc});
+    // The new row starts on the name (the number is the program's); the code's two digits
+    // and the date's eight fill their cells and end the edits.
+    edita(3, {"JOAO", kEnter, "22", "01012010", kEsc});
     ASSERT_EQ(records(3).size(), 1u);
     EXPECT_EQ(text(3, 1, "NOMEDEPEN"), "JOAO");
     EXPECT_EQ(number(3, 1, "NRODEPEN"), 1);
@@ -494,9 +495,9 @@ TEST_F(ListTest, ANewDependantIsNumberedAndItsCodeAndBirthChecked) {
 // alimony recipients) adds it; deleting the second then takes only its own payments.
 TEST_F(ListTest, PeopleTypedInTheListsGetTheirOwnNumbers) {
     env.OPCIR_1 = 41;
-    edita(3, {kRight, "UM", kEnter, kDown, "21", kEsc});
+    edita(3, {"UM", kEnter, kDown, kRight, "21", kEsc});
     env.OPCIR_1 = 42;
-    edita(3, {kRight, "TRES", kEnter, kEsc});
+    edita(3, {"TRES", kEnter, kEsc});
     const std::vector<std::uint32_t> people = records(3);
     ASSERT_EQ(people.size(), 3u);
     std::vector<int> numbers;

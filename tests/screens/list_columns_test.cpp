@@ -1,6 +1,7 @@
 // Every list of the declaration against its description kept in golden/lists.txt: the
-// window, the freezing, and each column (heading, field, mask, cells shown, footer, role
-// and which cell rules it has), in order. A column moved, renamed or given another mask
+// window, the freezing, and each column (heading, field, mask, cells shown, footer, role,
+// which cell rules it has, whether the program fills it and whether a new row proposes a
+// value in it), in order. A column moved, renamed or given another mask
 // fails here.
 //
 // After a deliberate change of a list, TARVO_WRITE_LISTS=<file> writes the new
@@ -29,7 +30,7 @@ std::string description(const ListDef& def) {
         o << "  column \"" << golden_escaped(c.heading) << "\" " << c.field << " \"" << golden_escaped(c.mask) << "\" shown " << c.shown
           << " footer \"" << golden_escaped(c.footer) << "\" role " << int(c.role) << (c.expr ? " expr" : "")
           << (c.entry ? " entry" : "") << (c.check ? " check" : "") << (c.after ? " after" : "") << (c.pass ? " pass" : "")
-          << (c.monthly ? " monthly" : "") << "\n";
+          << (c.monthly ? " monthly" : "") << (c.fixed ? " fixed" : "") << (c.proposed ? " proposed" : "") << "\n";
     return o.str();
 }
 

@@ -13,12 +13,14 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "data/embedded.h"
+#include "entry/field_checks.h"
 #include "entry/form.h"
 #include "entry/services.h"
 #include "screens/postal_code.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "ui/headless.h"
+#include "ui/keys.h"
 #include "ui/ui.h"
 #include "tests/support/cep_stub.h"
 #include "tests/support/loopback.h"
@@ -271,6 +273,41 @@ TEST_F(PostalCode, BuscaCidadeFindsTheCodeWithOrWithoutAccents) {
         {"Campinas", "RJ", ""},      {"Nenhuma", "SP", ""},       {"", "SP", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(BUSCA_CIDADE(env, cp(c.city), c.state), c.code) << c.city << " " << c.state;
+}
+
+}  // namespace
+
+namespace {
+
+using PostalCodeMunicipality = PostalCode;
+
+// VEESTADO finds a municipality typed without its accents or in another case, taking the
+// name as the table writes it. A name not found opens the state's municipalities saying
+// why, near the name typed and with none chosen: Enter takes nothing; typed letters move
+// to the first name that begins so.
+TEST_F(PostalCodeMunicipality, AMunicipalityTypedWithoutAccentsIsFound) {
+    for (const char* typed : {"SAO PAULO", "sao paulo", "São Paulo"}) {
+        std::string uf = "SP", name = cp(typed), code;
+        EXPECT_TRUE(VEESTADO(env, uf, name, code)) << typed;
+        EXPECT_EQ(name, cp("São Paulo")) << typed;
+        EXPECT_EQ(code, "7107") << typed;
+    }
+    EXPECT_EQ(backend.pending(), 0u);
+
+    std::string uf = "SP", name = "SAO PAOLO", code;
+    backend.script({ScriptItem(keys::kEnter)});
+    std::string screen;
+    try {
+        (void)VEESTADO(env, uf, name, code);
+    } catch (const ScriptExhausted& e) {
+        screen = e.what();  // the list still open after Enter
+    }
+    EXPECT_NE(screen.find("Município \"SAO PAOLO\" não encontrado"), std::string::npos) << screen;
+
+    backend.script({"sao pau", ScriptItem(keys::kEnter)});
+    EXPECT_TRUE(VEESTADO(env, uf, name, code));
+    EXPECT_EQ(name, cp("São Paulo"));
+    EXPECT_EQ(code, "7107");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ protected:
         program.print.QUECON = 1;
         program.print.MOSIMP = program.print.MOSTEL = "N";
         program.NOMEIMP = "Sem Impressora";
-        backend.script({kClient, kEnter, kEnter, kEsc, kEsc});
+        backend.script({kClient, kEnter, kEnter, kEnter, kEsc, kEsc});
         print_command(program, 51);
         EXPECT_EQ(backend.pending(), 0u) << backend.dump();
         std::ifstream in(program.access.settings.work_folder + "/NAO-DOS.TXT", std::ios::binary);
@@ -81,7 +81,7 @@ TEST_F(AssetScenario, AssetsWithTheirDetailsFromTheScreenToThePrintedPage) {
     program.cep_url = service.url();
     // From the new row back to the code of the row above: its details form opens.
     const Keys up_to_code = {kUp, kRight, kRight, kRight, kRight, kEnter};
-    run(Keys{kClient, "s", kEsc, kF5,
+    run(Keys{kClient, kEnter, "s", kEsc, kF5,
              // The apartment: item, description, values, code; then its details.
              "1", kEnter, "APARTAMENTO NA PRACA DA SE", kEnter, "150000", kEnter, "180000", kEnter, "11", kEnter} +
         up_to_code +
@@ -95,9 +95,9 @@ TEST_F(AssetScenario, AssetsWithTheirDetailsFromTheScreenToThePrintedPage) {
              "3", kEnter, "AUTOMOVEL FIAT UNO 2015", kEnter, "40000", kEnter, "35000", kEnter, "21", kEnter} +
         up_to_code +
         Keys{"00639884962", kEnter, "05012015", kEnter, kEsc, kEnter,
-             // Tab: the debt, its code typed from the row below; Shift+Tab back to the assets.
+             // Tab: the debt, its code after the amount paid; Shift+Tab back to the assets.
              kTab, "1", kEnter, "FINANCIAMENTO DO APARTAMENTO", kEnter, "50000", kEnter, "40000", kEnter, "12000", kEnter,
-             kUp, kRight, kRight, kRight, kRight, kRight, "11", kEnter, kShiftTab, kSnap,
+             "11", kEnter, kShiftTab, kSnap,
              // The balance screen, then leaving saves.
              kEsc, kF10, kSnap, kEsc, kEsc, "s", kEsc});
     EXPECT_EQ(service.queries(), std::vector<std::string>{"01001000&xml"});
@@ -148,7 +148,7 @@ TEST_F(AssetScenario, AssetsWithTheirDetailsFromTheScreenToThePrintedPage) {
     const auto stored = fields(4), stored_debts = fields(5);
     const Keys each_form = {kRight, kRight, kRight, kRight, kEnter, kSnap, kEsc, kEnter};
     // After the first form its code is edited: the cell shows the code alone.
-    run(Keys{kClient, kF5, kRight, kRight, kRight, kRight, kEnter, kSnap, kEsc, kSnap, kEnter} + each_form + each_form +
+    run(Keys{kClient, kEnter, kF5, kRight, kRight, kRight, kRight, kEnter, kSnap, kEsc, kSnap, kEnter} + each_form + each_form +
         Keys{kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 6u);
     EXPECT_TRUE(shows(3, "   1│APARTAMENTO NA PRACA DA SE             │    150.000,00│    180.000,00│11 │S")) << snaps[3];
@@ -217,7 +217,7 @@ TEST_F(AssetScenario, ADescriptionOf512CharactersIsPrintedWhole) {
     text.resize(512);
     text.back() = 'Z';
     backend.clipboard().set_text(text);
-    run({kClient, "s", kEsc, kF5, kRight, kAltDown, kRight, kRight, "10", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kF5, kRight, kAltDown, kRight, kRight, "10", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(record(4, kClient)["I7_2"].text(), text);
     const std::vector<std::string> lines = printed_assets();
     // The asset has no item number: its first line begins with blanks, then the description.
@@ -234,15 +234,15 @@ TEST_F(AssetScenario, ADescriptionOf512CharactersIsPrintedWhole) {
 // tables, which clears the status line: once each box closes, the list's key hint is there
 // again.
 TEST_F(AssetScenario, TheKeyHintComesBackAfterALookUpBox) {
-    run(Keys{kClient, "s", kEsc, kF5,
+    run(Keys{kClient, kEnter, "s", kEsc, kF5,
              // The asset's code (filling the cell ends its edit): its description in a box; the
              // next key closes it.
              "1", kEnter, "CASA NA PRAIA", kEnter, "100", kEnter, "200", kEnter, "11", kSnap, kSnap,
              // Its country, from the new row the code's edit went on to.
              kUp, kRight, kRight, kRight, kRight, kRight, kRight, kRight, "105", kSnap, kSnap,
              // The debt's code.
-             kTab, "1", kEnter, "EMPRESTIMO", kEnter, "50", kEnter, "40", kEnter, "10", kEnter,
-             kUp, kRight, kRight, kRight, kRight, kRight, "12", kSnap, kSnap, kEsc, kEsc, "s", kEsc});
+             kTab, "1", kEnter, "EMPRESTIMO", kEnter, "50", kEnter, "40", kEnter, "10", kEnter, "12", kSnap, kSnap,
+             kEsc, kEsc, "s", kEsc});
     const std::string assets_hint =
         "Alt F5=Tela Aux. Ctrl Enter=Envia p/Tela Aux. Alt O=Organiza Alt P=Lança parcelas Alt Q=Mostra Imóveis";
     const std::string debts_hint = "INS=Inclui DEL=Elimina TAB=Fim pag Alt Z ou X=Zoom";

@@ -142,7 +142,7 @@ protected:
 
 TEST_F(BalanceScenario, TheBalanceScreenAndTheCrossCheckPageShowTheSameRows) {
     add_client();
-    run({kClient, kF10, kSnap, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF10, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 1u);
     const std::string page = cross_check_page();
     ASSERT_NE(page.find("CALCULO DA MALHA FINA"), std::string::npos) << page;

@@ -30,7 +30,7 @@ void print_first_quota(const Tmux& t) {
     ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
     // Its key line replaces the longer one of the declaration's selection whole.
     EXPECT_EQ(t.screen().find("RUXF6"), std::string::npos) << t.screen();
-    t.keys("11144477735");
+    t.keys("11144477735 Enter");
     ASSERT_TRUE(t.wait_for("Impressão de Darfes")) << t.screen();
     t.keys("Enter");  // 0211 - Imposto de renda
     ASSERT_TRUE(t.wait_for("Só uma Quota")) << t.screen();

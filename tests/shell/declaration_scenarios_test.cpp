@@ -174,21 +174,21 @@ protected:
 // The typical road: a new client from the identification to the summary, saved with
 // Alt+W and on leaving, and the same values when the declaration is opened again.
 TEST_F(ScenarioTest, TypicalRoadFromANewClientToTheSummaryAndBack) {
-    run({"11144477735", "s",
+    run({"11144477735", kEnter, "s",
          // Identification: the name and the birth date; PgDn goes on to the income (first pass).
          kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, kPgDn, kSnap,
          // Income from a legal entity: payer, income, social security, withheld tax, CNPJ.
          "ACME LTDA", kEnter, "60000", kEnter, "6000", kEnter, "1000", kEnter, kRight, kRight, "11444777000161",
          kEnter, kSnap,
          // A dependant, then an education payment for it.
-         kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
+         kF4, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405",
          alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter,
          // The summary: three quotas.
          kF7, kEnter, kEnter, kEnter, "3", kEnter, kSnap, kAltW, kEsc,
          // Leaving saves.
          kEsc, "s",
          // Opened again: the summary shows the same.
-         "11144477735", kF7, kSnap, kEsc, kEsc, "s", kEsc});
+         "11144477735", kEnter, kF7, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 4u);
     EXPECT_TRUE(shows(0, "Fonte pagadora")) << snaps[0];
     // The totals under the list follow what is typed.
@@ -228,9 +228,9 @@ constexpr const char* kClient = "11144477735";
 
 TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
     std::vector<ScriptItem> enters(11, ScriptItem(kEnter));
-    backend.script({kClient, "s", kEsc, kEsc, "s",
+    backend.script({kClient, kEnter, "s", kEsc, kEsc, "s",
                     // The estate form through the menu bar: Dec. Final/Dec. Saída, Espólio.
-                    kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+                    kClient, kEnter, alt_letter('J'), kLeft, kLeft, kLeft, "e",
                     // Final, 2020, no sobrepartilha, administrator, not meeiro, partition by deed.
                     "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter,
                     "N", kEnter, "N", kEnter, "N", kEnter, "CARTORIO", kEnter, "11444777000161", kEnter, "SAO PAULO",
@@ -257,7 +257,7 @@ TEST_F(ScenarioTest, EstateByDeedWithoutDateIsReadAgainAndZerosCancelIt) {
 // The keys that walk the screens: PgDn from the office data goes to the income, from the
 // summary to the balance; switching the model redraws the summary in the other layout.
 TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient,
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter,
          // Form 11: the notices first, then the office data; PgDn goes to form 1.
          kF11, kEsc, kPgDn, kSnap, kEsc,
          // Form 7 in the simplified layout; "S" in "Mudar para o completo" redraws it complete.
@@ -277,7 +277,7 @@ TEST_F(ScenarioTest, PgDnWalksTheScreensAndTheModelSwitchRedrawsTheSummary) {
 // The summary's status line names what works: S in the field beside "Mudar para ..."
 // switches the model both ways, and Alt+U opens the months of the value being typed.
 TEST_F(ScenarioTest, TheSummaryStatusLineNamesWhatSwitchesTheModel) {
-    run({kClient, "s", kEsc, kF7, kSnap, "S", kEnter, kSnap,
+    run({kClient, kEnter, "s", kEsc, kF7, kSnap, "S", kEnter, kSnap,
          // The complete layout: Enter to the additional tax, Alt+U its months.
          kEnter, kAltU, kSnap, kEsc, kUp, "S", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 4u);
@@ -300,7 +300,7 @@ TEST_F(ScenarioTest, TheSummaryStatusLineNamesWhatSwitchesTheModel) {
 // EBRASIL "N": EXTERIOR becomes "S" and the read skips the postal code, the street type,
 // the state and the municipality.
 TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
-    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+    run({kClient, kEnter, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
          "1", kEnter, kEnter, kEnter, kEnter, kEnter, "N", kEnter, kEnter, "52998224725", kEnter, kEnter, "123", kEnter,
          "AVENUE X", kEnter,
          kEsc, kEsc, "s", kEsc});
@@ -317,7 +317,7 @@ TEST_F(ScenarioTest, AnAddressAbroadSkipsThePostalCode) {
 TEST_F(ScenarioTest, ThePostalCodeFillsTheTaxpayersAddress) {
     CepStub service({{"01001000", {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé", "Sé")}}});
     program.cep_url = service.url();
-    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+    run({kClient, kEnter, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
          "1", kEnter, kEnter, kEnter, kEnter, kEnter, "S", kEnter, kEnter, kEnter, "01001000", kEnter,
          kEsc, kEsc, "s", kEsc});
     EXPECT_EQ(service.queries(), std::vector<std::string>{"01001000&xml"});
@@ -336,7 +336,7 @@ TEST_F(ScenarioTest, ThePostalCodeIsNotLookedUpWithInternetUseOff) {
     CepStub service({{"01001000", {200, cep_xml("1", "sucesso - cep completo", "SP", "São Paulo", "Praça", "da Sé", "Sé")}}});
     program.cep_url = service.url();
     program.define.VER_ATUAL = "N";
-    run({kClient, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
+    run({kClient, kEnter, "s", kEnter, "FULANO", kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter, kEnter,
          "1", kEnter, kEnter, kEnter, kEnter, kEnter, "S", kEnter, kEnter, kEnter, "01001000", kEnter,
          kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(service.queries().empty());
@@ -350,18 +350,18 @@ TEST_F(ScenarioTest, ThePostalCodeIsNotLookedUpWithInternetUseOff) {
 // is refused with its message.
 TEST_F(ScenarioTest, DependantsIncomeWithoutDependantsIsRefused) {
     program.config.OPCIRPF = "N";
-    run({kClient, "s", kEsc, kEsc, "s", kClient, "d", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, "d", kEnter, kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("Sem dependentes para usar essa opção"));
 }
 
 // A dependant coded as spouse makes it a joint declaration: the spouse's form does not
 // open and the spouse's values typed before are cleared.
 TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient,
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter,
          // The spouse's values typed by hand.
          alt_function_key(3), "22233344405", kEnter, "N", kEnter, "S", kEnter, kEnter, "1000", kEnter, kEsc,
          // The spouse as a dependant (code 11).
-         kF4, kRight, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
+         kF4, "ESPOSA", kEnter, "11", "01011980", "22233344405", kEsc,
          alt_function_key(3), kEnter, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("Atenção! Somente deve-se lançar valores aqui se essa"));
     EXPECT_TRUE(saw("Essa declaração é uma declaração em conjunto!"));
@@ -372,7 +372,7 @@ TEST_F(ScenarioTest, TheJointDeclarationMessageClearsTheSpouseValues) {
 
 // A final estate declaration refuses the simplified model on the summary.
 TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient, alt_letter('J'), kLeft, kLeft, kLeft, "e",
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, alt_letter('J'), kLeft, kLeft, kLeft, "e",
          // A final estate partitioned in court, decided on 10/06/2020.
          "S", kEnter, "2020", kEnter, "N", kEnter, "52998224725", kEnter, "INVENTARIANTE", kEnter, "N", kEnter, "N",
          kEnter, "S", kEnter, "123", kEnter, kEnter, kEnter, "SP", kEnter, "10062020", kEnter, kEnter, kEsc,
@@ -388,7 +388,7 @@ TEST_F(ScenarioTest, AFinalEstateRefusesTheSimplifiedModel) {
 // opens the lines of that column (list 17); a line's months come from its monthly grid;
 // the grid of the Carnê-Leão and the summary follow.
 TEST_F(ScenarioTest, IncomeFromIndividualsThroughTheLinesBehindTheGrid) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kSnap, kEnter, "JOAO DA SILVA", kEnter, kEnter, "3000", kEnter, kEsc,
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, kF2, kSnap, kEnter, "JOAO DA SILVA", kEnter, kEnter, "3000", kEnter, kEsc,
          kSnap, kEsc, kSnap, kEsc, kF7, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 4u);
     EXPECT_TRUE(shows(0, "PREENCHIMENTO ATUAL: 1)INDIVIDUAL")) << snaps[0];
@@ -409,7 +409,7 @@ TEST_F(ScenarioTest, IncomeFromIndividualsThroughTheLinesBehindTheGrid) {
 // Screen 2 switched to "only totals" with Alt+A: the months are typed in the grid and the
 // due tax follows at once.
 TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient, kF2, kAltA, kEnter, "3000", kEnter, kSnap,
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, kF2, kAltA, kEnter, "3000", kEnter, kSnap,
          // Leaving the grid asks the default type of the income.
          kEsc, kEnter, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("Esse modo deve ser usado para um cálculo rápido do Carnê Leão."));
@@ -426,9 +426,9 @@ TEST_F(ScenarioTest, TheCarneLeaoGridTypedInTheTotalsMode) {
 // Ctrl+Enter on a notice that names a place opens that screen on the record and column it
 // names (the way a finding of the consistency check is reached).
 TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
-    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kF4, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
     ASSERT_NO_FATAL_FAILURE(add_notice("Confira o nome do dependente", 4, 41, 1, 2));
-    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF11, kSnap, kCtrlEnter, kSnap, "FILHO DE BELTRANO", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Confira o nome do dependente")) << snaps[0];
     EXPECT_TRUE(shows(1, "Nome Completo do Dependente")) << snaps[1];
@@ -438,7 +438,7 @@ TEST_F(ScenarioTest, ANoticeOpensItsScreenOnItsRecordAndColumn) {
 // Alt+U on a money field of a form: the twelve months, whose total goes into the field;
 // Alt+S: the calculator's result into the field.
 TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
-    run({kClient, "s", kEsc, kF3, kAltS, "15*4", kEnter, kF10, kSnap, kAltU, "100", kEnter, "200", kEnter, kEsc, kSnap,
+    run({kClient, kEnter, "s", kEsc, kF3, kAltS, "15*4", kEnter, kF10, kSnap, kAltU, "100", kEnter, "200", kEnter, kEsc, kSnap,
          kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     auto row = [&](std::size_t snap, const char* label) {
@@ -454,9 +454,9 @@ TEST_F(ScenarioTest, MonthlyValuesAndTheCalculatorFillAFormField) {
 // open_screen_at: the declaration menu opens a screen on a record and a column (what a
 // finding of the consistency check asks for) and walks on from there as usual.
 TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
-    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+    run({kClient, kEnter, "s", kEsc, kF4, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown,
          "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc, kEsc, "s", kEsc});
-    backend.script({kClient, "01012013", kEsc, kEsc, "s", kEsc});
+    backend.script({kClient, kEnter, "01012013", kEsc, kEsc, "s", kEsc});
     // The second dependant (record 2), its birth date (column 4).
     run_menu([](DeclarationMenu& menu) { menu.open_screen_at(4, 2, 4, 41); });
     std::map<std::string, std::string> births;
@@ -470,7 +470,7 @@ TEST_F(ScenarioTest, TheMenuOpensAScreenOnARecordAndColumn) {
 // The deductions column in the individual mode: its single "INSS - Grps" line (list 24) is
 // created when first opened and its months feed the grid.
 TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
-    run({kClient, "s", kEsc, kF2, kRight, kRight, kRight, kEnter, kSnap, kRight, kEnter, "250", kEnter, kEsc, kEsc, kSnap,
+    run({kClient, kEnter, "s", kEsc, kF2, kRight, kRight, kRight, kEnter, kSnap, kRight, kEnter, "250", kEnter, kEsc, kEsc, kSnap,
          kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "INSS - Grps")) << snaps[0];
@@ -484,10 +484,10 @@ TEST_F(ScenarioTest, TheSocialSecurityLineBehindTheDeductionsColumn) {
 // F11 runs the consistency check, inside a form of a client never checked as from the menu;
 // Ctrl+Enter on one of its findings opens the screen of the finding on its record.
 TEST_F(ScenarioTest, AFindingOfTheCheckOpensItsScreenOnItsRecord) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
     ASSERT_NO_FATAL_FAILURE(add_payment_to_check());
-    run({kClient, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
-    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF3, kF11, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF11, kSnap, kCtrlEnter, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Pagamento sem o nome do beneficiario")) << snaps[0];
     EXPECT_TRUE(shows(1, "Pagamento sem o nome do beneficiario")) << snaps[1];
@@ -505,7 +505,7 @@ TEST_F(ScenarioTest, EveryTitleOfTheDeclarationMenuBarShowsWhenReached) {
         "Rend. P.Jur.(F1)",   "Rend. pFis (F2)", "isEnto(F3)",           "Dependente(F4)",
         "Pagamentos(Alt F7)", "Bens e dívidas(F5)", "Identificação (F6)", "Cálculo(F7)",
         "Ganhos de Capital(F8)", "Dec. Final/Dec. Saída", "Ajuda", "saiR(alt T)"};
-    backend.script({kClient, "s", kEsc});
+    backend.script({kClient, kEnter, "s", kEsc});
     // Alt+J opens the first title, Right walks to title k, Esc closes: the bar shows it.
     for (std::size_t k = 0; k < titles.size(); ++k) {
         backend.script({alt_letter('J')});
@@ -538,7 +538,7 @@ TEST_F(ScenarioTest, EveryTitleOfTheDeclarationMenuBarShowsWhenReached) {
 // Two dependants, a payment for the first, the second deleted: the first keeps its number
 // and its payment.
 TEST_F(ScenarioTest, DeletingTheSecondDependantKeepsThePaymentOfTheFirst) {
-    run({kClient, "s", kEsc, kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight,
+    run({kClient, kEnter, "s", kEsc, kF4, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown,
          "SEGUNDO", kEnter, "21", "10052012", "52998224725", kEsc,
          alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter, "11222333000181", kEnter, "3000", kEnter, kEsc,
          kF4, kDown, kDel, "s", kEsc, kEsc, "s", kEsc});
@@ -567,7 +567,7 @@ TEST_F(ScenarioTest, AltWTellsThatTheDeclarationWasSaved) {
                              Road{"at the menu", "52998224725", {kF3, "60", kEnter, kEsc, kAltW, kSnap}}}) {
         SCOPED_TRACE(road.where);
         snaps.clear();
-        std::vector<ScriptItem> keys = {road.cpf, "s", kEsc};
+        std::vector<ScriptItem> keys = {road.cpf, kEnter, "s", kEsc};
         keys.insert(keys.end(), road.keys.begin(), road.keys.end());
         // Left without saving: what Alt+W saved stays.
         keys.insert(keys.end(), {kEsc, kRight, kRight, kEnter, "s", kEsc});
@@ -590,15 +590,15 @@ TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
     for (const Road& road : {Road{"11144477735", true}, Road{"52998224725", false}}) {
         SCOPED_TRACE(road.by_f4 ? "F4" : "the CPF again");
         const std::string cpf = road.cpf;
-        run({cpf, "s", kEsc, kEsc, "s", kEsc});
-        ASSERT_NO_FATAL_FAILURE(crash_after({cpf, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
-        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, "s", kEsc, "s", kEsc}, kHeldBy07));
+        run({cpf, kEnter, "s", kEsc, kEsc, "s", kEsc});
+        ASSERT_NO_FATAL_FAILURE(crash_after({cpf, kEnter, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+        ASSERT_NO_FATAL_FAILURE(on_terminal_08({cpf, kEnter, "s", kEsc, "s", kEsc}, kHeldBy07));
         EXPECT_EQ(records(2, cpf).size(), 0u);
         EXPECT_EQ(trim(record(9, cpf)["NUSUAT"].text()), "");
-        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, "n", kEsc}, kHeldBy07));
+        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, kEnter, "n", kEsc}, kHeldBy07));
         const std::size_t questions = dialog_texts("yesno").size();
         if (road.by_f4) backend.script({kF4, "s", kEsc, "s", kEsc});
-        else backend.script({cpf, "s", "s", kEsc, "s", kEsc});
+        else backend.script({cpf, kEnter, "s", "s", kEsc, "s", kEsc});
         run({});
         // F4 is the operator's own request; the CPF typed again is offered the recovery.
         const auto asked = dialog_texts("yesno");
@@ -614,7 +614,7 @@ TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
         EXPECT_EQ(trim(income[0].at("I1_2").text()), "ACME LTDA");
         EXPECT_CENTS(income[0].at("I1_4").number(), 1000);
         // Saved and closed: no one is told any more.
-        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, kEsc, "s", kEsc}, nullptr, kHeldBy07));
+        ASSERT_NO_FATAL_FAILURE(on_terminal("09", {cpf, kEnter, kEsc, "s", kEsc}, nullptr, kHeldBy07));
     }
 }
 
@@ -622,8 +622,8 @@ TEST_F(ScenarioTest, AfterACrashAndAnotherTerminalTheTypedWorkComesBack) {
 // client and its folder. Declined, the work stays; accepted, the declaration opens with it
 // and leaving saves it; then nothing is held and the start says nothing.
 TEST_F(ScenarioTest, TheStartAfterACrashOffersTheUnsavedWork) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kEnter, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
     backend.script({"n"});
     offer_interrupted_declaration(program);
     EXPECT_TRUE(saw("Este terminal guarda alterações não salvas de uma declaração que não\n"
@@ -643,13 +643,13 @@ TEST_F(ScenarioTest, TheStartAfterACrashOffersTheUnsavedWork) {
 // Once this terminal gives the unsaved work up (another client opened over it, after the
 // question), the other terminals are no longer told that it holds it.
 TEST_F(ScenarioTest, WorkGivenUpIsNoLongerAnnounced) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
-    ASSERT_NO_FATAL_FAILURE(on_terminal_08({kClient, "n", kEsc}, kHeldBy07));
-    run({"52998224725", "s", "s", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kEnter, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    ASSERT_NO_FATAL_FAILURE(on_terminal_08({kClient, kEnter, "n", kEsc}, kHeldBy07));
+    run({"52998224725", kEnter, "s", "s", kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35"));
     // The register still says the client was left open on terminal 07.
-    ASSERT_NO_FATAL_FAILURE(on_terminal("08", {kClient, "s", kEsc, "s", kEsc},
+    ASSERT_NO_FATAL_FAILURE(on_terminal("08", {kClient, kEnter, "s", kEsc, "s", kEsc},
                                         "A declaração desse contribuinte está ou ficou aberta no terminal 07", kHeldBy07));
 }
 
@@ -658,15 +658,15 @@ TEST_F(ScenarioTest, WorkGivenUpIsNoLongerAnnounced) {
 // there asks before the work is given up; F4 makes the work's folder current again and
 // recovers it there, the other folder's client left as it was.
 TEST_F(ScenarioTest, TheUnsavedWorkGoesBackToItsOwnFolder) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
     const std::filesystem::path copy = folder / "COPIA";
     std::filesystem::create_directories(copy);
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().filename().string().rfind("IMP", 0) == 0) std::filesystem::copy_file(e.path(), copy / e.path().filename());
-    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kEnter, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
     ASSERT_TRUE(program.access.ABERTURA(50));
     ASSERT_TRUE(TROCASIM(program, 1, copy.string()));
-    run({kClient, "n", kEsc});
+    run({kClient, kEnter, "n", kEsc});
     EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35\nda pasta " +
                     folder.string()));
     EXPECT_FALSE(saw("A declaração desse contribuinte não terminou corretamente."));
@@ -686,13 +686,13 @@ TEST_F(ScenarioTest, TheUnsavedWorkGoesBackToItsOwnFolder) {
 // brings the declaration back exactly as typed, and leaving saves it.
 TEST_F(ScenarioTest, TheTypicalRoadComesBackAfterACrash) {
     ASSERT_NO_FATAL_FAILURE(crash_after(
-        {kClient, "s",
+        {kClient, kEnter, "s",
          // Identification.
          kEnter, "FULANO DE TAL", kEnter, "15031980", kEnter, "1234567890123", kEnter, kPgDn,
          // Income from a legal entity: payer, income, social security, withheld tax.
          "ACME LTDA", kEnter, "60.000,00", "6000", kEnter, "1000", kEnter, kEsc,
          // Two dependants, a payment for the first, the second deleted.
-         kF4, kRight, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, kRight, "SEGUNDO", kEnter,
+         kF4, "PRIMEIRO", kEnter, "21", "10052010", "22233344405", kEsc, kF4, kDown, "SEGUNDO", kEnter,
          "21", "10052012", "52998224725", kEsc, alt_function_key(7), "ESCOLA ABC", kEnter, "01", "1", kEnter,
          "11222333000181", kEnter, "3000", kEnter, kEsc, kF4, kDown, kDel, "s", kCrash}));
     // Nothing of it was saved.
@@ -729,9 +729,9 @@ TEST_F(ScenarioTest, TheTypicalRoadComesBackAfterACrash) {
 // After a crash, choosing another client asks before the typed work of the first is
 // discarded; declining keeps it for F4.
 TEST_F(ScenarioTest, AnotherClientAsksBeforeTheTypedWorkIsDiscarded) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
-    run({"52998224725", "s", "n", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kEnter, kF1, "ACME LTDA", kEnter, "1000", kEnter, kCrash}));
+    run({"52998224725", kEnter, "s", "n", kEsc});
     EXPECT_TRUE(saw("As últimas informações trabalhadas neste terminal não foram salvas:\nCPF 111.444.777-35"));
     run({kF4, kEsc, "s", kEsc});
     const auto income = records(2, kClient);
@@ -742,8 +742,8 @@ TEST_F(ScenarioTest, AnotherClientAsksBeforeTheTypedWorkIsDiscarded) {
 // The client's pending warnings (F11 on the selection screen) after a crash leave the
 // interrupted declaration's personal notes alone: F4 brings them back.
 TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
-    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, alt_function_key(1), "LIGAR PARA O CLIENTE", kEnter, kCrash}));
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
+    ASSERT_NO_FATAL_FAILURE(crash_after({kClient, kEnter, alt_function_key(1), "LIGAR PARA O CLIENTE", kEnter, kCrash}));
     run({kF11, kEnter, kF4, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("Não existem pendências nesse CPF"));
     const auto notes = records(11, kClient);
@@ -755,13 +755,13 @@ TEST_F(ScenarioTest, PendingWarningsLeaveTheInterruptedNotesAlone) {
 // February, whose gain pays the tax on what is left; the rows, the stored records and the
 // summary follow, and the declaration opened again shows the same grid.
 TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9,
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, kF9,
          // January's row 1: a loss; February's row 1: a gain.
          "-1000", kEnter, kUp, kRight, "1500", kEnter, kSnap, kCtrlPgDn, kSnap,
          // Row 27 (computed) takes no value: the message box.
          kUp, kEnter, kEnter, kEsc, kEsc, "s",
          // Opened again.
-         kClient, kF9, kCtrlPgDn, kSnap, kEsc, kEsc, "s", kEsc});
+         kClient, kEnter, kF9, kCtrlPgDn, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Renda Variável - Operações Comuns")) << snaps[0];
     EXPECT_TRUE(shows(0, "Mercado/Ativo em Operacao Comum│Janeiro       │Fevereiro")) << snaps[0];
@@ -802,8 +802,8 @@ TEST_F(ScenarioTest, StockTradesTypedInTheVariableIncomeGrid) {
 // screen with nothing stored); the fund grid's tax less what was retained; the day-trade
 // grid refuses the withholding of common operations with its note.
 TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
-    run({kClient, "s", kEsc, kF4, kRight, "FILHO", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
-    backend.script({kClient,
+    run({kClient, kEnter, "s", kEsc, kF4, "FILHO", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s", kEsc});
+    backend.script({kClient, kEnter,
                     // The list of dependants left with Esc: no grid.
                     kEsc,
                     // Funds: January's result 200.00 (row 1) and 10.00 retained (row 7).
@@ -839,7 +839,7 @@ TEST_F(ScenarioTest, ADependantsFundAndDayTradeGrids) {
 // Alt+T in the variable-income grid leaves the declaration saving it: the value accepted
 // last is in the data folder.
 TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
-    run({kClient, "s", kEsc, kEsc, "s", kClient, kF9, "250", kEnter, kAltT});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kClient, kEnter, kF9, "250", kEnter, kAltT});
     const auto stored = records(7, kClient);
     std::map<int, double> january;
     for (auto r : stored) january[int(r["RVAR_NRO"].number())] = r["REC_MES01"].number();
@@ -851,7 +851,7 @@ TEST_F(ScenarioTest, AltTInTheVariableIncomeGridKeepsTheValueTyped) {
 // Option 81 (F8): one property sale typed in its form, the gain and its tax in the list, the
 // exclusively-taxed income of the summary following; saved and opened again, the same.
 TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          // Single property N, small value N, nature 1 (sale), one buyer, the buyer, the description.
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA NA RUA A", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 without brokerage, cost 200,000.00.
@@ -859,7 +859,7 @@ TEST_F(ScenarioTest, APropertySaleTypedInItsFormFeedsTheSummary) {
          // No reinvestment, cash acquisition, cash sale, nothing paid: the gain is completed.
          "N", kEnter, "N", kEnter, "N", kEnter, "0", kEnter, kSnap, kEsc, kSnap, kEsc, kF3, kSnap, kEsc, kEsc, "s",
          // Opened again.
-         kClient, kF8, kSnap, kEsc, kEsc, "s", kEsc});
+         kClient, kEnter, kF8, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 4u);
     auto gain = record(7, kClient);
     ASSERT_FALSE(gain.empty());
@@ -895,7 +895,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
     const auto gain_with_buyer = [](const char* cpf) {
         return std::vector<ScriptItem>{kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, cpf, kEnter, kEsc};
     };
-    std::vector<ScriptItem> script = {kClient, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
+    std::vector<ScriptItem> script = {kClient, kEnter, "s", kEsc, kF8, kEnter, kEsc, "s", kIns};
     for (const char* cpf : {"22233344405", "52998224725"}) {
         const auto typed = gain_with_buyer(cpf);
         script.insert(script.end(), typed.begin(), typed.end());
@@ -920,7 +920,7 @@ TEST_F(ScenarioTest, AGainLeftWithoutBuyerGoesAndADeletedNumberIsReused) {
 // A question of a field's check cancelled with Esc: the value is refused and nothing it would
 // have implied is kept; the gain left afterwards holds what was accepted before.
 TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR",
          kEnter, "CASA", kEnter, "15032000", kEnter, "10052020", kEnter, "30000", kEnter, kEsc, kEsc, kEsc, kEsc, "s",
          kEsc});
     EXPECT_TRUE(saw("alienados em 05/2020, é superior a"));
@@ -934,9 +934,9 @@ TEST_F(ScenarioTest, ACancelledQuestionOfTheGainFormKeepsTheGainAsItWas) {
 
 // Option 85: a dependant's gain names the dependant as the seller.
 TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
-    run({kClient, "s", kEsc, kF4, kRight, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
+    run({kClient, kEnter, "s", kEsc, kF4, "FILHO DE TAL", kEnter, "21", "10052010", "22233344405", kEsc, kEsc, "s",
          kEsc});
-    backend.script({kClient, kEnter, "22233344405", kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
+    backend.script({kClient, kEnter, kEnter, "22233344405", kEnter, kEnter, kEnter, "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "52998224725", kEnter,
                     kEsc, kSnap, kEsc, kEsc, "s", kEsc});
     run_menu([](DeclarationMenu& menu) { menu.open_screen_at(8, 0, 0, 85); });
     ASSERT_EQ(snaps.size(), 1u);
@@ -950,7 +950,7 @@ TEST_F(ScenarioTest, ADependantsGainNamesTheDependantAsSeller) {
 // debts and Shift+Tab back up; the totals follow what is typed in each; another leaving key
 // ends the screen.
 TEST_F(ScenarioTest, TabAndShiftTabMoveBetweenTheAssetsAndTheDebts) {
-    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA", kEnter, "1000", kEnter, "2000", kEnter, kTab, kSnap, "1", kEnter,
+    run({kClient, kEnter, "s", kEsc, kF5, "1", kEnter, "CASA", kEnter, "1000", kEnter, "2000", kEnter, kTab, kSnap, "1", kEnter,
          "EMPRESTIMO", kEnter, "300", kEnter, "400", kEnter, kShiftTab, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     // On the debts: the asset typed stays above them.
@@ -977,10 +977,10 @@ TEST_F(ScenarioTest, ADescriptionOf512CharactersSurvivesSavingAndOpening) {
     text.resize(512);
     text.back() = 'Z';
     backend.clipboard().set_text(text);
-    run({kClient, "s", kEsc, kF5, kRight, kAltDown, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kF5, kRight, kAltDown, kEsc, kEsc, "s", kEsc});
     EXPECT_EQ(record(4, kClient)["I7_2"].text(), text);
     // Opened again, edited in another column and saved: still whole.
-    run({kClient, kF5, kRight, kRight, "10", kEnter, kLeft, kLeft, kEnter, kSnap, kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF5, kRight, kRight, "10", kEnter, kLeft, kLeft, kEnter, kSnap, kEnter, kEsc, kEsc, "s", kEsc});
     auto asset = record(4, kClient);
     EXPECT_EQ(asset["I7_2"].text(), text);
     EXPECT_CENTS(asset["I7_3"].number(), 10);
@@ -992,10 +992,10 @@ TEST_F(ScenarioTest, ADescriptionOf512CharactersSurvivesSavingAndOpening) {
 // A notice about a debt (as the check writes them: screen 23, option 53) opens the debts
 // alone on its record and column, whatever view the zoom keys left.
 TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
-    run({kClient, "s", kEsc, kF5, kTab, "1", kEnter, "FINANCIAMENTO", kEnter, "100", kEnter, "50", kEnter, kEsc, kEsc,
+    run({kClient, kEnter, "s", kEsc, kF5, kTab, "1", kEnter, "FINANCIAMENTO", kEnter, "100", kEnter, "50", kEnter, kEsc, kEsc,
          "s", kEsc});
     ASSERT_NO_FATAL_FAILURE(add_notice("Falta o codigo da divida no Item 001", 23, 53, 1, 6));
-    run({kClient, alt_letter('X'), kEsc, kF11, kSnap, kCtrlEnter, kSnap, "11", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, alt_letter('X'), kEsc, kF11, kSnap, kCtrlEnter, kSnap, "11", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 2u);
     EXPECT_TRUE(shows(0, "Falta o codigo da divida")) << snaps[0];
     EXPECT_TRUE(shows(1, "total Pago Ano")) << snaps[1];
@@ -1005,9 +1005,9 @@ TEST_F(ScenarioTest, ANoticeAboutADebtOpensTheDebtsOnItsRow) {
 // A notice about an asset (screen 5, option 51) opens the assets of screen 5 on its record
 // and column, with the debts drawn below.
 TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
-    run({kClient, "s", kEsc, kF5, "1", kEnter, "CASA EM LISBOA", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kF5, "1", kEnter, "CASA EM LISBOA", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_NO_FATAL_FAILURE(add_notice("Falta a marca Ext.(S) do bem no exterior no Item 001", 5, 51, 1, 7));
-    run({kClient, kF11, kCtrlEnter, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF11, kCtrlEnter, kSnap, "S", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 1u);
     // The assets scrolled to the notice's column, taking the keys; the debts below.
     EXPECT_TRUE(shows(0, "│Ext.│País│Linha│")) << snaps[0];
@@ -1022,7 +1022,7 @@ TEST_F(ScenarioTest, ANoticeAboutAnAssetOpensScreen5OnItsCell) {
 // received; the months, the year's totals and the date of the final instalment are stored, and
 // the form opened again after saving shows them.
 TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          // Bought 15/03/2000, sold 10/05/2020 for 500,000.00 with 10,000.00 brokerage, cost 200,000.00.
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "10000", kEnter, "200000", kEnter,
@@ -1036,7 +1036,7 @@ TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening)
          // The form again; left, the list left, the declaration saved and left.
          kEsc, kEsc, kEsc, "s",
          // Opened again: the gain's form.
-         kClient, kF8, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+         kClient, kEnter, kF8, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     EXPECT_TRUE(saw("O Imposto devido nesse mês é R$"));
     auto gain = record(7, kClient);
     ASSERT_FALSE(gain.empty());
@@ -1072,7 +1072,7 @@ TEST_F(ScenarioTest, AnInstalmentSaleTypedInTheReceiptsGridIsKeptAfterReopening)
 // first lot (the form's cost and acquisition date), the second is typed, and the cost of the
 // sale is their sum, each lot keeping its share.
 TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          "15032000", kEnter, "10052020", kEnter, "500000", kEnter, "0", kEnter, "100000", kEnter,
          // No reinvestment, acquisition in lots, cash sale, nothing paid: the lot editor.
@@ -1101,7 +1101,7 @@ TEST_F(ScenarioTest, APropertyBoughtInLotsTypedInTheLotEditor) {
 // Option 81: an empty nature offers the list of natures; several buyers are typed as pairs of
 // identifier and name; F11 records the date of the last sale that used the reinvestment relief.
 TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          // Single property N, small value N, no nature: the list, its second line (expropriation).
          "N", kEnter, "N", kEnter, kEnter, kDown, kEnter,
          // Several buyers: the row of buyers is drawn again; a name before its CPF is refused.
@@ -1125,7 +1125,7 @@ TEST_F(ScenarioTest, NaturePickedSeveralBuyersAndTheReliefDatesOfF11) {
 // percentage, the sale value of that year and the value still deferred at the end of 2019 are
 // typed; the grid's receipt carries its share of the gain and the rest stays deferred to 2021.
 TEST_F(ScenarioTest, AnEarlierYearSaleReceivedIn2020) {
-    run({kClient, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
+    run({kClient, kEnter, "s", kEsc, kF8, kEnter, kEnter, kEnter,  // no item of the assets list, and its reminder
          "N", kEnter, "N", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "COMPRADOR", kEnter, "CASA", kEnter,
          // Sold on 10/05/2018: instalments of an earlier sale, 40 % taxable.
          "15032000", kEnter, "10052018", kEnter, "s", "40", kEnter,

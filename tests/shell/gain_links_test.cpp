@@ -60,7 +60,7 @@ protected:
 // gain's record; opened from the findings, the list is the dependants' movable assets
 // abroad and Enter edits that very gain.
 TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
     const std::string n = "N";
     add_row("IMP0721", {{"BEM_NRO", Value(1.0)}, {"TIPO_BEM", Value(1.0)}, {"CPFALIEN", Value(std::string(kClient))},
               {"ESPC_BEM", Value(std::string("CASA"))}, {"ENDEIMO", Value(std::string("RUA A"))},
@@ -72,7 +72,7 @@ TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
                   {"NOME_ADQ", Value(std::string(gain == 2 ? "COMPRADOR DOIS" : "COMPRADOR TRES"))},
                   {"CPFADQ", Value(std::string("529.982.247-25"))}});
     // F11 runs the check; the declaration saved keeps its findings.
-    run({kClient, kF11, kEsc, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF11, kEsc, kEsc, kEsc, "s", kEsc});
     std::vector<std::map<std::string, Value>> found;
     for (auto& row : records(11, kClient))
         if (int(row["CODERR"].number()) == 63) found.push_back(row);
@@ -84,7 +84,7 @@ TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
     // A personal note naming the same place (kept by every check, listed first).
     ASSERT_NO_FATAL_FAILURE(add_row("IMP1121", {{"OBSERV", Value(std::string("Confira o ganho"))}, {"PAGINA", Value(8.0)},
                                                 {"OPCIR", Value(862.0)}, {"REGIS", Value(3.0)}}));
-    run({kClient, kF11, kSnap, kCtrlEnter, kSnap, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF11, kSnap, kCtrlEnter, kSnap, kEnter, kSnap, kEsc, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 3u);
     EXPECT_TRUE(shows(0, "Confira o ganho")) << snaps[0];
     // The dependants' list (the seller's column) of movable assets abroad.
@@ -99,12 +99,12 @@ TEST_F(GainLinks, AFindingAboutAGainOpensItsListAtTheGain) {
 // in Brazil (at the acquisition rate) and 40 % with money earned abroad; sold for US$ 20,000.00
 // at 5.0000 with US$ 1,000.00 of tax paid in the United States.
 TEST_F(GainLinks, AMovableAssetSoldAbroadTypedThroughItsForm) {
-    run({kClient, "s", kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
     const Date bought = Date::from_dmy(20, 6, 2015);
     add_row("IMP0421", {{"I7_0", Value(10.0)}, {"I7_1", Value(1.0)}, {"I7_2", Value(std::string("LANCHA NOS EUA"))},
                {"I7_3", Value(20000.0)}, {"I7_5", Value(23.0)}, {"I7_6", Value(1.0)}, {"I7_7", Value(std::string("S"))},
                {"I7_8", Value(std::string("249"))}, {"DATA_IMO", Value(bought)}});
-    backend.script({kClient, kEnter,
+    backend.script({kClient, kEnter, kEnter,
                     // Small value N, item 1, nature 1 (sale), one buyer, the buyer; the description and
                     // the acquisition date as the item gave them.
                     "N", kEnter, "1", kEnter, "1", kEnter, kEnter, "22233344405", kEnter, "BUYER", kEnter, kEnter,

@@ -76,7 +76,7 @@ protected:
     }
     // The client in the register, with or without the rural activity.
     void make_client(bool rural) {
-        run({kClient, "s", kEsc, kEsc, "s", kEsc});
+        run({kClient, kEnter, "s", kEsc, kEsc, "s", kEsc});
         store::Table t;
         ASSERT_TRUE(open(t, "IMP0921", "CPF"));
         ASSERT_TRUE(t.seek(Value(std::string(kClient))));
@@ -117,8 +117,8 @@ TEST_F(MenuKeysTest, EveryTitleOfTheDeclarationMenuOpensWithItsLetter) {
         titles.clear();
         walk_on_snap(true, {kEsc, "s", kEsc});
         // The old layout opens its first title at once.
-        if (c.old_layout) run({kClient, kEsc, kSnap});
-        else run({kClient, kSnap});
+        if (c.old_layout) run({kClient, kEnter, kEsc, kSnap});
+        else run({kClient, kEnter, kSnap});
         ui.input.remove_after_key_hook(walk_hook);
         expect_every_title_opens();
         // The declaration's own keys stay its own.

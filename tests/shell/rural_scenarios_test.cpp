@@ -29,7 +29,7 @@ protected:
     // A new client with rural activity in Brazil, one property, the months typed (January's
     // revenue, February's expenses) and the result screen reached with Tab.
     std::vector<ScriptItem> rural_year(const char* revenue, const char* expenses) {
-        return {kClient, "s",
+        return {kClient, kEnter, "s",
                 // Identification: rural activity "S", none abroad, the name.
                 "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
                 // F12: the properties; code, share, condition, name.
@@ -53,7 +53,7 @@ TEST_F(RuralScenario, ALossIsCarriedAndTheActivityCannotBeTurnedOff) {
                              // F6: "N" in the rural activity is refused (the error, then Esc).
                              kF6, "N", kEnter, kEnter, kEsc, kEsc, "s",
                              // Opened again: the result as it was saved.
-                             kClient, kF12, kTab, kTab, kSnap, kEsc, kEsc, "s", kEsc});
+                             kClient, kEnter, kF12, kTab, kTab, kSnap, kEsc, kEsc, "s", kEsc});
     run(keys);
     EXPECT_TRUE(saw("Existem lançamentos na Atividade que devem ser retirados"));
     ASSERT_EQ(snaps.size(), 4u);
@@ -122,11 +122,11 @@ TEST_F(RuralScenario, TheTwentyPercentOptionReachesTheSummary) {
 // A client whose rural activity holds no figure yet (a property only) turns it off: every
 // rural row goes, and the save leaves none behind in the data folder.
 TEST_F(RuralScenario, TurningTheActivityOffLeavesNoRuralRows) {
-    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
          kF12, "1", kEnter, "100", kEnter, "1", kEnter, "SITIO BOA VISTA", kEnter, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(records(16).size(), 1u);
     ASSERT_EQ(records(15).size(), 1u);
-    run({kClient, kF6, "N", kEnter, kEsc, kEsc, "s", kEsc});
+    run({kClient, kEnter, kF6, "N", kEnter, kEsc, kEsc, "s", kEsc});
     EXPECT_FALSE(saw("Existem lançamentos na Atividade"));
     EXPECT_EQ(trim(record(9)["TEMRURAL"].text()), "N");
     EXPECT_TRUE(records(15).empty());
@@ -136,7 +136,7 @@ TEST_F(RuralScenario, TurningTheActivityOffLeavesNoRuralRows) {
 // The herd: a consumption beyond the stock is refused and not kept; the final stock shows
 // initial + bought + born - consumed - sold.
 TEST_F(RuralScenario, TheHerdRefusesANegativeFinalStock) {
-    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
          // F12, then Tab to the months, the result and the herd.
          kF12, kTab, kTab, kTab,
          "10", kEnter, "2", kEnter, "3", kEnter, "16", kEnter, kEnter, kSnap, kEsc, kEsc, "s", kEsc});
@@ -155,7 +155,7 @@ TEST_F(RuralScenario, TheHerdRefusesANegativeFinalStock) {
 // abroad, taxed at the settings' dollar rate in the summary; Alt+A on the result goes back
 // to Brazil's.
 TEST_F(RuralScenario, ThePropertiesAbroadMakeTheResultAbroad) {
-    run({kClient, "s", "S", kEnter, "S", kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, "S", kEnter, "FULANO DE TAL", kEnter,
          kF12, kAltA, "1", kEnter, "100", kEnter, "1", kEnter, "FARM", kEnter, "TEXAS", kEnter, "100", kEnter, "249",
          kEnter, "10000", kEnter, "4000", kEnter, "2", kEnter, kSnap,
          // Tab passes over the months (Brazil only) to the result abroad; Alt+A shows Brazil's.
@@ -178,7 +178,7 @@ TEST_F(RuralScenario, ThePropertiesAbroadMakeTheResultAbroad) {
 // The debts: each row's amortised part and the totals under the list; the variation of the
 // rural debts reaches the summary.
 TEST_F(RuralScenario, TheDebtsAreAmortisedAndTotalled) {
-    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
          kF12, kTab, kTab, kTab, kTab, kTab,
          "CUSTEIO BANCO X", kEnter, "50000", kEnter, "30000", kEnter, "26000", kEnter, kSnap, kEsc, kEsc, "s", kEsc});
     ASSERT_EQ(snaps.size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(RuralScenario, TheDebtsAreAmortisedAndTotalled) {
 
 // The simple cash book: an entry of 1,000.00 on a property of 50 % adds 500.00 to its month.
 TEST_F(RuralScenario, TheSimpleCashBookWeighsAnEntryByTheShare) {
-    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
          kF12, "1", kEnter, "50", kEnter, "1", kEnter, "SITIO", kEnter,
          // The months in the simple book: Enter on the revenue column opens its entries.
          kTab, kEnter, "10032020", kEnter, "VENDA DE MILHO", kEnter, "1000", kEnter, "1", kEnter, kEsc, kSnap,
@@ -212,7 +212,7 @@ TEST_F(RuralScenario, TheSimpleCashBookWeighsAnEntryByTheShare) {
 // Command 107 with the detailed cash book: the bank accounts start with the cash account
 // (code 0, "Dinheiro"); a new account takes the next code.
 TEST_F(RuralScenario, TheBankAccountsOfTheDetailedBook) {
-    run({kClient, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
+    run({kClient, kEnter, "s", "S", kEnter, kEnter, "FULANO DE TAL", kEnter,
          // The months recorded in the detailed book (Alt+L, the third way), back to the menu.
          kF12, kTab, kAltL, kDown, kDown, kEnter, kEsc,
          // Rural, "Cadastro dos Bancos".

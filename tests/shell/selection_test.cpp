@@ -41,7 +41,7 @@ protected:
 }  // namespace
 
 TEST_F(SelectionTest, NewClientIsCreatedAndSavedWhenLeaving) {
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(saw("Esse Contribuinte não está cadastrado\nem nenhuma das Pastas indicadas. Inclui?"));
     EXPECT_TRUE(saw("Termina a Declaração?"));
@@ -57,13 +57,13 @@ TEST_F(SelectionTest, ClientOfAnotherFolderOpensThereAndThatFolderBecomesCurrent
     const std::filesystem::path other = folder / "o";
     std::filesystem::create_directories(other);
     ASSERT_TRUE(TROCASIM(program, 1, other.string()));
-    backend.script({"52998224725", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"52998224725", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     ASSERT_TRUE(TROCASIM(program, 1, folder.string()));
     ASSERT_EQ(clients(other).count("52998224725"), 1u);
 
     // From the first folder, the CPF is found in the other one, which becomes current.
-    backend.script({"52998224725", keys::kEsc, "s", keys::kEsc});
+    backend.script({"52998224725", keys::kEnter, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_EQ(program.access.settings.data_folder, other.string());
     EXPECT_EQ(trim(program.config.ROTADOANO), other.string());
@@ -72,7 +72,7 @@ TEST_F(SelectionTest, ClientOfAnotherFolderOpensThereAndThatFolderBecomesCurrent
 }
 
 TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarnedOnAnother) {
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     // As a crash would leave it: the register says terminal 07 has it, the copies remain.
     {
@@ -83,7 +83,7 @@ TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarned
         t.put("NUSUAT", Value(std::string("07")));
         t.unlock();
     }
-    backend.script({"11144477735", "n", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "n", keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(saw("A declaração desse contribuinte não terminou corretamente."));
 
@@ -98,7 +98,7 @@ TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarned
     }
     program.NUSU = "03";
     program.access.settings.terminal = "03";
-    backend.script({"11144477735", "n", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "n", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(saw("A declaração desse contribuinte está ou ficou aberta no terminal 07"));
     EXPECT_TRUE(saw("salvar por\núltimo que\nprevalecera."));  // the box wraps the long line
@@ -106,7 +106,7 @@ TEST_F(SelectionTest, InterruptedDeclarationIsOfferedBackOnThisTerminalAndWarned
 
 TEST_F(SelectionTest, ClosingGoesToTheMainMenuWhenConfigured) {
     program.config.OPCFIM = 1;
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s"});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s"});
     run_client_selection(program, 11);
     EXPECT_EQ(backend.pending(), 0u);  // no second CPF entry was waited for
     EXPECT_EQ(clients(folder).count("11144477735"), 1u);
@@ -147,7 +147,7 @@ TEST_F(SelectionTest, PrintCommandsFromTheMainMenu) {
     t.close();
 
     // 51: page 1 of every client's declaration, shown in the viewer (Esc leaves it).
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     program.print.QUEIMP = 1;
     program.print.QUEPAG = 5;
@@ -196,7 +196,7 @@ TEST_F(SelectionTest, PrintingOneClientOffersTheClientJustClosedWithItsName) {
     ASSERT_EQ(snaps.size(), 1u);
     EXPECT_EQ(snaps[0].find("529.982.247-25"), std::string::npos) << snaps[0];
 
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     {
         ASSERT_TRUE(program.access.ABERTURA(9));
@@ -225,9 +225,9 @@ TEST_F(SelectionTest, PrintingOneClientOffersTheClientJustClosedWithItsName) {
 }
 
 TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);  // a new client with nothing filled in
-    backend.script({"11144477735"});
+    backend.script({"11144477735", keys::kEnter});
     std::string screen;
     try {
         MENUSELECT(program, 13, 0, 0);
@@ -239,10 +239,10 @@ TEST_F(SelectionTest, CheckFromTheMainMenuShowsTheClientsFindings) {
 }
 
 TEST_F(SelectionTest, CheckFromTheMainMenuRewritesTheFolderListOfFindings) {
-    backend.script({"11144477735", "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     for (int run = 0; run < 2; ++run) {
-        backend.script({"11144477735", keys::kEsc});
+        backend.script({"11144477735", keys::kEnter, keys::kEsc});
         MENUSELECT(program, 13, 0, 0);
         EXPECT_EQ(backend.pending(), 0u);
     }

@@ -34,7 +34,7 @@ protected:
         if (HasFatalFailure()) return;
         // Two clients, saved by the declaration command, then named in the register.
         for (const char* cpf : {"11144477735", "52998224725"}) {
-            backend.script({cpf, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+            backend.script({cpf, keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
             run_client_selection(program, 11);
         }
         ASSERT_TRUE(program.access.ABERTURA(9));  // with its indexes, kept up to date
@@ -98,7 +98,7 @@ TEST_F(SendingTest, MarkedClientsThenEveryClientThenTheIndex) {
 }
 
 TEST_F(SendingTest, OneClientByItsCpf) {
-    backend.script({keys::kEnter, "52998224725", keys::kEnter});
+    backend.script({keys::kEnter, "52998224725", keys::kEnter, keys::kEnter});
     MENUSELECT(program, 61, 0, 0);
     EXPECT_TRUE(sent("52998224725"));
     EXPECT_FALSE(sent("11144477735"));
@@ -119,14 +119,14 @@ TEST_F(SendingTest, ClosingTheDeclarationSendsItWhenConfigured) {
     // Only the chosen status is sent: ANA has none, so closing her declaration sends nothing.
     program.config.OPTTRAN = 2;
     program.config.SOESTE = 5;
-    backend.script({"11144477735", keys::kEsc, "s", keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, keys::kEsc, "s", keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_FALSE(sent("11144477735"));
     EXPECT_EQ(backend.pending(), 0u);
 
     // Every declaration: the warning, then the declaration is sent as it is closed.
     program.config.OPTTRAN = 1;
-    backend.script({"11144477735", keys::kEsc, "s", keys::kEnter, keys::kEnter, keys::kEsc});
+    backend.script({"11144477735", keys::kEnter, keys::kEsc, "s", keys::kEnter, keys::kEnter, keys::kEsc});
     run_client_selection(program, 11);
     EXPECT_TRUE(sent("11144477735"));
     EXPECT_TRUE(saw("A declaração foi transferida para o programa da receita!"));

@@ -75,7 +75,7 @@ inline void open_new_client(const Tmux& t) {
     ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
     t.tmux("send-keys -t t M-i");
     ASSERT_TRUE(t.wait_for("CPF do Contribuinte")) << t.screen();
-    t.tmux("send-keys -t t 11144477735");
+    t.tmux("send-keys -t t 11144477735 Enter");
     ASSERT_TRUE(t.wait_for("Inclui?")) << t.screen();
     t.tmux("send-keys -t t s");
     ASSERT_TRUE(t.wait_for("IDENTIFICAÇÃO DO CONTRIBUINTE")) << t.screen();

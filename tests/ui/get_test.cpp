@@ -3,6 +3,8 @@
 #include "core/cp850.h"
 #include "ui/read.h"
 
+#include <functional>
+
 using namespace tarvo;
 
 namespace {
@@ -82,17 +84,66 @@ TEST_F(UiTest, PictureEditTable) {
     }
 }
 
-// A date that does not exist is refused with a message; the cursor stays in the field with
-// what was typed, and a correction is taken.
-TEST_F(UiTest, AnImpossibleDateIsRefusedWithAMessage) {
-    Date d;
-    std::vector<Get> gets{Get(3, 5, d, "@D")};
-    backend.script({"31022020", keys::kEnter, keys::kHome, "28", keys::kEnter});
-    READ(ui, gets);
+// A refused field (a date that does not exist, a value its VALID refuses) keeps the typed
+// text with the cursor at its start: typed again, the new value replaces it whole; a
+// movement key first keeps it for correcting.
+TEST_F(UiTest, ARefusedFieldIsTypedAgainFromItsStart) {
+    struct Case {
+        const char* name;
+        Value initial;
+        const char* picture;
+        std::function<bool(const Value&)> valid;  // none: every value taken
+        std::vector<ScriptItem> keys;
+        Value expected;
+        const char* told;  // the error box's text, "" none
+    };
+    const auto not_no = [](const Value& v) { return v.text() != "NO"; };
+    const auto up_to_100 = [](const Value& v) { return v.number() <= 100; };
+    const std::vector<Case> cases = {
+        {"impossible date", Value(Date()), "@D", {}, {"31022020", keys::kEnter, "28022020"},
+         Value(Date::from_dmy(28, 2, 2020)), "Data inválida"},
+        {"text refused", Value("  "), "", not_no, {"NO", "OK"}, Value("OK"), ""},
+        {"text corrected after a movement", Value("  "), "", not_no, {"NO", keys::kRight, "K"}, Value("NK"), ""},
+        {"number refused", Value(0.0), "999", up_to_100, {"500", "50", keys::kEnter}, Value(50.0), ""},
+    };
+    for (const Case& c : cases) {
+        Value v = c.initial;
+        std::vector<Get> gets{Get(3, 5, v, c.picture)};
+        if (c.valid) gets[0].valid = [&](Get&) { return c.valid(v); };
+        const std::size_t errors = backend.dialogs("error").size();
+        backend.script(c.keys);
+        READ(ui, gets);
+        EXPECT_EQ(v, c.expected) << c.name;
+        EXPECT_EQ(backend.pending(), 0u) << c.name;
+        const auto shown = backend.dialogs("error");
+        ASSERT_EQ(shown.size(), errors + (*c.told ? 1 : 0)) << c.name;
+        if (*c.told) {
+            EXPECT_EQ(cp850_to_utf8(shown.back().text), c.told) << c.name;
+        }
+    }
+}
+
+// In a cell (tell_refused) a character the field does not take is told, never passed over
+// in silence, and the field then waits for Enter when full, so that what is typed after the
+// message cannot end it; elsewhere it is ignored as before.
+TEST_F(UiTest, ARefusedCharacterIsToldInACell) {
+    Value amount(0.0);
+    std::vector<Get> gets{Get(3, 5, amount, "999")};
+    backend.script({"V", keys::kEnter, "123", keys::kEnter});
+    READ(ui, gets, {.tell_refused = true});
+    EXPECT_EQ(amount, Value(123.0));
+    EXPECT_EQ(backend.pending(), 0u);
     const auto errors = backend.dialogs("error");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(cp850_to_utf8(errors[0].text), "Data inválida");
-    EXPECT_EQ(d, Date::from_dmy(28, 2, 2020));
+    EXPECT_EQ(cp850_to_utf8(errors[0].text), "O caractere \"V\" não é aceito: nesse campo digite só números.");
+
+    // A date cell says the same of a letter; the digits typed after it are taken.
+    Value born{Date()};
+    std::vector<Get> date{Get(3, 5, born, "@D")};
+    backend.script({"x", keys::kEnter, "15082012", keys::kEnter});
+    READ(ui, date, {.tell_refused = true});
+    EXPECT_EQ(born, Value(Date::from_dmy(15, 8, 2012)));
+    EXPECT_EQ(backend.dialogs("error").size(), 2u);
 }
 
 TEST_F(UiTest, ReadMovesBetweenFieldsAndEnds) {

@@ -48,6 +48,23 @@ std::string cp1252_to_cp850(std::string_view cp1252) {
     return out;
 }
 
+std::string cp850_to_cp1252(std::string_view cp850) {
+    std::string out;
+    out.reserve(cp850.size());
+    for (const char c : cp850) {
+        const char32_t ch = cp850_to_unicode(static_cast<std::uint8_t>(c));
+        char byte = '?';
+        if (ch < 0x80 || (ch >= 0xA0 && ch < 0x100)) {
+            byte = char(ch);
+        } else {
+            for (std::size_t i = 0; i < k1252Controls.size(); ++i)
+                if (k1252Controls[i] != 0 && char32_t(k1252Controls[i]) == ch) byte = char(0x80 + i);
+        }
+        out.push_back(byte);
+    }
+    return out;
+}
+
 char32_t cp850_to_unicode(std::uint8_t byte) {
     return byte < 0x80 ? char32_t(byte) : char32_t(kHighHalf[byte - 0x80]);
 }

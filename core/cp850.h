@@ -37,6 +37,9 @@ std::string cp(std::string_view utf8_literal);
 // Windows-1252 text (foreign replies and files) to CP850; a character CP850 lacks
 // becomes '?', as do the five bytes 1252 leaves undefined.
 std::string cp1252_to_cp850(std::string_view cp1252);
+// CP850 text to Windows-1252 (files written for other installations); a character 1252
+// lacks (line drawing) becomes '?'.
+std::string cp850_to_cp1252(std::string_view cp850);
 
 // Where a CP850 text holds the bytes of a UTF-8 encoded accented letter or symbol, as a
 // text shows that missed its conversion ("├║ltimo" for "último"): the offset of the first

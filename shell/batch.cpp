@@ -18,6 +18,7 @@
 #include "declarations/loader.h"
 #include "declarations/saver.h"
 #include "entry/ids.h"
+#include "import/import.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
 #include "shell/folder_switch.h"
@@ -41,6 +42,7 @@ struct BatchArgs {
     std::string irpf;  // export: the filing program's folder instead of the configured one
     std::string payment;  // darf: the payment date DD/MM/AAAA
     std::string output;   // darf: the folder of the printed DARFs
+    std::string kind;     // import: the kind of the files
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -48,7 +50,7 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc, export, darf ou cidades)";
+        b.error = "falta o comando (calc, export, darf, cidades ou import)";
         return b;
     }
     b.command = args[0];
@@ -57,12 +59,16 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--irpf" && i + 1 < args.size() && b.command == "export") b.irpf = args[++i];
         else if (args[i] == "--pagamento" && i + 1 < args.size() && b.command == "darf") b.payment = args[++i];
         else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
+        else if (args[i] == "--tipo" && i + 1 < args.size() && b.command == "import") b.kind = args[++i];
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades") b.error = "comando desconhecido " + b.command;
+    if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades" && b.command != "import")
+        b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
+    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac ou lcdpr)";
+    else if (b.command == "import" && b.cpfs.empty()) b.error = "falta o arquivo a importar";
     return b;
 }
 
@@ -275,6 +281,43 @@ std::vector<std::string> city_codes(Program& p, BatchOperator& op, const std::ve
     return failed;
 }
 
+// The files of `import`, each read into the clients of the data folder: one line per client
+// a file gave, "FILE;CPF;importado" or "FILE;CPF;erro" (CPF empty when the file named none).
+// Answers the files that failed.
+std::vector<std::string> import_files(Program& p, BatchOperator& op, const std::string& kind_name,
+                                      const std::vector<std::string>& files) {
+    import::Kind kind = import::Kind::AssetsText;
+    const bool properties_only = kind_name == "bens-imoveis";
+    (void)import::kind_of(properties_only ? "bens-txt" : kind_name, kind);
+    std::vector<std::string> failed;
+    for (const std::string& file : files) {
+        op.begin(file);
+        import::ImportEnv env(p.access);
+        env.variant = properties_only ? 1 : 2;
+        env.other_folders = folder_list(p);
+        bool ok = true;
+        std::vector<import::Outcome> outcomes;
+        if (store::find_file(file).empty()) {
+            op.error(cp("arquivo não encontrado"));
+            outcomes.push_back({});
+        } else {
+            try {
+                outcomes = import::CONVARQ(env, kind, store::find_file(file));
+            } catch (const std::exception& e) {
+                op.error(e.what());
+                outcomes.push_back({});
+            }
+        }
+        p.access.close_all();
+        for (const import::Outcome& o : outcomes) {
+            result_line({file, o.cpf, o.imported ? "importado" : "erro"});
+            ok = ok && o.imported;
+        }
+        if (!ok || outcomes.empty()) failed.push_back(file);
+    }
+    return failed;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args) {
@@ -284,8 +327,15 @@ int run_batch(const std::vector<std::string>& args) {
                      "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
                      "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
-                     "     tarvo --batch cidades --folder PASTA [CPF ...]\n",
+                     "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
+                     "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n",
                      b.error.c_str());
+        return 2;
+    }
+    import::Kind kind;
+    if (b.command == "import" && b.kind != "bens-imoveis" && !import::kind_of(b.kind, kind)) {
+        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac ou lcdpr)\n",
+                     b.kind.c_str());
         return 2;
     }
     const std::string folder = strip_trailing_slash(b.folder);
@@ -379,6 +429,7 @@ int run_batch(const std::vector<std::string>& args) {
         if (b.command == "darf") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES, &rates.damage);
         std::vector<std::string> failed;
         if (b.command == "cidades") failed = city_codes(p, op, cpfs, !b.cpfs.empty());
+        else if (b.command == "import") failed = import_files(p, op, b.kind, cpfs);
         else for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
             // The folder's own clients are taken as the register holds them.
@@ -419,7 +470,7 @@ int run_batch(const std::vector<std::string>& args) {
         std::fflush(stdout);
         p.access.close_all();
         op.set_prefix("");
-        std::fprintf(stderr, "%zu declarações, %zu com erro\n", cpfs.size(), failed.size());
+        std::fprintf(stderr, "%zu %s, %zu com erro\n", cpfs.size(), b.command == "import" ? "arquivos" : "declarações", failed.size());
         if (!failed.empty()) {
             std::string list;
             for (const std::string& cpf : failed) list += (list.empty() ? "" : " ") + cpf;

@@ -34,6 +34,10 @@ void remove_cent_placeholders(Program& p);            // 37: one-centavo placeho
 void auxiliary_tables(Program& p, int choice);        // 39: the auxiliary tables' maintenance
 void fill_city_codes(Program& p);                     // 40/2: municipality codes of the assets
 
+// Imports and exports (import_commands.cpp).
+void import_command(Program& p);                               // 17: the import window
+void export_lists_command(Program& p, int kind, int form);     // 32: the item lists written as files
+
 // Printing (print_commands.cpp).
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file

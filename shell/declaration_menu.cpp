@@ -14,6 +14,8 @@
 #include "entry/calculator.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
+#include "export/lcdpr.h"
+#include "import/receipt.h"
 #include "screens/forms.h"
 #include "screens/gain_links.h"
 #include "screens/monthly_grid.h"
@@ -113,6 +115,13 @@ bool DeclarationMenu::busca_cep(ScreenEnv& env, const std::string& cep) {
 CepService DeclarationMenu::cep_service() {
     if (!program_) return CepService{{}, {}, false};
     return CepService{program_->cep_url, {}, trim(program_->define.VER_ATUAL) != "N" && program_->LBUSCACEP};
+}
+
+// BUSCAREC(CPF, 1): the receipts of a transmitted declaration, from the filing program's
+// folder of the terminal's settings.
+void DeclarationMenu::busca_rec(ScreenEnv& env) {
+    if (!program_ || trim(program_->config.ROTAJAVA).empty()) return;
+    (void)import::BUSCAREC(env.d.access.op(), &env.d, trim(program_->config.ROTAJAVA), env.d.CPF(), 1);
 }
 
 DeclarationMenu::~DeclarationMenu() {
@@ -437,7 +446,8 @@ void DeclarationMenu::MENUCOMUM(int command, const std::string& choice) {
                 run_rural_banks(env);
                 break;
             }
-            op.error(cp("Essa opção ainda não está disponível nesta versão."));
+            if (!exporter::GERA_LCDPR(d, d.access.settings.install_folder))
+                op.error(cp("Arquivo não foi criado devido a pendências."));
             break;
         case 120: start_calculator(); break;
         case 121: help("GERAL"); break;

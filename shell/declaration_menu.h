@@ -86,6 +86,7 @@ private:
     std::vector<std::string> folders() override;
     bool busca_cep(ScreenEnv& env, const std::string& cep) override;
     CepService cep_service() override;
+    void busca_rec(ScreenEnv& env) override;
 
     Program* program_ = nullptr;
 

@@ -13,7 +13,7 @@ namespace tarvo {
 
 bool command_available(int command, int /*choice*/) {
     switch (command) {
-        case 11: case 13: case 15: case 18: case 19: case 21: case 23: case 25: case 26: case 28: case 29: case 35: case 36:
+        case 11: case 13: case 15: case 17: case 18: case 19: case 21: case 23: case 25: case 26: case 28: case 29: case 32: case 35: case 36:
         case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
         case 52: case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75:
         case 77: case 91:
@@ -43,10 +43,10 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         status_note(p, cp(kNotYet));
         return;
     }
-    (void)sub;
     switch (command) {
         case 11: case 13: run_client_selection(p, command); break;
         case 15: folders_command(p); break;
+        case 17: import_command(p); break;
         case 18: case 91: ROTSAIDA(p, command); break;
         case 19: upgrade_all_folders(p); break;
         case 21: work_folder_command(p); break;
@@ -55,6 +55,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         case 26: saving_mode(p, choice); break;
         case 28: choice == 1 ? selic_register(p) : selic_last_12(p); break;
         case 29: reindex_command(p); break;
+        case 32: export_lists_command(p, choice, sub); break;
         case 35: update_check_command(p); break;
         case 36: screen_adjustments(p, choice); break;
         case 37: remove_cent_placeholders(p); break;

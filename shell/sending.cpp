@@ -53,10 +53,9 @@ void set_every_mark(Program& p, store::Table& t, const char* mark) {
     t.go_to(at);
 }
 
-// The marking list of command 62 over the client register: S marks a client, N or Space
-// unmarks it, Alt+= marks every client and "-" (or Alt+-) unmarks every client; F1, F2
-// and F3 order by name, CPF and status; Esc ends.
-void mark_clients(Program& p) {
+}  // namespace
+
+void mark_clients(Program& p, const std::string& footer) {
     if (!p.ui || !p.access.ABERTURA(9)) return;
     store::Table& t = p.access.area(9);
     t.set_order(kClientNameOrder);
@@ -68,7 +67,7 @@ void mark_clients(Program& p) {
     list.bottom = 24;
     list.right = 70;
     list.title = cp("Seleciona declaração");
-    list.footer = cp("Selecione os contribuintes para enviar para a receita.");
+    list.footer = footer;
     list.hint = "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes][Esc termina]"
                 "[Alt+ Marca todos][ALT- Desmarca]";
     list.start_at_top = true;
@@ -107,7 +106,11 @@ void mark_clients(Program& p) {
     p.access.close(9);
 }
 
-}  // namespace
+std::vector<std::string> marked_clients(Program& p) {
+    std::vector<std::string> out;
+    for (const Client& c : register_clients(p, true)) out.push_back(c.cpf);
+    return out;
+}
 
 void read_export_environment(Program& p) {
     if (const auto command = env("TARVO_IHASH")) {
@@ -159,7 +162,7 @@ bool export_client(Program& p, ProgramHooks& hooks, const std::string& cpf, cons
 }
 
 void send_clients(Program& p, int command) {
-    if (command == 62) mark_clients(p);
+    if (command == 62) mark_clients(p, cp("Selecione os contribuintes para enviar para a receita."));
     const std::vector<Client> clients = register_clients(p, command == 62);
     ProgramHooks hooks(p);
     const exporter::ExportSettings s = export_settings(p);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "export/export.h"
 
@@ -26,6 +27,13 @@ exporter::ExportSettings export_settings(const Program& p, const std::string& ir
 
 // Commands 62 (the clients marked in a list) and 63 (every client of the folder).
 void send_clients(Program& p, int command);
+
+// The marking list over the client register ("Seleciona declaração", `footer` under it):
+// S marks a client, N or Space unmarks it, Alt+= marks every client and "-" (or Alt+-)
+// unmarks every client; F1, F2 and F3 order by name, CPF and status; Esc ends.
+void mark_clients(Program& p, const std::string& footer);
+// The CPFs of the clients marked in the register (IMPRE "S"), in its order.
+std::vector<std::string> marked_clients(Program& p);
 
 // Command 68: RECUP_INDICE with its question and report.
 void rebuild_filing_index(Program& p);

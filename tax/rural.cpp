@@ -485,14 +485,17 @@ void PRIMEIRA_CONTA(Declaration& d) {
     if (any) return;
     if (!t.append_blank()) return;
     t.put("CPF", Value(d.CPF()));
-    t.put("ATV_BRASIL", Value(std::string("S")));
-    t.put("COD_CONTA", Value(0.0));
-    t.put("NRO_BANCO", Value(std::string("000")));
-    t.put("NOM_BANCO", Value(std::string("Dinheiro")));
-    t.put("NRO_AGENC", Value(0.0));
-    t.put("NRO_CONTA", Value(0.0));
-    t.put("PAIS_CTA", Value(std::string("BR")));
+    for (const auto& [field, value] : cash_account()) t.put(field, value);
     t.commit();
+}
+
+const std::vector<std::pair<const char*, Value>>& cash_account() {
+    static const std::vector<std::pair<const char*, Value>> fields = {
+        {"ATV_BRASIL", Value(std::string("S"))}, {"COD_CONTA", Value(0.0)},  {"NRO_BANCO", Value(std::string("000"))},
+        {"NOM_BANCO", Value(std::string("Dinheiro"))}, {"NRO_AGENC", Value(0.0)}, {"NRO_CONTA", Value(0.0)},
+        {"PAIS_CTA", Value(std::string("BR"))},
+    };
+    return fields;
 }
 
 void RECALC_RURAL(Declaration& d) {

@@ -25,9 +25,12 @@
 #pragma once
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include "core/value.h"
 #include "store/records.h"
 
 namespace tarvo {
@@ -163,6 +166,8 @@ bool VE_PART_RURAL(Operator& op, double share);
 // PRIMEIRA_CONTA: the cash book's first bank account (code 0, bank "000", "Dinheiro", agency
 // 0, account 0, country "BR") appended when the client has no account yet.
 void PRIMEIRA_CONTA(Declaration& d);
+// The fields of that first account (the cash row "Dinheiro"), besides the CPF.
+const std::vector<std::pair<const char*, Value>>& cash_account();
 
 // The rural part of the full computation: the book summed into the months (SOMA_RUR mode 1),
 // both locations' results, each debt's amortised part, and CALC_PREJU.

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
+#include "model/lcdpr_layout.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -83,5 +87,64 @@ TEST(ProgramInTerminal, AnAssetTypedOnScreen5ChangesItsTotals) {
     EXPECT_NE(typed.find("2.500,00", first + 1), std::string::npos) << typed;
     EXPECT_NE(typed.find("CASA NA PRAIA"), std::string::npos) << typed;
     ASSERT_NO_FATAL_FAILURE(save_and_end(t));
+    std::filesystem::remove_all(folder);
+}
+
+// The import window from the main menu of the real program: a rural cash book chosen in its
+// source folder, marked in the list and read into a new client.
+TEST(ProgramInTerminal, TheImportWindowReadsARuralBook) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = start_program(t, "tarvo_tmux_import_");
+    const std::filesystem::path source = folder / "livros";
+    std::filesystem::create_directories(source);
+    {
+        using tarvo::lcdpr::RecordOut;
+        std::ofstream book(source / "LCDPR2021-11144477735.txt", std::ios::binary);
+        for (const RecordOut& r :
+             {RecordOut("0000").set("NOME_ESC", "LCDPR").set("COD_VER", "0013").set("CPF", "11144477735").set("NOME", "ANA RURAL")
+                  .set("IND_SIT_INI_PER", "0").set("SIT_ESPECIAL", "0").set("DT_INI", "01012020").set("DT_FIN", "31122020"),
+              RecordOut("0010").set("FORMA_APUR", "1"),
+              RecordOut("0030").set("ENDERECO", "RUA A").set("UF", "SP").set("EMAIL", "ana@example.com"),
+              RecordOut("0040").set("COD_IMOVEL", "001").set("PAIS", "BR").set("MOEDA", "BRL").set("NOME_IMOVEL", "SITIO")
+                  .set("UF", "SP").set("CEP", "13000000").set("TIPO_EXPLORACAO", "1").set("PARTICIPACAO", "10000"),
+              RecordOut("Q100").set("DATA", "10032020").set("COD_IMOVEL", "001").set("COD_CONTA", "000").set("TIPO_DOC", "1")
+                  .set("HISTORICO", "VENDA").set("TIPO_LANC", "1").set("VL_ENTRADA", "1000").set("VL_SAIDA", "0"),
+              RecordOut("9999").set("IDENT_NOM", "CONTADOR").set("QTD_LIN", "6")})
+            book << r.line() << "\r\n";
+    }
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-d");
+    ASSERT_TRUE(t.wait_for("Importação")) << t.screen();
+    t.tmux("send-keys -t t i i Enter");  // "Internet", then "Importação"
+    ASSERT_TRUE(t.wait_for("Importacao de dados") && t.wait_for("Buscar de programas da Receita")) << t.screen();
+    t.tmux("send-keys -t t a a Enter");  // "Arquivos Auxiliares", then "Arquivo LCDPR"
+    ASSERT_TRUE(t.wait_for("Drive e a pasta LCDPR")) << t.screen();
+    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(source.string()) + " Enter Enter");
+    ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
+    ASSERT_TRUE(t.wait_for("ANA RURAL")) << t.screen();
+    t.tmux("send-keys -t t S Enter");
+    // The first Esc ends the edit the Enter walk started again on the only row, the next
+    // one leaves the list.
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Esc = termina")) << t.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Crie um cadastro novo?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("1 importado(s), 0 não importado(s)")) << t.screen();
+    t.tmux("send-keys -t t Enter");
+    bool left = false;  // Esc leaves the window
+    for (int i = 0; i < 5 && !left; ++i) {
+        t.tmux("send-keys -t t Escape");
+        left = t.wait_for("Declaração  Opções", 2);
+    }
+    ASSERT_TRUE(left) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+    const std::string registers = run("ls " + folder.string());
+    EXPECT_NE(registers.find("IMP1621.DBF"), std::string::npos) << registers;
     std::filesystem::remove_all(folder);
 }

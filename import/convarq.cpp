@@ -1,0 +1,39 @@
+#include "core/text.h"
+#include "import/assets.h"
+#include "import/import.h"
+#include "import/readers.h"
+
+namespace tarvo::import {
+
+const char* kind_name(Kind k) {
+    switch (k) {
+        case Kind::AssetsText: return "bens-txt";
+        case Kind::AssetsXml: return "bens-xml";
+        case Kind::CarneLeao: return "leao";
+        case Kind::Ecac: return "ecac";
+        case Kind::Lcdpr: return "lcdpr";
+    }
+    return "";
+}
+
+bool kind_of(const std::string& name, Kind& out) {
+    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr})
+        if (name == kind_name(k)) {
+            out = k;
+            return true;
+        }
+    return false;
+}
+
+std::vector<Outcome> CONVARQ(ImportEnv& env, Kind kind, const std::string& path) {
+    switch (kind) {
+        case Kind::AssetsText: return {LE_TXT(env, path, env.variant)};
+        case Kind::AssetsXml: return {LE_XML(env, path)};
+        case Kind::CarneLeao: return {LE_LEAO(env, path)};
+        case Kind::Ecac: return LE_ECAC(env, path);
+        case Kind::Lcdpr: return {LE_LCDPR(env, path)};
+    }
+    return {};
+}
+
+}  // namespace tarvo::import

@@ -1,0 +1,33 @@
+// BUSCAREC: the receipt of a transmitted declaration, read from what the authority's filing
+// program keeps of it in its "TRANSMITIDAS" folder: the declaration file CPF*.DEC (its header
+// line) and, beside it, the receipt file (.REC) with the delivery date, the fine for filing
+// late, the pending matters and the authority's messages.
+#pragma once
+
+#include <string>
+
+namespace tarvo {
+class Declaration;
+class Operator;
+}
+
+namespace tarvo::import {
+
+// The folder of the transmitted declarations for the filing program's data folder `rotajava`
+// (its path up to "aplicacao", found without regard to case, then "transmitidas"). For the
+// year two before (mode 2) the program's year in the path ("20" + this year, the last one
+// before "aplicacao") becomes "20" + CANOANTES. Empty when the path names no such year
+// (mode 2).
+std::string transmitted_folder(const std::string& rotajava, int mode);
+
+// BUSCAREC(CPF, mode). Mode 1, for the open declaration `d`: the rectified declaration's
+// receipt (NRORECIBO, when the header marks a rectifying one), this year's and last year's
+// receipts (RECIBOATU, RECIBOANT, with their check digits), and from the receipt file the
+// delivery date (DENTREGA), the rectifications (NRETIF, RETIFICA) and notes of the fine,
+// pending matters, debts, refunds and messages in the warnings list (table 11's working copy,
+// when open). Mode 2: the receipt number of the year two before into `RECIBOATE`. False when
+// no transmitted declaration of the CPF is there (or, mode 2, the path names no year: told).
+bool BUSCAREC(Operator& op, Declaration* d, const std::string& rotajava, const std::string& cpf, int mode,
+              std::string* RECIBOATE = nullptr);
+
+}  // namespace tarvo::import

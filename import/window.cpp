@@ -1,0 +1,448 @@
+#include "import/window.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "core/year.h"
+#include "entry/list_engine.h"
+#include "import/assets.h"
+#include "import/readers.h"
+#include "model/declaration.h"
+#include "store/durable.h"
+#include "store/file.h"
+#include "store/names.h"
+#include "store/table.h"
+#include "ui/dialog.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/menu.h"
+#include "ui/messages.h"
+#include "ui/prompts.h"
+#include "ui/ui.h"
+#include "ui/windows.h"
+
+namespace tarvo::import {
+namespace {
+
+constexpr int kChoiceList = 56;       // the list of the files found (table LISNOME)
+constexpr int kLisNome = 70;
+constexpr int kCountsWindow = 41;
+
+std::string year_of(const char* two) { return "20" + std::string(two); }
+
+// ---------------------------------------------------------------- the menu as data
+
+struct Entry {
+    std::string label;  // UTF-8
+    int option = 0;
+    int variant = 0;
+    std::vector<Entry> children;
+};
+
+std::vector<Entry> menu_tree() {
+    const std::string previous = year_of(year::CANOANTER), current = year_of(year::CANOATUAL);
+    return {
+        {"&Buscar de programas da Zorva",
+         0,
+         0,
+         {{"&TARVO" + previous, kPreviousYear, 0, {}},
+          {"&Palvero 2", kCashBookProgram, 0, {}},
+          {"&Arquivos Auxiliares", kAuxiliaryTables, 0, {}},
+          {"Bens no formato &TXT", 0, 0, {{"Arquivo só com os Imóveis", kAssetsText, 1, {}}, {"Arquivo com todos os Bens", kAssetsText, 2, {}}}},
+          {"Bens no formato &XML", kAssetsXml, 0, {}},
+          {"&Comprovante",
+           0,
+           0,
+           {{"&Importar dados", kStatements, 1, {}},
+            {"&Editar individual", kStatements, 2, {}},
+            {"editar &Grupo", kStatements, 3, {}},
+            {"&Transferir dados", kStatements, 4, {}}}},
+          {"&C.Leao txt", 0, 0, {{"&Importar dados", kCarneLeaoText, 1, {}}, {"&Instruções", kCarneLeaoText, 2, {}}}},
+          {"&Ecac- senha e código", 0, 0, {{"&Importar dados", kAccessCodes, 1, {}}, {"&Instruções", kAccessCodes, 2, {}}}},
+          {"&Arquivo LCDPR", kRuralBook, 0, {}}}},
+        {"&Buscar de programas da Receita",
+         0,
+         0,
+         {{"&Receita " + previous + " ou " + current, kFilingDeclarations, 0, {}},
+          {"&G. Capital " + current, kFilingGains, 0, {}},
+          {"&Nro. Recibo " + previous + " ou " + current, kFilingReceipts, 0, {}},
+          {"&So a Atividade Rural " + current, kFilingRural, 0, {}},
+          {"&Pré-Preenchida da Receita  " + previous, kFilingPrefilled, 0, {}},
+          {"Rendimento P.Fisica " + current, kFilingIndividuals, 0, {}},
+          {"Carne Leão " + previous, kFilingCarneLeao, 0, {}},
+          {"Livro Caixa Rural " + previous, kFilingCashBook, 0, {}}}},
+    };
+}
+
+// CRIA_MENUCONV: the entries on the window's menu bar; the last one ends the window.
+void CRIA_MENUCONV(LMenu& menu, ImportHost& host, bool& done) {
+    std::function<void(const Entry&)> put = [&](const Entry& e) {
+        if (!e.children.empty()) {
+            menu.subMenu(cp(e.label));
+            for (const Entry& c : e.children) put(c);
+            menu.endMenu();
+            return;
+        }
+        menu.menuItem(cp(e.label), std::function<void()>([&host, option = e.option, variant = e.variant] { SEL_ITEM(host, option, variant); }));
+    };
+    for (const Entry& e : menu_tree()) put(e);
+    menu.menuItem(cp("&Terminar "), std::function<void()>([&host, &done] {
+                      done = true;
+                      host.ui().input.kill_read();
+                  }));
+}
+
+// ---------------------------------------------------------------- files
+
+bool folder_exists(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && std::filesystem::is_directory(folder, ec);
+}
+
+Kind kind_of_option(int option) {
+    switch (option) {
+        case kAssetsText: return Kind::AssetsText;
+        case kAssetsXml: return Kind::AssetsXml;
+        case kCarneLeaoText: return Kind::CarneLeao;
+        case kAccessCodes: return Kind::Ecac;
+        default: return Kind::Lcdpr;
+    }
+}
+
+// The word the messages give the kind.
+std::string kind_word(Kind k) {
+    switch (k) {
+        case Kind::AssetsText: return "TXT";
+        case Kind::AssetsXml: return "XML";
+        case Kind::CarneLeao: return "Leao";
+        case Kind::Lcdpr: return "LCDPR";
+        case Kind::Ecac: return "ECAC";
+    }
+    return {};
+}
+
+// The client of a register: its name, or nothing when not registered.
+std::optional<std::string> registered_name(store::Access& access, const std::string& cpf) {
+    if (!access.ABERTURA(9) || !access.is_open(store::WorkArea{9, store::Role::Table})) return std::nullopt;
+    store::Table& t = access.area(9);
+    t.set_order(1);
+    if (!t.seek(Value(pad_right(cpf, 11)))) return std::nullopt;
+    return trim(t.get("NOMECONTR").text());
+}
+
+// ---------------------------------------------------------------- the counts window
+
+struct Counts {
+    int total = 0, done = 0, existing = 0, refused = 0;
+};
+
+void show_counts(Ui& ui, const Counts& c) {
+    const auto line = [&](int row, const char* label, int n) { ESCRLCOL(ui, kCountsWindow, row, 3, cp(label) + STR(n, 6)); };
+    line(2, "A converter ....", c.total);
+    line(3, "Convertidos ....", c.done);
+    line(4, "Já existente ...", c.existing);
+    line(5, "Não converter ..", c.refused);
+    line(6, "Faltam ......   ", c.total - c.done - c.existing - c.refused);
+}
+
+// ---------------------------------------------------------------- the choice list
+
+std::optional<ListDef> choice_list(ListEnv& env, int) {
+    store::Access& access = env.d.access;
+    if (!access.is_open(store::WorkArea{kLisNome, store::Role::Table})) return std::nullopt;
+    ListDef def;
+    def.OPC = kChoiceList;
+    def.other = &access.area(kLisNome);
+    def.window = {3, 2, 21, 77, 6, cp("Marque com S os contribuintes a importar")};
+    def.hint = cp("S = importa   Esc = termina a seleção");
+    def.columns = list_columns({{"Imp", "IMPRE", "@!"},
+                                {" CPF ", "CPF", "@R 999.999.999-99"},
+                                {" Nome do Contribuinte ", "NOMECONTR", "@S30"},
+                                {"Origem", "ORIGEM", "@S12"},
+                                {"Arquivo", "NOMEARQ", "@S20"}});
+    def.ULT_POS = 1;
+    def.append = false;
+    def.deletes = false;
+    def.calculator = false;
+    for (std::size_t i = 1; i < def.columns.size(); ++i)
+        def.columns[i].entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
+    def.columns[0].check = [](ListEditor& ed, Value& v) {
+        const std::string mark = UPPER(trim(v.text()));
+        if (mark.empty() || mark == "S" || mark == "N") {
+            v = Value(mark);
+            return true;
+        }
+        ed.op().error(cp("Marque com S (sim) nos que deseja importar."));
+        return false;
+    };
+    return def;
+}
+
+void show_instructions(Operator& op, int option) {
+    if (option == kCarneLeaoText) {
+        op.message(cp("Essa opção lê um arquivo txt com nome \nCPF do contribuinte+a palavra Leao.txt\n"
+                      "Exemplo: 12345678909Leao.txt\nnos rendimentos da Pessoa Física.     \n"
+                      "O layout deve obdecer a seguinte ordem:\n mês;nome pagador;cpf;valor;           \n"
+                      "A última linha deve conter o número 99 "));
+    } else {
+        op.message(cp("Essa opção lê o arquivo ECAC.TXT da pasta escolhida,\n"
+                      "uma linha por contribuinte: CPF, código de acesso (12),\n"
+                      "senha e validade (dd/mm/aaaa), separados por vírgula,\n"
+                      "ponto e vírgula, espaço ou TAB. Exemplo:\n"
+                      "12345678909;123456789012;minhasenha;31/12/2021\n"
+                      "A última linha deve conter o CPF 99999999999"));
+    }
+}
+
+// The marked files read one by one, with the counts; Esc between two asks to stop.
+void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<std::string>& files) {
+    Ui& ui = host.ui();
+    store::Access& access = host.access();
+    Operator& op = access.op();
+    ImportEnv env(access);
+    env.variant = variant;
+    env.other_folders = host.folders();
+    Counts counts;
+    counts.total = int(files.size());
+    DEFINEJAN(ui, kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 15, 55, 2);
+    ABREJAN(ui, kCountsWindow);
+    show_counts(ui, counts);
+    for (const std::string& file : files) {
+        if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a importação dos dados? S/N"), 'N') == 'S') break;
+        for (const Outcome& o : CONVARQ(env, kind, file)) (o.imported ? counts.done : counts.refused) += 1;
+        show_counts(ui, counts);
+    }
+    FECHAJAN(ui, kCountsWindow);
+    access.close_all();
+    op.message(cp("Importação concluída: ") + std::to_string(counts.done) + cp(" importado(s), ") +
+               std::to_string(counts.refused) + cp(" não importado(s)."));
+}
+
+void import_plain_files(ImportHost& host, int option, int variant) {
+    Operator& op = host.access().op();
+    if ((option == kCarneLeaoText || option == kAccessCodes) && variant == 2) {
+        show_instructions(op, option);
+        return;
+    }
+    std::string source, destination;
+    if (!PEGAOSDIR(host, option, source, destination)) return;
+    store::Access& access = host.access();
+    if (option == kAuxiliaryTables) {
+        (void)copy_auxiliary_tables(access, source, destination);
+        return;
+    }
+    const Kind kind = kind_of_option(option);
+    if (kind == Kind::Ecac) {
+        import_marked(host, kind, variant, {store::join_path(source, "ECAC.TXT")});
+        return;
+    }
+    const std::vector<std::string> files = source_files(kind, source);
+    if (files.empty()) {
+        const std::size_t texts =
+            kind == Kind::Lcdpr ? store::folder_entries(source, [](const std::string& n) { return UPPER(n).ends_with(".TXT"); }).size() : 0;
+        if (texts > 0)
+            op.message("Embora tenham " + STR(double(texts), 3) + cp(" aquivos .TXT nessa pasta\nnão tem nenhuma com a palavra LCDPR no nome!"));
+        else
+            op.message(cp("O local escolhido não contém os arquivos solicitados"));
+        return;
+    }
+    if (fill_choice_list(access, kind, source, files) == 0) {
+        op.message("Encontrados " + STR(double(files.size()), 4) + " arquivos " + kind_word(kind) +
+                   cp("\nmas nenhum dos CPF na pasta Indicada"));
+        access.close(kLisNome);
+        return;
+    }
+    Declaration none(access);
+    ListEnv env(host.ui(), none);
+    (void)EDITA(env, kChoiceList);
+    const std::vector<std::string> marked = marked_files(access);
+    if (marked.empty()) {
+        op.message(cp("Nenhum contribuinte foi marcado para a importação.\nMarque com S (sim) nos que deseja importar.    "));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : marked) paths.push_back(store::join_path(source, name));
+    import_marked(host, kind, variant, paths);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the window
+
+void CONVERT(ImportHost& host) {
+    Ui& ui = host.ui();
+    register_list(kChoiceList, choice_list);
+    LDialog& window = LDLGSHOW(ui, 2, 1, 22, 78, "Importacao de dados ");
+    bool done = false;
+    {
+        LMenu& menu = LMENU(ui, &window);
+        CRIA_MENUCONV(menu, host, done);
+        menu.create();
+        const MenuKeys menu_keys(ui);
+        open_menu_bar(ui, 0);
+        while (!done) {
+            const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
+            ui.input.clear_kill_read();
+            if (key == keys::kEsc && !ui.input.last_key_bound()) break;
+        }
+    }
+    close_dialog(ui, window);
+    host.access().close_all();
+}
+
+void SEL_ITEM(ImportHost& host, int option, int variant) {
+    switch (option) {
+        case kAssetsText:
+        case kAssetsXml:
+        case kAuxiliaryTables:
+        case kCarneLeaoText:
+        case kRuralBook:
+        case kAccessCodes:
+            import_plain_files(host, option, variant);
+            break;
+        default:
+            host.access().op().message(cp("Importação não disponível nesta versão."));
+            break;
+    }
+}
+
+bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination) {
+    Operator& op = host.access().op();
+    const std::string word = option == kRuralBook ? "LCDPR" : option == kAuxiliaryTables ? "TARVO" + year_of(year::CANOANTER) : "Arquivos";
+    Value from(pad_right(host.source_folder(), 80)), to(pad_right(host.access().settings.data_folder, 80));
+    if (option == kAuxiliaryTables) to = Value(pad_right(host.access().settings.install_folder, 80));
+    for (;;) {
+        if (!entry_dialog(host.ui(), cp("Importação de ") + word,
+                          {{"Drive e a pasta " + word, &from, "@S47", cp("Informe a pasta onde estão os arquivos")},
+                           {"Drive e a Pasta TARVO" + year_of(year::CANOATUAL), &to, "@S47",
+                            cp("Informe a pasta de dados que receberá os dados")}}))
+            return false;
+        source = folder_path(from.text());
+        destination = folder_path(to.text());
+        if (!folder_exists(source)) {
+            if (op.ask_yes_no(cp("Drive e/ou Pasta de Origem inexistente !!\nContinua procurando?"), 'N') == 'N') return false;
+            continue;
+        }
+        if (destination.size() > 2 && !folder_exists(destination) && !host.create_folder(destination)) continue;
+        if (!folder_exists(destination)) continue;
+        if (option != kAuxiliaryTables && !host.use_data_folder(destination)) continue;
+        host.keep_source_folder(source);
+        return true;
+    }
+}
+
+std::vector<std::string> source_files(Kind kind, const std::string& folder) {
+    const auto wanted = [kind](const std::string& name) {
+        const std::string u = UPPER(name);
+        switch (kind) {
+            case Kind::AssetsText: return u.starts_with("BENS") && u.ends_with(".TXT");
+            case Kind::AssetsXml: return u.starts_with("BENS") && u.ends_with(".XML");
+            case Kind::CarneLeao: return u.ends_with("LEAO.TXT");
+            case Kind::Lcdpr: return u.ends_with(".TXT") && u.find("LCDPR") != std::string::npos;
+            case Kind::Ecac: return u == "ECAC.TXT";
+        }
+        return false;
+    };
+    std::vector<std::string> out;
+    for (const std::string& path : store::folder_entries(folder, wanted))
+        if (!store::not_a_file(path).size()) out.push_back(store::name_of(path));
+    return out;
+}
+
+int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files) {
+    if (!access.ABERTURA(kLisNome, true) || !access.is_open(store::WorkArea{kLisNome, store::Role::Table})) return 0;
+    store::Table& list = access.area(kLisNome);
+    list.zap();
+    int rows = 0;
+    for (const std::string& name : files) {
+        std::string cpf, person, origin = "Arquivo" + kind_word(kind);
+        if (kind == Kind::Lcdpr) {
+            // The producer of a book is listed, registered or not (the import offers to
+            // register it); a file without its opening record is listed without a CPF.
+            LcdprHeader h;
+            origin.clear();
+            if (LCDPR_HEADER(store::join_path(folder, name), h)) {
+                cpf = h.cpf;
+                person = registered_name(access, cpf).value_or(h.name);
+                origin = h.kind + " " + h.year;
+            }
+        } else {
+            cpf = cpf_of_name(name, kind == Kind::CarneLeao ? 1 : 5);
+            if (cpf.empty()) continue;
+            const std::optional<std::string> who = registered_name(access, cpf);
+            if (!who) continue;
+            person = *who;
+        }
+        if (!list.append_blank()) break;
+        list.put("NOMEARQ", Value(name));
+        list.put("CPF", Value(cpf));
+        list.put("NOMECONTR", Value(person));
+        list.put("ORIGEM", Value(origin));
+        list.put("IMPRE", Value(std::string(" ")));
+        ++rows;
+    }
+    list.commit();
+    list.set_order(1);
+    access.close(9);
+    return rows;
+}
+
+std::vector<std::string> marked_files(store::Access& access) {
+    std::vector<std::string> out;
+    if (!access.is_open(store::WorkArea{kLisNome, store::Role::Table})) return out;
+    store::Table& t = access.area(kLisNome);
+    t.set_order(1);
+    for (t.go_top(); !t.eof(); t.skip())
+        if (UPPER(trim(t.get("IMPRE").text())) == "S") out.push_back(trim(t.get("NOMEARQ").text()));
+    access.close(kLisNome);
+    return out;
+}
+
+bool copy_auxiliary_tables(store::Access& access, const std::string& source, const std::string& destination) {
+    Operator& op = access.op();
+    op.message(cp("Essa opção busca para o ano atual os arquivos\nauxiliares usados no ano anterior.\n"
+                  "Os endereços de origem e destino devem ser iguais\nao endereço onde foram instalados os programas."));
+    const std::vector<std::string> names = store::folder_entries(access.settings.install_folder, [](const std::string& n) {
+        const std::string u = UPPER(n);
+        return u.starts_with("AUX") && u.ends_with(".DBF");
+    });
+    std::string report = cp("Arquivos copiados:;");
+    for (const std::string& installed : names) {
+        const std::string name = store::name_of(installed);
+        const std::string from = store::find_file(store::join_path(source, name));
+        if (from.empty()) {
+            op.error("Arquivo " + store::join_path(source, name) + cp(" não encontrado!\nEle fica na pasta onde o TARVO") +
+                     year_of(year::CANOANTER) + " foi instalado");
+            return false;
+        }
+        std::error_code same;
+        if (std::filesystem::equivalent(from, store::join_path(destination, name), same)) continue;
+        // A table in use by another terminal is not replaced under it.
+        const std::string target = store::find_file(store::join_path(destination, name));
+        store::Table guard;
+        if (!target.empty() && guard.open(target, store::OpenMode::Exclusive) == store::OpenStatus::Busy) {
+            op.error("Arquivo " + target + cp(" está sendo usado por outro terminal; a cópia parou."));
+            return false;
+        }
+        try {
+            std::string bytes;
+            store::File in = store::File::open(from, false);
+            bytes.resize(std::size_t(in.size()));
+            in.read_exact(0, bytes.data(), bytes.size());
+            store::FileReplacement out(target.empty() ? store::join_path(destination, UPPER(name)) : target, true, "aux");
+            out.file().write_at(0, bytes);
+            if (!out.commit()) throw std::runtime_error("rename");
+        } catch (const std::exception& e) {
+            op.error("Arquivo " + name + cp(" não pôde ser copiado: ") + e.what());
+            return false;
+        }
+        report += name + ";";
+    }
+    op.message(report);
+    return true;
+}
+
+}  // namespace tarvo::import

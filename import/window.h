@@ -1,0 +1,85 @@
+// The import window (CONVERT): its menu of every way of bringing data in (CRIA_MENUCONV),
+// each entry run by SEL_ITEM; for the plain files the folder window (PEGAOSDIR), the search
+// of the source folder with the choice of the clients (the list of table LISNOME), the
+// counts window while the marked files are read, and the copy of the auxiliary tables.
+// The entries of the previous-year conversion, the income statements and the filing
+// program's files are shown and say that they are not available in this version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "import/import.h"
+#include "store/access.h"
+
+namespace tarvo {
+struct Ui;
+}
+
+namespace tarvo::import {
+
+// What the window needs of the program around it (the shell owns the settings, the folder
+// list and the current data folder).
+class ImportHost {
+public:
+    virtual ~ImportHost() = default;
+    virtual Ui& ui() = 0;
+    virtual store::Access& access() = 0;
+    // The data folders of the terminal's folder list.
+    virtual std::vector<std::string> folders() = 0;
+    // The folder the plain files were last taken from (the terminal's settings).
+    virtual std::string source_folder() = 0;
+    virtual void keep_source_folder(const std::string& folder) = 0;
+    // A destination folder that does not exist: asked about and created; false when not.
+    virtual bool create_folder(const std::string& folder) = 0;
+    // Makes `folder` the current data folder; false when it could not be.
+    virtual bool use_data_folder(const std::string& folder) = 0;
+};
+
+// The menu's options (SEL_ITEM's first argument).
+enum Option {
+    kPreviousYear = 1,
+    kCashBookProgram = 2,
+    kFilingDeclarations = 3,
+    kFilingGains = 4,
+    kFilingReceipts = 5,
+    kFilingRural = 6,
+    kFilingPrefilled = 7,
+    kFilingIndividuals = 8,
+    kStatements = 9,
+    kFilingCarneLeao = 10,
+    kFilingCashBook = 11,
+    kAssetsText = 20,
+    kAssetsXml = 21,
+    kAuxiliaryTables = 22,
+    kCarneLeaoText = 23,
+    kRuralBook = 24,
+    kAccessCodes = 25,
+};
+
+// CONVERT: the window titled "Importacao de dados " with its menu, until "Terminar".
+void CONVERT(ImportHost& host);
+
+// SEL_ITEM(option, variant): one entry of the menu.
+void SEL_ITEM(ImportHost& host, int option, int variant);
+
+// The folders of the plain files' imports (PEGAOSDIR, mode 1): the source and the
+// destination, which becomes the data folder. False when the operator gave up.
+[[nodiscard]] bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination);
+
+// The source files of a kind in `folder`: "Bens*.TXT", "Bens*.XML", "*LEAO.TXT", the
+// "*.txt" whose names hold "LCDPR"; names matched without regard to case, in name order.
+std::vector<std::string> source_files(Kind kind, const std::string& folder);
+
+// The choice list (table LISNOME) filled with the files of registered clients (the rural
+// books with their own producer, registered or not). Answers the number of rows.
+int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files);
+// The files marked in the choice list, in its name order.
+std::vector<std::string> marked_files(store::Access& access);
+
+// The auxiliary tables ("aux*.DBF" of the installation folder) copied from `source` to
+// `destination`; the report of those copied. False (told) when one is missing in the source
+// or cannot be replaced.
+[[nodiscard]] bool copy_auxiliary_tables(store::Access& access, const std::string& source, const std::string& destination);
+
+}  // namespace tarvo::import

@@ -1,0 +1,72 @@
+// Main-menu commands 17 (the import window) and 32 (the item lists written as files).
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "import/item_lists.h"
+#include "import/window.h"
+#include "shell/commands.h"
+#include "shell/environment.h"
+#include "shell/folder_list.h"
+#include "shell/folder_switch.h"
+#include "shell/program.h"
+#include "shell/sending.h"
+#include "shell/settings_io.h"
+#include "ui/prompts.h"
+#include "ui/ui.h"
+
+namespace tarvo {
+namespace {
+
+// The import window's hold on the program: its settings, folder list and data folder.
+class ProgramImportHost : public import::ImportHost {
+public:
+    explicit ProgramImportHost(Program& p) : p_(p) {}
+    Ui& ui() override { return *p_.ui; }
+    store::Access& access() override { return p_.access; }
+    std::vector<std::string> folders() override { return folder_list(p_); }
+    std::string source_folder() override { return trim(p_.config.ROTAANTER); }
+    void keep_source_folder(const std::string& folder) override {
+        p_.config.ROTAANTER = folder;
+        (void)write_config(p_, {"ROTAANTER"});
+    }
+    bool create_folder(const std::string& folder) override { return offer_new_folder(p_, folder); }
+    bool use_data_folder(const std::string& folder) override {
+        if (strip_trailing_slash(folder) == strip_trailing_slash(p_.access.settings.data_folder)) return true;
+        return TROCASIM(p_, 1, folder);
+    }
+
+private:
+    Program& p_;
+};
+
+}  // namespace
+
+void import_command(Program& p) {
+    if (!p.ui) return;
+    p.access.close(9);
+    ProgramImportHost host(p);
+    import::CONVERT(host);
+    p.access.close_all();
+    p.access.settings.APELIDO.clear();
+}
+
+void export_lists_command(Program& p, int kind, int form) {
+    if (!p.ui) return;
+    mark_clients(p, cp("Selecione os contribuintes cujos dados serão exportados."));
+    const std::vector<std::string> cpfs = marked_clients(p);
+    if (cpfs.empty()) {
+        p.op.message(cp("Nenhum contribuinte foi marcado para a exportação."));
+        return;
+    }
+    Value folder(pad_right(p.access.settings.work_folder, 80));
+    if (!entry_dialog(*p.ui, cp("Exporta Arquivo"), {{"Pasta onde gravar os arquivos", &folder, "@S60", cp("Informe a pasta de destino")}}))
+        return;
+    const std::string target = strip_trailing_slash(trim(folder.text()));
+    if (!folder_exists(target) && !offer_new_folder(p, target)) return;
+    std::vector<std::string> files;
+    const bool done = import::EXPORTA(p.access, kind, form, cpfs, target, files);
+    p.access.close_all();
+    if (done) p.op.message("Gravados " + trim(STR(double(files.size()), 5)) + " arquivo(s) em " + target);
+}
+
+}  // namespace tarvo

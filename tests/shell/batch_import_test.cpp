@@ -1,0 +1,119 @@
+// The batch import: each file read into the clients of the data folder, one result line per
+// client a file gave, the exit status 0 only when every file was imported, and the access
+// codes and passwords never written to its output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/text.h"
+#include "store/access.h"
+#include "store/table.h"
+#include "tests/support/python_dbf.h"
+
+namespace fs = std::filesystem;
+using namespace tarvo;
+
+namespace {
+
+constexpr const char* kClient = "11144477735";
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+// A line of the assets text file: the 30 fields, those given by number.
+std::string asset_line(const std::string& value_now) {
+    std::string out;
+    for (int i = 1; i <= 30; ++i) {
+        std::string v = i == 1 ? kClient : i == 2 ? "1" : i == 3 ? "APARTAMENTO" : i == 5 ? value_now : i == 6 ? "11" : "";
+        out += (i > 1 ? "\t" : "") + v;
+    }
+    return out + "\r\n";
+}
+
+class BatchImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(testing::TempDir()) / ("batch_import" + std::to_string(getpid()));
+        fs::remove_all(root);
+        for (const char* f : {"inst", "dados", "orig"}) fs::create_directories(root / f);
+        ScriptedOperator op;
+        store::Access a(op);
+        a.settings.data_folder = (root / "dados").string();
+        a.settings.install_folder = a.settings.work_folder = (root / "inst").string();
+        ASSERT_TRUE(a.ABERTURA(9, true));
+        ASSERT_TRUE(a.area(9).append_blank());
+        a.area(9).put("CPF", Value(std::string(kClient)));
+        a.area(9).put("NOMECONTR", Value("ANA"));
+        a.area(9).commit();
+        a.close_all();
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(root);
+    }
+    // Runs the batch import; its exit status, standard output and error kept.
+    int import(const std::string& kind, const std::string& files) {
+        const std::string command = "cd " + (root / "inst").string() + " && DIR2021=" + (root / "inst").string() +
+                                    " TERMINAL=09 " + TARVO_PROGRAM + " --batch import --folder " + (root / "dados").string() +
+                                    " --tipo " + kind + " " + files + " >" + (root / "out.txt").string() + " 2>" +
+                                    (root / "err.txt").string();
+        const int status = test::run(command);
+        out = read_text(root / "out.txt");
+        err = read_text(root / "err.txt");
+        return status;
+    }
+    std::string path(const char* name) { return (root / "orig" / name).string(); }
+
+    fs::path root;
+    std::string out, err;
+};
+
+TEST_F(BatchImport, OneLinePerFileAndTheStatusOfTheWhole) {
+    const std::string good = path("Bens11144477735.TXT");
+    write_text(good, asset_line("1.000,00"));
+    ASSERT_EQ(import("bens-txt", good), 0) << err;
+    EXPECT_EQ(out, good + ";" + kClient + ";importado\n");
+    EXPECT_NE(err.find("1 arquivos, 0 com erro"), std::string::npos) << err;
+
+    // A value no form accepts: the file fails, named with its line, the others are done.
+    const std::string bad = path("Bens22233344405.TXT");
+    write_text(bad, asset_line("-5,00"));
+    const std::string missing = path("Bens52998224725.TXT");
+    EXPECT_EQ(import("bens-txt", bad + " " + good + " " + missing), 1);
+    EXPECT_NE(out.find(bad + ";22233344405;erro\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(good + ";" + kClient + ";importado\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(missing + ";;erro\n"), std::string::npos) << out;
+    EXPECT_NE(err.find("linha 1, campo (5) ExercicioAtual"), std::string::npos) << err;
+    EXPECT_NE(err.find("com erro: " + bad + " " + missing), std::string::npos) << err;
+}
+
+TEST_F(BatchImport, AccessCodesNeverWrittenOut) {
+    const std::string codes = path("ECAC.TXT");
+    write_text(codes, std::string(kClient) + ";987654321098;Segr3d0X;31/12/2021\r\n" + "12345678909;111122223333;0utraX;31/12/2021\r\n");
+    EXPECT_EQ(import("ecac", codes), 1);  // the second client is in no folder
+    EXPECT_NE(out.find(codes + ";" + kClient + ";importado\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(codes + ";12345678909;erro\n"), std::string::npos) << out;
+    for (const char* secret : {"987654321098", "Segr3d0X", "111122223333", "0utraX"}) {
+        EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(err.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(BatchImport, WrongCommandLines) {
+    EXPECT_EQ(import("planilha", path("x.txt")), 2);
+    EXPECT_NE(err.find("tipo desconhecido planilha"), std::string::npos) << err;
+    EXPECT_EQ(import("leao", ""), 2);
+    EXPECT_NE(err.find("falta o arquivo a importar"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -166,6 +166,35 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
     EXPECT_EQ(table_bytes(16), before16);
 }
 
+TEST_F(RuralBook, ReadAgainTheBookIsAlreadyHeldAndTheActivityAbroadStays) {
+    earlier_rows();
+    // The activity abroad, which the book (Brazil's) does not carry.
+    add(16, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"I2R_00", Value(1.0)}, {"I2R_01", Value("RANCHO")}});
+    add(19, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"DESCR", Value("VENDA NO EXTERIOR")}});
+    add(21, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"COD_CONTA", Value(3.0)}});
+    const fs::path file = book_file(usual_book().text());
+    const Outcome first = run_one(Kind::Lcdpr, file);
+    ASSERT_TRUE(first.imported) << last_error();
+    EXPECT_FALSE(first.existing);
+    const std::vector<Record> props = rows(16), entries = rows(19), banks = rows(21);
+    ASSERT_EQ(props.size(), 3u);  // the ranch abroad, then the book's two partner rows
+    EXPECT_EQ(props[0].at("I2R_01"), "RANCHO");
+    EXPECT_EQ(props[1].at("NOME_CONTR"), "PEDRO");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].at("DESCR"), "VENDA NO EXTERIOR");
+    ASSERT_EQ(banks.size(), 3u);
+    EXPECT_EQ(banks[0].at("COD_CONTA"), "3");
+    const std::string before16 = table_bytes(16), before19 = table_bytes(19), before21 = table_bytes(21),
+                      before15 = table_bytes(15), before9 = table_bytes(9);
+    const Outcome again = run_one(Kind::Lcdpr, file);
+    EXPECT_TRUE(again.imported && again.existing);
+    EXPECT_EQ(table_bytes(16), before16);
+    EXPECT_EQ(table_bytes(19), before19);
+    EXPECT_EQ(table_bytes(21), before21);
+    EXPECT_EQ(table_bytes(15), before15);
+    EXPECT_EQ(table_bytes(9), before9);
+}
+
 TEST_F(RuralBook, AnUnregisteredProducerIsCreatedWhenTheOperatorAgrees) {
     const BookText b = [] {
         BookText t = usual_book();

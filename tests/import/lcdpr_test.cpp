@@ -146,6 +146,8 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
         {"a share above 100 %", [](BookText& b) { b.records[3].set("PARTICIPACAO", "10001"); }, "linha 5, campo I2R_04"},
         {"an unknown city", [](BookText& b) { b.records[3].set("COD_MUN", "9999999"); }, "linha 4, campo 0040 COD_MUN"},
         {"a book of another year", [](BookText& b) { b.records[0].set("DT_INI", "01012019"); }, "linha 1, campo 0000 DT_INI"},
+        {"a producer's CPF with wrong check digits", [](BookText& b) { b.records[0] = opening("12345678900"); },
+         "linha 1, campo 0000 CPF"},
         {"month 13", [](BookText& b) { b.records[9] = month("13", "0", "0"); }, "linha 10, campo Q200 MES"},
         {"no month", [](BookText& b) { b.records[9].set("MES", ""); }, "linha 10, campo Q200 MES"},
     };
@@ -158,6 +160,7 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
         EXPECT_EQ(table_bytes(19), before19) << c.what;
         EXPECT_EQ(table_bytes(21), before21) << c.what;
     }
+    EXPECT_TRUE(rows(9, "12345678900").empty());  // no client created from it
     // A short record.
     std::string text = usual_book().text();
     text.replace(text.find("0050|"), 5, "0050|001\r\nX");

@@ -39,7 +39,8 @@ protected:
     Ui ui{backend};
 };
 
-TEST_F(ImportWindow, OneEscLeavesTheChoiceAndAFileReadAgainIsCountedAsAlreadyHeld) {
+// (A short name: the folders of the test, named after it, fit the folder window's 80 columns.)
+TEST_F(ImportWindow, OneEscAndAFileHeld) {
     write(std::string(kClient) + "Leao.txt", "01;JOSE;12345678909;1.500,00;\r\n99\r\n");
     Host host(ui, access, source.string());
     // The folders as proposed, "S" on the only row, then a single Esc ends the choice.

@@ -216,6 +216,8 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     for (const std::string& file : files) {
         if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a importação dos dados? S/N"), 'N') == 'S') break;
         for (const Outcome& o : CONVARQ(env, kind, file)) (o.existing ? counts.existing : o.imported ? counts.done : counts.refused) += 1;
+        // The access codes' file counts its clients, not itself.
+        counts.total = std::max(counts.total, counts.done + counts.existing + counts.refused);
         show_counts(ui, counts);
     }
     FECHAJAN(ui, kCountsWindow);

@@ -183,6 +183,7 @@ Outcome import_items(ImportEnv& env, Outcome o, const std::string& path, const s
         return o;
     }
     change.replace(4, placed(current, rows, variant));
+    if (change.unchanged()) return already_held(op, name, o);
     if (!change.commit()) {
         o.why = cp("a gravação não foi concluída");
         return o;

@@ -42,6 +42,7 @@ struct Outcome {
     bool imported = false;
     int records = 0;       // rows written
     std::string why;       // why not imported (code page 850)
+    bool existing = false;  // imported, the client already holding what the file brings: nothing written
 };
 
 // Where the imports work: the destination data folder is the access's data folder; the

@@ -253,6 +253,14 @@ Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fa
     return refuse(op, file, std::move(o), Faults{fault});
 }
 
+Outcome already_held(Operator& op, const std::string& file, Outcome o) {
+    op.status(file + cp(": os dados do arquivo já estão na declaração; nada foi gravado"));
+    o.imported = true;
+    o.existing = true;
+    o.records = 0;
+    return o;
+}
+
 std::string folder_path(std::string folder) {
     folder = trim(folder);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

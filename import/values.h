@@ -88,6 +88,8 @@ void report_faults(Operator& op, const std::string& file, const Faults& faults);
 // The outcome of a file refused for its faults, told to the operator (its why: the first).
 Outcome refuse(Operator& op, const std::string& file, Outcome o, const Faults& faults);
 Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fault);
+// The outcome of a file whose client already holds what it brings (nothing written), told.
+Outcome already_held(Operator& op, const std::string& file, Outcome o);
 
 // A folder as typed: trimmed, without its trailing "/".
 std::string folder_path(std::string folder);

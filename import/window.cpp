@@ -167,6 +167,9 @@ std::optional<ListDef> choice_list(ListEnv& env, int) {
     def.append = false;
     def.deletes = false;
     def.calculator = false;
+    // The mark fills its one-letter cell: it waits for the Enter that moves on, which would
+    // otherwise open the cell again and take the next Esc.
+    def.confirm_typing = true;
     for (std::size_t i = 1; i < def.columns.size(); ++i)
         def.columns[i].entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
     def.columns[0].check = [](ListEditor& ed, Value& v) {
@@ -212,12 +215,15 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     show_counts(ui, counts);
     for (const std::string& file : files) {
         if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a importação dos dados? S/N"), 'N') == 'S') break;
-        for (const Outcome& o : CONVARQ(env, kind, file)) (o.imported ? counts.done : counts.refused) += 1;
+        for (const Outcome& o : CONVARQ(env, kind, file)) (o.existing ? counts.existing : o.imported ? counts.done : counts.refused) += 1;
+        // The access codes' file counts its clients, not itself.
+        counts.total = std::max(counts.total, counts.done + counts.existing + counts.refused);
         show_counts(ui, counts);
     }
     FECHAJAN(ui, kCountsWindow);
     access.close_all();
     op.message(cp("Importação concluída: ") + std::to_string(counts.done) + cp(" importado(s), ") +
+               (counts.existing ? std::to_string(counts.existing) + cp(" já existente(s), ") : std::string()) +
                std::to_string(counts.refused) + cp(" não importado(s)."));
 }
 
@@ -255,6 +261,7 @@ void import_plain_files(ImportHost& host, int option, int variant) {
         access.close(kLisNome);
         return;
     }
+    register_list(kChoiceList, choice_list);
     Declaration none(access);
     ListEnv env(host.ui(), none);
     (void)EDITA(env, kChoiceList);
@@ -274,7 +281,6 @@ void import_plain_files(ImportHost& host, int option, int variant) {
 
 void CONVERT(ImportHost& host) {
     Ui& ui = host.ui();
-    register_list(kChoiceList, choice_list);
     LDialog& window = LDLGSHOW(ui, 2, 1, 22, 78, "Importacao de dados ");
     bool done = false;
     {

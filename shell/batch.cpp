@@ -310,6 +310,7 @@ std::vector<std::string> import_files(Program& p, BatchOperator& op, const std::
         }
         p.access.close_all();
         for (const import::Outcome& o : outcomes) {
+            if (o.existing) op.message("CPF " + o.cpf + cp(": já existente, os dados do arquivo já estavam na declaração"));
             result_line({file, o.cpf, o.imported ? "importado" : "erro"});
             ok = ok && o.imported;
         }

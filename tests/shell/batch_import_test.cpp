@@ -92,6 +92,7 @@ TEST_F(BatchImport, OneLinePerFileAndTheStatusOfTheWhole) {
     EXPECT_EQ(import("bens-txt", bad + " " + good + " " + missing), 1);
     EXPECT_NE(out.find(bad + ";22233344405;erro\n"), std::string::npos) << out;
     EXPECT_NE(out.find(good + ";" + kClient + ";importado\n"), std::string::npos) << out;
+    EXPECT_NE(err.find(std::string(kClient) + ": já existente"), std::string::npos) << err;  // read the second time
     EXPECT_NE(out.find(missing + ";;erro\n"), std::string::npos) << out;
     EXPECT_NE(err.find("linha 1, campo (5) ExercicioAtual"), std::string::npos) << err;
     EXPECT_NE(err.find("com erro: " + bad + " " + missing), std::string::npos) << err;

@@ -124,11 +124,7 @@ TEST(ProgramInTerminal, TheImportWindowReadsARuralBook) {
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("ANA RURAL")) << t.screen();
     t.tmux("send-keys -t t S Enter");
-    // The first Esc ends the edit the Enter walk started again on the only row, the next
-    // one leaves the list.
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Esc = termina")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // One Esc leaves the list.
     t.tmux("send-keys -t t Escape");
     ASSERT_TRUE(t.wait_for("Crie um cadastro novo?")) << t.screen();
     t.tmux("send-keys -t t s");

@@ -8,7 +8,7 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "export/register.h"
 #include "export/run.h"
 #include "tax/annual.h"

@@ -15,7 +15,7 @@
 #include "model/declaration.h"
 #include "store/record_io.h"
 #include "store/records.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::exporter {
 
@@ -139,7 +139,7 @@ bool filled(std::string_view text);  // not blank
 template <class R>
 std::vector<R> read_list(Declaration& d, int n) {
     std::vector<R> out;
-    tax::for_each_record(d, n, [&](store::Table& t) {
+    model::for_each_record(d, n, [&](store::Table& t) {
         R r;
         store::read_record(t, r);
         out.push_back(std::move(r));

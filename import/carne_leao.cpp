@@ -6,7 +6,7 @@
 #include "core/line_fields.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/assets.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"

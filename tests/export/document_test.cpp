@@ -9,7 +9,10 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "export/format.h"
+#include "export/run.h"
 #include "tax/annual.h"
+#include "model/list_scan.h"
+#include "tax/individual_months.h"
 #include "tax/list_totals.h"
 #include "tests/export/export_fixture.h"
 
@@ -188,6 +191,27 @@ TEST_F(DocumentTest, EveryListTotalIsTheComputations) {
     EXPECT_EQ(to_cents(paid.medical), to_cents(d.sum.I13_14));
     EXPECT_EQ(to_cents(paid.alimony), to_cents(d.sum.I13_15));
     EXPECT_GT(to_cents(paid.medical), 0);
+
+    // The taxpayer's monthly accounts of the income from individuals and from abroad.
+    int dependants = 0;
+    model::for_each_record(d, 3, [&](store::Table& t) { dependants += t.get("CODIDEPEN").number() < 97; });
+    const tax::IndividualMonths months = tax::individual_months(d, 'S', "", dependants);
+    const std::string titular = element(doc, "rendPFTitular");
+    const std::string year = head(titular);
+    const std::vector<std::pair<const char*, double>> totals = {
+        {"totalPessoaFisica", months.by_kind[13][1]}, {"totalAlugueis", months.by_kind[13][2]},
+        {"totalOutros", months.by_kind[13][3]},       {"totalExterior", months.book[13][3]},
+        {"totalLivroCaixa", months.book[13][4]},      {"totalDependentes", months.book[13][5]},
+        {"totalPrevidencia", months.book[13][6]},     {"totalPensao", months.book[13][7]},
+        {"totalDarfPago", months.book[13][8]}};
+    for (const auto& [name, value] : totals) EXPECT_EQ(attribute(year, name), money(value)) << name;
+    EXPECT_GT(to_cents(months.by_kind[13][1]), 0);
+    for (int m = 1; m <= 12; ++m) {
+        const std::string month = head(element(titular, month_name(m)));
+        EXPECT_EQ(attribute(month, "alugueis"), money(months.by_kind[std::size_t(m)][2])) << m;
+        EXPECT_EQ(attribute(month, "exterior"), money(months.book[std::size_t(m)][3])) << m;
+        EXPECT_EQ(attribute(month, "carneLeao"), money(months.book[std::size_t(m)][9])) << m;
+    }
 }
 
 TEST_F(DocumentTest, NamesAreFoldedAndCodesEscaped) {

@@ -13,7 +13,7 @@
 #include "declarations/journal.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/pick_list.h"
 #include "tax/late_charges.h"
 #include "tax/year_tables.h"

@@ -16,7 +16,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/assets.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"

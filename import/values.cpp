@@ -9,11 +9,11 @@
 #include "core/text.h"
 #include "declarations/data_tables.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
-#include "screens/lookups.h"
+#include "core/ids.h"
 #include "store/names.h"
 #include "store/table.h"
 #include "tax/loaded_values.h"
+#include "store/open_table.h"
 
 namespace tarvo::import {
 namespace {
@@ -159,7 +159,7 @@ bool check_state(std::string_view text, std::string& why) {
 bool CodeTables::asset_code(int code) {
     if (!assets_) {
         assets_.emplace();
-        OpenTable t(access_, 46);
+        store::OpenTable t(access_, 46);
         if (t)
             for (t.get()->go_top(); !t.get()->eof(); t.get()->skip()) assets_->insert(int(t.get()->get("CODBEM").number()));
     }
@@ -169,7 +169,7 @@ bool CodeTables::asset_code(int code) {
 bool CodeTables::country(const std::string& code) {
     if (!countries_) {
         countries_.emplace();
-        OpenTable t(access_, 60);
+        store::OpenTable t(access_, 60);
         if (t)
             for (t.get()->go_top(); !t.get()->eof(); t.get()->skip()) countries_->insert(trim(t.get()->get("CODPAIS").text()));
     }
@@ -179,7 +179,7 @@ bool CodeTables::country(const std::string& code) {
 void CodeTables::load_municipalities() {
     cities_.emplace();
     for (int number : {64, 94}) {
-        OpenTable t(access_, number);
+        store::OpenTable t(access_, number);
         if (!t) continue;
         for (t.get()->go_top(); !t.get()->eof(); t.get()->skip())
             cities_->emplace(trim(t.get()->get("CODCID").text()), trim(t.get()->get("NOMEMUNI").text()));

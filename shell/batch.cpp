@@ -17,7 +17,7 @@
 #include "declarations/journal.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/import.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"

@@ -8,7 +8,7 @@
 
 #include "core/numbers.h"
 #include "import/assets.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/item_lists.h"
 #include "tests/import/import_fixture.h"
 

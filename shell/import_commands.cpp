@@ -34,6 +34,11 @@ public:
         if (strip_trailing_slash(folder) == strip_trailing_slash(p_.access.settings.data_folder)) return true;
         return TROCASIM(p_, 1, folder);
     }
+    void AJUST_DIR(const std::string& folder) override {
+        // Kept as typed: folder names differ by case here.
+        const std::string f = strip_trailing_slash(folder);
+        if (!find_folder(p_, f)) mark_folder(p_, f);
+    }
 
 private:
     Program& p_;

@@ -5,6 +5,7 @@
 
 #include "core/cp850.h"
 #include "core/numbers.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "core/year.h"
 #include "declarations/data_tables.h"
@@ -23,7 +24,7 @@ using year::NANOANTER;
 std::string prior_name(int n) { return "IMP" + STRZERO(n, 2) + CANOANTER + ".DBF"; }
 
 // The tables a client's conversion reads.
-constexpr int kPriorTables[] = {1, 2, 3, 4, 5, 6, 9, 11, 20};
+constexpr int kPriorTables[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 20};
 
 bool read_prior_table(const std::string& folder, int n, PriorTable& out, std::string& why) {
     out = {};
@@ -422,6 +423,69 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
     std::vector<Row> expenses;
     const double monthly = AJUS_DESP(assets, expense_texts(env.access), cpf, expenses);
     if (monthly != 0) s.put("DESPNAO", Value(s.get("DESPNAO").number() + 12 * monthly), faults, 0);
+    // Capital gains still to be received and gains of earlier years; the variable-income
+    // losses carried.
+    std::vector<Row> gains, lots;
+    int sales = 0;
+    bool last_earlier = false;
+    const PriorTable& t7 = prior.table(7);
+    const PriorTable& t8 = prior.table(8);
+    for (std::size_t i : t7.of(cpf)) {
+        const int kind = int(std::lround(t7.num(i, "TIPO_BEM")));
+        if (kind == 4) continue;
+        if (kind == 1) {
+            const Value sold = t7.get(i, "DATA_ALI");
+            const char* field = t7.num(i, "PERART31") > 0 ? "ULTRESI" : "ULTIMOV";
+            const Value kept = reg.get(field);
+            if (sold.is_date() && !sold.date().empty() && (!kept.is_date() || kept.date().empty())) reg.put(field, sold, faults, 0);
+        }
+        const double dife = t7.num(i, "VAL_DIFE"), recol = t7.num(i, "VAL_RECOL");
+        bool carry = (t7.text(i, "VEN_PRAZO") == "S" && recol < t7.num(i, "VAL_ALI")) || t7.text(i, "VENDAANT") == "S";
+        if (dife > 0 && ROUND(dife, 2) == ROUND(recol, 2)) carry = false;
+        if (!carry) continue;
+        ++sales;
+        last_earlier = t7.text(i, "VENDAANT") == "S";
+        Row r(7);
+        r.put("CPF", Value(cpf), faults, 0);
+        r.put("BEM_NRO", Value(sales), faults, 0);
+        for (const char* f : {"CPFALIEN", "RVAR_NRO", "DAY_TRADE", "TIPO_BEM", "NRO_ITEM", "CPFADQ", "CPF_DEPE", "MAISDE1",
+                              "CPFNOME", "PER_TRI", "NOME_ADQ", "ESPC_BEM", "RUAIMO", "ENDEIMO", "NUMIMO", "COMPIMO", "BAIRIMO",
+                              "CEPIMO", "MUNICIMO", "UFIMO", "DATA_ALI", "DATA_ADQ", "NOME_SOCIE", "CGC_SOCIE", "CID_SOCIE",
+                              "EST_SOCIE", "IND_ALI", "VAL_ANTE", "VAL_ALI", "VAL_CORR", "CUS_ATUAL", "PEQ_VALOR", "VEN_PRAZO",
+                              "NATUOPER", "PARCOMPRA", "PERART31", "USA_ART31", "VAL_PARTE", "OUTRAVEN", "VALALIUS", "DOLARAQU",
+                              "DOLARVEN", "AQUI_US", "AQUI_BR", "ALIE_US", "ALIE_BR", "GCAP_US", "GCAP_BR", "CODEXTE",
+                              "BEMBRASIL", "CM_PONDER", "MOV_ACAO"})
+            copy(r, t7, i, f, faults);
+        r.put("VENDAANT", Value("S"), faults, 0);
+        r.put("GANHOAN", Value(t7.num(i, "VAL_TRIBU")), faults, 0);
+        const bool abroad = t7.text(i, "BEMBRASIL") == "N" && kind == 2;
+        const double received = abroad ? t7.num(i, "VAL_RECUS") : recol;
+        const double balance = dife > 0 ? dife - received
+                                        : (abroad ? t7.num(i, "VALALIUS") : t7.num(i, "VAL_ALI")) - received - t7.num(i, "VAL_CORR");
+        r.put("VAL_DIFE", Value(balance), faults, 0);
+        gains.push_back(std::move(r));
+        if (t7.text(i, "PARCOMPRA") == "S")
+            for (std::size_t k : t8.of(cpf)) {
+                if (std::lround(t8.num(k, "BEM_NRO")) != std::lround(t7.num(i, "BEM_NRO"))) continue;
+                Row lot(8);
+                for (const store::FieldDef& f : lot.layout().fields()) copy(lot, t8, k, f.name, faults);
+                lot.put("BEM_NRO", Value(sales), faults, 0);
+                lots.push_back(std::move(lot));
+            }
+    }
+    for (std::size_t i : t7.of(cpf)) {
+        const int market = int(std::lround(t7.num(i, "RVAR_NRO")));
+        const double december = t7.num(i, "REC_MES12");
+        if (!((market == 17 && december < 0) || (market == 23 && december > 0))) continue;
+        Row r(7);
+        r.put("CPF", Value(cpf), faults, 0);
+        r.put("TIPO_BEM", Value(4), faults, 0);
+        r.put("RVAR_NRO", Value(market == 17 ? 15 : 22), faults, 0);
+        r.put("BEM_NRO", Value(0), faults, 0);
+        copy(r, t7, i, "DAY_TRADE", faults);
+        r.put("REC_MES01", Value(december), faults, 0);
+        gains.push_back(std::move(r));
+    }
     // The operator's notes and the partition shares.
     std::vector<Row> notes;
     const PriorTable& t11 = prior.table(11);
@@ -437,6 +501,17 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
         copy(r, t11, i, "NOTAS", faults);
         notes.push_back(std::move(r));
     }
+    if (sales > 0) {
+        const double future = s1.empty() ? 0.0 : sum1.num(s1.front(), "VALFUTUR");
+        const bool plural = sales > 1 || (future > 0 && last_earlier);
+        std::string text = std::string("Existe") + (plural ? "m" : "") + " ganho" + (plural ? "s" : "");
+        text += future == 0 ? " de capital a receber com data anterior ao ano base"
+                            : " de capital a receber R$ " + transform(Value(future), "@Ez 999,999,999.99");
+        Row r(11);
+        r.put("CPF", Value(cpf), faults, 0);
+        r.put("OBSERV", Value(text), faults, 0);
+        notes.push_back(std::move(r));
+    }
     std::vector<Row> shares;
     const PriorTable& t20 = prior.table(20);
     for (std::size_t i : t20.of(cpf)) {
@@ -445,8 +520,8 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
         shares.push_back(std::move(r));
     }
     const std::pair<int, std::vector<Row>*> all[] = {{1, &summary}, {2, &items},   {3, &dependants}, {4, &assets},
-                                                      {5, &debts},   {6, &payments}, {10, &expenses}, {11, &notes},
-                                                      {20, &shares}};
+                                                      {5, &debts},   {6, &payments}, {7, &gains},     {8, &lots},
+                                                      {10, &expenses}, {11, &notes}, {20, &shares}};
     for (const auto& [n, rows] : all)
         for (const Row& r : *rows) r.judge(faults, 0);
     if (!faults.empty()) {

@@ -203,6 +203,44 @@ TEST_F(PreviousYear, AClientWithAValueNoFormAcceptsIsNotConverted) {
     EXPECT_TRUE(rows(4, kNew).empty());
 }
 
+TEST_F(PreviousYear, GainsStillToReceiveAndVariableIncomeLossesAreCarried) {
+    prior_client(kNew);
+    create_prior(7);
+    create_prior(8);
+    const std::string c = kNew;
+    // An instalment sale of a property with 40,000.00 of 100,000.00 received, with its cost lot.
+    prior(7, {{"CPF", Value(c)}, {"BEM_NRO", Value(3)}, {"TIPO_BEM", Value(1)}, {"VEN_PRAZO", Value("S")},
+              {"VAL_ALI", Value(100000.0)}, {"VAL_RECOL", Value(40000.0)}, {"VAL_TRIBU", Value(5000.0)},
+              {"PARCOMPRA", Value("S")}, {"DATA_ALI", Value(Date::from_dmy(10, 5, 2020))}, {"ESPC_BEM", Value("CASA")}});
+    prior(8, {{"CPF", Value(c)}, {"BEM_NRO", Value(3)}, {"VALOR_CUST", Value(30000.0)}});
+    prior(8, {{"CPF", Value(c)}, {"BEM_NRO", Value(4)}, {"VALOR_CUST", Value(1.0)}});
+    // A sale received whole: not carried.
+    prior(7, {{"CPF", Value(c)}, {"BEM_NRO", Value(4)}, {"TIPO_BEM", Value(2)}, {"VEN_PRAZO", Value("S")},
+              {"VAL_ALI", Value(1000.0)}, {"VAL_RECOL", Value(1000.0)}});
+    // December's loss of the common operations.
+    prior(7, {{"CPF", Value(c)}, {"TIPO_BEM", Value(4)}, {"RVAR_NRO", Value(17)}, {"DAY_TRADE", Value("1")},
+              {"REC_MES12", Value(-500.0)}});
+    ASSERT_EQ(convert(kNew), Converted::Done) << last_why;
+    const std::vector<Record> g = rows(7, kNew);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[0].at("BEM_NRO"), "1");
+    EXPECT_EQ(g[0].at("VENDAANT"), "S");
+    EXPECT_EQ(g[0].at("GANHOAN"), "5000.00");
+    EXPECT_EQ(g[0].at("VAL_DIFE"), "60000.00");
+    EXPECT_EQ(g[0].at("ESPC_BEM"), "CASA");
+    EXPECT_EQ(g[1].at("RVAR_NRO"), "15");
+    EXPECT_EQ(g[1].at("TIPO_BEM"), "4");
+    EXPECT_EQ(g[1].at("REC_MES01"), "-500.00");
+    const std::vector<Record> l = rows(8, kNew);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0].at("BEM_NRO"), "1");
+    EXPECT_EQ(l[0].at("VALOR_CUST"), "30000.00");
+    EXPECT_EQ(rows(9, kNew).at(0).at("ULTIMOV"), "10/05/2020");
+    const std::vector<Record> n = rows(11, kNew);
+    ASSERT_EQ(n.size(), 1u);
+    EXPECT_EQ(n[0].at("OBSERV"), "Existe ganho de capital a receber com data anterior ao ano base");
+}
+
 TEST_F(PreviousYear, AFolderWithoutLastYearsTablesIsNamed) {
     fs::remove(prior_path(3) + ".DBF");
     PriorFolder p;

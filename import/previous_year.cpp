@@ -24,7 +24,7 @@ using year::NANOANTER;
 std::string prior_name(int n) { return "IMP" + STRZERO(n, 2) + CANOANTER + ".DBF"; }
 
 // The tables a client's conversion reads.
-constexpr int kPriorTables[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 20};
+constexpr int kPriorTables[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 18, 20};
 
 bool read_prior_table(const std::string& folder, int n, PriorTable& out, std::string& why) {
     out = {};
@@ -512,6 +512,65 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
         r.put("OBSERV", Value(text), faults, 0);
         notes.push_back(std::move(r));
     }
+    // The rural activity: properties, the result with the opening livestock, rural assets not
+    // sold and the debts still owed.
+    std::vector<Row> properties, results, rural_assets, rural_debts;
+    if (reg9.text(r9, "TEMRURAL") == "S") {
+        reg.put("TEMRURAL", Value("S"), faults, 0);
+        reg.put("ATV_BRASIL", Value("S"), faults, 0);
+        const PriorTable& t16 = prior.table(16);
+        for (std::size_t i : t16.of(cpf)) {
+            Row r(16);
+            r.put("CPF", Value(cpf), faults, 0);
+            for (const char* f : {"I2R_01", "I2R_02", "I2R_03", "I2R_04", "I2R_05", "I2R_06", "I2R_07", "ATV_BRASIL", "CAEPF",
+                                  "INSCR_ES", "NUM_IMR", "COMP_IMR", "DISTR_IMR", "UF_IMR", "CODM_IMR", "CEP_IMR", "TIPO_CONTR",
+                                  "CPF_CONTR", "NOME_CONTR", "PERC_CONTR"})
+                copy(r, t16, i, f, faults);
+            properties.push_back(std::move(r));
+        }
+        const PriorTable& t15 = prior.table(15);
+        for (std::size_t i : t15.of(cpf)) {
+            Row r(15);
+            r.put("CPF", Value(cpf), faults, 0);
+            r.put("I4R_04", Value(t15.num(i, "I5_08")), faults, 0);
+            r.put("I5_10", Value(t15.num(i, "I5_09")), faults, 0);
+            const bool other = !t15.text(i, "I7_V1").empty();
+            for (const char* kind : {"B", "S", "C", "A", "V1"}) {
+                const std::string k = kind;
+                const double opening = k == "V1" && !other ? 0.0
+                                                          : t15.num(i, "I7_1" + k) + t15.num(i, "I7_2" + k) + t15.num(i, "I7_3" + k) -
+                                                                (t15.num(i, "I7_4" + k) + t15.num(i, "I7_5" + k));
+                r.put("I7_1" + k, Value(opening), faults, 0);
+            }
+            for (const char* f : {"I7_V1", "TIPO_LANCA", "NOME_CONT", "CPFCNPJ_CO", "CRC_CONT", "EMAIL_CONT", "FONE_CONT", "ATV_BRASIL"})
+                copy(r, t15, i, f, faults);
+            results.push_back(std::move(r));
+        }
+        const PriorTable& t17 = prior.table(17);
+        for (std::size_t i : t17.of(cpf)) {
+            if (std::lround(t17.num(i, "I8R_4")) == 1) continue;
+            const int n = int(rural_assets.size()) + 1;
+            Row r(17);
+            r.put("CPF", Value(cpf), faults, 0);
+            r.put("I8R_0", Value(10 * n), faults, 0);
+            r.put("ITEM", Value(n), faults, 0);
+            for (const char* f : {"I8R_1", "I8R_4", "CODIGO", "ATV_BRASIL"}) copy(r, t17, i, f, faults);
+            rural_assets.push_back(std::move(r));
+        }
+        const PriorTable& t18 = prior.table(18);
+        for (std::size_t i : t18.of(cpf)) {
+            if (t18.num(i, "I9R_3") <= 0) continue;
+            const int n = int(rural_debts.size()) + 1;
+            Row r(18);
+            r.put("CPF", Value(cpf), faults, 0);
+            r.put("I9R_0", Value(10 * n), faults, 0);
+            r.put("ITEM", Value(n), faults, 0);
+            copy(r, t18, i, "I9R_1", faults);
+            copy(r, t18, i, "ATV_BRASIL", faults);
+            r.put("I9R_2", Value(t18.num(i, "I9R_3")), faults, 0);
+            rural_debts.push_back(std::move(r));
+        }
+    }
     std::vector<Row> shares;
     const PriorTable& t20 = prior.table(20);
     for (std::size_t i : t20.of(cpf)) {
@@ -521,7 +580,8 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
     }
     const std::pair<int, std::vector<Row>*> all[] = {{1, &summary}, {2, &items},   {3, &dependants}, {4, &assets},
                                                       {5, &debts},   {6, &payments}, {7, &gains},     {8, &lots},
-                                                      {10, &expenses}, {11, &notes}, {20, &shares}};
+                                                      {10, &expenses}, {11, &notes}, {15, &results}, {16, &properties},
+                                                      {17, &rural_assets}, {18, &rural_debts}, {20, &shares}};
     for (const auto& [n, rows] : all)
         for (const Row& r : *rows) r.judge(faults, 0);
     if (!faults.empty()) {

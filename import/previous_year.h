@@ -1,7 +1,7 @@
 // The conversion of last year's clients of this system (tables "IMPnn20" of a data folder of
 // last year's edition) into this year's data folder: identification, dependants, payers,
 // payments, assets and debts (last year's closing values as this year's opening values),
-// capital gains still to be received and variable-income losses,
+// capital gains still to be received and variable-income losses, the rural activity,
 // notes and partition shares, and the estimate of undeclared living expenses from the
 // assets.
 //

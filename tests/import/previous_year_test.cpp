@@ -241,6 +241,38 @@ TEST_F(PreviousYear, GainsStillToReceiveAndVariableIncomeLossesAreCarried) {
     EXPECT_EQ(n[0].at("OBSERV"), "Existe ganho de capital a receber com data anterior ao ano base");
 }
 
+TEST_F(PreviousYear, TheRuralActivityOpensWithLastYearsClosingHerdAndDebts) {
+    prior(9, {{"CPF", Value(std::string(kNew))}, {"NOMECONTR", Value("RURALISTA")}, {"TEMRURAL", Value("S")}});
+    for (int n : {15, 16, 17, 18}) create_prior(n);
+    const std::string c = kNew;
+    prior(16, {{"CPF", Value(c)}, {"I2R_01", Value("SITIO BOA VISTA")}, {"ATV_BRASIL", Value("S")}});
+    prior(15, {{"CPF", Value(c)}, {"ATV_BRASIL", Value("S")}, {"I5_08", Value(700.0)}, {"I5_09", Value(300.0)},
+               {"I7_1B", Value(10)}, {"I7_2B", Value(5)}, {"I7_3B", Value(2)}, {"I7_4B", Value(4)}, {"I7_5B", Value(1)},
+               {"I7_1V1", Value(9)}, {"NOME_CONT", Value("CONTADOR")}});
+    prior(17, {{"CPF", Value(c)}, {"I8R_1", Value("TRATOR")}, {"I8R_4", Value(2)}, {"CODIGO", Value(1)}});
+    prior(17, {{"CPF", Value(c)}, {"I8R_1", Value("VENDIDO")}, {"I8R_4", Value(1)}, {"CODIGO", Value(1)}});
+    prior(18, {{"CPF", Value(c)}, {"I9R_1", Value("FINANCIAMENTO")}, {"I9R_3", Value(8000.0)}});
+    prior(18, {{"CPF", Value(c)}, {"I9R_1", Value("QUITADO")}, {"I9R_3", Value(0.0)}});
+    ASSERT_EQ(convert(kNew), Converted::Done) << last_why;
+    EXPECT_EQ(rows(9, kNew).at(0).at("ATV_BRASIL"), "S");
+    ASSERT_EQ(rows(16, kNew).size(), 1u);
+    const std::vector<Record> r = rows(15, kNew);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].at("I4R_04"), "700.00");
+    EXPECT_EQ(r[0].at("I5_10"), "300.00");
+    EXPECT_EQ(r[0].at("I7_1B"), "12");  // 10 + 5 + 2 - (4 + 1)
+    EXPECT_EQ(r[0].at("I7_1V1"), "0");  // no other kind named
+    EXPECT_EQ(r[0].at("NOME_CONT"), "CONTADOR");
+    const std::vector<Record> a = rows(17, kNew);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].at("I8R_1"), "TRATOR");
+    EXPECT_EQ(a[0].at("I8R_0"), "10");
+    const std::vector<Record> d = rows(18, kNew);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].at("I9R_2"), "8000.00");
+    EXPECT_EQ(d[0].at("I9R_3"), "0.00");
+}
+
 TEST_F(PreviousYear, AFolderWithoutLastYearsTablesIsNamed) {
     fs::remove(prior_path(3) + ".DBF");
     PriorFolder p;

@@ -27,9 +27,6 @@
 namespace tarvo::import {
 namespace {
 
-constexpr int kChoiceList = 56;       // the list of the files found (table LISNOME)
-constexpr int kLisNome = 70;
-constexpr int kCountsWindow = 41;
 
 std::string year_of(const char* two) { return "20" + std::string(two); }
 
@@ -135,11 +132,9 @@ std::optional<std::string> registered_name(store::Access& access, const std::str
 
 // ---------------------------------------------------------------- the counts window
 
-struct Counts {
-    int total = 0, done = 0, existing = 0, refused = 0;
-};
+}  // namespace
 
-void show_counts(Ui& ui, const Counts& c) {
+void MOSTRA_CONTAGEM(Ui& ui, const Counts& c) {
     const auto line = [&](int row, const char* label, int n) { ESCRLCOL(ui, kCountsWindow, row, 3, cp(label) + STR(n, 6)); };
     line(2, "A converter ....", c.total);
     line(3, "Convertidos ....", c.done);
@@ -147,6 +142,8 @@ void show_counts(Ui& ui, const Counts& c) {
     line(5, "Não converter ..", c.refused);
     line(6, "Faltam ......   ", c.total - c.done - c.existing - c.refused);
 }
+
+namespace {
 
 // ---------------------------------------------------------------- the choice list
 
@@ -212,13 +209,13 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     counts.total = int(files.size());
     DEFINEJAN(ui, kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 15, 55, 2);
     ABREJAN(ui, kCountsWindow);
-    show_counts(ui, counts);
+    MOSTRA_CONTAGEM(ui, counts);
     for (const std::string& file : files) {
         if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a importação dos dados? S/N"), 'N') == 'S') break;
         for (const Outcome& o : CONVARQ(env, kind, file)) (o.existing ? counts.existing : o.imported ? counts.done : counts.refused) += 1;
         // The access codes' file counts its clients, not itself.
         counts.total = std::max(counts.total, counts.done + counts.existing + counts.refused);
-        show_counts(ui, counts);
+        MOSTRA_CONTAGEM(ui, counts);
     }
     FECHAJAN(ui, kCountsWindow);
     access.close_all();
@@ -309,6 +306,8 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
         case kAccessCodes:
             import_plain_files(host, option, variant);
             break;
+        case kStatements: CONVFOLHA(host, variant); break;
+        case kPreviousYear: CONVIRZORVA(host); break;
         default:
             host.access().op().message(cp("Importação não disponível nesta versão."));
             break;
@@ -317,7 +316,9 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
 
 bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination) {
     Operator& op = host.access().op();
-    const std::string word = option == kRuralBook ? "LCDPR" : option == kAuxiliaryTables ? "TARVO" + year_of(year::CANOANTER) : "Arquivos";
+    const std::string word = option == kRuralBook                                      ? "LCDPR"
+                             : option == kAuxiliaryTables || option == kPreviousYear ? "TARVO" + year_of(year::CANOANTER)
+                                                                                     : "Arquivos";
     Value from(pad_right(host.source_folder(), 80)), to(pad_right(host.access().settings.data_folder, 80));
     if (option == kAuxiliaryTables) to = Value(pad_right(host.access().settings.install_folder, 80));
     for (;;) {

@@ -23,6 +23,7 @@ public:
     std::string source_folder() override { return source_; }
     void keep_source_folder(const std::string& folder) override { source_ = folder; }
     bool create_folder(const std::string&) override { return false; }
+    void AJUST_DIR(const std::string&) override {}
     bool use_data_folder(const std::string& folder) override {
         return folder_path(folder) == folder_path(access_.settings.data_folder);
     }

@@ -154,9 +154,7 @@ std::vector<std::string> choose_prior_clients(ImportHost& host, const PriorFolde
         list.commit();
         list.set_order(1);
     }
-    Declaration none(access);
-    ListEnv env(host.ui(), none);
-    (void)EDITA(env, kChoiceList);
+    edit_choice_list(host, access);
     if (access.is_open(store::WorkArea{kLisNome, store::Role::Table})) {
         store::Table& t = access.area(kLisNome);
         t.set_order(1);

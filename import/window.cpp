@@ -258,10 +258,7 @@ void import_plain_files(ImportHost& host, int option, int variant) {
         access.close(kLisNome);
         return;
     }
-    register_list(kChoiceList, choice_list);
-    Declaration none(access);
-    ListEnv env(host.ui(), none);
-    (void)EDITA(env, kChoiceList);
+    edit_choice_list(host, access);
     const std::vector<std::string> marked = marked_files(access);
     if (marked.empty()) {
         op.message(cp("Nenhum contribuinte foi marcado para a importação.\nMarque com S (sim) nos que deseja importar.    "));
@@ -357,6 +354,13 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
     for (const std::string& path : store::folder_entries(folder, wanted))
         if (!store::not_a_file(path).size()) out.push_back(store::name_of(path));
     return out;
+}
+
+void edit_choice_list(ImportHost& host, store::Access& access) {
+    register_list(kChoiceList, choice_list);
+    Declaration none(access);
+    ListEnv env(host.ui(), none);
+    (void)EDITA(env, kChoiceList);
 }
 
 int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files) {

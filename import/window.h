@@ -77,6 +77,8 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder);
 // The choice list (table LISNOME) filled with the files of registered clients (the rural
 // books with their own producer, registered or not). Answers the number of rows.
 int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files);
+// The choice list on screen over table LISNOME (already filled), until the operator ends it.
+void edit_choice_list(ImportHost& host, store::Access& access);
 // The files marked in the choice list, in its name order.
 std::vector<std::string> marked_files(store::Access& access);
 

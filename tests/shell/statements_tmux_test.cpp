@@ -111,10 +111,7 @@ TEST(StatementsInTerminal, LastYearsClientsConvertedThroughTheImportWindow) {
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("ANA DO ANO PASSADO")) << t.screen();
     t.tmux("send-keys -t t S Enter");
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Esc = termina")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    t.tmux("send-keys -t t Escape");
+    t.tmux("send-keys -t t Escape");  // one Esc ends the choice
     ASSERT_TRUE(t.wait_for("caso encontre um bem vendido")) << t.screen();
     t.tmux("send-keys -t t Enter");
     ASSERT_TRUE(t.wait_for("caso encontre lancamentos na P. Fisica")) << t.screen();

@@ -16,7 +16,9 @@
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "shell/settings_io.h"
+#include "store/names.h"
 #include "store/table.h"
+#include "shell/environment.h"
 
 namespace tarvo {
 namespace {
@@ -37,6 +39,28 @@ void clear_marks(Program& p) {
     p.access.close(9);
 }
 
+// BUSCA_OUTRO for an heir: the first other folder of the folder list whose register has
+// the CPF, or empty.
+struct HeirSearch {
+    Program& p;
+    std::string current;
+};
+
+std::string heir_folder(void* context, const std::string& cpf) {
+    HeirSearch& s = *static_cast<HeirSearch*>(context);
+    for (const std::string& folder : folder_list(s.p)) {
+        if (folder.empty() || strip_trailing_slash(folder) == strip_trailing_slash(s.current)) continue;
+        if (store::find_file(store::join_path(folder, store::declaration_file(9) + ".DBF")).empty()) continue;
+        store::Access there(s.p.op);
+        there.settings = s.p.access.settings;
+        there.settings.data_folder = strip_trailing_slash(folder);
+        const bool found = declarations::registered_name(there, cpf).has_value();
+        there.close_all();
+        if (found) return there.settings.data_folder;
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- 16
@@ -50,8 +74,15 @@ void delete_command(Program& p, int kind, int mode) {
         run_client_selection(p, 16, [&p](const std::string& cpf) { (void)declarations::EXCLUI_UM(p.access, cpf); });
         return;
     }
+    // Only the clients with rural activity for its deletion, when there is any.
+    bool rural = false;
+    if (kind == 2 && p.access.ABERTURA(9)) {
+        store::Table& t = p.access.area(9);
+        for (t.go_top(); !t.eof() && !rural; t.skip()) rural = trim(t.get("TEMRURAL").text()) == "S";
+        p.access.close(9);
+    }
     clear_marks(p);
-    mark_clients(p, {}, cp("Excluir declaração"), "Elim.");
+    mark_clients(p, {}, cp("Excluir declaração"), "Elim.", rural);
     (void)declarations::EXCLUI_MARCADOS(p.access, kind == 2 ? DeleteKind::Rural : DeleteKind::Whole);
     clear_marks(p);
 }
@@ -62,7 +93,7 @@ void status_command(Program& p, int choice) {
     if (choice == 3) {
         Value code(p.define.STATRAVA);
         if (!entry_dialog(p, cp("Status para travar alteração"),
-                          {{"Informe o status onde uma declaração passa ser inalteravel:", &code, "@z 99", ""}}))
+                          {{cp("Informe o status onde uma declaração passa ser inalteravel:"), &code, "@z 99", ""}}))
             return;
         p.define.STATRAVA = code.number();
         (void)write_define(p, {"STATRAVA"});
@@ -159,7 +190,8 @@ void part_copy_command(Program& p, int part) {
                                            cp(" Não - Retire os dados anteriores ")});
         status_note(p, "Copiando !!!");
         if (part == 9) {
-            (void)declarations::distribute_estate(p.access, digits(from), adding);
+            HeirSearch search{p, p.access.settings.data_folder};
+            (void)declarations::distribute_estate(p.access, digits(from), adding, heir_folder, &search);
         } else {
             (void)declarations::copy_part(p.access, part, digits(from), digits(to), adding);
         }

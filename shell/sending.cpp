@@ -55,12 +55,15 @@ void set_every_mark(Program& p, store::Table& t, const char* mark) {
 
 }  // namespace
 
-void mark_clients(Program& p, const std::string& footer, const std::string& title, const std::string& heading) {
+void mark_clients(Program& p, const std::string& footer, const std::string& title, const std::string& heading,
+                  bool rural_only) {
     if (!p.ui || !p.access.ABERTURA(9)) return;
     store::Table& t = p.access.area(9);
     t.set_order(kClientNameOrder);
     auto texts = status_texts(p.access);
-    TableSource source(p.access, t);
+    TableSource::Filter rural;
+    if (rural_only) rural = [](const store::Table& r) { return trim(r.get("TEMRURAL").text()) == "S"; };
+    TableSource source(p.access, t, rural);
     Browse list(*p.ui, source);
     list.top = 4;
     list.left = 4;

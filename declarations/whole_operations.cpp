@@ -213,15 +213,15 @@ bool DES_DELETA(store::Access& access) {
         op.error(cp("Não há contribuinte para ser recuperado."));
         return false;
     }
-    const std::size_t n = deleted.size();
+    // One kept declaration a client at a time: the latest when it was deleted more than once.
+    std::map<std::string, DeletedClient> latest;
+    for (const DeletedClient& c : deleted) latest[c.cpf] = c;
+    const std::size_t n = latest.size();
     const std::string s = n > 1 ? "s" : "";
     if (op.ask_yes_no("Confirme! " + std::to_string(n) + " contribuinte" + s + " pode" + (n > 1 ? "m" : "") +
                       " ser recuperado" + s) != 'S')
         return false;
 
-    // One kept declaration a client: the latest one when it was deleted more than once.
-    std::map<std::string, DeletedClient> latest;
-    for (const DeletedClient& c : deleted) latest[c.cpf] = c;
     std::vector<std::string> cpfs;
     for (const auto& [cpf, c] : latest) cpfs.push_back(cpf);
 
@@ -255,9 +255,10 @@ bool DES_DELETA(store::Access& access) {
         }
         recovered.push_back(cpf);
     }
+    // The kept declarations used up; an older one of the same CPF (deleted, registered again,
+    // deleted again) stays to be offered by the next recovery.
     std::vector<std::string> used;
-    for (const DeletedClient& c : deleted)
-        if (std::find(recovered.begin(), recovered.end(), c.cpf) != recovered.end()) used.push_back(c.file);
+    for (const std::string& cpf : recovered) used.push_back(latest.at(cpf).file);
     const bool done = recovered.empty() || change.commit({}, used);
     if (!refused.empty()) {
         std::string list;

@@ -621,8 +621,8 @@ bool inherit_elsewhere(store::Access& access, const std::string& folder, const E
 
 }  // namespace
 
-bool distribute_estate(store::Access& access, const std::string& estate_cpf, bool adding, FolderSearch find_elsewhere,
-                       void* context) {
+bool distribute_estate(store::Access& access, const std::string& estate_cpf, bool adding,
+                       const FolderSearch& find_elsewhere) {
     Operator& op = access.op();
     Estate e{stored_cpf(estate_cpf), "", Date()};
     // The estate's tables first, to know its heirs.
@@ -676,7 +676,7 @@ bool distribute_estate(store::Access& access, const std::string& estate_cpf, boo
             FAZ_BENS(change, e, heir, heirs[heir], adding, change.rows(heir, 4), change.rows(heir, 2));
             continue;
         }
-        const std::string folder = find_elsewhere ? find_elsewhere(context, heir) : std::string();
+        const std::string folder = find_elsewhere ? find_elsewhere(heir) : std::string();
         if (!folder.empty() && folder != access.settings.data_folder) {
             all = inherit_elsewhere(access, folder, e, heir, heirs[heir], adding) && all;
             continue;

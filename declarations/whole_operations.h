@@ -7,6 +7,7 @@
 // copies back over the change).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,8 +80,8 @@ const PartInfo& part_info(int part);
 // folder (an heir registered nowhere is asked about and may be created with only its
 // inherited assets). `find_elsewhere` looks an heir up in the other folders of the folder
 // list and answers that folder, or empty; an heir found there gets its inheritance there.
-using FolderSearch = std::string (*)(void* context, const std::string& cpf);
+using FolderSearch = std::function<std::string(const std::string& cpf)>;
 [[nodiscard]] bool distribute_estate(store::Access& access, const std::string& estate, bool adding,
-                                     FolderSearch find_elsewhere = nullptr, void* context = nullptr);
+                                     const FolderSearch& find_elsewhere = {});
 
 }  // namespace tarvo::declarations

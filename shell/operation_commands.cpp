@@ -41,18 +41,13 @@ void clear_marks(Program& p) {
 
 // BUSCA_OUTRO for an heir: the first other folder of the folder list whose register has
 // the CPF, or empty.
-struct HeirSearch {
-    Program& p;
-    std::string current;
-};
-
-std::string heir_folder(void* context, const std::string& cpf) {
-    HeirSearch& s = *static_cast<HeirSearch*>(context);
-    for (const std::string& folder : folder_list(s.p)) {
-        if (folder.empty() || strip_trailing_slash(folder) == strip_trailing_slash(s.current)) continue;
+std::string heir_folder(Program& p, const std::string& cpf) {
+    const std::string current = strip_trailing_slash(p.access.settings.data_folder);
+    for (const std::string& folder : folder_list(p)) {
+        if (folder.empty() || strip_trailing_slash(folder) == current) continue;
         if (store::find_file(store::join_path(folder, store::declaration_file(9) + ".DBF")).empty()) continue;
-        store::Access there(s.p.op);
-        there.settings = s.p.access.settings;
+        store::Access there(p.op);
+        there.settings = p.access.settings;
         there.settings.data_folder = strip_trailing_slash(folder);
         const bool found = declarations::registered_name(there, cpf).has_value();
         there.close_all();
@@ -190,8 +185,8 @@ void part_copy_command(Program& p, int part) {
                                            cp(" Não - Retire os dados anteriores ")});
         status_note(p, "Copiando !!!");
         if (part == 9) {
-            HeirSearch search{p, p.access.settings.data_folder};
-            (void)declarations::distribute_estate(p.access, digits(from), adding, heir_folder, &search);
+            (void)declarations::distribute_estate(p.access, digits(from), adding,
+                                                  [&p](const std::string& cpf) { return heir_folder(p, cpf); });
         } else {
             (void)declarations::copy_part(p.access, part, digits(from), digits(to), adding);
         }

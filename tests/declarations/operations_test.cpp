@@ -364,13 +364,9 @@ TEST_F(EstateTest, EachHeirGetsItsSharesAndTheExemptIncome) {
     EXPECT_EQ(income[3], (std::vector<std::string>{"J", "ESPOLIO DE FULANO", "100.000.000-04", STR(1500, 12, 2)}));
 }
 
-std::string other_folder_of(void* context, const std::string& cpf) {
-    return cpf == cpf_of(2) ? *static_cast<std::string*>(context) : std::string();
-}
-
 TEST_F(EstateTest, AnHeirRegisteredInAnotherFolderGetsItsAssetsThere) {
     // The second heir lives in another folder only.
-    std::string other = root_ + "/other";
+    const std::string other = root_ + "/other";
     std::filesystem::create_directory(other);
     ASSERT_TRUE(delete_declarations(access(), {cpf_of(2)}, DeleteKind::Whole));
     {
@@ -384,7 +380,9 @@ TEST_F(EstateTest, AnHeirRegisteredInAnotherFolderGetsItsAssetsThere) {
         seed.replace(cpf_of(2), 9, {reg});
         ASSERT_TRUE(seed.commit());
     }
-    ASSERT_TRUE(distribute_estate(access(), estate_, false, other_folder_of, &other));
+    ASSERT_TRUE(distribute_estate(access(), estate_, false, [&](const std::string& cpf) {
+        return cpf == cpf_of(2) ? other : std::string();
+    }));
     EXPECT_EQ(rows(4, cpf_of(2), {"I7_4"}, other), (std::vector<std::vector<std::string>>{{STR(1500, 12, 2)}}));
     EXPECT_TRUE(rows(4, cpf_of(2), {"I7_4"}).empty());
     EXPECT_EQ(rows(4, cpf_of(1), {"I7_2"}).size(), 1u);  // not adding: the heir's assets replaced

@@ -202,7 +202,7 @@ namespace {
 // FAZLANC: new entries, one after the other, until Esc or Cancel.
 void FAZLANC(Program& p, const tax::Chart& chart, std::vector<store::Imp13Record>& entries) {
     std::string last_code;
-    std::string last_number;
+    std::string stored_code, last_number;  // of the last entry stored
     for (;;) {
         Value code(last_code);
         if (!entry_dialog(p, "Criando Lancamentos", {{"Conta", &code, "@r 9.999", ""}})) return;
@@ -210,8 +210,11 @@ void FAZLANC(Program& p, const tax::Chart& chart, std::vector<store::Imp13Record
         if (!account) continue;
         last_code = trim(code.text());
         const bool cpf = trim(account->TEMCPF) == "S", cnpj = trim(account->TEMCGC) == "S";
-        Value name(""), value(0.0), number(last_code.rfind('2', 0) == 0 ? last_number : std::string()), first(0), last(0),
-            dependant(""), description("");
+        // Texts as wide as their fields (the dialog sizes a field by its value).
+        std::string kept_number = stored_code.rfind('2', 0) == 0 ? last_number : std::string();
+        kept_number.resize(18, ' ');
+        Value name(std::string(60, ' ')), value(0.0), number(kept_number), first(0), last(0), dependant(""),
+            description(std::string(50, ' '));
         for (;;) {
             std::vector<EntryField> fields;
             if (trim(account->TEMDESCR) == "S") fields.push_back({"Nome da fonte", &name, "@k", ""});
@@ -225,7 +228,7 @@ void FAZLANC(Program& p, const tax::Chart& chart, std::vector<store::Imp13Record
             }
             fields.push_back({"CPF do dependente", &dependant, "@R 999.999.999-99", ""});
             if (trim(account->TEMOBSV) == "S") fields.push_back({cp("Descrição"), &description, "@K", ""});
-            if (!entry_dialog(p, cp(substr(account->NMDESCRICA, 1, 50)), fields)) break;
+            if (!entry_dialog(p, trim(substr(account->NMDESCRICA, 1, 50)), fields)) break;
             const std::string n = digits(number);
             if ((cpf || cnpj) && !n.empty()) {
                 const bool ok = cpf && cnpj ? CPFCGC(p.op, n, false)
@@ -243,13 +246,13 @@ void FAZLANC(Program& p, const tax::Chart& chart, std::vector<store::Imp13Record
             if (answer != 'S') continue;
             store::Imp13Record e;
             e.CDCONTA = last_code;
-            e.DESCONTA = name.text();
+            e.DESCONTA = trim(name.text());
             e.VALODESP = value.number();
             e.NROCGCCPF = n;
             e.MESINI = first.number();
             e.MESFIM = last.number();
             e.CPFDEPEN = digits(dependant);
-            e.DESCRI = description.text();
+            e.DESCRI = trim(description.text());
             const std::string problem = tax::check_entry(*account, e);
             if (!problem.empty()) {
                 error_box(p, {problem});
@@ -262,6 +265,7 @@ void FAZLANC(Program& p, const tax::Chart& chart, std::vector<store::Imp13Record
             e.NROITEM = double(entries.size() + 1);
             entries.push_back(e);
             last_number = n;
+            stored_code = last_code;
             break;
         }
     }

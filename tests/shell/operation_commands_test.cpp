@@ -66,3 +66,20 @@ TEST_F(OperationCommandsTest, CpfChangeDeletionAndRecovery) {
     MENUSELECT(program, 27, 3, 0);
     EXPECT_EQ(int(program.define.STATRAVA), 7);
 }
+
+TEST_F(OperationCommandsTest, EntriesTypedAndPostedIntoTheDeclaration) {
+    // 12: the client; "Lancar": account 1.004 (income from a legal entity: payer, value,
+    // CNPJ); confirmed; Esc; "Transferir"; the count; "Sair".
+    backend.script({"11144477735", keys::kEnter, keys::kEnter, "1004", "EMPRESA", keys::kEnter, "900", keys::kEnter,
+                    "11222333000181", keys::kEnter, "s", keys::kEsc, keys::kDown, keys::kEnter, keys::kEnter, keys::kEsc});
+    MENUSELECT(program, 12, 0, 0);
+    EXPECT_TRUE(saw("Feito   1 lancamento"));
+    EXPECT_EQ(backend.pending(), 0u);
+    store::Table t;
+    ASSERT_TRUE(open(t, "IMP0221"));
+    bool posted = false;
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!t.deleted() && trim(t.get("CPF").text()) == "11144477735" && trim(t.get("I1_3").text()) == "11.222.333/0001-81")
+            posted = trim(t.get("I1_2").text()) == "EMPRESA" && t.get("I1_4").number() == 900.0;
+    EXPECT_TRUE(posted);
+}

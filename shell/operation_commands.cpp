@@ -296,8 +296,23 @@ void LANCAMEN(Program& p, const std::string& cpf) {
             if (save() && declarations::LANCAVAL(p.access, cpf, chart) >= 0)
                 (void)declarations::load_entries(p.access, cpf, entries);
         } else if (choice == 3) {
-            (void)pick_list(p, cp("Cod.  Descrição / Valor / Mês I / Mês F / CPF ou CNPJ / CPF depend / Lan."),
-                            entry_lines(entries));
+            // An entry chosen may have its value changed, or go.
+            const int k = pick_list(p, cp("Cod.  Descrição / Valor / Mês I / Mês F / CPF ou CNPJ / CPF depend / Lan."),
+                                    entry_lines(entries));
+            if (k < 1 || std::size_t(k) > entries.size()) continue;
+            store::Imp13Record& e = entries[std::size_t(k - 1)];
+            const int what = pick_list(p, cp("Lançamento ") + std::to_string(k), {"Alterar o valor", "Excluir"});
+            if (what == 1) {
+                Value value(e.VALODESP);
+                if (!entry_dialog(p, cp("Lançamento ") + std::to_string(k), {{"Valor", &value, "@Ez 99,999,999.99", ""}}))
+                    continue;
+                e.VALODESP = value.number();
+            } else if (what == 2) {
+                entries.erase(entries.begin() + (k - 1));
+            } else {
+                continue;
+            }
+            (void)save();
         } else if (choice == 4) {
             std::vector<std::string> lines;
             for (const auto& [code, a] : chart)

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -197,10 +199,32 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
 ApplyResult apply_register(store::Access& access, const JournalTable& jt, const std::string& cpf, bool keep_open,
                            std::vector<std::string>& files) {
     Operator& op = access.op();
-    if (jt.records.size() != 1) throw store::StoreError("journal: the register must hold one record");
+    if (jt.records.size() > 1) throw store::StoreError("journal: the register must hold one record");
     const OpenResult opened = open_data_table(access, 9, false, wait_on_status_line(op, kWaitTable));
     if (opened != OpenResult::Opened) return result_of(opened);
     store::Table& t = access.area(9);
+    if (jt.records.empty()) {
+        // The client leaves the register: each of its records deleted under its lock.
+        for (std::uint32_t recno : client_records(t, cpf)) {
+            t.go_to(recno);
+            auto wait = wait_on_status_line(op, "Aguardando registro ficar disponivel no arquivo " + t.alias());
+            while (!t.lock_record()) {
+                if (!wait()) {
+                    op.status("");
+                    if (!keep_open) access.release(9);
+                    return ApplyResult::GaveUp;
+                }
+            }
+            t.delete_record();
+            t.commit();
+            t.unlock();
+        }
+        op.status("");
+        store::crash_point(save_point::kRegisterWritten);
+        add_files(t, files);
+        if (!keep_open) access.release(9);
+        return ApplyResult::Done;
+    }
     const std::string image = in_layout_of(jt, jt.records, t, op).front();
     t.set_order(1);
     if (t.seek(Value(stored_cpf(cpf)))) {
@@ -266,8 +290,10 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
         }
         store::sync_files(files);
         store::crash_point(save_point::kSynced);
-        store::remove_file(path);
-        store::crash_point(save_point::kJournalRemoved);
+        if (!path.empty()) {
+            store::remove_file(path);
+            store::crash_point(save_point::kJournalRemoved);
+        }
         if (after) *after = std::move(written);
     } catch (const std::exception& e) {
         for (int n = 1; n <= 21; ++n)
@@ -313,8 +339,109 @@ std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::str
     return out;
 }
 
+// ---------------------------------------------------------------- operations on several clients
+
+namespace {
+
+struct OperationFile {
+    std::string path;
+    Operation operation;
+};
+
+// The operations of the folder waiting to be completed, oldest first; half-written ones
+// removed, damaged ones set aside.
+std::vector<OperationFile> pending_operations(store::Access& access) {
+    std::vector<OperationFile> out;
+    const std::string folder = journal_folder(access.settings.data_folder);
+    for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
+        const std::string upper = UPPER(store::name_of(path));
+        const bool kept = upper.compare(0, 3, "EXC") == 0;
+        if ((!kept && upper.compare(0, 3, "OPE") != 0) || upper.find(".JRN") == std::string::npos ||
+            upper.ends_with(".BAD") || (kept && upper.ends_with(".JRN")))
+            continue;
+        if (!upper.ends_with(".JRN")) {
+            // Not yet whole: removed once its writer (the process named in its temporary
+            // name) is gone; harmless meanwhile, since only whole files are applied.
+            const auto tmp = upper.find(".TMP");
+            const int pid = tmp == std::string::npos ? 0 : std::atoi(upper.c_str() + tmp + 4);
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) store::remove_file(path);
+            continue;
+        }
+        if (kept) continue;
+        OperationFile f{path, {}};
+        if (!decode_operation(read_whole(path), f.operation)) {
+            store::replace_file(path, path + ".BAD");
+            access.op().error(cp("Registro de gravação danificado: ") + store::name_of(path));
+            continue;
+        }
+        out.push_back(std::move(f));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const OperationFile& a, const OperationFile& b) { return a.operation.sequence < b.operation.sequence; });
+    return out;
+}
+
+std::vector<std::string> clients_of(const Operation& o) {
+    std::vector<std::string> out;
+    for (const Journal& j : o.journals) out.push_back(j.cpf);
+    return out;
+}
+
+// Completes the operations touching `cpf` (whose lock the caller holds; empty: any whose
+// clients are all free). -1 when one could not be completed.
+int complete_operations(store::Access& access, const std::string& cpf) {
+    int done = 0;
+    for (const OperationFile& f : pending_operations(access)) {
+        const std::vector<std::string> clients = clients_of(f.operation);
+        if (!cpf.empty() && std::find(clients.begin(), clients.end(), stored_cpf(cpf)) == clients.end()) continue;
+        ClientLocks locks = ClientLocks::try_acquire(access.settings.data_folder, clients,
+                                                     cpf.empty() ? 0 : ClientLock::offset_of(cpf));
+        if (!locks.held()) {
+            if (cpf.empty()) continue;  // its writer is at work, or another terminal completes it
+            return -1;
+        }
+        if (store::find_file(f.path).empty()) continue;  // completed meanwhile
+        if (apply_operation(access, f.operation, f.path) != ApplyResult::Done) return -1;
+        ++done;
+    }
+    return done;
+}
+
+}  // namespace
+
+void write_operation(const std::string& data_folder, const std::string& path, const Operation& o) {
+    ensure_journal_folder(data_folder);
+    store::FileReplacement file(path, true, "journal");
+    file.file().write_at(0, encode_operation(o));
+    store::crash_point(save_point::kJournalWritten);
+    file.commit();
+    store::crash_point(save_point::kJournalCommitted);
+}
+
+ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path) {
+    for (const Journal& j : o.journals) {
+        const ApplyResult r = apply_journal(access, j, std::string());
+        if (r != ApplyResult::Done) return r;
+    }
+    const std::string folder = journal_folder(access.settings.data_folder);
+    try {
+        for (const Journal& j : o.kept)
+            if (!store::write_file_atomically(store::join_path(folder, kept_name(j)), encode_journal(j), true, true,
+                                              "journal"))
+                return ApplyResult::Failed;
+        for (const std::string& name : o.forgotten) store::remove_file(store::join_path(folder, name));
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return ApplyResult::Failed;
+    }
+    store::remove_file(path);
+    store::crash_point(save_point::kJournalRemoved);
+    return ApplyResult::Done;
+}
+
 int complete_client_journals(store::Access& access, const std::string& cpf) {
     const std::string folder = access.settings.data_folder;
+    if (complete_operations(access, cpf) < 0) return -1;
     std::vector<std::pair<Journal, std::string>> pending;
     for (const JournalFile& f : journal_files(folder, stored_cpf(cpf))) {
         if (!f.complete) {
@@ -341,7 +468,7 @@ int complete_pending_saves(store::Access& access) {
     const std::string folder = access.settings.data_folder;
     std::set<std::string> clients;
     for (const JournalFile& f : journal_files(folder)) clients.insert(f.cpf);
-    int done = 0;
+    int done = std::max(0, complete_operations(access, std::string()));
     for (const std::string& cpf : clients) {
         ClientLock lock = ClientLock::try_acquire(folder, cpf);
         if (!lock.held()) continue;  // being saved or loaded right now

@@ -58,13 +58,19 @@ void write_journal(const std::string& data_folder, const Journal& j);
 [[nodiscard]] ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
                                         std::map<int, LoadedRows>* after = nullptr);
 
+// An operation on several clients (journal_format.h): written durably at `path`, then
+// applied journal by journal and removed. The caller holds every client's lock (ClientLocks).
+void write_operation(const std::string& data_folder, const std::string& path, const Operation& o);
+[[nodiscard]] ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path);
+
 // Completes the unfinished journals of the client (the caller holds its lock) in the
-// order they were written; removes half-written ones and sets damaged ones aside (".BAD",
+// order they were written, after the unfinished operations that touch it (taking the other
+// clients' locks: -1 when one is busy); removes half-written ones and sets damaged ones aside (".BAD",
 // reported). Answers how many were completed, -1 when one could not be.
 int complete_client_journals(store::Access& access, const std::string& cpf);
 
-// Completes every unfinished journal of the data folder whose client nobody is saving or
-// loading now: for start-up, a change of data folder, and before any load. Answers how
+// Completes every unfinished journal and operation of the data folder whose clients nobody
+// is saving or loading now: for start-up, a change of data folder, and before any load. Answers how
 // many were completed.
 int complete_pending_saves(store::Access& access);
 

@@ -184,6 +184,72 @@ bool decode_journal(std::string_view bytes, Journal& out) {
     return true;
 }
 
+namespace {
+constexpr char kOperationMark[] = "TARVOOPE";
+constexpr std::uint32_t kOperationVersion = 1;
+}  // namespace
+
+std::string encode_operation(const Operation& o) {
+    Writer w;
+    w.bytes(std::string_view(kOperationMark, kMarkLength));
+    w.u32(kOperationVersion);
+    w.u64(o.sequence);
+    const auto journals = [&](const std::vector<Journal>& list) {
+        w.u32(std::uint32_t(list.size()));
+        for (const Journal& j : list) {
+            const std::string bytes = encode_journal(j);
+            w.u32(std::uint32_t(bytes.size()));
+            w.bytes(bytes);
+        }
+    };
+    journals(o.journals);
+    journals(o.kept);
+    w.u32(std::uint32_t(o.forgotten.size()));
+    for (const std::string& name : o.forgotten) {
+        w.u32(std::uint32_t(name.size()));
+        w.bytes(name);
+    }
+    const std::uint32_t crc = checksum(w.out());
+    w.u32(crc);
+    return std::move(w.out());
+}
+
+bool decode_operation(std::string_view bytes, Operation& out) {
+    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(kOperationMark, kMarkLength))
+        return false;
+    const std::string_view body = bytes.substr(0, bytes.size() - 4);
+    Reader tail(bytes.substr(bytes.size() - 4));
+    if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
+    Reader r(body);
+    r.bytes(kMarkLength);
+    if (r.get(4) != kOperationVersion) return false;
+    Operation o;
+    o.sequence = r.get(8);
+    for (std::vector<Journal>* list : {&o.journals, &o.kept}) {
+        const std::uint64_t count = r.get(4);
+        for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
+            const std::uint64_t length = r.get(4);
+            Journal j;
+            if (!r.ok() || !decode_journal(r.bytes(std::size_t(length)), j)) return false;
+            list->push_back(std::move(j));
+        }
+    }
+    const std::uint64_t names = r.get(4);
+    for (std::uint64_t i = 0; i < names && r.ok(); ++i) {
+        const std::uint64_t length = r.get(4);
+        o.forgotten.emplace_back(r.bytes(std::size_t(length)));
+    }
+    if (!r.ok() || r.at() != body.size()) return false;
+    out = std::move(o);
+    return true;
+}
+
+std::string operation_path(const std::string& data_folder, const std::string& terminal, std::uint64_t sequence) {
+    return store::join_path(journal_folder(data_folder), "OPE" + terminal + "_" + std::to_string(sequence) + ".JRN");
+}
+
+std::string kept_name(const Journal& j) { return "EXC" + stored_cpf(j.cpf) + "_" + std::to_string(j.sequence) + ".JRN"; }
+
 std::string journal_folder(const std::string& data_folder) { return store::join_path(data_folder, "JOURNAL"); }
 
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal) {

@@ -418,6 +418,11 @@ void DECLARA(SelectionContext& ctx) {
                 continue;
             }
         }
+        if (ctx.chosen) {
+            ctx.access.close(9);
+            if (found) ctx.chosen(cpf);
+            break;
+        }
         if (ctx.command == 61) {
             // Sending one client's declaration: loaded without a claim on it, exported,
             // back to the main menu.

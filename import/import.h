@@ -20,8 +20,11 @@
 namespace tarvo::import {
 
 // The kinds of file, with the names the batch command gives them.
-enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr };
-// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr".
+// The filing program's files: Declaration its declaration files and backups (".DEC", ".DBK",
+// ".BAK"), Receipts the receipt numbers of a declaration file (with its ".REC"), Individuals
+// the months of income from individuals of a declaration file.
+enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr, Declaration, Receipts, Individuals };
+// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr", "dec", "recibo", "rendpf".
 const char* kind_name(Kind k);
 // The kind of a name; false for an unknown one.
 [[nodiscard]] bool kind_of(const std::string& name, Kind& out);
@@ -42,6 +45,7 @@ struct Outcome {
     bool imported = false;
     int records = 0;       // rows written
     std::string why;       // why not imported (code page 850)
+    bool existing = false; // not imported: the client was there already
 };
 
 // Where the imports work: the destination data folder is the access's data folder; the

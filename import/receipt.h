@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/date.h"
 
 namespace tarvo {
 class Declaration;
@@ -27,6 +30,16 @@ std::string transmitted_folder(const std::string& rotajava, int mode);
 // pending matters, debts, refunds and messages in the warnings list (table 11's working copy,
 // when open). Mode 2: the receipt number of the year two before into `RECIBOATE`. False when
 // no transmitted declaration of the CPF is there (or, mode 2, the path names no year: told).
+// What the receipt file (".REC") beside a transmitted declaration says: read up to its record
+// "TC" or its end. The notes are those of the warnings list; mode 1 for the open declaration,
+// mode 2 for the conversion of receipt numbers (whose debt note names the authority).
+struct ReceiptFile {
+    Date delivered;           // RC: the delivery date
+    int rectifications = -1;  // VC: the number of rectifications (-1 without VC)
+    std::vector<std::string> notes;
+};
+[[nodiscard]] bool read_receipt_file(const std::string& path, int mode, ReceiptFile& out);
+
 bool BUSCAREC(Operator& op, Declaration* d, const std::string& rotajava, const std::string& cpf, int mode,
               std::string* RECIBOATE = nullptr);
 

@@ -53,6 +53,15 @@ struct Reader {
         }
         return std::stod(t);
     }
+    // An amount in cents that may be negative (a month's loss): a leading '-' allowed.
+    double signed_money(const FilingRecord& r, std::size_t first, std::size_t count = 13) {
+        const std::string t = text(r, first, count);
+        if (!t.empty() && t[0] == '-') {
+            FilingRecord rest{r.line, std::string(first, ' ') + t.substr(1)};
+            return -number(rest, first + 1, t.size() - 1) / 100;
+        }
+        return money(r, first, count);
+    }
     // An amount in cents (13 digits unless told).
     double money(const FilingRecord& r, std::size_t first, std::size_t count = 13) { return number(r, first, count) / 100; }
     // A date ddmmyyyy; blanks or zeros are the empty date.
@@ -95,6 +104,8 @@ struct Converted {
     bool heirs = false;                       // record 58: the heirs of table 3 replaced
     bool people = false;                      // records 25/35: the dependants and recipients replaced
     bool monthly = false;                     // records 22/49: the months of income from individuals
+    bool stocks = false, funds = false;       // records 40 and 42: the variable income replaced
+    std::vector<Row> variable;                // their rows of table 7
 };
 
 Value yes_no(bool b) { return Value(std::string(b ? "S" : "N")); }
@@ -131,6 +142,8 @@ void identification(Reader& rd, const FilingFile& f, const FilingRecord& r, Row&
     t("TITULO", 369, 13);
     t("CDPRO", 382, 3);
     t("CODAT", 385, 2);
+    rd.put(reg, "OCUPACAO", Value(rd.codes.description(58, "CDPRO", "OCUPACAO", rd.text(r, 382, 3))), r, 382);
+    rd.put(reg, "DESCRAT", Value(rd.codes.description(59, "CODAT", "DESCRAT", rd.text(r, 385, 2))), r, 385);
     rd.put(reg, "USAPADRAO", yes_no(rd.text(r, 388, 1) != "S"), r, 388);
     const bool cur = rd.current;
     const std::string rectifying = rd.text(r, 389, 1);
@@ -232,6 +245,8 @@ private:
             case 35: recipient(r); break;
             case 38: final_estate(r); break;
             case 39: departure(r); break;
+            case 40: stock_month(r); break;
+            case 42: fund_month(r); break;
             case 45: case 47: accumulated(r, t == 47); break;
             case 58: heir(r); break;
             case 59: partition(r); break;
@@ -353,6 +368,111 @@ private:
         put(i, "I1_41", Value(std::string("T")), r, 14);
         table(2).push_back(i);
         out_.monthly = true;
+    }
+
+    // ---- variable income (records 40 and 42)
+
+    Row variable_row(const std::string& day_trade, double line, const std::string& owner) {
+        Row v(7);
+        put(v, "TIPO_BEM", Value(4.0), *current_, 14);
+        put(v, "DAY_TRADE", Value(day_trade), *current_, 14);
+        put(v, "RVAR_NRO", Value(line), *current_, 14);
+        put(v, "CPF_DEPE", Value(owner), *current_, 14);
+        return v;
+    }
+    void one_value(const std::string& day_trade, double line, const std::string& owner, double value) {
+        Row v = variable_row(day_trade, line, owner);
+        put(v, "REC_MES01", Value(value), *current_, 14);
+        out_.variable.push_back(v);
+    }
+
+    // A month of the stock market's common and day-trade operations of the taxpayer or a
+    // dependant (record 40).
+    void stock_month(const FilingRecord& r) {
+        out_.stocks = true;
+        const std::string owner = rd_.text(r, 620, 1) == "S" ? rd_.cpf(r, 621) : std::string();
+        const int month = int(rd_.number(r, 14, 2));
+        if (month < 1 || month > 12) {
+            rd_.fault(r, 14, cp("mês ") + rd_.text(r, 14, 2) + cp(" inexistente"));
+            return;
+        }
+        if (!cur()) {
+            // Only the losses carried into December pass to the new year.
+            if (month != 12) return;
+            if (const double loss = rd_.money(r, 393); loss > 0) one_value("1", 15, owner, loss);
+            if (const double loss = rd_.money(r, 406); loss > 0) one_value("2", 15, owner, loss);
+            return;
+        }
+        if (stock_owner_ && *stock_owner_ != owner) SALVARVATU();
+        stock_owner_ = owner;
+        const std::size_t m = std::size_t(month - 1);
+        for (std::size_t i = 0; i < 13; ++i) {
+            common_[i][m] = rd_.signed_money(r, 16 + 13 * i);
+            day_trade_[i][m] = rd_.signed_money(r, 185 + 13 * i);
+        }
+        day_trade_[13][m] = rd_.signed_money(r, 354);
+        common_[13][m] = rd_.signed_money(r, 367);
+        common_[14][m] = rd_.signed_money(r, 380);
+        if (month == 1) {
+            if (const double v = rd_.money(r, 393); v > 0) one_value("1", 15, owner, v);
+            if (const double v = rd_.money(r, 406); v > 0) one_value("2", 15, owner, v);
+            if (const double v = rd_.money(r, 419); v > 0) one_value("2", 22, owner, v);
+            if (const double v = rd_.money(r, 594); v > 0) one_value("1", 25, owner, v);
+        }
+    }
+
+    // SALVARVATU: the months of one owner, a row for each line with a month not zero.
+    void SALVARVATU() {
+        const auto write = [&](const std::string& day_trade, const auto& lines, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (std::all_of(lines[i].begin(), lines[i].end(), [](double v) { return v == 0; })) continue;
+                const int line = int(i) + 1;
+                const double number = day_trade == "1" ? (line == 14 ? 28 : line == 15 ? 24 : line) : (line == 14 ? 22 : line);
+                Row v = variable_row(day_trade, number, *stock_owner_);
+                for (std::size_t m = 0; m < 12; ++m) v.put("REC_MES" + STRZERO(double(m + 1), 2), Value(lines[i][m]), rd_.faults, current_->line);
+                out_.variable.push_back(v);
+            }
+        };
+        write("1", common_, 15);
+        write("2", day_trade_, 14);
+        LIMPMAT();
+    }
+    // LIMPMAT: the months cleared for the next owner.
+    void LIMPMAT() {
+        for (auto& line : common_) line.fill(0);
+        for (auto& line : day_trade_) line.fill(0);
+    }
+
+    // A month of the real-estate funds of the taxpayer or a dependant (record 42).
+    void fund_month(const FilingRecord& r) {
+        out_.funds = true;
+        const std::string owner = rd_.text(r, 149, 1) == "S" ? rd_.cpf(r, 150) : std::string();
+        const int month = int(rd_.number(r, 14, 2));
+        if (month < 1 || month > 12) {
+            rd_.fault(r, 14, cp("mês ") + rd_.text(r, 14, 2) + cp(" inexistente"));
+            return;
+        }
+        if (fund_owner_ && *fund_owner_ != owner) GRAVOF();
+        fund_owner_ = owner;
+        const double carried = rd_.money(r, 29);
+        if (!cur()) {
+            if (month == 12 && carried > 0) one_value("3", 2, owner, carried);
+            return;
+        }
+        if (month == 1 && carried > 0) one_value("3", 2, owner, carried);
+        fund_result_[std::size_t(month - 1)] = rd_.signed_money(r, 16);
+        fund_paid_[std::size_t(month - 1)] = rd_.money(r, 136);
+    }
+
+    // GRAVOF: the funds' results (line 1) and taxes paid (line 6) of one owner.
+    void GRAVOF() {
+        for (const auto& [line, values] : {std::make_pair(1.0, &fund_result_), std::make_pair(6.0, &fund_paid_)}) {
+            Row v = variable_row("3", line, *fund_owner_);
+            for (std::size_t m = 0; m < 12; ++m) v.put("REC_MES" + STRZERO(double(m + 1), 2), Value((*values)[m]), rd_.faults, current_->line);
+            out_.variable.push_back(v);
+        }
+        fund_result_.fill(0);
+        fund_paid_.fill(0);
     }
 
 public:
@@ -721,6 +841,9 @@ private:
 
     void finish() {
         if (!monthly_.empty()) GRAVA_MENSAL();
+        if (stock_owner_) SALVARVATU();
+        if (fund_owner_) GRAVOF();
+        for (const Row& v : out_.variable) v.judge(rd_.faults, 0);
         // The alimony recipients' payments point at their place in the list, with their name.
         for (Row& p : table(6)) {
             const int owner = int(p.get("I6_6").number());
@@ -747,6 +870,10 @@ private:
     std::map<int, std::array<double, 12>> monthly_;  // place -> the months of the owner
     std::array<int, 12> monthly_line_{};
     std::string owner_;                               // the dependant's CPF, blank the taxpayer
+    std::array<std::array<double, 12>, 15> common_{};  // record 40: the common operations' lines
+    std::array<std::array<double, 12>, 14> day_trade_{};
+    std::optional<std::string> stock_owner_, fund_owner_;
+    std::array<double, 12> fund_result_{}, fund_paid_{};
 };
 
 Outcome not_found(Operator& op, Outcome o, const std::string& name, const std::string& what) {
@@ -840,6 +967,20 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
         out.insert(out.end(), given.begin(), given.end());
         c.tables[3] = out;
     }
+    // Table 7 also holds the capital gains: only the variable income the file gives is replaced.
+    if (c.stocks || c.funds) {
+        std::vector<Row> gains, kept;
+        if (change.registered() && !change.rows(7, gains, why)) {
+            o.why = why;
+            return o;
+        }
+        for (const Row& r : gains) {
+            const bool variable = r.get("TIPO_BEM").number() == 4, fund = r.text("DAY_TRADE") == "3";
+            if (!variable || (fund && !c.funds) || (!fund && !c.stocks)) kept.push_back(r);
+        }
+        kept.insert(kept.end(), c.variable.begin(), c.variable.end());
+        change.replace(7, kept);
+    }
     change.write_register(reg);
     change.replace(1, {decl});
     for (const auto& [n, rows] : c.tables) {
@@ -856,31 +997,18 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
 }
 
 
-// Kind 3: the receipt numbers of a registered client; a file of the current exercise also
-// gives its receipt file (".REC" beside it): the delivery date, the rectifications and the
-// notes of fines, pending matters and messages.
-Outcome convert_receipts(ImportEnv& env, const FilingFile& f, const std::string& path) {
-    Operator& op = env.access.op();
-    Outcome o;
-    const FilingRecord& id = f.records.front();
-    std::string why;
-    if (!check_cpf(id.field(3, 11), o.cpf, why)) return refuse(op, f.name, o, Fault{id.line, "registro 16 CPF", why});
-    const std::string own = receipt_with_check_digits(fixed_field(f.header.text, 165, 10));
-    ReceiptFile receipt;
-    const std::string rec = f.NANOCONV == 2 ? store::find_file(path.substr(0, path.size() - 3) + "REC") : std::string();
-    if (!rec.empty() && !read_receipt_file(rec, 2, receipt)) return refuse(op, f.name, o, Fault{0, file_name(rec), "Erro de leitura"});
-
-    ClientChange change(env.access);
-    std::vector<Row> notes;
-    if (!change.begin(o.cpf, why)) {
-        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + f.name);
-        o.why = why;
-        return o;
-    }
-    if (!change.registered())
-        return not_found(op, o, trim(id.field(14, 53)), cp("não é possível gravar o número do recibo."));
+// The receipts written into the client's register of `access`'s data folder (and the notes
+// into its warnings); false with `found` false when the client is not registered there.
+bool store_receipts(store::Access& access, const FilingFile& f, const std::string& cpf, const ReceiptFile& receipt, bool& found,
+                    std::string& why) {
+    ClientChange change(access);
+    found = false;
+    if (!change.begin(cpf, why)) return false;
+    if (!change.registered()) return false;
+    found = true;
     Row reg = change.register_row();
     Faults faults;
+    const std::string own = receipt_with_check_digits(fixed_field(f.header.text, 165, 10));
     if (f.NANOCONV == 1) {
         reg.put("RECIBOANT", Value(own), faults, 1, "recibo");
     } else {
@@ -894,10 +1022,8 @@ Outcome convert_receipts(ImportEnv& env, const FilingFile& f, const std::string&
             reg.put("RETIFICA", Value(std::string(receipt.rectifications > 0 ? "S" : " ")), faults, 0, "VC");
         }
         if (!receipt.notes.empty()) {
-            if (!change.rows(11, notes, why)) {
-                o.why = why;
-                return o;
-            }
+            std::vector<Row> notes;
+            if (!change.rows(11, notes, why)) return false;
             for (const std::string& text : receipt.notes) {
                 // A note the client has already is not repeated by a second reading.
                 if (std::any_of(notes.begin(), notes.end(), [&](const Row& r) { return r.text("OBSERV") == trim(text.substr(0, 75)); })) continue;
@@ -909,14 +1035,48 @@ Outcome convert_receipts(ImportEnv& env, const FilingFile& f, const std::string&
             change.replace(11, notes);
         }
     }
-    if (!faults.empty()) return refuse(op, f.name, o, faults);
+    if (!faults.empty()) {
+        why = faults.front().why;
+        return false;
+    }
     change.write_register(reg);
     if (!change.commit()) {
-        o.why = cp("a gravação não foi concluída");
+        why = cp("a gravação não foi concluída");
+        return false;
+    }
+    return true;
+}
+
+// Kind 3: the receipt numbers of a client registered in the data folder or in another folder
+// of the folder list; a file of the current exercise also gives its receipt file (".REC"
+// beside it): the delivery date, the rectifications and the notes of fines, pending matters
+// and messages.
+Outcome convert_receipts(ImportEnv& env, const FilingFile& f, const std::string& path) {
+    Operator& op = env.access.op();
+    Outcome o;
+    const FilingRecord& id = f.records.front();
+    std::string why;
+    if (!check_cpf(id.field(3, 11), o.cpf, why)) return refuse(op, f.name, o, Fault{id.line, "registro 16 CPF", why});
+    ReceiptFile receipt;
+    const std::string rec = f.NANOCONV == 2 ? store::find_file(path.substr(0, path.size() - 3) + "REC") : std::string();
+    if (!rec.empty() && !read_receipt_file(rec, 2, receipt)) return refuse(op, f.name, o, Fault{0, file_name(rec), "Erro de leitura"});
+    bool found = false;
+    o.imported = store_receipts(env.access, f, o.cpf, receipt, found, why);
+    for (std::size_t i = 0; !o.imported && !found && why.empty() && i < env.other_folders.size(); ++i) {
+        if (env.other_folders[i] == env.access.settings.data_folder) continue;
+        store::Access other(op);
+        other.settings = env.access.settings;
+        other.settings.data_folder = env.other_folders[i];
+        o.imported = store_receipts(other, f, o.cpf, receipt, found, why);
+        other.close_all();
+    }
+    if (o.imported) {
+        o.records = int(receipt.notes.size());
         return o;
     }
-    o.imported = true;
-    o.records = int(receipt.notes.size());
+    if (!found && why.empty()) return not_found(op, o, trim(id.field(14, 53)), cp("não é possível gravar o número do recibo."));
+    op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + f.name);
+    o.why = why;
     return o;
 }
 

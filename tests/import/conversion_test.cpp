@@ -20,6 +20,8 @@ protected:
     void SetUp() override {
         ImportTest::SetUp();
         shipped(46, "CODBEM,DESCRICAO,TIPO,DESPBEM\n11,Apartamento,1,\n12,Casa,1,\n21,Veiculo,2,\n61,Conta corrente,6,\n");
+        shipped(58, "CDPRO,OCUPACAO\n225,Medico\n");
+        shipped(59, "CODAT,DESCRAT\n11,Empregado de empresa do setor privado\n");
     }
 
     // The file name the filing program gives a declaration of `exercise`.
@@ -105,6 +107,8 @@ TEST_F(Conversion, PreviousYearCarriesOverTheClosingValuesAndThePlaceholders) {
         EXPECT_EQ(reg[0].at("NASCIMENTO"), "15/06/1970");
         EXPECT_EQ(reg[0].at("DDDTEL"), "19");
         EXPECT_EQ(reg[0].at("RETIFICA"), "N");
+        EXPECT_EQ(reg[0].at("OCUPACAO"), "Medico");
+        EXPECT_EQ(reg[0].at("DESCRAT"), "Empregado de empresa do setor privado");
         // Last year's own receipt, with its check digits, is this year's previous receipt.
         std::string receipt = reg[0].at("RECIBOANT");
         EXPECT_EQ(receipt.substr(0, 10), "1234567890");
@@ -318,6 +322,34 @@ TEST_F(Conversion, MonthsOfIncomeFromIndividualsReplaceThoseTheClientHad) {
     EXPECT_EQ(folder_state(), before);
 }
 
+TEST_F(Conversion, VariableIncomeByOwnerKeepingTheCapitalGains) {
+    add(7, {{"CPF", Value(std::string(kClient))}, {"TIPO_BEM", Value(1.0)}, {"BEM_NRO", Value(1.0)}});
+    add(7, {{"CPF", Value(std::string(kClient))}, {"TIPO_BEM", Value(4.0)}, {"DAY_TRADE", Value("1")}, {"RVAR_NRO", Value(3.0)}});
+    const auto stock = [](const char* mm) { return FilingRecordOut("40", kClient).set("NR_MES", mm).set("E_DEPENDENTE", "N"); };
+    const std::vector<FilingRecordOut> records = {
+        header(kClient, 2021), identification(kClient),
+        stock("1").set("C01", "100000").set("PREJ_COMUM", "50000"),
+        stock("2").set("C01", "-000000020000"),
+        stock("1").set("D14", "30000").set("E_DEPENDENTE", "S").set("NR_CPF_DEPEN", "22233344405"),
+        FilingRecordOut("42", kClient).set("NR_MES", "1").set("VR_RESLIQUIDO_MES", "10000").set("VR_RESULT_NEG_MESANT", "5000")
+            .set("VR_IMPOSTO_RETIDO_MESES_ANTERIORES", "99999").set("VR_IMPOSTOPAGO", "1500"),
+        closing(kClient)};
+    const Outcome o = convert(file(dec_name(kClient, 2021), records));
+    ASSERT_TRUE(o.imported) << o.why;
+    std::map<std::string, Record> by_key;  // TIPO_BEM DAY_TRADE RVAR_NRO CPF_DEPE
+    for (const Record& r : rows(7)) by_key[r.at("TIPO_BEM") + " " + r.at("DAY_TRADE") + " " + r.at("RVAR_NRO") + " " + r.at("CPF_DEPE")] = r;
+    ASSERT_EQ(by_key.size(), 7u);
+    EXPECT_EQ(by_key.count("1  0 "), 1u);  // the capital gain stays
+    EXPECT_EQ(by_key.count("4 1 3 "), 0u);  // the earlier variable income does not
+    EXPECT_EQ(by_key.at("4 1 1 ").at("REC_MES01"), "1000.00");
+    EXPECT_EQ(by_key.at("4 1 1 ").at("REC_MES02"), "-200.00");
+    EXPECT_EQ(by_key.at("4 1 15 ").at("REC_MES01"), "500.00");
+    EXPECT_EQ(by_key.at("4 2 22 22233344405").at("REC_MES01"), "300.00");
+    EXPECT_EQ(by_key.at("4 3 1 ").at("REC_MES01"), "100.00");
+    EXPECT_EQ(by_key.at("4 3 6 ").at("REC_MES01"), "15.00");  // the tax paid, not the tax of earlier months
+    EXPECT_EQ(by_key.at("4 3 2 ").at("REC_MES01"), "50.00");
+}
+
 // A line with texts at their positions (1-based), blanks between.
 std::string at_positions(std::size_t length, const std::vector<std::pair<std::size_t, std::string>>& fields) {
     std::string line(length, ' ');
@@ -362,6 +394,30 @@ TEST_F(Conversion, ReceiptNumbersOfThePreviousYearAndOfAClientNotRegistered) {
     EXPECT_FALSE(none.imported);
     EXPECT_NE(last_error().find("não foi localizado"), std::string::npos) << last_error();
     EXPECT_EQ(folder_state(), before);
+
+    // Registered in another folder of the folder list: stored there.
+    const fs::path other = root / "outra";
+    fs::create_directories(other);
+    {
+        store::Access a(op);
+        a.settings = access.settings;
+        a.settings.data_folder = other.string();
+        ASSERT_TRUE(a.ABERTURA(9, true));
+        ASSERT_TRUE(a.area(9).append_blank());
+        a.area(9).put("CPF", Value(std::string(kNew)));
+        a.area(9).commit();
+        a.close_all();
+    }
+    ImportEnv env(access);
+    env.other_folders = {access.settings.data_folder, other.string()};
+    const std::vector<Outcome> there = CONVARQ(env, Kind::Receipts, (source / dec_name(kNew, 2021)).string());
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_TRUE(there[0].imported) << there[0].why;
+    EXPECT_EQ(folder_state(), before);
+    const std::string data = access.settings.data_folder;
+    access.settings.data_folder = other.string();
+    EXPECT_EQ(rows(9, kNew).at(0).at("RECIBOATU").substr(0, 10), "1234567890");
+    access.settings.data_folder = data;
 }
 
 }  // namespace

@@ -57,6 +57,28 @@ inline const std::map<std::string, std::vector<LayoutField>>& filing_layouts() {
         // beneficiary of the service and the amount.
         {"49", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_CPF_DEPEN", 11, false}, {"NR_MES", 2, true},
                 {"NR_CPF_TITULAR_PAGAMENTO", 11, false}, {"NR_CPF_BENEF_PAGAMENTO", 11, false}, {"VR_RENDTO", 13, true}}},
+        // A month of the stock market (no published layout at hand: written from the fields'
+        // names and widths): the common operations' thirteen lines, the day trade's, the lines
+        // that follow, the losses carried and the taxes withheld, the owner.
+        {"40", [] {
+             std::vector<LayoutField> f = {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_MES", 2, true}};
+             static const char* common[13] = {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09", "C10", "C11", "C12", "C13"};
+             static const char* day[13] = {"D01", "D02", "D03", "D04", "D05", "D06", "D07", "D08", "D09", "D10", "D11", "D12", "D13"};
+             for (const char* n : common) f.push_back({n, 13, true});
+             for (const char* n : day) f.push_back({n, 13, true});
+             for (const char* n : {"D14", "C14", "C15", "PREJ_COMUM", "PREJ_DAYTRADE", "IR_DAYTRADE"}) f.push_back({n, 13, true});
+             f.push_back({"FILLER", 162, false});
+             f.push_back({"IR_FONTE", 13, true});
+             f.push_back({"FILLER2", 13, false});
+             f.push_back({"E_DEPENDENTE", 1, false});
+             f.push_back({"NR_CPF_DEPEN", 11, false});
+             return f;
+         }()},
+        {"42", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_MES", 2, true}, {"VR_RESLIQUIDO_MES", 13, true},
+                {"VR_RESULT_NEG_MESANT", 13, true}, {"VR_BASECALCULO_MES", 13, true}, {"VR_PREJACOMPENSAR_MES", 13, true},
+                {"VR_ALIQUOTA", 3, true}, {"VR_IMPOSTODEVIDO_MES", 13, true}, {"VR_IMPOSTO_RETIDO_MESES_ANTERIORES", 13, true},
+                {"VR_IMPOSTO_RETIDO_FONTE", 13, true}, {"VR_IMPOSTO_RETIDO_COMPENSAR", 13, true}, {"VR_IMPOSTO_PAGAR", 13, true},
+                {"VR_IMPOSTOPAGO", 13, true}, {"E_DEPENDENTE", 1, false}, {"NR_CPF_DEPEN", 11, false}}},
         {"25", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_CHAVE", 5, true}, {"CD_DEPEND", 2, false},
                 {"NM_DEPEND", 60, false}, {"DT_NASCIM", 8, true}, {"NI_DEPEND", 11, false}, {"IN_SAIDA", 1, false},
                 {"NR_NITPISPASEP", 11, false}}},

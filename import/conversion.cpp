@@ -7,6 +7,7 @@
 #include "import/conversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <set>
 #include <map>
@@ -477,6 +478,50 @@ private:
 
 public:
     bool found_individuals = false;
+
+    // CONV_LEAO: the months ("02", one a month from January) and the work income ("03") of
+    // the Carnê-Leão program's file. Rent, other income and income from abroad one item a
+    // month; the cash book's expenses, social security and tax paid one item a year.
+    void CONV_LEAO(const std::vector<FilingRecord>& records) {
+        int month = 0;
+        for (const FilingRecord& r : records) {
+            current_ = &r;
+            const std::string type = r.type();
+            if (type == "02") {
+                if (++month > 12) {
+                    rd_.fault(r, 1, cp("mais de doze meses (registro 02)"));
+                    return;
+                }
+                static const std::size_t at[6] = {31, 44, 109, 57, 70, 148};  // places as GRAVA_MENSAL keeps them
+                for (int p = 0; p < 6; ++p) monthly_[p][std::size_t(month - 1)] = rd_.money(r, at[p]);
+            } else if (type == "03") {
+                const bool dated = std::isalpha(static_cast<unsigned char>(fixed_field(r.text, 3, 1)[0])) != 0;
+                const std::size_t s = dated ? 3 : 0;
+                const int m = int(rd_.number(r, dated ? 6 : 3, 2)), day = dated ? int(rd_.number(r, 4, 2)) : 1;
+                const Date when = Date::from_dmy(day, m, year::NANOANTER);
+                if (when.empty()) {
+                    rd_.fault(r, dated ? 4 : 3, cp("data inexistente em ") + std::to_string(year::NANOANTER));
+                    continue;
+                }
+                const std::string payer = rd_.cpf(r, 13 + s), beneficiary = rd_.cpf(r, 24 + s);
+                const double v = rd_.money(r, 35 + s);
+                Row i = item("F");
+                put(i, "I1_2", Value("Trabalho em " + trim(TRAZ_MES(m))), r, 3);
+                put(i, "I1_3", Value(payer.empty() ? std::string() : CONTAPONTO(payer)), r, 13 + s);
+                put(i, "I1_40", Value(beneficiary == payer ? std::string() : beneficiary), r, 24 + s);
+                put(i, "I1_4", Value(v), r, 35 + s);
+                i.put("I1_4" + STRZERO(m, 2), Value(v), rd_.faults, r.line);
+                put(i, "DT_LC", Value(when), r, 3);
+                put(i, "TIPOCR", Value(std::string("C")), r, 35 + s);
+                put(i, "I1_11", Value(std::string("S")), r, 3);
+                put(i, "I1_41", Value(std::string("T")), r, 3);
+                i.judge(rd_.faults, r.line);
+                table(2).push_back(i);
+            }
+        }
+        if (!monthly_.empty() && current_) GRAVA_MENSAL(monthly_, std::string(), {0, 1, 3}, *current_);
+        for (const Row& i : table(2)) i.judge(rd_.faults, 0);
+    }
 
 private:
     void exempt(const FilingRecord& r) {
@@ -1080,6 +1125,10 @@ Outcome convert_receipts(ImportEnv& env, const FilingFile& f, const std::string&
     return o;
 }
 
+Outcome replace_monthly_items(ImportEnv& env, Outcome o, const std::string& file, const std::string& name,
+                              const std::vector<Row>& given, const std::vector<std::pair<const char*, std::string>>& reg_fields,
+                              bool create);
+
 // Kind 8: the months of income from individuals of a current-year declaration (records 22
 // and 49) replace the client's income from individuals, cash book, abroad, social security and
 // tax paid items; the client is created when missing.
@@ -1106,18 +1155,32 @@ Outcome convert_individuals(ImportEnv& env, const FilingFile& f) {
         o.why = cp("sem rendimento de pessoa física");
         return o;
     }
+    return replace_monthly_items(env, o, f.name, id.field(14, 53), c.tables[2], {}, true);
+}
+
+// The client's items of income from individuals, cash book, abroad, social security and tax
+// paid replaced by `given`; the declaration record computes the Carnê-Leão from the months.
+// The register gets `reg_fields` when given.
+Outcome replace_monthly_items(ImportEnv& env, Outcome o, const std::string& file, const std::string& name,
+                              const std::vector<Row>& given, const std::vector<std::pair<const char*, std::string>>& reg_fields,
+                              bool create) {
+    Operator& op = env.access.op();
+    std::string why;
     ClientChange change(env.access);
     std::vector<Row> items, decls;
     if (!change.begin(o.cpf, why) || (change.registered() && (!change.rows(2, items, why) || !change.rows(1, decls, why)))) {
-        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + f.name);
+        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + file);
         o.why = why;
         return o;
     }
+    if (!change.registered() && !create) return not_found(op, o, name, cp("não é possível gravar o livro caixa."));
+    Faults faults;
     Row reg = change.registered() ? change.register_row() : Row(9);
     if (!change.registered()) {
-        reg.put("NOMECONTR", Value(id.field(14, 53)), faults, id.line, "registro 16 nome");
-        reg.put("ESTATUS", Value(1.0), faults, id.line);
+        reg.put("NOMECONTR", Value(name), faults, 0, "nome");
+        reg.put("ESTATUS", Value(1.0), faults, 0);
     }
+    for (const auto& [field, value] : reg_fields) reg.put(field, Value(value), faults, 1, field);
     Row decl = decls.empty() ? Row(1) : decls.front();
     if (decls.empty()) decl.put("INDALERTA", Value(10.0), faults, 0);
     decl.put("CAL_AUTO", Value(1.0), faults, 0);
@@ -1127,8 +1190,8 @@ Outcome convert_individuals(ImportEnv& env, const FilingFile& f) {
         const std::string kind = i.text("I1_1");
         if (kind != "F" && kind != "L" && kind != "E" && kind != "P" && kind != "I") kept.push_back(i);
     }
-    for (const Row& i : c.tables[2]) kept.push_back(i);
-    if (!faults.empty()) return refuse(op, f.name, o, faults);
+    kept.insert(kept.end(), given.begin(), given.end());
+    if (!faults.empty()) return refuse(op, file, o, faults);
     change.write_register(reg);
     change.replace(1, {decl});
     change.replace(2, kept);
@@ -1137,14 +1200,47 @@ Outcome convert_individuals(ImportEnv& env, const FilingFile& f) {
         return o;
     }
     o.imported = true;
-    o.records = int(c.tables[2].size());
+    o.records = int(given.size());
     return o;
+}
+
+// Kind 10: the Carnê-Leão program's export file of the base year, for a registered client.
+Outcome convert_carne_leao(ImportEnv& env, const std::string& path) {
+    Operator& op = env.access.op();
+    const std::string name = file_name(path);
+    Outcome o;
+    ForeignText text;
+    Fault fault;
+    if (!read_foreign_text(path, text, fault)) return refuse(op, name, o, fault);
+    std::vector<FilingRecord> records;
+    for (std::size_t i = 0; i < text.lines.size(); ++i)
+        if (!trim(text.lines[i]).empty()) records.push_back({int(i) + 1, text.lines[i]});
+    // The record "01": the first line, or the one after it.
+    std::size_t first = records.size() > 1 && records[0].type() != "01" ? 1 : 0;
+    if (records.empty() || records[first].type() != "01")
+        return refuse(op, name, o, Fault{records.empty() ? 0 : records[first].line, "", cp("falta o registro 01 do Carnê-Leão")});
+    const FilingRecord& head = records[first];
+    std::string why;
+    if (!check_cpf(head.field(21, 11), o.cpf, why)) return refuse(op, name, o, Fault{head.line, cp("registro 01 posição 21"), why});
+    const std::string year = fixed_field(records[0].text, 11, 4);
+    if (year != std::to_string(year::NANOANTER))
+        return refuse(op, name, o, Fault{records[0].line, "ano", cp("arquivo do ano ") + trim(year) + cp(", não de ") + std::to_string(year::NANOANTER)});
+    Faults faults;
+    CodeTables codes(env.access);
+    Reader rd{faults, codes, true};
+    Converted c;
+    DeclarationReader reader(rd, c, true);
+    reader.CONV_LEAO(std::vector<FilingRecord>(records.begin() + std::ptrdiff_t(first) + 1, records.end()));
+    if (!faults.empty()) return refuse(op, name, o, faults);
+    return replace_monthly_items(env, o, name, head.field(32, 53), c.tables[2],
+                                 {{"CDPRO", head.field(92, 3)}, {"REGPROF", head.field(96, 17)}, {"CODAT", "11"}}, false);
 }
 
 }  // namespace
 
 Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path) {
     Operator& op = env.access.op();
+    if (kind == kConvCarneLeao) return convert_carne_leao(env, path);
     FilingFile f;
     Fault fault;
     Outcome o;
@@ -1163,7 +1259,7 @@ Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path) {
     }
 }
 
-std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total) {
+std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total, int kind) {
     std::vector<FoundDeclaration> out;
     std::vector<std::string> files;
     for (const char* ext : {".DBK", ".DEC", ".BAK"}) {
@@ -1178,6 +1274,15 @@ std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total) 
         Fault fault;
         if (!read_foreign_text(path, text, fault) || text.lines.size() < 2) continue;
         const std::string& header = text.lines[0];
+        if (kind == kConvCarneLeao) {
+            // The Carnê-Leão program's export files of the base year, with their record "01".
+            if (UPPER(fixed_field(file_name(path), 28, 16)) != "EXPORTA-IRPF" + std::to_string(year::NANOATUAL)) continue;
+            if (fixed_field(header, 11, 4) != std::to_string(year::NANOANTER)) continue;
+            const std::string& head = fixed_field(header, 1, 2) == "01" ? header : text.lines[1];
+            if (fixed_field(head, 1, 2) != "01") continue;
+            out.push_back({file_name(path), fixed_field(head, 21, 11), trim(fixed_field(head, 32, 53)), "Cleao" + std::string(year::CANOANTER), false});
+            continue;
+        }
         const std::string year = fixed_field(header, 9, 4);
         if (year != std::to_string(year::NANOATUAL) && year != std::to_string(year::NANOANTER)) continue;
         if (trim(fixed_field(header, 1, 8)).empty()) continue;

@@ -22,7 +22,9 @@ enum ConvKind { kConvDeclaration = 1, kConvGains = 2, kConvReceipts = 3, kConvRu
                 kConvIndividuals = 8, kConvCarneLeao = 10, kConvCashBook = 11 };
 
 // FAZCONV(kind) on one file. Kind 1: the declaration. Kind 3: the receipt numbers (and, for a
-// file of the current exercise, its ".REC" receipt file) of a registered client.
+// file of the current exercise, its ".REC" receipt file) of a registered client. Kind 8: the
+// months of income from individuals of a current-year declaration. Kind 10: the Carnê-Leão
+// program's export file of the base year, for a registered client.
 Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path);
 
 // One row of the choice list of LEIA_DISCO.
@@ -35,7 +37,8 @@ struct FoundDeclaration {
 // LEIA_DISCO's listing: the ".DBK", ".DEC" and ".BAK" files of `folder` (names matched
 // without regard to case, in name order) of the previous or the current exercise that begin
 // with the header and the identification; a rectifying declaration hides the original of the
-// same CPF. A file that cannot be read is left out.
-std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total = nullptr);
+// same CPF. A file that cannot be read is left out. Kind 10: the Carnê-Leão program's export
+// files of the base year ("EXPORTA-IRPF" + this year at the name's 28th character).
+std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total = nullptr, int kind = kConvDeclaration);
 
 }  // namespace tarvo::import

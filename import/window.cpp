@@ -123,7 +123,8 @@ std::string kind_word(Kind k) {
         case Kind::Ecac: return "ECAC";
         case Kind::Declaration:
         case Kind::Receipts:
-        case Kind::Individuals: return "DEC";
+        case Kind::Individuals:
+        case Kind::CarneLeaoProgram: return "DEC";
     }
     return {};
 }
@@ -283,7 +284,7 @@ void CONVDISCO(ImportHost& host, int kind) {
     Operator& op = access.op();
     op.status("Processando...");
     int total = 0;
-    const std::vector<FoundDeclaration> found = LEIA_DISCO(source, &total);
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source, &total, kind);
     op.status("");
     if (total == 0) {
         op.message(cp("O local escolhido não contém a informação pedida da Receita"));
@@ -323,7 +324,9 @@ void CONVDISCO(ImportHost& host, int kind) {
             continue;
         paths.push_back(store::join_path(source, name));
     }
-    import_marked(host, kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts : Kind::Individuals, 0, paths);
+    const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts
+                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : Kind::Individuals;
+    import_marked(host, as, 0, paths);
 }
 
 }  // namespace
@@ -372,6 +375,11 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
                                        cp("\nos rendimentos de pessoa física mês a mês (Carnê-Leão)."));
             CONVDISCO(host, kConvIndividuals);
             break;
+        case kFilingCarneLeao:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado pelo programa Carnê-Leão ") + year_of(year::CANOANTER) +
+                                       cp("\npara o IRPF ") + year_of(year::CANOATUAL) + cp(": os meses e o livro caixa."));
+            CONVDISCO(host, kConvCarneLeao);
+            break;
         default:
             host.access().op().message(cp("Importação não disponível nesta versão."));
             break;
@@ -414,7 +422,8 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::Ecac: return u == "ECAC.TXT";
             case Kind::Declaration:
             case Kind::Receipts:
-            case Kind::Individuals: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
+            case Kind::Individuals:
+            case Kind::CarneLeaoProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };

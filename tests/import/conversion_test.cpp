@@ -420,5 +420,58 @@ TEST_F(Conversion, ReceiptNumbersOfThePreviousYearAndOfAClientNotRegistered) {
     access.settings.data_folder = data;
 }
 
+
+// The Carnê-Leão program's export file (no published layout at hand: built from the fields'
+// positions): the record "01" of the taxpayer, one "02" a month, "03" work income.
+TEST_F(Conversion, CarneLeaoProgramFileGivesTheMonthsAndTheYearlyCashBook) {
+    add(2, {{"CPF", Value(std::string(kClient))}, {"I1_1", Value("J")}, {"I1_2", Value("SALARIO")}, {"I1_4", Value(100.0)}});
+    const std::string name = std::string(kClient) + "-LEAO-2020-12345EXPORTA-IRPF2021.DEC";
+    std::string text = at_positions(120, {{1, "01CLEAO2"}, {11, "2020"}, {21, kClient}, {32, "FULANO DE TAL"}, {92, "225"}, {96, "CRM12345"}}) + "\r\n";
+    for (int m = 1; m <= 12; ++m) {
+        std::vector<std::pair<std::size_t, std::string>> f = {{1, "02"}};
+        if (m == 1) f.insert(f.end(), {{57, "0000000030000"}, {109, "0000000010000"}});
+        if (m == 2) f.insert(f.end(), {{57, "0000000040000"}, {109, "0000000005000"}, {148, "0000000001000"}});
+        text += at_positions(160, f) + "\r\n";
+    }
+    text += at_positions(47, {{1, "03"}, {3, "05"}, {13, "22233344405"}, {24, "12345678909"}, {35, "0000000025000"}}) + "\r\n";
+    text += at_positions(50, {{1, "03"}, {3, "D"}, {4, "15"}, {6, "06"}, {16, "22233344405"}, {27, "22233344405"}, {38, "0000000010000"}}) + "\r\n";
+    const std::vector<Outcome> o = run(Kind::CarneLeaoProgram, write(name, text));
+    ASSERT_EQ(o.size(), 1u);
+    ASSERT_TRUE(o[0].imported) << o[0].why;
+    std::map<std::string, Record> by_text;
+    for (const Record& r : rows(2)) by_text[r.at("I1_2")] = r;
+    ASSERT_EQ(by_text.size(), 7u);
+    EXPECT_EQ(by_text.count("SALARIO"), 1u);
+    // Income from abroad month by month, the cash book's expenses in one item.
+    EXPECT_EQ(by_text.at("Rendimentos do Exterior em Janeiro").at("I1_401"), "300.00");
+    EXPECT_EQ(by_text.at("Rendimentos do Exterior em Fevereiro").at("I1_4"), "400.00");
+    const Record& cash = by_text.at("Despesas livro caixa");
+    EXPECT_EQ(cash.at("I1_1"), "L");
+    EXPECT_EQ(cash.at("I1_4"), "150.00");
+    EXPECT_EQ(cash.at("I1_402"), "50.00");
+    EXPECT_EQ(by_text.at("Receita Federal").at("I1_402"), "10.00");
+    EXPECT_EQ(by_text.at("Trabalho em Maio").at("I1_40"), "12345678909");
+    EXPECT_EQ(by_text.at("Trabalho em Maio").at("DT_LC"), "01/05/2020");
+    EXPECT_EQ(by_text.at("Trabalho em Junho").at("DT_LC"), "15/06/2020");
+    const std::vector<Record> reg = rows(9);
+    EXPECT_EQ(reg[0].at("CDPRO"), "225");
+    EXPECT_EQ(reg[0].at("REGPROF"), "CRM12345");
+    EXPECT_EQ(reg[0].at("CODAT"), "11");
+
+    // A client in no folder: nothing is written.
+    const std::string before = folder_state();
+    const std::string other = std::string(kNew) + "-LEAO-2020-12345EXPORTA-IRPF2021.DEC";
+    std::string text2 = text;
+    text2.replace(20, 11, kNew);
+    EXPECT_FALSE(run(Kind::CarneLeaoProgram, write(other, text2)).at(0).imported);
+    EXPECT_NE(last_error().find("não foi localizado"), std::string::npos) << last_error();
+    EXPECT_EQ(folder_state(), before);
+    int total = 0;
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source.string(), &total, kConvCarneLeao);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].cpf, kClient);
+    EXPECT_EQ(found[0].name, "FULANO DE TAL");
+}
+
 }  // namespace
 }  // namespace tarvo::import::test

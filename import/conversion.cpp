@@ -1236,11 +1236,147 @@ Outcome convert_carne_leao(ImportEnv& env, const std::string& path) {
                                  {{"CDPRO", head.field(92, 3)}, {"REGPROF", head.field(96, 17)}, {"CODAT", "11"}}, false);
 }
 
+// The document number of a rural cash-book entry's description: from its "NF -", "NF-" or
+// "NF " on, up to the first "-" after the mark's fourth character; empty without a mark.
+std::string invoice_of(const std::string& description) {
+    for (const char* mark : {"NF -", "NF-", "NF "}) {
+        const std::size_t at = description.find(mark);
+        if (at == std::string::npos) continue;
+        const std::string rest = description.substr(at);
+        const std::size_t dash = rest.find('-', 4);
+        return trim(rest.substr(0, dash == std::string::npos ? rest.size() : dash));
+    }
+    return {};
+}
+
+// Kind 11 (LCXRURAL): the export or backup file of the authority's rural cash-book program of
+// the base year, for a registered client: its entries replace the client's cash-book entries
+// in Brazil, its months and totals fill the Brazil result record, and its properties are
+// taken when the client has none.
+Outcome convert_cash_book(ImportEnv& env, const std::string& path) {
+    Operator& op = env.access.op();
+    const std::string name = file_name(path);
+    Outcome o;
+    ForeignText text;
+    Fault fault;
+    if (!read_foreign_text(path, text, fault)) return refuse(op, name, o, fault);
+    std::vector<FilingRecord> records;
+    for (std::size_t i = 0; i < text.lines.size(); ++i)
+        if (!trim(text.lines[i]).empty()) records.push_back({int(i) + 1, text.lines[i]});
+    if (records.size() < 2) return refuse(op, name, o, Fault{0, "", "arquivo vazio"});
+    const FilingRecord& header = records[0];
+    const bool exported = UPPER(header.text.substr(0, 8)) == "IRARURAL";
+    const std::string year = exported ? header.field(11, 4) : header.field(74, 4);
+    if (year != std::to_string(year::NANOANTER))
+        return refuse(op, name, o, Fault{header.line, "ano", cp("arquivo do ano ") + year + cp(", não de ") + std::to_string(year::NANOANTER)});
+    const auto first = std::find_if(records.begin(), records.end(), [](const FilingRecord& r) { return r.type() == "01"; });
+    std::string why;
+    if (first == records.end()) return refuse(op, name, o, Fault{header.line + 1, "", cp("falta o registro 01 do livro caixa")});
+    if (!check_cpf(first->field(3, 11), o.cpf, why)) return refuse(op, name, o, Fault{first->line, cp("registro 01 posição 3"), why});
+
+    Faults faults;
+    CodeTables codes(env.access);
+    Reader rd{faults, codes, true};
+    std::vector<Row> entries, properties;
+    std::map<int, std::pair<double, double>> months;
+    double i509 = 0, i510 = 0;
+    for (const FilingRecord& r : records) {
+        const std::string type = r.type();
+        if (type == "03") {
+            const std::string kind = rd.text(r, 12, 1);
+            if (kind != "1" && kind != "2") continue;  // neither a receipt nor an expense
+            Row e(19);
+            const Date when = rd.date(r, 4);
+            if (!when.empty() && when.year() != year::NANOANTER) rd.fault(r, 4, cp("data fora de ") + std::to_string(year::NANOANTER));
+            const std::string description = rd.text(r, 20, 41);
+            const std::string invoice = invoice_of(description);
+            rd.put(e, "ATV_BRASIL", Value(std::string("S")), r, 12);
+            rd.put(e, "DT_LC", Value(when), r, 4);
+            rd.put(e, "DESCR", Value(description), r, 20);
+            rd.put(e, "VALOR", Value(rd.money(r, 275)), r, 275);
+            rd.put(e, "TIPOCR", Value(std::string(kind == "1" ? "C" : "D")), r, 12);
+            rd.put(e, "TIPODOC", Value(invoice.empty() ? 0.0 : 1.0), r, 20);
+            rd.put(e, "NUM_DOC", Value(invoice), r, 20);
+            e.judge(faults, r.line);
+            entries.push_back(e);
+        } else if (type == "04") {
+            const char letter = char(std::toupper(static_cast<unsigned char>(fixed_field(r.text, 3, 1)[0])));
+            if (letter < 'A' || letter > 'L') {
+                rd.fault(r, 3, cp("mês \"") + std::string(1, letter) + cp("\" inexistente"));
+                continue;
+            }
+            months[letter - 'A' + 1] = {rd.money(r, 4), rd.money(r, 17)};
+            i509 += rd.money(r, exported ? 56 : 43);
+            i510 += rd.money(r, exported ? 43 : 30);
+        } else if (type == "07") {
+            Row p(16);
+            rd.put(p, "ATV_BRASIL", Value(std::string("S")), r, 3);
+            rd.put(p, "I2R_00", Value(double(properties.size() + 1)), r, 3);
+            rd.put(p, "INSCR_ES", Value(rd.text(r, 3, 14)), r, 3);
+            rd.put(p, "I2R_03", Value(rd.text(r, 23, 8)), r, 23);
+            rd.put(p, "I2R_01", Value(rd.text(r, 31, 60)), r, 31);
+            const std::string uf = UPPER(rd.text(r, 91, 2));
+            if (!uf.empty() && !check_state(uf, why)) rd.fault(r, 91, why);
+            rd.put(p, "UF_IMR", Value(uf), r, 91);
+            properties.push_back(p);
+        }
+    }
+    if (!faults.empty()) return refuse(op, name, o, faults);
+
+    ClientChange change(env.access);
+    std::vector<Row> results, old_entries, old_properties;
+    if (!change.begin(o.cpf, why) || (change.registered() && (!change.rows(15, results, why) || !change.rows(19, old_entries, why) ||
+                                                              !change.rows(16, old_properties, why)))) {
+        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + name);
+        o.why = why;
+        return o;
+    }
+    if (!change.registered()) return not_found(op, o, first->field(14, 53), cp("não é possível gravar o livro caixa."));
+    Row reg = change.register_row();
+    reg.put("TEMRURAL", Value(std::string("S")), faults, 0);
+    reg.put("ATV_BRASIL", Value(std::string("S")), faults, 0);
+    Row* brazil = nullptr;
+    for (Row& r : results)
+        if (r.text("ATV_BRASIL") != "N") brazil = &r;
+    if (!brazil) {
+        results.emplace_back(15);
+        brazil = &results.back();
+    }
+    brazil->put("ATV_BRASIL", Value(std::string("S")), faults, 0);
+    brazil->put("TIPO_LANCA", Value(exported ? 1.0 : 2.0), faults, 0);
+    for (const auto& [m, v] : months) {
+        brazil->put("I3_" + STRZERO(m, 2) + "OR", Value(v.first), faults, 0);
+        brazil->put("I3_" + STRZERO(m, 2) + "OD", Value(v.second), faults, 0);
+    }
+    if (!months.empty()) {
+        brazil->put("I5_09", Value(ROUND(i509, 2)), faults, 0);
+        brazil->put("I5_10", Value(ROUND(i510, 2)), faults, 0);
+    }
+    // The entries abroad stay; those in Brazil are the book's.
+    std::vector<Row> kept;
+    for (const Row& e : old_entries)
+        if (e.text("ATV_BRASIL") == "N") kept.push_back(e);
+    kept.insert(kept.end(), entries.begin(), entries.end());
+    if (!faults.empty()) return refuse(op, name, o, faults);
+    change.write_register(reg);
+    change.replace(15, results);
+    change.replace(19, kept);
+    if (old_properties.empty() && !properties.empty()) change.replace(16, properties);
+    if (!change.commit()) {
+        o.why = cp("a gravação não foi concluída");
+        return o;
+    }
+    o.imported = true;
+    o.records = int(entries.size());
+    return o;
+}
+
 }  // namespace
 
 Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path) {
     Operator& op = env.access.op();
     if (kind == kConvCarneLeao) return convert_carne_leao(env, path);
+    if (kind == kConvCashBook) return convert_cash_book(env, path);
     FilingFile f;
     Fault fault;
     Outcome o;
@@ -1281,6 +1417,19 @@ std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total, 
             const std::string& head = fixed_field(header, 1, 2) == "01" ? header : text.lines[1];
             if (fixed_field(head, 1, 2) != "01") continue;
             out.push_back({file_name(path), fixed_field(head, 21, 11), trim(fixed_field(head, 32, 53)), "Cleao" + std::string(year::CANOANTER), false});
+            continue;
+        }
+        if (kind == kConvCashBook) {
+            // The rural cash-book program's export ("EXPORTA-IRPF" + this year at the name's
+            // 30th character) or backup ("COPIA-SEG") files of the base year.
+            const std::string n = UPPER(file_name(path));
+            const bool exported = fixed_field(n, 30, 16) == "EXPORTA-IRPF" + std::to_string(year::NANOATUAL);
+            if (!exported && fixed_field(n, 30, 9) != "COPIA-SEG") continue;
+            if (fixed_field(header, exported ? 11 : 74, 4) != std::to_string(year::NANOANTER)) continue;
+            const auto head = std::find_if(text.lines.begin(), text.lines.end(), [](const std::string& l) { return fixed_field(l, 1, 2) == "01"; });
+            if (head == text.lines.end()) continue;
+            out.push_back({file_name(path), fixed_field(*head, 3, 11), trim(fixed_field(*head, 14, 53)),
+                           std::string(exported ? "RURAL-EX" : "RURAL-BK") + std::string(year::CANOANTER), false});
             continue;
         }
         const std::string year = fixed_field(header, 9, 4);

@@ -24,7 +24,8 @@ enum ConvKind { kConvDeclaration = 1, kConvGains = 2, kConvReceipts = 3, kConvRu
 // FAZCONV(kind) on one file. Kind 1: the declaration. Kind 3: the receipt numbers (and, for a
 // file of the current exercise, its ".REC" receipt file) of a registered client. Kind 8: the
 // months of income from individuals of a current-year declaration. Kind 10: the Carnê-Leão
-// program's export file of the base year, for a registered client.
+// program's export file of the base year, for a registered client. Kind 11: the rural
+// cash-book program's export or backup file of the base year, for a registered client.
 Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path);
 
 // One row of the choice list of LEIA_DISCO.
@@ -38,7 +39,8 @@ struct FoundDeclaration {
 // without regard to case, in name order) of the previous or the current exercise that begin
 // with the header and the identification; a rectifying declaration hides the original of the
 // same CPF. A file that cannot be read is left out. Kind 10: the Carnê-Leão program's export
-// files of the base year ("EXPORTA-IRPF" + this year at the name's 28th character).
+// files of the base year ("EXPORTA-IRPF" + this year at the name's 28th character); kind 11:
+// the rural cash-book program's export and backup files of the base year.
 std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total = nullptr, int kind = kConvDeclaration);
 
 }  // namespace tarvo::import

@@ -23,9 +23,10 @@ namespace tarvo::import {
 // The filing program's files: Declaration its declaration files and backups (".DEC", ".DBK",
 // ".BAK"), Receipts the receipt numbers of a declaration file (with its ".REC"), Individuals
 // the months of income from individuals of a declaration file, CarneLeaoProgram the export
-// file of the authority's Carnê-Leão program.
-enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr, Declaration, Receipts, Individuals, CarneLeaoProgram };
-// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr", "dec", "recibo", "rendpf", "leao-prog".
+// file of the authority's Carnê-Leão program, CashBookProgram the export or backup file of its
+// rural cash-book program.
+enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr, Declaration, Receipts, Individuals, CarneLeaoProgram, CashBookProgram };
+// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr", "dec", "recibo", "rendpf", "leao-prog", "rural-prog".
 const char* kind_name(Kind k);
 // The kind of a name; false for an unknown one.
 [[nodiscard]] bool kind_of(const std::string& name, Kind& out);

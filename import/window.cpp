@@ -124,7 +124,8 @@ std::string kind_word(Kind k) {
         case Kind::Declaration:
         case Kind::Receipts:
         case Kind::Individuals:
-        case Kind::CarneLeaoProgram: return "DEC";
+        case Kind::CarneLeaoProgram:
+        case Kind::CashBookProgram: return "DEC";
     }
     return {};
 }
@@ -325,7 +326,7 @@ void CONVDISCO(ImportHost& host, int kind) {
         paths.push_back(store::join_path(source, name));
     }
     const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts
-                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : Kind::Individuals;
+                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram : Kind::Individuals;
     import_marked(host, as, 0, paths);
 }
 
@@ -380,6 +381,11 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
                                        cp("\npara o IRPF ") + year_of(year::CANOATUAL) + cp(": os meses e o livro caixa."));
             CONVDISCO(host, kConvCarneLeao);
             break;
+        case kFilingCashBook:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado (ou a cópia de segurança) do programa\n") +
+                                       cp("Livro Caixa da Atividade Rural ") + year_of(year::CANOANTER) + ".");
+            CONVDISCO(host, kConvCashBook);
+            break;
         default:
             host.access().op().message(cp("Importação não disponível nesta versão."));
             break;
@@ -423,7 +429,8 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::Declaration:
             case Kind::Receipts:
             case Kind::Individuals:
-            case Kind::CarneLeaoProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
+            case Kind::CarneLeaoProgram:
+            case Kind::CashBookProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };

@@ -67,7 +67,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
-    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf ou leao-prog)";
+    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog ou rural-prog)";
     else if (b.command == "import" && b.cpfs.empty()) b.error = "falta o arquivo a importar";
     return b;
 }
@@ -335,7 +335,7 @@ int run_batch(const std::vector<std::string>& args) {
     }
     import::Kind kind;
     if (b.command == "import" && b.kind != "bens-imoveis" && !import::kind_of(b.kind, kind)) {
-        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf ou leao-prog)\n",
+        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog ou rural-prog)\n",
                      b.kind.c_str());
         return 2;
     }

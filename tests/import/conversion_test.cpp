@@ -473,5 +473,49 @@ TEST_F(Conversion, CarneLeaoProgramFileGivesTheMonthsAndTheYearlyCashBook) {
     EXPECT_EQ(found[0].name, "FULANO DE TAL");
 }
 
+
+// The rural cash-book program's export file (no published layout at hand: built from the
+// fields' positions).
+TEST_F(Conversion, RuralCashBookProgramFileReplacesTheEntriesInBrazil) {
+    add(19, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("S")}, {"DESCR", Value("ANTIGA")}, {"VALOR", Value(1.0)}});
+    add(19, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"DESCR", Value("NO EXTERIOR")}, {"VALOR", Value(2.0)}});
+    const std::string name = std::string(kClient) + "-LCR-2020-12345678EXPORTA-IRPF2021.DEC";
+    std::string text = at_positions(20, {{1, "IRARURAL"}, {11, "2020"}}) + "\r\n";
+    text += at_positions(66, {{1, "01"}, {3, kClient}, {14, "FULANO DE TAL"}}) + "\r\n";
+    text += at_positions(287, {{1, "03"}, {4, "15032020"}, {12, "1"}, {20, "VENDA NF - 123-SOJA"}, {275, "0000000150000"}}) + "\r\n";
+    text += at_positions(287, {{1, "03"}, {4, "20032020"}, {12, "2"}, {20, "ADUBO"}, {275, "0000000050000"}}) + "\r\n";
+    text += at_positions(287, {{1, "03"}, {4, "21032020"}, {12, "3"}, {20, "TRANSFERENCIA"}, {275, "0000000070000"}}) + "\r\n";
+    text += at_positions(68, {{1, "04"}, {3, "C"}, {4, "0000000150000"}, {17, "0000000050000"}, {43, "0000000020000"}, {56, "0000000030000"}}) + "\r\n";
+    text += at_positions(92, {{1, "07"}, {3, "12345"}, {23, "12345679"}, {31, "FAZENDA BOA VISTA"}, {91, "SP"}}) + "\r\n";
+    const std::vector<Outcome> o = run(Kind::CashBookProgram, write(name, text));
+    ASSERT_EQ(o.size(), 1u);
+    ASSERT_TRUE(o[0].imported) << o[0].why;
+    std::map<std::string, Record> entries;
+    for (const Record& r : rows(19)) entries[r.at("DESCR")] = r;
+    ASSERT_EQ(entries.size(), 3u);  // the transfer (kind 3) is not an entry; the old one in Brazil is gone
+    EXPECT_EQ(entries.count("NO EXTERIOR"), 1u);
+    EXPECT_EQ(entries.at("VENDA NF - 123-SOJA").at("TIPOCR"), "C");
+    EXPECT_EQ(entries.at("VENDA NF - 123-SOJA").at("VALOR"), "1500.00");
+    EXPECT_EQ(entries.at("VENDA NF - 123-SOJA").at("TIPODOC"), "1");
+    EXPECT_EQ(entries.at("VENDA NF - 123-SOJA").at("NUM_DOC"), "NF - 123");
+    EXPECT_EQ(entries.at("ADUBO").at("TIPOCR"), "D");
+    EXPECT_EQ(entries.at("ADUBO").at("DT_LC"), "20/03/2020");
+    const std::vector<Record> result = rows(15);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].at("I3_03OR"), "1500.00");
+    EXPECT_EQ(result[0].at("I3_03OD"), "500.00");
+    EXPECT_EQ(result[0].at("I5_09"), "300.00");
+    EXPECT_EQ(result[0].at("I5_10"), "200.00");
+    EXPECT_EQ(result[0].at("TIPO_LANCA"), "1");
+    const std::vector<Record> property = rows(16);
+    ASSERT_EQ(property.size(), 1u);
+    EXPECT_EQ(property[0].at("I2R_01"), "FAZENDA BOA VISTA");
+    EXPECT_EQ(rows(9).at(0).at("TEMRURAL"), "S");
+    int total = 0;
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source.string(), &total, kConvCashBook);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].origin, "RURAL-EX20");
+}
+
 }  // namespace
 }  // namespace tarvo::import::test

@@ -1,5 +1,7 @@
 #include "import/receipt.h"
 
+#include <cctype>
+
 #include "core/cp850.h"
 #include "core/line_fields.h"
 #include "core/numbers.h"
@@ -98,11 +100,17 @@ std::string transmitted_folder(const std::string& rotajava, int mode) {
     const std::size_t cut = UPPER(base).find("APLICACAO");
     if (cut != std::string::npos) base = base.substr(0, cut);
     if (mode == 2) {
-        const std::string current = "20" + std::string(year::CANOATUAL);
-        std::size_t at = base.rfind(current);
-        if (at == std::string::npos) at = base.find("20");
-        if (at == std::string::npos || at + 4 > base.size()) return {};
-        base.replace(at, 4, "20" + std::string(year::CANOANTES));
+        // Only the program's own folder "IRPF20xx" of the path takes the year two before.
+        const std::string upper = UPPER(base);
+        std::size_t at = std::string::npos;
+        for (std::size_t p = upper.find("IRPF20"); p != std::string::npos; p = upper.find("IRPF20", p + 1)) {
+            const bool starts = p == 0 || base[p - 1] == '/';
+            const bool ends = p + 8 == base.size() || (p + 8 < base.size() && base[p + 8] == '/');
+            if (starts && ends && std::isdigit(static_cast<unsigned char>(base[p + 6])) && std::isdigit(static_cast<unsigned char>(base[p + 7])))
+                at = p;
+        }
+        if (at == std::string::npos) return {};
+        base.replace(at + 4, 4, "20" + std::string(year::CANOANTES));
     }
     base = folder_path(base);
     const std::string found = entry_named(base, "TRANSMITIDAS");

@@ -18,9 +18,9 @@ namespace tarvo::import {
 
 // The folder of the transmitted declarations for the filing program's data folder `rotajava`
 // (its path up to "aplicacao", found without regard to case, then "transmitidas"). For the
-// year two before (mode 2) the program's year in the path ("20" + this year, the last one
-// before "aplicacao") becomes "20" + CANOANTES. Empty when the path names no such year
-// (mode 2).
+// year two before (mode 2) the program's own folder "IRPF20xx" of the path (the last one)
+// becomes "IRPF20" + CANOANTES; nothing else of the path changes. Empty when the path has no
+// such folder (mode 2).
 std::string transmitted_folder(const std::string& rotajava, int mode);
 
 // BUSCAREC(CPF, mode). Mode 1, for the open declaration `d`: the rectified declaration's

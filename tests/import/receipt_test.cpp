@@ -88,6 +88,9 @@ TEST_F(Receipts, TheYearTwoBeforeAndAFolderWithoutAYear) {
     EXPECT_FALSE(BUSCAREC(written.op, nullptr, rotajava, "12345678909", 2, &before));  // none of that CPF
     EXPECT_FALSE(BUSCAREC(written.op, nullptr, (root / "programa" / "aplicacao").string(), kClient, 2, &before));
     EXPECT_TRUE(written.op.saw(cp("não existe nenhuma declaração transmitida!")));
+    // Only the program's folder takes the year: not a "20" elsewhere in the path.
+    EXPECT_EQ(transmitted_folder("/c2020/dados20/IRPF2021/aplicacao/dados", 2), "/c2020/dados20/IRPF2019/TRANSMITIDAS");
+    EXPECT_EQ(transmitted_folder("/c2020/IRPF2021x/aplicacao", 2), "");
 }
 
 // ---------------------------------------------------------------- the window's steps

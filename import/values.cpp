@@ -166,6 +166,19 @@ bool CodeTables::asset_code(int code) {
     return assets_->count(code) > 0;
 }
 
+std::string CodeTables::description(int number, const char* code_field, const char* text_field, const std::string& code) {
+    if (!descriptions_.count(number)) {
+        std::map<std::string, std::string>& texts = descriptions_[number];
+        store::OpenTable t(access_, number);
+        if (t)
+            for (t.get()->go_top(); !t.get()->eof(); t.get()->skip())
+                texts[trim(t.get()->get(code_field).text())] = trim(t.get()->get(text_field).text());
+    }
+    const auto& texts = descriptions_[number];
+    const auto it = texts.find(trim(code));
+    return it == texts.end() ? std::string() : it->second;
+}
+
 bool CodeTables::country(const std::string& code) {
     if (!countries_) {
         countries_.emplace();

@@ -9,6 +9,7 @@
 #include "core/year.h"
 #include "entry/list_engine.h"
 #include "import/assets.h"
+#include "import/conversion.h"
 #include "import/readers.h"
 #include "model/declaration.h"
 #include "store/durable.h"
@@ -117,6 +118,11 @@ std::string kind_word(Kind k) {
         case Kind::CarneLeao: return "Leao";
         case Kind::Lcdpr: return "LCDPR";
         case Kind::Ecac: return "ECAC";
+        case Kind::Declaration:
+        case Kind::Receipts:
+        case Kind::Individuals:
+        case Kind::CarneLeaoProgram:
+        case Kind::CashBookProgram: return "DEC";
     }
     return {};
 }
@@ -269,6 +275,59 @@ void import_plain_files(ImportHost& host, int option, int variant) {
     import_marked(host, kind, variant, paths);
 }
 
+
+// CONVDISCO(kind) with LEIA_DISCO: the filing program's declaration files of the source folder
+// listed (a rectifying declaration hiding its original), chosen and converted.
+void CONVDISCO(ImportHost& host, int kind) {
+    std::string source, destination;
+    if (!PEGAOSDIR(host, kFilingDeclarations, source, destination)) return;
+    store::Access& access = host.access();
+    Operator& op = access.op();
+    op.status("Processando...");
+    int total = 0;
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source, &total, kind);
+    op.status("");
+    if (total == 0) {
+        op.message(cp("O local escolhido não contém a informação pedida da Receita"));
+        return;
+    }
+    if (found.empty()) {
+        op.message("Na pasta existem " + STR(double(total), 4) + cp(" declarações, mas não da seleção pedida"));
+        return;
+    }
+    if (!access.ABERTURA(kLisNome, true) || !access.is_open(store::WorkArea{kLisNome, store::Role::Table})) return;
+    store::Table& list = access.area(kLisNome);
+    list.zap();
+    for (const FoundDeclaration& d : found) {
+        if (!list.append_blank()) break;
+        list.put("NOMEARQ", Value(d.file));
+        list.put("CPF", Value(d.cpf));
+        list.put("NOMECONTR", Value(d.name));
+        list.put("ORIGEM", Value(d.origin));
+        list.put("IMPRE", Value(std::string(" ")));
+    }
+    list.commit();
+    list.set_order(1);
+    edit_choice_list(host, access);
+    const std::vector<std::string> marked = marked_files(access);
+    if (marked.empty()) {
+        op.message(cp("Nenhum contribuinte foi marcado para a conversão.\nMarque com S (sim) nos que deseja converter.    "));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : marked) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const FoundDeclaration& d) { return d.file == name; });
+        const std::string word = it == found.end() ? std::string() : it->origin.substr(0, 5);
+        if (kind == kConvDeclaration && (word == "Saida" || word == "Final") &&
+            op.ask_yes_no(cp("Essa foi uma declaração ") + word + cp(".\nDeseja converte-la para uma retificação?"), 'N') != 'S')
+            continue;
+        paths.push_back(store::join_path(source, name));
+    }
+    const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts
+                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram : Kind::Individuals;
+    import_marked(host, as, 0, paths);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the window
@@ -305,6 +364,27 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
             break;
         case kStatements: CONVFOLHA(host, variant); break;
         case kPreviousYear: CONVIRZORVA(host); break;
+        case kFilingDeclarations:
+            CONVDISCO(host, kConvDeclaration);
+            break;
+        case kFilingReceipts:
+            CONVDISCO(host, kConvReceipts);
+            break;
+        case kFilingIndividuals:
+            host.access().op().message(cp("Essa opção busca nas declarações do ano ") + year_of(year::CANOATUAL) +
+                                       cp("\nos rendimentos de pessoa física mês a mês (Carnê-Leão)."));
+            CONVDISCO(host, kConvIndividuals);
+            break;
+        case kFilingCarneLeao:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado pelo programa Carnê-Leão ") + year_of(year::CANOANTER) +
+                                       cp("\npara o IRPF ") + year_of(year::CANOATUAL) + cp(": os meses e o livro caixa."));
+            CONVDISCO(host, kConvCarneLeao);
+            break;
+        case kFilingCashBook:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado (ou a cópia de segurança) do programa\n") +
+                                       cp("Livro Caixa da Atividade Rural ") + year_of(year::CANOANTER) + ".");
+            CONVDISCO(host, kConvCashBook);
+            break;
         default:
             host.access().op().message(cp("Importação não disponível nesta versão."));
             break;
@@ -347,6 +427,11 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::CarneLeao: return u.ends_with("LEAO.TXT");
             case Kind::Lcdpr: return u.ends_with(".TXT") && u.find("LCDPR") != std::string::npos;
             case Kind::Ecac: return u == "ECAC.TXT";
+            case Kind::Declaration:
+            case Kind::Receipts:
+            case Kind::Individuals:
+            case Kind::CarneLeaoProgram:
+            case Kind::CashBookProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };

@@ -35,11 +35,7 @@ std::string checked_area_code(ExportRun& r) {
 
 }  // namespace
 
-char letter(std::string_view flag) {
-    for (char c : flag)
-        if (c != ' ') return static_cast<char>(upper_char(static_cast<unsigned char>(c)));
-    return ' ';
-}
+char letter(std::string_view flag) { return model::flag(flag); }
 
 bool filled(std::string_view text) { return !is_blank(text); }
 

@@ -120,14 +120,6 @@ bool filled(std::string_view text);  // not blank
 
 // The records of the working copy of table n, in table order.
 template <class R>
-std::vector<R> read_list(Declaration& d, int n) {
-    std::vector<R> out;
-    model::for_each_record(d, n, [&](store::Table& t) {
-        R r;
-        store::read_record(t, r);
-        out.push_back(std::move(r));
-    });
-    return out;
-}
+std::vector<R> read_list(Declaration& d, int n) { return model::read_rows<R>(d, n); }
 
 }  // namespace tarvo::exporter

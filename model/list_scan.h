@@ -13,6 +13,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "model/declaration.h"
+#include "store/record_io.h"
 #include "store/table.h"
 
 namespace tarvo::model {
@@ -78,6 +79,18 @@ void for_each_record(Declaration& d, int n, Fn&& fn) {
 }
 
 // The records of working copy `n` that `pred` picks, in record order.
+// The records of the working copy of table n as typed records, in table order.
+template <class R>
+std::vector<R> read_rows(Declaration& d, int n) {
+    std::vector<R> out;
+    for_each_record(d, n, [&](store::Table& t) {
+        R r;
+        store::read_record(t, r);
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
 template <class Pred>
 std::vector<std::uint32_t> records_where(Declaration& d, int n, Pred pred) {
     std::vector<std::uint32_t> out;

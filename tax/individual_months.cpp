@@ -45,17 +45,6 @@ bool belongs(const store::Imp12Record& g, char owner, const std::string& cpf) {
     return cpf == kAllDependants ? !who.empty() : who == cpf;
 }
 
-template <class R>
-std::vector<R> rows_of(Declaration& d, int n) {
-    std::vector<R> out;
-    model::for_each_record(d, n, [&](store::Table& t) {
-        R r;
-        store::read_record(t, r);
-        out.push_back(std::move(r));
-    });
-    return out;
-}
-
 class Accounts {
 public:
     Accounts(const Declaration& d, int dependants)
@@ -125,10 +114,10 @@ public:
 IndividualMonths individual_months(Declaration& d, char owner, const std::string& cpf, int dependants) {
     Accounts a(d, dependants);
     IndividualMonths& out = a.out;
-    const std::vector<store::Imp12Record> grid = rows_of<store::Imp12Record>(d, 12);
+    const std::vector<store::Imp12Record> grid = model::read_rows<store::Imp12Record>(d, 12);
     const int mode = leao_mode(d);
     if (mode == 1 || mode == 3) {
-        for (const store::Imp02Record& i : rows_of<store::Imp02Record>(d, 2))
+        for (const store::Imp02Record& i : model::read_rows<store::Imp02Record>(d, 2))
             if (belongs(i, owner, cpf)) a.line(i, mode);
     } else {
         for (const store::Imp12Record& g : grid)
@@ -163,7 +152,7 @@ IndividualMonths individual_months(Declaration& d, char owner, const std::string
         if (out.by_kind[13][c] > 0) out.any = true;
     // The taxpayer's months carry the alimony paid (codes 30 to 34) as it was typed.
     if (owner == 'S')
-        for (const store::Imp06Record& p : rows_of<store::Imp06Record>(d, 6)) {
+        for (const store::Imp06Record& p : model::read_rows<store::Imp06Record>(d, 6)) {
             const int code = int(p.I6_3);
             if (code < 30 || code > 34) continue;
             for (int m = 1; m <= 12; ++m) a.add_book(m, 7, p.get("I6_4" + two(m)).number());

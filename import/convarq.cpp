@@ -18,12 +18,13 @@ const char* kind_name(Kind k) {
         case Kind::Individuals: return "rendpf";
         case Kind::CarneLeaoProgram: return "leao-prog";
         case Kind::CashBookProgram: return "rural-prog";
+        case Kind::Prefilled: return "pre";
     }
     return "";
 }
 
 bool kind_of(const std::string& name, Kind& out) {
-    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr, Kind::Declaration, Kind::Receipts, Kind::Individuals, Kind::CarneLeaoProgram, Kind::CashBookProgram})
+    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr, Kind::Declaration, Kind::Receipts, Kind::Individuals, Kind::CarneLeaoProgram, Kind::CashBookProgram, Kind::Prefilled})
         if (name == kind_name(k)) {
             out = k;
             return true;
@@ -43,6 +44,7 @@ std::vector<Outcome> CONVARQ(ImportEnv& env, Kind kind, const std::string& path)
         case Kind::Individuals: return {FAZCONV(env, kConvIndividuals, path)};
         case Kind::CarneLeaoProgram: return {FAZCONV(env, kConvCarneLeao, path)};
         case Kind::CashBookProgram: return {FAZCONV(env, kConvCashBook, path)};
+        case Kind::Prefilled: return {FAZCONV(env, kConvPrefilled, path)};
     }
     return {};
 }

@@ -38,7 +38,8 @@ constexpr double kPlaceholder = 0.01;
 struct Reader {
     Faults& faults;
     CodeTables& codes;
-    bool current = false;  // a file of the current exercise
+    bool current = false;    // a file of the current exercise
+    bool prefilled = false;  // the authority's pre-filled declaration
 
     void fault(const FilingRecord& r, std::size_t first, std::string why) {
         faults.push_back({r.line, "registro " + r.type() + cp(" posição ") + std::to_string(first), std::move(why)});
@@ -165,7 +166,14 @@ void identification(Reader& rd, const FilingFile& f, const FilingRecord& r, Row&
     rd.put(reg, "ORDEM", Value(0.0), r, 14);
     if (reg.get("ESTATUS").number() == 0 || !cur) rd.put(reg, "ESTATUS", Value(1.0), r, 14);
     const std::string own = receipt_with_check_digits(fixed_field(f.header.text, 165, 10));
-    if (cur) {
+    if (rd.prefilled) {
+        // The pre-filled declaration has no receipts of its own; it gives the previous
+        // year's one.
+        const std::string in16 = rd.text(r, 392, 12);
+        rd.put(reg, "NRORECIBO", Value(in16.find_first_not_of('0') == std::string::npos ? std::string() : in16), r, 392);
+        rd.put(reg, "RECIBOATU", Value(std::string()), r, 392);
+        rd.put(reg, "RECIBOANT", Value(receipt_with_check_digits(rd.text(r, 444, 10))), r, 444);
+    } else if (cur) {
         std::string rectified = f.rectifying ? receipt_with_check_digits(fixed_field(f.header.text, 124, 10)) : std::string();
         const std::string in16 = rd.text(r, 392, 12);
         if (!in16.empty() && in16.find_first_not_of('0') != std::string::npos) rectified = in16;
@@ -271,7 +279,8 @@ private:
             money(i, "I1_7", r, 114 + s);
             money(i, "I1_5", r, 127 + s);
             put(i, "DT_LC", Value(rd_.date(r, 140 + s)), r, 140 + s);
-            money(i, "I1_39", r, 148 + s);
+            // The pre-filled declaration's thirteenth-salary tax is not taken.
+            if (dependant || !rd_.prefilled) money(i, "I1_39", r, 148 + s);
         } else {
             put(i, "I1_4", Value(kPlaceholder), r, 88 + s);
         }
@@ -934,7 +943,7 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
     const FilingRecord& id = f.records.front();
     Faults faults;
     CodeTables codes(env.access);
-    Reader rd{faults, codes, f.NANOCONV == 2};
+    Reader rd{faults, codes, f.NANOCONV == 2, f.prefilled};
     std::string why;
     if (!check_cpf(id.field(3, 11), o.cpf, why)) {
         // A client is created only from a CPF with its check digits.
@@ -1380,12 +1389,13 @@ Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path) {
     FilingFile f;
     Fault fault;
     Outcome o;
-    if (!read_filing_file(path, f, fault)) {
+    if (!read_filing_file(path, f, fault, kind == kConvPrefilled)) {
         if (f.name.empty()) f.name = file_name(path);
         return refuse(op, file_name(path), o, fault);
     }
     switch (kind) {
-        case kConvDeclaration: return convert_declaration(env, f);
+        case kConvDeclaration:
+        case kConvPrefilled: return convert_declaration(env, f);
         case kConvReceipts: return convert_receipts(env, f, path);
         case kConvIndividuals: return convert_individuals(env, f);
         default:
@@ -1432,18 +1442,23 @@ std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total, 
                            std::string(exported ? "RURAL-EX" : "RURAL-BK") + std::string(year::CANOANTER), false});
             continue;
         }
-        const std::string year = fixed_field(header, 9, 4);
+        // The pre-filled declaration: "IRPF-PP-" + the base year at the name's 13th character,
+        // its own header (the key at 1-11, the exercise at 20-23) and one more line before "16".
+        const bool prefilled = kind == kConvPrefilled;
+        if (prefilled && UPPER(fixed_field(file_name(path), 13, 12)) != "IRPF-PP-20" + std::string(year::CANOANTER)) continue;
+        const std::string year = fixed_field(header, prefilled ? 20 : 9, 4);
         if (year != std::to_string(year::NANOATUAL) && year != std::to_string(year::NANOANTER)) continue;
-        if (trim(fixed_field(header, 1, 8)).empty()) continue;
-        const std::string& id = text.lines[1];
+        if (trim(fixed_field(header, 1, prefilled ? 11 : 8)).empty()) continue;
+        if (text.lines.size() < (prefilled ? 3u : 2u)) continue;
+        const std::string& id = text.lines[prefilled ? 2 : 1];
         if (fixed_field(id, 1, 2) != "16") continue;
         FoundDeclaration d;
         d.file = file_name(path);
         d.cpf = fixed_field(id, 3, 11);
         d.name = trim(fixed_field(id, 14, 53));
-        const std::string code = fixed_field(header, 17, 4);
-        const std::string word = code == "3021" || code == "2421" ? "Final" : code == "3020" || code == "2420" ? "Saida" : fixed_field(header, 1, 5);
-        d.origin = word + fixed_field(d.file, 30, 5) + year.substr(2);
+        const std::string code = prefilled ? std::string() : fixed_field(header, 17, 4);
+        const std::string word = prefilled ? "Pre" : code == "3021" || code == "2421" ? "Final" : code == "3020" || code == "2420" ? "Saida" : fixed_field(header, 1, 5);
+        d.origin = word + (prefilled ? fixed_field(d.file, 18, 2) : fixed_field(d.file, 30, 5)) + year.substr(2);
         const std::string flag = fixed_field(id, 389, 1);
         d.rectifying = flag == "S" || flag == "1";
         out.push_back(d);

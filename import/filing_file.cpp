@@ -43,8 +43,9 @@ std::string header_control_prefix(const std::string& file_name) {
 
 std::string FilingRecord::field(std::size_t first, std::size_t count) const { return trim(fixed_field(text, first, count)); }
 
-bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault) {
+bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled) {
     out = {};
+    out.prefilled = prefilled;
     const std::size_t slash = path.find_last_of('/');
     out.name = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string bytes;
@@ -97,9 +98,10 @@ bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault) {
         return false;
     }
     out.header = lines.front();
-    const std::string year = out.header.field(9, 4);
+    const std::string year = out.header.field(prefilled ? 20 : 9, 4);
     out.year = all_digits(year) ? std::stoi(year) : 0;
-    if (out.year == year::NANOATUAL) out.NANOCONV = 2;
+    if (prefilled && (out.year == year::NANOATUAL || out.year == year::NANOANTER)) out.NANOCONV = 2;
+    else if (out.year == year::NANOATUAL) out.NANOCONV = 2;
     else if (out.year == year::NANOANTER) out.NANOCONV = 1;
     else {
         fault = {1, "exercicio", "declaração do exercício " + (year.empty() ? std::string("?") : year) + ", não de " +
@@ -107,15 +109,19 @@ bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault) {
         fault.why = cp(fault.why);
         return false;
     }
-    out.code = out.header.field(17, 4);
-    out.rectifying = out.header.field(21, 1) == "1";
+    if (!prefilled) {
+        out.code = out.header.field(17, 4);
+        out.rectifying = out.header.field(21, 1) == "1";
+    }
     declaration_kind(out);
-    if (lines.size() < 2 || lines[1].type() != "16") {
-        fault = {lines.size() < 2 ? 2 : lines[1].line, "", cp("Leiaute diferente do esperado.Não é possível converter")};
+    // The identification: the second line, the third of a pre-filled declaration.
+    const std::size_t first = prefilled ? 2 : 1;
+    if (lines.size() <= first || lines[first].type() != "16") {
+        fault = {lines.size() <= first ? int(first) + 1 : lines[first].line, "", cp("Leiaute diferente do esperado.Não é possível converter")};
         return false;
     }
-    const std::string cpf = lines[1].field(3, 11);
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string cpf = lines[first].field(3, 11);
+    for (std::size_t i = first; i < lines.size(); ++i) {
         out.records.push_back(lines[i]);
         if (lines[i].type() == "T9") {
             if (i + 1 < lines.size()) {

@@ -47,12 +47,15 @@ struct FilingFile {
     bool rectifying = false;           // header 21 = "1"
     bool final_estate = false;         // an estate's final declaration
     bool exit = false;                 // a departure declaration
+    bool prefilled = false;            // the authority's pre-filled declaration
 };
 
 // Reads and checks `path`. False with the fault (its line) when the file cannot be read, a
 // record is damaged, truncated or of another year, "16" does not follow the header or "T9"
-// is missing.
-[[nodiscard]] bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault);
+// is missing. The pre-filled declaration (`prefilled`) has its own header (the exercise at
+// 20-23) and one more line before "16"; it is always a declaration of the current exercise,
+// without receipts.
+[[nodiscard]] bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled = false);
 
 // A receipt number with its two check digits (MODULO_11 over the digits so far, 0 above 9);
 // blank for none (blanks or zeros).

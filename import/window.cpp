@@ -122,7 +122,8 @@ std::string kind_word(Kind k) {
         case Kind::Receipts:
         case Kind::Individuals:
         case Kind::CarneLeaoProgram:
-        case Kind::CashBookProgram: return "DEC";
+        case Kind::CashBookProgram:
+        case Kind::Prefilled: return "DEC";
     }
     return {};
 }
@@ -323,7 +324,7 @@ void CONVDISCO(ImportHost& host, int kind) {
             continue;
         paths.push_back(store::join_path(source, name));
     }
-    const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts
+    const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts : kind == kConvPrefilled ? Kind::Prefilled
                   : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram : Kind::Individuals;
     import_marked(host, as, 0, paths);
 }
@@ -369,6 +370,9 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
             break;
         case kFilingReceipts:
             CONVDISCO(host, kConvReceipts);
+            break;
+        case kFilingPrefilled:
+            CONVDISCO(host, kConvPrefilled);
             break;
         case kFilingIndividuals:
             host.access().op().message(cp("Essa opção busca nas declarações do ano ") + year_of(year::CANOATUAL) +
@@ -431,7 +435,8 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::Receipts:
             case Kind::Individuals:
             case Kind::CarneLeaoProgram:
-            case Kind::CashBookProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
+            case Kind::CashBookProgram:
+            case Kind::Prefilled: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };

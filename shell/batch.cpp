@@ -77,7 +77,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
-    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, folha ou tarvo20)";
+    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, pre, folha ou tarvo20)";
     else if (b.command == "import" && b.kind == "tarvo20" && b.origin.empty()) b.error = "falta --origem PASTA (os dados do ano anterior)";
     else if (b.command == "import" && b.kind != "tarvo20" && b.cpfs.empty()) b.error = "falta o arquivo a importar";
     return b;
@@ -408,7 +408,7 @@ int run_batch(const std::vector<std::string>& args) {
     }
     import::Kind kind;
     if (b.command == "import" && b.kind != "bens-imoveis" && b.kind != "folha" && b.kind != "tarvo20" && !import::kind_of(b.kind, kind)) {
-        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, folha ou tarvo20)\n",
+        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, pre, folha ou tarvo20)\n",
                      b.kind.c_str());
         return 2;
     }

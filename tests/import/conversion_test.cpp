@@ -3,6 +3,8 @@
 // again; a current-year file replaces what the client had; a rectifying declaration hides its
 // original in the listing; a damaged, truncated or foreign file is refused by its line with
 // the data folder unchanged.
+#include <tuple>
+
 #include "core/numbers.h"
 #include "entry/field_rules.h"
 #include "import/conversion.h"
@@ -213,6 +215,56 @@ TEST_F(Conversion, ARectifyingDeclarationHidesItsOriginalInTheListing) {
     EXPECT_EQ(found[1].file, dec_name(kClient, 2021, "RETIF"));
     EXPECT_EQ(found[1].cpf, kClient);
     EXPECT_EQ(found[1].name, "BELTRANO DA SILVA");
+}
+
+// The authority's pre-filled declaration: its own first line, the declaration's header, then
+// the records; taken whole as this year's, without receipts but with last year's from "16".
+TEST_F(Conversion, PrefilledDeclarationIsTakenWholeWithoutReceipts) {
+    const std::string name = kNew + std::string("-IRPF-PP-2020-2021.DEC");
+    const auto prefilled = [&](const char* exercise, bool with_header) {
+        std::vector<FilingRecordOut> r = {FilingRecordOut("PP").set("SISTEMA", "IRPF-PP").set("EXERCICIO", exercise)};
+        if (with_header) r.push_back(header(kNew, 2021));
+        r.push_back(identification(kNew).set("NR_RECIBO_ULTIMA_DEC_ANO_ANTERIOR", "9876543210"));
+        r.push_back(payer(kNew, "6000000").set("VR_IRRF13SALARIO", "70000"));
+        r.push_back(closing(kNew));
+        return r;
+    };
+    file(name, prefilled("2021", true));
+    file(dec_name(kOther, 2021), {header(kOther, 2021), identification(kOther), closing(kOther)});
+    int total = 0;
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source.string(), &total, kConvPrefilled);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].file, name);
+    EXPECT_EQ(found[0].cpf, kNew);
+    EXPECT_EQ(found[0].origin, "PrePP21");
+
+    // Refused whole: an exercise other than the two, a file without its second line.
+    const std::string before = folder_state();
+    for (const auto& [exercise, with_header, line] : {std::tuple{"2019", true, 1}, std::tuple{"2021", false, 3}}) {
+        SCOPED_TRACE(exercise);
+        const Outcome o = run_one(Kind::Prefilled, file(name, prefilled(exercise, with_header)));
+        EXPECT_FALSE(o.imported);
+        EXPECT_NE(last_error().find("linha " + std::to_string(line)), std::string::npos) << last_error();
+        EXPECT_EQ(folder_state(), before);
+    }
+
+    const Outcome o = run_one(Kind::Prefilled, file(name, prefilled("2021", true)));
+    ASSERT_TRUE(o.imported) << o.why;
+    const std::vector<Record> reg = rows(9, kNew);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(reg[0].at("NOMECONTR"), "BELTRANO DA SILVA");
+    EXPECT_EQ(reg[0].at("RECIBOATU"), "");
+    EXPECT_EQ(reg[0].at("NRORECIBO"), "");
+    EXPECT_EQ(reg[0].at("RECIBOANT").substr(0, 10), "9876543210");
+    std::string previous = reg[0].at("RECIBOANT");
+    ScriptedOperator quiet;
+    EXPECT_TRUE(VENROREC(quiet, previous));
+    const std::vector<Record> items = rows(2, kNew);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].at("I1_4"), "60000.00");  // the amounts, not the placeholders
+    EXPECT_EQ(items[0].at("I1_5"), "500.00");
+    EXPECT_EQ(items[0].at("I1_39"), "0.00");
 }
 
 TEST_F(Conversion, DamagedFilesAreRefusedByTheirLineWithNothingChanged) {

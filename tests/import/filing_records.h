@@ -98,6 +98,9 @@ inline const std::map<std::string, std::vector<LayoutField>>& filing_layouts() {
         {"28", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"CD_DIV", 2, true}, {"TX_DIV", 512, false},
                 {"VR_ANTER", 13, true}, {"VR_ATUAL", 13, true}, {"VR_PGTO_ANUAL", 13, true}}},
         {"T9", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"QT_TOTAL", 6, true}}},
+        // The pre-filled declaration's own first line (no published layout at hand: written
+        // from what the reader takes of it): the system's name, a filler, the exercise.
+        {"PP", {{"SISTEMA", 11, false}, {"FILLER", 8, false}, {"EXERCICIO", 4, true}}},
     };
     return layouts;
 }
@@ -112,7 +115,7 @@ inline std::string control_of(const std::string& bytes) {
 class FilingRecordOut {
 public:
     explicit FilingRecordOut(std::string type, std::string cpf = {}) : type_(std::move(type)) {
-        if (type_ != "IR") set("NR_REG", type_);
+        if (type_ != "IR" && type_ != "PP") set("NR_REG", type_);
         if (!cpf.empty()) set("NR_CPF", cpf);
     }
     FilingRecordOut& set(const std::string& field, const std::string& value) {

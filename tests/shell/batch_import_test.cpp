@@ -157,6 +157,23 @@ TEST_F(BatchImport, PreviousYearDeclarationBecomesThisYearsClient) {
     EXPECT_NE(xml.find("rendRecebidoPJ=\"0,01\""), std::string::npos);  // to be typed again
 }
 
+// The pre-filled declaration over a registered client; an ordinary declaration file given as
+// one is refused (its first line gives no exercise where the pre-filled one has it).
+TEST_F(BatchImport, PrefilledDeclaration) {
+    using import::test::FilingRecordOut;
+    const std::string name = std::string(kClient) + "-IRPF-PP-2020-2021.DEC", file = path(name.c_str());
+    const FilingRecordOut head = FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2021").set("NR_CPF", kClient);
+    const FilingRecordOut id = FilingRecordOut("16", kClient).set("NM_NOME", "ANA DE SOUZA").set("SG_UF", "SP");
+    write_text(file, import::test::filing_file_text(
+                         name, {FilingRecordOut("PP").set("SISTEMA", "IRPF-PP").set("EXERCICIO", "2021"), head, id, FilingRecordOut("T9", kClient)}));
+    ASSERT_EQ(import("pre", file), 0) << err;
+    EXPECT_EQ(out, file + ";" + kClient + ";importado\n");
+    const std::string plain = path("plain.DEC");
+    write_text(plain, import::test::filing_file_text("plain.DEC", {head, id, FilingRecordOut("T9", kClient)}));
+    EXPECT_EQ(import("pre", plain), 1);
+    EXPECT_NE(err.find("linha 1"), std::string::npos) << err;
+}
+
 TEST_F(BatchImport, WrongCommandLines) {
     EXPECT_EQ(import("planilha", path("x.txt")), 2);
     EXPECT_NE(err.find("tipo desconhecido planilha"), std::string::npos) << err;

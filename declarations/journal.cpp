@@ -34,11 +34,13 @@ constexpr const char* kWaitTable = "Aguardando outro Terminal carregar dados..."
 
 // ---- files
 
-// Journal files of the folder: name -> CPF, for the final names and the half-written ones.
+// Journal files of the folder: a client's saves ("SAL") and groups' ("GRP", named by the
+// first member), under their final names and half-written.
 struct JournalFile {
     std::string path;
-    std::string cpf;
-    bool complete;  // the final name (".JRN"), not a temporary one
+    std::string cpf;  // the client; a group's first member
+    bool complete;    // the final name (".JRN"), not a temporary one
+    bool group;
 };
 
 std::vector<JournalFile> journal_files(const std::string& data_folder, const std::string& only_cpf = {}) {
@@ -47,15 +49,18 @@ std::vector<JournalFile> journal_files(const std::string& data_folder, const std
     for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
         const std::string name = store::name_of(path);
         const std::string upper = UPPER(name);
-        // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>".
-        if (upper.size() < 3 + 11 + 1 + 4 || upper.compare(0, 3, "SAL") != 0 || upper[14] != '_') continue;
+        // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>"; "GRP" likewise.
+        if (upper.size() < 3 + 11 + 1 + 4 || upper[14] != '_') continue;
+        const bool group = upper.compare(0, 3, "GRP") == 0;
+        if (!group && upper.compare(0, 3, "SAL") != 0) continue;
         const auto ext = upper.find(".JRN");
         if (ext == std::string::npos) continue;
         if (upper.ends_with(".BAD")) continue;  // set aside as damaged: kept for inspection
         const bool complete = ext + 4 == upper.size();
         const std::string cpf = name.substr(3, 11);
-        if (!only_cpf.empty() && cpf != only_cpf) continue;
-        out.push_back({path, cpf, complete});
+        // A group may hold any client: every group is looked at.
+        if (!only_cpf.empty() && cpf != only_cpf && !group) continue;
+        out.push_back({path, cpf, complete, group});
     }
     return out;
 }
@@ -65,6 +70,27 @@ std::string read_whole(const std::string& path) {
     std::string bytes(std::size_t(f.size()), '\0');
     f.read_exact(0, bytes.data(), bytes.size());
     return bytes;
+}
+
+// A group's members; false when the file is gone (its writer finished it meanwhile) or is
+// not a whole group journal (`damaged` then).
+bool read_group(const std::string& path, std::vector<Journal>& members, bool* damaged = nullptr) {
+    if (damaged) *damaged = false;
+    std::string bytes;
+    try {
+        bytes = read_whole(path);
+    } catch (const store::StoreError&) {
+        if (::access(path.c_str(), F_OK) != 0) return false;
+        throw;
+    }
+    if (decode_group_journal(bytes, members)) return true;
+    if (damaged) *damaged = true;
+    return false;
+}
+
+void set_aside(store::Access& access, const std::string& path) {
+    store::replace_file(path, path + ".BAD");
+    access.op().error(cp("Registro de gravação danificado: ") + store::name_of(path));
 }
 
 // ---- applying
@@ -245,10 +271,9 @@ void write_journal(const std::string& data_folder, const Journal& j) {
     store::crash_point(save_point::kJournalCommitted);
 }
 
-ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
-                          std::map<int, LoadedRows>* after) {
+ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
+                         std::map<int, LoadedRows>* after) {
     const bool register_open = access.is_open(store::WorkArea{9, store::Role::Table});
-    std::vector<std::string> files;
     const JournalTable* reg = nullptr;
     std::map<int, LoadedRows> written;
     try {
@@ -264,10 +289,6 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
             const ApplyResult r = apply_register(access, *reg, j.cpf, register_open, files);
             if (r != ApplyResult::Done) return r;
         }
-        store::sync_files(files);
-        store::crash_point(save_point::kSynced);
-        store::remove_file(path);
-        store::crash_point(save_point::kJournalRemoved);
         if (after) *after = std::move(written);
     } catch (const std::exception& e) {
         for (int n = 1; n <= 21; ++n)
@@ -276,6 +297,30 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
         return ApplyResult::Failed;
     }
     return ApplyResult::Done;
+}
+
+ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
+                          std::map<int, LoadedRows>* after) {
+    std::vector<std::string> files;
+    std::map<int, LoadedRows> written;
+    const ApplyResult r = apply_tables(access, j, files, &written);
+    if (r != ApplyResult::Done) return r;
+    if (!finish_journal(access, files, path)) return ApplyResult::Failed;
+    if (after) *after = std::move(written);
+    return ApplyResult::Done;
+}
+
+bool finish_journal(store::Access& access, const std::vector<std::string>& files, const std::string& path) {
+    try {
+        store::sync_files(files);
+        store::crash_point(save_point::kSynced);
+        store::remove_file(path);
+        store::crash_point(save_point::kJournalRemoved);
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -313,34 +358,104 @@ std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::str
     return out;
 }
 
+namespace {
+
+// One unfinished save of a client: its own journal, or its part of a group's.
+struct PendingSave {
+    Journal journal;
+    std::string path;
+    bool group = false;
+};
+
+// Takes the member `cpf` out of the group's journal once its save is in the tables: the
+// journal rewritten durably without it, or removed with its last member. The caller holds
+// the groups' lock, so nobody else rewrites it meanwhile.
+void drop_member(const std::string& path, const std::string& cpf) {
+    std::vector<Journal> members;
+    if (!read_group(path, members)) return;
+    std::erase_if(members, [&](const Journal& j) { return j.cpf == cpf; });
+    if (members.empty()) store::remove_file(path);
+    else (void)store::write_file_atomically(path, encode_group_journal(members), true, true, "journal");
+    store::crash_point(save_point::kJournalRemoved);
+}
+
+}  // namespace
+
 int complete_client_journals(store::Access& access, const std::string& cpf) {
     const std::string folder = access.settings.data_folder;
-    std::vector<std::pair<Journal, std::string>> pending;
-    for (const JournalFile& f : journal_files(folder, stored_cpf(cpf))) {
+    const std::string client = stored_cpf(cpf);
+    std::vector<PendingSave> pending;
+    std::vector<JournalFile> groups;
+    for (const JournalFile& f : journal_files(folder, client)) {
+        if (f.group) {
+            groups.push_back(f);
+            continue;
+        }
         if (!f.complete) {
             store::remove_file(f.path);  // its writer died before it was whole
             continue;
         }
         Journal j;
-        if (!decode_journal(read_whole(f.path), j) || j.cpf != stored_cpf(cpf)) {
+        if (!decode_journal(read_whole(f.path), j) || j.cpf != client) {
             // Not a whole journal under its final name: kept aside for inspection.
-            store::replace_file(f.path, f.path + ".BAD");
-            access.op().error(cp("Registro de gravação danificado: ") + store::name_of(f.path));
+            set_aside(access, f.path);
             continue;
         }
-        pending.emplace_back(std::move(j), f.path);
+        pending.push_back({std::move(j), f.path, false});
     }
-    std::sort(pending.begin(), pending.end(),
-              [](const auto& a, const auto& b) { return a.first.sequence < b.first.sequence; });
-    for (const auto& [j, path] : pending)
-        if (apply_journal(access, j, path) != ApplyResult::Done) return -1;
+    // The groups' journals are read and rewritten under their own lock; a group's writer
+    // holds every member's lock while it lives, so holding this client's lock, a group that
+    // names it is an unfinished one.
+    ClientLock groups_lock;
+    if (!groups.empty()) {
+        groups_lock = ClientLock::acquire_groups(folder, access.op(), kWaitClient);
+        if (!groups_lock.held()) return -1;
+        for (const JournalFile& f : groups) {
+            // A group's writer holds its first member's lock: holding that, the group is dead.
+            if (!f.complete) {
+                if (f.cpf == client) store::remove_file(f.path);
+                continue;
+            }
+            std::vector<Journal> members;
+            bool damaged = false;
+            if (!read_group(f.path, members, &damaged)) {
+                if (damaged && f.cpf == client) set_aside(access, f.path);
+                continue;
+            }
+            for (Journal& j : members)
+                if (j.cpf == client) pending.push_back({std::move(j), f.path, true});
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PendingSave& a, const PendingSave& b) { return a.journal.sequence < b.journal.sequence; });
+    for (const PendingSave& p : pending) {
+        if (!p.group) {
+            if (apply_journal(access, p.journal, p.path) != ApplyResult::Done) return -1;
+            continue;
+        }
+        std::vector<std::string> files;
+        if (apply_tables(access, p.journal, files) != ApplyResult::Done) return -1;
+        try {
+            store::sync_files(files);
+            store::crash_point(save_point::kSynced);
+            drop_member(p.path, client);
+        } catch (const std::exception& e) {
+            access.op().error(cp("Gravação não concluída: ") + e.what());
+            return -1;
+        }
+    }
     return int(pending.size());
 }
 
 int complete_pending_saves(store::Access& access) {
     const std::string folder = access.settings.data_folder;
     std::set<std::string> clients;
-    for (const JournalFile& f : journal_files(folder)) clients.insert(f.cpf);
+    for (const JournalFile& f : journal_files(folder)) {
+        clients.insert(f.cpf);
+        std::vector<Journal> members;
+        if (f.group && f.complete && read_group(f.path, members))
+            for (const Journal& j : members) clients.insert(j.cpf);
+    }
     int done = 0;
     for (const std::string& cpf : clients) {
         ClientLock lock = ClientLock::try_acquire(folder, cpf);

@@ -19,6 +19,8 @@ namespace {
 constexpr char kMark[] = "TARVOJRN";
 constexpr std::size_t kMarkLength = 8;
 constexpr std::uint32_t kVersion = 2;
+constexpr char kGroupMark[] = "TARVOGRP";
+constexpr std::uint32_t kGroupVersion = 1;
 
 // ---- encoding
 
@@ -184,10 +186,53 @@ bool decode_journal(std::string_view bytes, Journal& out) {
     return true;
 }
 
+std::string encode_group_journal(const std::vector<Journal>& members) {
+    Writer w;
+    w.bytes(std::string_view(kGroupMark, kMarkLength));
+    w.u32(kGroupVersion);
+    w.u32(std::uint32_t(members.size()));
+    for (const Journal& j : members) {
+        const std::string bytes = encode_journal(j);
+        if (bytes.size() > 0xFFFFFFFFu) throw store::StoreError("journal: a member of the group is too large");
+        w.u32(std::uint32_t(bytes.size()));
+        w.bytes(bytes);
+    }
+    const std::uint32_t crc = checksum(w.out());
+    w.u32(crc);
+    return std::move(w.out());
+}
+
+bool decode_group_journal(std::string_view bytes, std::vector<Journal>& out) {
+    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(kGroupMark, kMarkLength))
+        return false;
+    const std::string_view body = bytes.substr(0, bytes.size() - 4);
+    Reader tail(bytes.substr(bytes.size() - 4));
+    if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
+    Reader r(body);
+    r.bytes(kMarkLength);
+    if (r.get(4) != kGroupVersion) return false;
+    const std::uint64_t count = r.get(4);
+    std::vector<Journal> members;
+    for (std::uint64_t k = 0; k < count && r.ok(); ++k) {
+        const std::string_view member = r.bytes(std::size_t(r.get(4)));
+        Journal j;
+        if (!r.ok() || !decode_journal(member, j)) return false;
+        members.push_back(std::move(j));
+    }
+    if (!r.ok() || r.at() != body.size()) return false;
+    out = std::move(members);
+    return true;
+}
+
 std::string journal_folder(const std::string& data_folder) { return store::join_path(data_folder, "JOURNAL"); }
 
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal) {
     return store::join_path(journal_folder(data_folder), "SAL" + stored_cpf(cpf) + "_" + terminal + ".JRN");
+}
+
+std::string group_journal_path(const std::string& data_folder, const std::string& first_cpf,
+                               const std::string& terminal) {
+    return store::join_path(journal_folder(data_folder), "GRP" + stored_cpf(first_cpf) + "_" + terminal + ".JRN");
 }
 
 void ensure_journal_folder(const std::string& data_folder) {

@@ -28,16 +28,17 @@ std::vector<SaveGroup::Outcome> SaveGroup::commit(const std::function<void(const
     std::vector<Member> members = std::move(members_);
     members_.clear();
     std::vector<Outcome> out;
-    for (const Member& m : members) out.push_back({m.journal.cpf, ApplyResult::Failed});
+    std::vector<Journal> journals;  // the locks stay with `members` until the end
+    for (Member& m : members) {
+        out.push_back({m.journal.cpf, ApplyResult::Failed});
+        journals.push_back(std::move(m.journal));
+    }
     if (members.empty()) return out;
     const std::string folder = access_.settings.data_folder;
-    const std::string path = group_journal_path(folder, members.front().journal.cpf, members.front().journal.terminal);
+    const std::string path = group_journal_path(folder, journals.front().cpf, journals.front().terminal);
 
     // 1. The group's journal, durable: from here on every member's save stands.
     try {
-        std::vector<Journal> journals;
-        journals.reserve(members.size());
-        for (const Member& m : members) journals.push_back(m.journal);
         ensure_journal_folder(folder);
         store::FileReplacement file(path, true, "journal");
         file.file().write_at(0, encode_group_journal(journals));
@@ -45,7 +46,7 @@ std::vector<SaveGroup::Outcome> SaveGroup::commit(const std::function<void(const
         file.commit();
         store::crash_point(save_point::kJournalCommitted);
     } catch (const std::exception& e) {
-        if (member) member(members.front().journal.cpf);
+        if (member) member(journals.front().cpf);
         access_.op().error(cp("Gravação não concluída: ") + e.what());
         return out;  // nothing written: every member as before
     }
@@ -54,8 +55,8 @@ std::vector<SaveGroup::Outcome> SaveGroup::commit(const std::function<void(const
     std::vector<std::string> files;
     std::size_t applied = 0;
     for (; applied < members.size(); ++applied) {
-        if (member) member(members[applied].journal.cpf);
-        const ApplyResult r = apply_tables(access_, members[applied].journal, files);
+        if (member) member(journals[applied].cpf);
+        const ApplyResult r = apply_tables(access_, journals[applied], files);
         if (r != ApplyResult::Done) {
             out[applied].result = r;
             break;

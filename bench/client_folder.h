@@ -17,7 +17,7 @@
 #include "core/operator.h"
 #include "declarations/data_tables.h"
 #include "declarations/record_image.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "store/access.h"
 #include "store/records.h"
 

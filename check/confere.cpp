@@ -9,7 +9,7 @@
 #include "store/access.h"
 #include "model/declaration.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::check {
 
@@ -70,7 +70,7 @@ bool write_working_copy(Declaration& d, const std::vector<Finding>& findings) {
     if (!d.list_open(11) && !d.access.open_working_copy(11)) return false;
     store::Table& t = d.list(11);
     {
-        tax::ListPosition keep(t);  // unfiltered, in file order; put back after
+        model::ListPosition keep(t);  // unfiltered, in file order; put back after
         bool removed = false;
         for (t.go_top(); !t.eof(); t.skip()) {
             if (int(t.get("CODERR").number()) != 0) {

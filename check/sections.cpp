@@ -18,14 +18,14 @@
 #include "screens/declaration_lists.h"
 #include "screens/gain_links.h"
 #include "tax/income_tax.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/payment_limits.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::check {
 
-using tax::Column;
-using tax::flag;
+using model::Column;
+using model::flag;
 
 namespace {
 
@@ -74,7 +74,7 @@ std::array<Column, N> month_columns(const store::Table& t, const std::string& pr
 
 int count_rows(Declaration& d, int n) {
     int rows = 0;
-    tax::for_each_record(d, n, [&](store::Table&) { ++rows; });
+    model::for_each_record(d, n, [&](store::Table&) { ++rows; });
     return rows;
 }
 
@@ -105,7 +105,7 @@ void section_computation(Declaration& d, Findings& f) {
     std::array<double, 12> income{}, book{};
     if (d.list_open(12)) {
         const auto inc = month_columns(d.list(12), "I2_1"), exp = month_columns(d.list(12), "I2_3");
-        tax::for_each_record(d, 12, [&](store::Table& t) {
+        model::for_each_record(d, 12, [&](store::Table& t) {
             for (int m = 0; m < 12; ++m) {
                 income[m] += inc[m].num(t);
                 book[m] += exp[m].num(t);
@@ -200,7 +200,7 @@ IncomeTotals section_income(Declaration& d, Findings& f) {
     double aid_titular = 0, aid_dependants = 0;
     int line_titular = 0, line_dependants = 0;
 
-    tax::for_each_record(d, 2, [&](store::Table& t) {
+    model::for_each_record(d, 2, [&](store::Table& t) {
         const char k = kind.letter(t);
         const bool dependant = person.letter(t) == 'N';
         const int rec = int(t.recno());
@@ -299,7 +299,7 @@ void section_dependants(Declaration& d, Findings& f, const IncomeTotals& income)
     const Date titular_born = d.reg.NASCIMENTO;
     const bool contributions = positive(income.contrib_dependants + s.CARNEDEPEN);
     const bool parents_over = to_cents(s.I13_02 + s.I13_04) > to_cents(kLimiteAnual);
-    tax::for_each_record(d, 3, [&](store::Table& t) {
+    model::for_each_record(d, 3, [&](store::Table& t) {
         const int code = int(code_col.num(t));
         const int rec = int(t.recno());
         const bool dependant = code < 98;
@@ -353,7 +353,7 @@ AssetTotals assets_check(Declaration& d, Findings& f) {
     const Column item(t0, "I7_1"), desc(t0, "I7_2"), before(t0, "I7_3"), now(t0, "I7_4"), code_col(t0, "I7_5"),
         abroad_flag(t0, "I7_7"), country(t0, "I7_8"), dep_cpf(t0, "CPFDEP");
     bool spouse_dependant = false, dependants = false;
-    tax::for_each_record(d, 3, [&](store::Table& t) {
+    model::for_each_record(d, 3, [&](store::Table& t) {
         const int c = int(t.get("CODIDEPEN").number());
         if (c < 98) dependants = true;
         if (c == 11) spouse_dependant = true;
@@ -363,7 +363,7 @@ AssetTotals assets_check(Declaration& d, Findings& f) {
     std::vector<std::uint32_t> rows;
     std::vector<double> lines;
     const Column line(t0, "I7_0");
-    tax::for_each_record(d, 4, [&](store::Table& t) {
+    model::for_each_record(d, 4, [&](store::Table& t) {
         rows.push_back(t.recno());
         lines.push_back(line.num(t));
     });
@@ -371,7 +371,7 @@ AssetTotals assets_check(Declaration& d, Findings& f) {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
 
-    tax::ListPosition keep(t0);
+    model::ListPosition keep(t0);
     for (std::size_t i : order) {
         store::Table& t = t0;
         t.go_to(rows[i]);
@@ -413,7 +413,7 @@ void debts_check(Declaration& d, Findings& f) {
     if (!d.list_open(5)) return;
     store::Table& t0 = d.list(5);
     const Column item(t0, "I8_1"), code(t0, "I8_5"), before(t0, "I8_3"), now(t0, "I8_4"), paid(t0, "I8_7");
-    tax::for_each_record(d, 5, [&](store::Table& t) {
+    model::for_each_record(d, 5, [&](store::Table& t) {
         const int n_item = int(item.num(t));
         if (n_item == 0 && zero(before.num(t)) && zero(now.num(t)) && zero(code.num(t))) return;
         const std::string n = number_text(n_item);
@@ -433,7 +433,7 @@ void payments_check(Declaration& d, Findings& f) {
         store::Table& t0 = d.list(6);
         const Column name(t0, "I6_1"), id(t0, "I6_2"), code_col(t0, "I6_3"), paid(t0, "I6_4"), refunded(t0, "I6_5"),
             person(t0, "I6_6");
-        tax::for_each_record(d, 6, [&](store::Table& t) {
+        model::for_each_record(d, 6, [&](store::Table& t) {
             const int code = int(code_col.num(t));
             const int rec = int(t.recno());
             const int who = int(person.num(t));
@@ -476,8 +476,8 @@ void payments_check(Declaration& d, Findings& f) {
     }
     if (flag(r.RETIFICA) != 'S') {
         // The previous year's values typed in this declaration against those of the previous declaration.
-        const auto assets = tax::sum_columns<2>(d, 4, {"I7_3", "I7_9"});
-        const auto debts = tax::sum_columns<2>(d, 5, {"I8_3", "I8_6"});
+        const auto assets = model::sum_columns<2>(d, 4, {"I7_3", "I7_9"});
+        const auto debts = model::sum_columns<2>(d, 5, {"I8_3", "I8_6"});
         if (positive(assets[1]) && to_cents(assets[0]) != to_cents(assets[1]))
             f.MARCAERRO(40, "", true, kFormAssets, 0, 51, 3);
         if (positive(debts[1]) && to_cents(debts[0]) != to_cents(debts[1]))
@@ -533,9 +533,9 @@ void section_gains(Declaration& d, Findings& f) {
         std::map<int, double> lots;
         if (d.list_open(8)) {
             const Column lot_gain(d.list(8), "BEM_NRO"), lot_cost(d.list(8), "VALOR_CUST");
-            tax::for_each_record(d, 8, [&](store::Table& t) { lots[int(lot_gain.num(t))] += lot_cost.num(t); });
+            model::for_each_record(d, 8, [&](store::Table& t) { lots[int(lot_gain.num(t))] += lot_cost.num(t); });
         }
-        tax::for_each_record(d, 7, [&](store::Table& t) {
+        model::for_each_record(d, 7, [&](store::Table& t) {
             const int k = int(kind.num(t));
             if (k != 1 && k != 2 && k != 3 && k != 5) return;
             if (int(variable.num(t)) != 0) return;
@@ -604,7 +604,7 @@ void section_registration(Declaration& d, Findings& f) {
         store::Table& t0 = d.list(16);
         const Column name(t0, "I2R_01"), area(t0, "I2R_02"), nirf(t0, "I2R_03"), share(t0, "I2R_04"),
             condition(t0, "I2R_05"), place(t0, "I2R_06"), code(t0, "I2R_07");
-        tax::for_each_record(d, 16, [&](store::Table& t) {
+        model::for_each_record(d, 16, [&](store::Table& t) {
             ++properties;
             const int rec = int(t.recno());
             auto rural = [&](int c) { f.MARCAERRO(c, "", true, kFormRural, rec, 101, 0); };

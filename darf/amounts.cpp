@@ -7,19 +7,19 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "model/declaration.h"
 #include "store/record_io.h"
 #include "tax/due_dates.h"
 #include "tax/gain_breakdown.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::darf {
 namespace {
 
-using tax::Column;
-using tax::ListPosition;
+using model::Column;
+using model::ListPosition;
 
 void tell(Operator* op, const std::string& utf8) {
     if (op) op->message(cp(utf8));

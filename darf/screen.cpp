@@ -13,7 +13,7 @@
 #include "reports/print_run.h"
 #include "model/declaration.h"
 #include "tax/due_dates.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "ui/prompts.h"
 
 namespace tarvo::darf {
@@ -26,8 +26,8 @@ std::vector<std::string> people_with_rows(Declaration& decl, int kind) {
     const int n = kind == CARNE_LEAO ? 12 : 7;
     if (!decl.list_open(n)) return out;
     store::Table& t = decl.list(n);
-    tax::ListPosition keep(t);
-    const tax::Column who(t, kind == CARNE_LEAO ? "CPFdepen" : "CPF_DEPE"), tipo(t, "TIPO_BEM");
+    model::ListPosition keep(t);
+    const model::Column who(t, kind == CARNE_LEAO ? "CPFdepen" : "CPF_DEPE"), tipo(t, "TIPO_BEM");
     for (t.go_top(); !t.eof(); t.skip()) {
         if (t.deleted() || (kind != CARNE_LEAO && int(tipo.num(t)) != 4)) continue;
         std::string cpf = who.text(t);

@@ -1,5 +1,7 @@
 #include "declarations/client_lock.h"
 
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,6 +83,54 @@ ClientLock ClientLock::acquire(const std::string& data_folder, const std::string
 
 ClientLock ClientLock::acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting) {
     return wait_at(data_folder, 0, op, waiting);
+}
+
+std::int64_t ClientLock::offset_of(const std::string& cpf) { return lock_offset(stored_cpf(cpf)); }
+
+namespace {
+
+// The CPFs in the order of their bytes, one CPF a byte, without the byte `already`.
+std::vector<std::string> by_byte(const std::vector<std::string>& cpfs, std::int64_t already) {
+    std::map<std::int64_t, std::string> bytes;
+    for (const std::string& cpf : cpfs) {
+        const std::int64_t b = ClientLock::offset_of(cpf);
+        if (b != already) bytes.emplace(b, cpf);
+    }
+    std::vector<std::string> out;
+    for (const auto& [b, cpf] : bytes) out.push_back(cpf);
+    return out;
+}
+
+}  // namespace
+
+ClientLocks ClientLocks::try_acquire(const std::string& data_folder, const std::vector<std::string>& cpfs,
+                                     std::int64_t already) {
+    ClientLocks out;
+    for (const std::string& cpf : by_byte(cpfs, already)) {
+        ClientLock lock = ClientLock::try_acquire(data_folder, cpf);
+        if (!lock.held()) {
+            out.locks_.clear();
+            return out;
+        }
+        out.locks_.push_back(std::move(lock));
+    }
+    out.held_ = true;
+    return out;
+}
+
+ClientLocks ClientLocks::acquire(const std::string& data_folder, const std::vector<std::string>& cpfs, Operator& op,
+                                 const std::string& waiting) {
+    ClientLocks out;
+    for (const std::string& cpf : by_byte(cpfs, 0)) {
+        ClientLock lock = ClientLock::acquire(data_folder, cpf, op, waiting);
+        if (!lock.held()) {
+            out.locks_.clear();
+            return out;
+        }
+        out.locks_.push_back(std::move(lock));
+    }
+    out.held_ = true;
+    return out;
 }
 
 void ClientLock::release() {

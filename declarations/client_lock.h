@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/operator.h"
 
@@ -36,6 +37,8 @@ public:
     static ClientLock acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting);
     bool held() const { return fd_ >= 0; }
     void release();
+    // The byte a CPF's lock takes (two clients on one byte share their lock).
+    static std::int64_t offset_of(const std::string& cpf);
 
 private:
     static ClientLock try_at(const std::string& data_folder, std::int64_t offset);
@@ -43,6 +46,22 @@ private:
                               const std::string& waiting);
     int fd_ = -1;
     std::int64_t offset_ = 0;
+};
+
+// The locks of several clients taken together, each byte once, in the order of their
+// bytes (two terminals taking overlapping sets cannot each hold what the other waits for).
+class [[nodiscard]] ClientLocks {
+public:
+    // `already` is a byte the caller holds through a lock of its own (0: none).
+    static ClientLocks try_acquire(const std::string& data_folder, const std::vector<std::string>& cpfs,
+                                   std::int64_t already = 0);
+    static ClientLocks acquire(const std::string& data_folder, const std::vector<std::string>& cpfs, Operator& op,
+                               const std::string& waiting);
+    bool held() const { return held_; }
+
+private:
+    std::vector<ClientLock> locks_;
+    bool held_ = false;
 };
 
 }  // namespace tarvo::declarations

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -223,10 +225,32 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
 ApplyResult apply_register(store::Access& access, const JournalTable& jt, const std::string& cpf, bool keep_open,
                            std::vector<std::string>& files) {
     Operator& op = access.op();
-    if (jt.records.size() != 1) throw store::StoreError("journal: the register must hold one record");
+    if (jt.records.size() > 1) throw store::StoreError("journal: the register must hold one record");
     const OpenResult opened = open_data_table(access, 9, false, wait_on_status_line(op, kWaitTable));
     if (opened != OpenResult::Opened) return result_of(opened);
     store::Table& t = access.area(9);
+    if (jt.records.empty()) {
+        // The client leaves the register: each of its records deleted under its lock.
+        for (std::uint32_t recno : client_records(t, cpf)) {
+            t.go_to(recno);
+            auto wait = wait_on_status_line(op, "Aguardando registro ficar disponivel no arquivo " + t.alias());
+            while (!t.lock_record()) {
+                if (!wait()) {
+                    op.status("");
+                    if (!keep_open) access.release(9);
+                    return ApplyResult::GaveUp;
+                }
+            }
+            t.delete_record();
+            t.commit();
+            t.unlock();
+        }
+        op.status("");
+        store::crash_point(save_point::kRegisterWritten);
+        add_files(t, files);
+        if (!keep_open) access.release(9);
+        return ApplyResult::Done;
+    }
     const std::string image = in_layout_of(jt, jt.records, t, op).front();
     t.set_order(1);
     if (t.seek(Value(stored_cpf(cpf)))) {
@@ -262,13 +286,17 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
 
 // ---------------------------------------------------------------- writing and applying
 
-void write_journal(const std::string& data_folder, const Journal& j) {
+void write_journal_file(const std::string& data_folder, const std::string& path, std::string_view bytes) {
     ensure_journal_folder(data_folder);
-    store::FileReplacement file(journal_path(data_folder, j.cpf, j.terminal), true, "journal");
-    file.file().write_at(0, encode_journal(j));
+    store::FileReplacement file(path, true, "journal");
+    file.file().write_at(0, bytes);
     store::crash_point(save_point::kJournalWritten);
     file.commit();  // synced, renamed, folder synced
     store::crash_point(save_point::kJournalCommitted);
+}
+
+void write_journal(const std::string& data_folder, const Journal& j) {
+    write_journal_file(data_folder, journal_path(data_folder, j.cpf, j.terminal), encode_journal(j));
 }
 
 ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
@@ -314,8 +342,10 @@ bool finish_journal(store::Access& access, const std::vector<std::string>& files
     try {
         store::sync_files(files);
         store::crash_point(save_point::kSynced);
-        store::remove_file(path);
-        store::crash_point(save_point::kJournalRemoved);
+        if (!path.empty()) {
+            store::remove_file(path);
+            store::crash_point(save_point::kJournalRemoved);
+        }
     } catch (const std::exception& e) {
         access.op().error(cp("Gravação não concluída: ") + e.what());
         return false;
@@ -358,14 +388,52 @@ std::map<int, LoadedRows> kept_loaded_rows(store::Access& access, const std::str
     return out;
 }
 
+// ---------------------------------------------------------------- operations on several clients
+
 namespace {
 
-// One unfinished save of a client: its own journal, or its part of a group's.
-struct PendingSave {
-    Journal journal;
+struct OperationFile {
     std::string path;
-    bool group = false;
+    Operation operation;
 };
+
+// The operations of the folder waiting to be completed, oldest first; half-written ones
+// removed, damaged ones set aside.
+std::vector<OperationFile> pending_operations(store::Access& access) {
+    std::vector<OperationFile> out;
+    const std::string folder = journal_folder(access.settings.data_folder);
+    for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
+        const std::string upper = UPPER(store::name_of(path));
+        const bool kept = upper.compare(0, 3, "EXC") == 0;
+        if ((!kept && upper.compare(0, 3, "OPE") != 0) || upper.find(".JRN") == std::string::npos ||
+            upper.ends_with(".BAD") || (kept && upper.ends_with(".JRN")))
+            continue;
+        if (!upper.ends_with(".JRN")) {
+            // Not yet whole: removed once its writer (the process named in its temporary
+            // name) is gone; harmless meanwhile, since only whole files are applied.
+            const auto tmp = upper.find(".TMP");
+            const int pid = tmp == std::string::npos ? 0 : std::atoi(upper.c_str() + tmp + 4);
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) store::remove_file(path);
+            continue;
+        }
+        if (kept) continue;
+        OperationFile f{path, {}};
+        if (!decode_operation(read_whole(path), f.operation)) {
+            set_aside(access, path);
+            continue;
+        }
+        out.push_back(std::move(f));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const OperationFile& a, const OperationFile& b) { return a.operation.sequence < b.operation.sequence; });
+    return out;
+}
+
+std::vector<std::string> clients_of(const Operation& o) {
+    std::vector<std::string> out;
+    for (const Journal& j : o.journals) out.push_back(j.cpf);
+    return out;
+}
 
 // Takes the member `cpf` out of the group's journal once its save is in the tables: the
 // journal rewritten durably without it, or removed with its last member. The caller holds
@@ -379,12 +447,65 @@ void drop_member(const std::string& path, const std::string& cpf) {
     store::crash_point(save_point::kJournalRemoved);
 }
 
+// One unfinished change of a client: its own journal, its part of a group's, or an
+// operation that touches it. Each holds the client's whole new state, so they are applied
+// in the order they were made (their sequence), whichever file holds them.
+struct PendingChange {
+    enum class Kind { Own, Group, Operation };
+    Kind kind = Kind::Own;
+    std::uint64_t sequence = 0;
+    std::string path;
+    Journal journal;      // Own, Group
+    Operation operation;  // Operation
+};
+
 }  // namespace
 
-int complete_client_journals(store::Access& access, const std::string& cpf) {
+void write_operation(const std::string& data_folder, const std::string& path, const Operation& o) {
+    write_journal_file(data_folder, path, encode_operation(o));
+}
+
+ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path) {
+    for (const Journal& j : o.journals) {
+        const ApplyResult r = apply_journal(access, j, std::string());
+        if (r != ApplyResult::Done) return r;
+    }
+    const std::string folder = journal_folder(access.settings.data_folder);
+    try {
+        for (const Journal& j : o.kept)
+            if (!store::write_file_atomically(store::join_path(folder, kept_name(j)), encode_journal(j), true, true,
+                                              "journal"))
+                return ApplyResult::Failed;
+        for (const std::string& name : o.forgotten) store::remove_file(store::join_path(folder, name));
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return ApplyResult::Failed;
+    }
+    store::remove_file(path);
+    store::crash_point(save_point::kJournalRemoved);
+    return ApplyResult::Done;
+}
+
+namespace {
+
+// The client's unfinished changes (the caller holds its lock), oldest first: its own
+// journals and its parts of groups, and with `operations` the operations that touch it.
+// The groups' journals are read under `groups_lock`, taken here when it is not yet held;
+// false when it could not be had.
+bool gather_changes(store::Access& access, const std::string& client, bool operations, ClientLock& groups_lock,
+                    std::vector<PendingChange>& pending) {
     const std::string folder = access.settings.data_folder;
-    const std::string client = stored_cpf(cpf);
-    std::vector<PendingSave> pending;
+    if (operations)
+        for (OperationFile& f : pending_operations(access)) {
+            const std::vector<std::string> clients = clients_of(f.operation);
+            if (std::find(clients.begin(), clients.end(), client) == clients.end()) continue;
+            PendingChange c;
+            c.kind = PendingChange::Kind::Operation;
+            c.sequence = f.operation.sequence;
+            c.path = std::move(f.path);
+            c.operation = std::move(f.operation);
+            pending.push_back(std::move(c));
+        }
     std::vector<JournalFile> groups;
     for (const JournalFile& f : journal_files(folder, client)) {
         if (f.group) {
@@ -401,50 +522,100 @@ int complete_client_journals(store::Access& access, const std::string& cpf) {
             set_aside(access, f.path);
             continue;
         }
-        pending.push_back({std::move(j), f.path, false});
+        PendingChange c;
+        c.sequence = j.sequence;
+        c.path = f.path;
+        c.journal = std::move(j);
+        pending.push_back(std::move(c));
     }
     // The groups' journals are read and rewritten under their own lock; a group's writer
     // holds every member's lock while it lives, so holding this client's lock, a group that
     // names it is an unfinished one.
-    ClientLock groups_lock;
-    if (!groups.empty()) {
+    if (!groups.empty() && !groups_lock.held()) {
         groups_lock = ClientLock::acquire_groups(folder, access.op(), kWaitClient);
-        if (!groups_lock.held()) return -1;
-        for (const JournalFile& f : groups) {
-            // A group's writer holds its first member's lock: holding that, the group is dead.
-            if (!f.complete) {
-                if (f.cpf == client) store::remove_file(f.path);
-                continue;
-            }
-            std::vector<Journal> members;
-            bool damaged = false;
-            if (!read_group(f.path, members, &damaged)) {
-                if (damaged && f.cpf == client) set_aside(access, f.path);
-                continue;
-            }
-            for (Journal& j : members)
-                if (j.cpf == client) pending.push_back({std::move(j), f.path, true});
-        }
+        if (!groups_lock.held()) return false;
     }
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const PendingSave& a, const PendingSave& b) { return a.journal.sequence < b.journal.sequence; });
-    for (const PendingSave& p : pending) {
-        if (!p.group) {
-            if (apply_journal(access, p.journal, p.path) != ApplyResult::Done) return -1;
+    for (const JournalFile& f : groups) {
+        // A group's writer holds its first member's lock: holding that, the group is dead.
+        if (!f.complete) {
+            if (f.cpf == client) store::remove_file(f.path);
             continue;
         }
-        std::vector<std::string> files;
-        if (apply_tables(access, p.journal, files) != ApplyResult::Done) return -1;
-        try {
-            store::sync_files(files);
-            store::crash_point(save_point::kSynced);
-            drop_member(p.path, client);
-        } catch (const std::exception& e) {
-            access.op().error(cp("Gravação não concluída: ") + e.what());
-            return -1;
+        std::vector<Journal> members;
+        bool damaged = false;
+        if (!read_group(f.path, members, &damaged)) {
+            if (damaged && f.cpf == client) set_aside(access, f.path);
+            continue;
         }
+        for (Journal& j : members)
+            if (j.cpf == client) {
+                PendingChange c;
+                c.kind = PendingChange::Kind::Group;
+                c.sequence = j.sequence;
+                c.path = f.path;
+                c.journal = std::move(j);
+                pending.push_back(std::move(c));
+            }
     }
-    return int(pending.size());
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PendingChange& a, const PendingChange& b) { return a.sequence < b.sequence; });
+    return true;
+}
+
+// Applies a save of the client: its own journal, or its part of a group's (then taken out
+// of the group's journal, under the groups' lock).
+bool apply_save(store::Access& access, const std::string& client, const PendingChange& p) {
+    if (p.kind == PendingChange::Kind::Own) return apply_journal(access, p.journal, p.path) == ApplyResult::Done;
+    std::vector<std::string> files;
+    if (apply_tables(access, p.journal, files) != ApplyResult::Done) return false;
+    try {
+        store::sync_files(files);
+        store::crash_point(save_point::kSynced);
+        drop_member(p.path, client);
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int complete_client_journals(store::Access& access, const std::string& cpf) {
+    const std::string client = stored_cpf(cpf);
+    ClientLock groups_lock;
+    std::vector<PendingChange> pending;
+    if (!gather_changes(access, client, true, groups_lock, pending)) return -1;
+    int done = 0;
+    for (const PendingChange& p : pending) {
+        if (p.kind != PendingChange::Kind::Operation) {
+            if (!apply_save(access, client, p)) return -1;
+            ++done;
+            continue;
+        }
+        // The other clients' locks too; a busy one: its writer is at work, or another
+        // terminal completes it.
+        ClientLocks locks = ClientLocks::try_acquire(access.settings.data_folder, clients_of(p.operation),
+                                                     ClientLock::offset_of(client));
+        if (!locks.held()) return -1;
+        if (store::find_file(p.path).empty()) continue;  // completed meanwhile
+        // An operation is written once its clients' earlier saves are complete; one still
+        // there (its completion cut short) goes first all the same, or it would undo the
+        // operation afterwards.
+        for (const std::string& other : clients_of(p.operation)) {
+            if (other == client) continue;
+            std::vector<PendingChange> earlier;
+            if (!gather_changes(access, other, false, groups_lock, earlier)) return -1;
+            for (const PendingChange& e : earlier) {
+                if (e.sequence >= p.sequence) break;
+                if (!apply_save(access, other, e)) return -1;
+                ++done;
+            }
+        }
+        if (apply_operation(access, p.operation, p.path) != ApplyResult::Done) return -1;
+        ++done;
+    }
+    return done;
 }
 
 int complete_pending_saves(store::Access& access) {
@@ -456,6 +627,8 @@ int complete_pending_saves(store::Access& access) {
         if (f.group && f.complete && read_group(f.path, members))
             for (const Journal& j : members) clients.insert(j.cpf);
     }
+    for (const OperationFile& f : pending_operations(access))
+        for (const std::string& cpf : clients_of(f.operation)) clients.insert(cpf);
     int done = 0;
     for (const std::string& cpf : clients) {
         ClientLock lock = ClientLock::try_acquire(folder, cpf);

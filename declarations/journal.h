@@ -49,6 +49,9 @@ inline constexpr const char* kJournalRemoved = "save:journal-removed";
 
 enum class ApplyResult { Done, GaveUp, Failed };
 
+// Writes journal bytes (a client's, a group's, an operation's) durably at `path` in the
+// journal folder, made when missing: once it returns, the change it holds stands.
+void write_journal_file(const std::string& data_folder, const std::string& path, std::string_view bytes);
 // Writes the journal durably at journal_path(). The caller holds the client's lock.
 void write_journal(const std::string& data_folder, const Journal& j);
 
@@ -67,18 +70,25 @@ void write_journal(const std::string& data_folder, const Journal& j);
 // written are added to `files`, to be synced (sync_files) before the journal goes.
 [[nodiscard]] ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
                                        std::map<int, LoadedRows>* after = nullptr);
-// The end of apply_journal: the files synced and the journal removed (false, reported,
-// when that failed: the journal stays for a later completion).
+// The end of apply_journal: the files synced and the journal at `path` removed (none when
+// empty); false, reported, when that failed: the journal stays for a later completion.
 [[nodiscard]] bool finish_journal(store::Access& access, const std::vector<std::string>& files, const std::string& path);
 
-// Completes the unfinished journals of the client (the caller holds its lock) in the
-// order they were written, its parts of unfinished groups among them (each taken out of
-// its group's journal once done); removes half-written ones and sets damaged ones aside
-// (".BAD", reported). Answers how many were completed, -1 when one could not be.
+// An operation on several clients (journal_format.h): written durably at `path`, then
+// applied journal by journal and removed. The caller holds every client's lock (ClientLocks).
+void write_operation(const std::string& data_folder, const std::string& path, const Operation& o);
+[[nodiscard]] ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path);
+
+// Completes the unfinished changes of the client (the caller holds its lock) in the order
+// they were made, whatever kind they are: its own journals, its parts of unfinished groups
+// (each taken out of its group's journal once done) and the unfinished operations that
+// touch it (taking the other clients' locks: -1 when one is busy). Removes half-written
+// ones and sets damaged ones aside (".BAD", reported). Answers how many were completed,
+// -1 when one could not be.
 int complete_client_journals(store::Access& access, const std::string& cpf);
 
-// Completes every unfinished journal of the data folder whose client nobody is saving or
-// loading now: for start-up, a change of data folder, and before any load. Answers how
+// Completes every unfinished journal and operation of the data folder whose clients nobody
+// is saving or loading now: for start-up, a change of data folder, and before any load. Answers how
 // many were completed.
 int complete_pending_saves(store::Access& access);
 

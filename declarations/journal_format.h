@@ -55,6 +55,28 @@ struct Journal {
 };
 
 std::string encode_journal(const Journal& j);
+
+// A change of several clients at once (a CPF change, a part copy between clients, a
+// deletion or recovery of clients): their journals, durable together in one file before
+// any table is touched, then applied in order. Each journal holds its client's whole new
+// state, so applying them again after a crash gives the same result.
+// A deletion also keeps each deleted client's declaration, for a later recovery, as a
+// journal file "EXC" + CPF + "_" + sequence + ".JRN" written when the operation is applied;
+// a recovery names the kept files it used, removed when it is applied.
+//   "TARVOOPE" version(u32) sequence(u64) journals(u32) {length(u32) journal}
+//   kept(u32) {length(u32) journal} forgotten(u32) {length(u32) name}
+//   CRC-32 of everything before it (u32). File "OPE" + terminal + "_" + sequence + ".JRN".
+struct Operation {
+    std::uint64_t sequence = 0;
+    std::vector<Journal> journals;
+    std::vector<Journal> kept;
+    std::vector<std::string> forgotten;  // names of kept files, in the journal folder
+};
+std::string encode_operation(const Operation& o);
+[[nodiscard]] bool decode_operation(std::string_view bytes, Operation& out);
+std::string operation_path(const std::string& data_folder, const std::string& terminal, std::uint64_t sequence);
+// The name of a deleted client's kept declaration (in the journal folder).
+std::string kept_name(const Journal& j);
 // False when the bytes are not a whole journal (wrong mark or version, cut short, checksum).
 [[nodiscard]] bool decode_journal(std::string_view bytes, Journal& out);
 

@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/cp850.h"
-#include "store/crash_point.h"
 #include "store/durable.h"
 
 namespace tarvo::declarations {
@@ -39,12 +38,7 @@ std::vector<SaveGroup::Outcome> SaveGroup::commit(const std::function<void(const
 
     // 1. The group's journal, durable: from here on every member's save stands.
     try {
-        ensure_journal_folder(folder);
-        store::FileReplacement file(path, true, "journal");
-        file.file().write_at(0, encode_group_journal(journals));
-        store::crash_point(save_point::kJournalWritten);
-        file.commit();
-        store::crash_point(save_point::kJournalCommitted);
+        write_journal_file(folder, path, encode_group_journal(journals));
     } catch (const std::exception& e) {
         if (member) member(journals.front().cpf);
         access_.op().error(cp("Gravação não concluída: ") + e.what());

@@ -13,7 +13,7 @@
 #include "declarations/journal.h"
 #include "declarations/loader.h"
 #include "declarations/saver.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/pick_list.h"
 #include "tax/late_charges.h"
 #include "tax/year_tables.h"
@@ -417,6 +417,11 @@ void DECLARA(SelectionContext& ctx) {
                 op.error(cp("O contribuinte não foi localizado em nenhum das pastas \nindicadas. Confira o CPF e/ou a lista das pastas   "));
                 continue;
             }
+        }
+        if (ctx.chosen) {
+            ctx.access.close(9);
+            if (found) ctx.chosen(cpf);
+            break;
         }
         if (ctx.command == 61) {
             // Sending one client's declaration: loaded without a claim on it, exported,

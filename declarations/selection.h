@@ -36,6 +36,9 @@ struct SelectionContext {
     // check): run once the client is loaded; then the working copies are closed and the
     // selection ends. Without one, such a command is not available yet.
     std::function<void(DeclarationSession&)> after_load;
+    // Commands that work on the stored declaration without loading it (12, 16): the chosen
+    // client (found in this folder, or in another one that became current) goes here.
+    std::function<void(const std::string& cpf)> chosen;
 };
 
 // DECLARA: the selection screen; returns when the operator leaves it (Esc) or when a

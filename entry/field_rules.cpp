@@ -9,7 +9,7 @@
 #include "core/text.h"
 #include "entry/field_checks.h"
 #include "entry/form.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/list_engine.h"
 
 namespace tarvo {

@@ -1,6 +1,9 @@
 #include "entry/id_valid.h"
 
-#include "entry/ids.h"
+#include "core/cp850.h"
+#include "core/ids.h"
+#include "core/text.h"
+#include "store/table.h"
 
 namespace tarvo {
 
@@ -35,6 +38,25 @@ FieldCheck valid_cpfcgc1(Operator& op, bool obligatory) {
 
 FieldCheck valid_renavam(Operator& op) {
     return rewriting([&op](std::string& value) { return VERENAVAM(op, value); });
+}
+
+bool CPFCGC1(Operator& op, store::Table& table, std::string_view field, bool obligatory) {
+    const int i = table.field_index(field);
+    if (i < 0) return false;
+    std::string value = table.get(std::size_t(i)).text();
+    const std::string before = value;
+    const bool ok = CPFCGC1(op, value, obligatory);
+    if (value != before) table.put(std::size_t(i), Value(value));
+    return ok;
+}
+
+bool ESPCIF(Operator& op, std::string_view folder) {
+    const std::string f = trim(folder);
+    if (f.empty())
+        op.error(cp("Informe a pasta solicitada!"));
+    else if (f[0] != '/' && f[0] != '~')
+        op.error(cp("Especifique a pasta completa, começando com '/'"));
+    return true;
 }
 
 }  // namespace tarvo

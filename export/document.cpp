@@ -10,7 +10,7 @@
 #include "store/names.h"
 #include "store/record_io.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::exporter {
 namespace {

@@ -29,7 +29,7 @@
 #include "store/table.h"
 #include "tax/capital_gains.h"
 #include "tax/gain_breakdown.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::exporter {
 namespace {

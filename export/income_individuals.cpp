@@ -7,28 +7,20 @@
 #include "export/fields.h"
 #include "export/run.h"
 #include "tax/carne_leao.h"
+#include "tax/individual_months.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::exporter {
 namespace {
 
-constexpr const char* kAllDependants = "99999999999";
+using tax::kAllDependants;
 
 std::string two(int m) { return m < 10 ? "0" + std::to_string(m) : std::to_string(m); }
 
 double month_value(const store::Imp02Record& i, const char* stem, int m) {
     return i.get(std::string(stem) + two(m)).number();
 }
-double month_value(const store::Imp12Record& g, int column, int m) {
-    return g.get("I2_" + std::to_string(column) + two(m)).number();
-}
 
-// The ARECPF column of individual income by its kind letter: T work, A rent, else other.
-int kind_column(char kind) { return kind == 'T' ? 1 : kind == 'A' ? 2 : 3; }
-char default_kind(const ExportRun& r) {
-    const char t = letter(r.d.sum.TIPO_PF);
-    return t == ' ' ? 'O' : t;
-}
 
 bool titular_item(const store::Imp02Record& i) { return letter(i.I1_11) != 'N'; }
 
@@ -37,66 +29,6 @@ bool belongs(const store::Imp02Record& i, char owner, const std::string& cpf) {
     if (owner == 'S') return titular_item(i);
     if (titular_item(i)) return false;
     return cpf == kAllDependants || trim(i.I1_8) == cpf;
-}
-bool belongs(const store::Imp12Record& g, char owner, const std::string& cpf) {
-    const std::string who = trim(g.CPFdepen);
-    if (owner == 'S') return who.empty();
-    return cpf == kAllDependants ? !who.empty() : who == cpf;
-}
-
-void add_pf(ExportRun& r, int month, int column, double v) {
-    r.ARECPF[std::size_t(month)][std::size_t(column)] += v;
-    r.ARECPF[13][std::size_t(column)] += v;
-}
-void add_rec(ExportRun& r, int month, int column, double v) {
-    r.REC_MENSAL[std::size_t(month)][std::size_t(column)] += v;
-    r.REC_MENSAL[13][std::size_t(column)] += v;
-}
-
-// SOMAPF: one income item into the month tables.
-void SOMAPF(ExportRun& r, const store::Imp02Record& i, int mode) {
-    const char kind = letter(i.I1_1);
-    bool pf = false;
-    int column = 0;
-    switch (kind) {
-        case 'P': column = 6; break;
-        case 'E': column = 3; break;
-        case 'L': column = 4; break;
-        case 'F': {
-            pf = true;
-            char k = letter(i.I1_41);
-            if (k == ' ') k = filled(i.I1_3) ? 'T' : default_kind(r);
-            column = kind_column(k);
-            break;
-        }
-        default: return;
-    }
-    const auto add = [&](int m, double v) { pf ? add_pf(r, m, column, v) : add_rec(r, m, column, v); };
-    if (mode == 3 && kind != 'P' && kind != 'E') {
-        if (!i.DT_LC.empty()) add(i.DT_LC.month(), i.I1_4);
-        return;
-    }
-    for (int m = 1; m <= 12; ++m) add(m, month_value(i, "I1_4", m));
-}
-
-// SOMAPF2: one row of the monthly book into the month tables.
-void SOMAPF2(ExportRun& r, const store::Imp12Record& g) {
-    const int pf_column = kind_column(default_kind(r));
-    const double per_month = ROUND(r.NQT_DEPEND * tax::NVALDEPEN[0], 2);
-    for (int m = 1; m <= 12; ++m) {
-        add_pf(r, m, pf_column, month_value(g, 1, m));
-        add_rec(r, m, 3, month_value(g, 2, m));
-        add_rec(r, m, 4, month_value(g, 3, m));
-        const double deductions = month_value(g, 4, m);
-        if (to_cents(deductions) == to_cents(per_month)) {
-            add_rec(r, m, 5, deductions);
-        } else if (deductions > per_month) {
-            add_rec(r, m, 5, per_month);
-            add_rec(r, m, 6, deductions - per_month);
-        } else {
-            add_rec(r, m, 6, deductions);
-        }
-    }
 }
 
 // The twelve month elements of rendPFTitular (titular) or of a dependant's rendimentos.
@@ -266,55 +198,14 @@ void FAZ_ACUMULADO(ExportRun& r, XmlOut& out, int owner) {
 }  // namespace
 
 bool BUSRENDPF(ExportRun& r, char owner, const std::string& cpf) {
-    for (auto& row : r.ARECPF) row.fill(0);
-    for (auto& row : r.REC_MENSAL)
-        for (std::size_t c = 2; c <= 9; ++c) row[c] = 0;
-    const int mode = tax::leao_mode(r.d);
-    if (mode == 1 || mode == 3) {
-        for (const auto& i : r.income)
-            if (belongs(i, owner, cpf)) SOMAPF(r, i, mode);
-    } else {
-        for (const auto& g : r.grid)
-            if (belongs(g, owner, cpf)) SOMAPF2(r, g);
-    }
-    const bool single = cpf != kAllDependants;
-    const double per_month = ROUND(r.NQT_DEPEND * tax::NVALDEPEN[0], 2);
-    bool deduction = false;
-    for (const auto& g : r.grid) {
-        if (!belongs(g, owner, cpf)) continue;
-        for (int m = 1; m <= 12; ++m) {
-            const double due = month_value(g, 6, m), paid_in = month_value(g, 5, m);
-            r.REC_MENSAL[std::size_t(m)][9] += due;
-            const double paid = r.d.sum.SO_REC ? paid_in : std::max(paid_in, due);
-            add_rec(r, m, 8, paid);
-            if (single) r.REC_MENSAL[std::size_t(m)][5] = per_month;
-        }
-        deduction = deduction || single;
-    }
-    if (deduction) {
-        // The year's deduction is the months' (a book row of deductions already counted).
-        double year = 0;
-        for (int m = 1; m <= 12; ++m) year += r.REC_MENSAL[std::size_t(m)][5];
-        r.REC_MENSAL[13][5] = year;
-    }
-    for (auto& row : r.ARECPF)
-        for (double& v : row) v = ROUND(v, 2);
-    for (auto& row : r.REC_MENSAL)
-        for (double& v : row) v = ROUND(v, 2);
-    for (std::size_t c = 2; c <= 9; ++c)
-        if (r.REC_MENSAL[13][c] > 0) return true;
-    for (std::size_t c = 1; c <= 3; ++c)
-        if (r.ARECPF[13][c] > 0) return true;
-    return false;
+    const tax::IndividualMonths months = tax::individual_months(r.d, owner, cpf, r.NQT_DEPEND);
+    r.ARECPF = months.by_kind;
+    r.REC_MENSAL = months.book;
+    return months.any;
 }
 
 void write_individual_income_titular(ExportRun& r, XmlOut& out) {
     BUSRENDPF(r, 'S', "");
-    for (const auto& p : r.payments) {
-        const int code = int(p.I6_3);
-        if (code < 30 || code > 34) continue;
-        for (int m = 1; m <= 12; ++m) add_rec(r, m, 7, p.get("I6_4" + two(m)).number());
-    }
     const auto& pf = r.ARECPF[13];
     const auto& rec = r.REC_MENSAL[13];
     out.put("<rendPFTitular")

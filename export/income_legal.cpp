@@ -10,6 +10,7 @@
 #include "export/fields.h"
 #include "export/run.h"
 #include "model/income_items.h"
+#include "tax/list_totals.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -18,12 +19,6 @@ char kind_of(const store::Imp02Record& i) { return letter(i.I1_1); }
 
 // A legal-entity item of the owner's kind: 'J' the taxpayer's, 'D' a dependant's.
 bool legal_entity(const store::Imp02Record& i) { return kind_of(i) == 'J' || kind_of(i) == 'D'; }
-
-void round_totals(LegalEntityTotals& t) {
-    for (double* v : {&t.income, &t.irrf13, &t.thirteenth, &t.withheld, &t.social, &t.pension_irrf13,
-                      &t.pension_withheld, &t.pension_social})
-        *v = ROUND(*v, 2);
-}
 
 void legal_entity_collection(ExportRun& r, XmlOut& out, char kind) {
     const bool titular = kind == 'J';
@@ -49,16 +44,8 @@ void legal_entity_collection(ExportRun& r, XmlOut& out, char kind) {
 
 void suspended_collection(ExportRun& r, XmlOut& out, char kind) {
     const bool titular = kind == 'J';
-    double suspended = 0, deposit = 0;
-    for (const auto& i : r.income)
-        if (kind_of(i) == kind) {
-            suspended += i.I1_19;
-            deposit += i.I1_20;
-        }
-    suspended = ROUND(suspended, 2);
-    deposit = ROUND(deposit, 2);
-    r.suspended_income += suspended;
-    r.suspended_deposits += deposit;
+    const LegalEntityTotals& t = titular ? r.titular : r.dependants;
+    const double suspended = t.suspended, deposit = t.deposit;
     const char* element = titular ? "colecaoRendPJComExigibilidadeTitular" : "colecaoRendPJComExigibilidadeDependente";
     out.put("<").put(element)
         .lit("tipoItens", "serpro.ppgd.irpf.rendpjexigibilidade.RendPJComExigibilidadeTitular")
@@ -173,35 +160,15 @@ void auxiliary_tables(ExportRun& r, XmlOut& out, model::IncomeSection section) {
 }  // namespace
 
 void legal_entity_totals(ExportRun& r) {
-    double largest[2] = {-1, -1};
-    double pension_thirteenth = 0;
-    for (const auto& i : r.income) {
-        if (!legal_entity(i)) continue;
-        const int who = kind_of(i) == 'J' ? 0 : 1;
-        LegalEntityTotals& t = who == 0 ? r.titular : r.dependants;
-        t.income += i.I1_4;
-        if (i.I1_4 > largest[who]) {
-            largest[who] = i.I1_4;
-            t.largest_payer = i.I1_3;
-        }
-        if (i.I1_18 > 0) {
-            t.pension_irrf13 += i.I1_39;
-            pension_thirteenth += i.I1_7;
-            t.pension_withheld += i.I1_5;
-            t.pension_social += i.I1_6;
-        } else {
-            t.irrf13 += i.I1_39;
-            t.thirteenth += i.I1_7;
-            t.withheld += i.I1_5;
-            t.social += i.I1_6;
-        }
-    }
-    round_totals(r.titular);
-    round_totals(r.dependants);
-    r.pension_thirteenth = ROUND(pension_thirteenth, 2);
-    r.I4_01 = r.titular.thirteenth;
-    r.I4_06 = r.dependants.thirteenth;
-    r.NTOTJUR = ROUND(r.titular.income + r.dependants.income, 2);
+    const tax::LegalEntityIncome totals = tax::legal_entity_income(r.d);
+    r.titular = totals.titular;
+    r.dependants = totals.dependants;
+    r.pension_thirteenth = totals.pension_thirteenth;
+    r.I4_01 = totals.titular.thirteenth;
+    r.I4_06 = totals.dependants.thirteenth;
+    r.NTOTJUR = totals.total;
+    r.suspended_income = totals.titular.suspended + totals.dependants.suspended;
+    r.suspended_deposits = totals.titular.deposit + totals.dependants.deposit;
 }
 
 void write_legal_entity_income(ExportRun& r, XmlOut& out) {

@@ -9,15 +9,15 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "export/export.h"
 #include "export/files.h"
 #include "model/declaration.h"
 #include "model/lcdpr_layout.h"
-#include "screens/lookups.h"
 #include "store/names.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
+#include "store/open_table.h"
 
 namespace tarvo::exporter {
 namespace {
@@ -36,7 +36,7 @@ std::string municipality_code(store::Access& access, const std::string& name, co
     const std::string n = UPPER(trim(name)), u = UPPER(trim(uf));
     if (n.empty()) return {};
     for (int number : {64, 94}) {
-        OpenTable t(access, number);
+        store::OpenTable t(access, number);
         if (!t) continue;
         store::Table& table = *t.get();
         for (table.go_top(); !table.eof(); table.skip())
@@ -67,7 +67,7 @@ struct Row {
 // The rows of working copy `n` of the activity in Brazil, in the list's order.
 std::vector<Row> brazil_rows(Declaration& d, int n) {
     std::vector<Row> out;
-    tax::for_each_record(d, n, [&](store::Table& t) {
+    model::for_each_record(d, n, [&](store::Table& t) {
         if (UPPER(trim(t.get("ATV_BRASIL").text())) == "N") return;
         Row r;
         for (std::size_t i = 0; i < t.field_count(); ++i) r.v[UPPER(t.field(i).name)] = t.get(t.field(i).name);

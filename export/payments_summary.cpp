@@ -8,9 +8,10 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "export/register.h"
 #include "export/run.h"
+#include "tax/list_totals.h"
 #include "tax/annual.h"
 #include "tax/gain_totals.h"
 #include "tax/summary_items.h"
@@ -37,39 +38,6 @@ const store::Imp03Record* person_numbered(const ExportRun& r, double number) {
 
 // The payee's name as written: . , / \ ) ( blanked.
 std::string payee_name(const store::Imp06Record& p) { return SEMPONTO(p.I6_1); }
-
-// The totals of the payments, one pass before the sections (rows without a payee's name and
-// the codes 90 and 98 are left out; the funds and incentives count only in the complete model).
-PaymentTotals payment_totals(const ExportRun& r) {
-    PaymentTotals t;
-    const bool complete = r.CCOMPLETA == "S";
-    for (const auto& p : r.payments) {
-        const int code = int(p.I6_3);
-        if (code == 98) t.electoral += p.I6_4;
-        if (!filled(p.I6_1) || code == 90 || code == 98) continue;
-        if (code == 1 || code == 2) t.education += p.I6_4;
-        else if (code >= 8 && code <= 26) t.medical += p.I6_4 - p.I6_5;
-        else if (code == 30 || code == 31) t.alimony += p.I6_4;
-        else if (code == 33 || code == 34) t.alimony_deed += p.I6_4;
-        else if (code == 36 || code == 38) t.pension += p.I6_4;
-        else if (code == 37) {
-            if (p.I6_4 > p.I6_5) t.pension += p.I6_4 - p.I6_5;
-            t.public_pension += p.I6_4;
-        } else if (complete && (code == 39 || code == 49)) {
-            PaymentTotals::Fund& f = code == 39 ? t.children : t.elderly;
-            f.gross += p.I6_4;
-            f.net += p.I6_4 - p.I6_5;
-            ++f.count;
-        } else if (complete && code >= 40 && code <= 46) {
-            t.incentive += p.I6_4;
-        }
-    }
-    for (double* v : {&t.education, &t.medical, &t.alimony, &t.alimony_deed, &t.pension, &t.public_pension,
-                      &t.children.gross, &t.children.net, &t.elderly.gross, &t.elderly.net,
-                      &t.incentive, &t.electoral})
-        *v = ROUND(*v, 2);
-    return t;
-}
 
 // One item of the payments; the person of codes for dependants and alimony recipients by number.
 void payment_item(ExportRun& r, XmlOut& out, const store::Imp06Record& p, int index) {
@@ -211,7 +179,7 @@ Debit debit_decision(ExportRun& r) {
 }  // namespace
 
 void write_payments(ExportRun& r, XmlOut& out) {
-    r.paid = payment_totals(r);
+    r.paid = tax::payment_totals(r.d, r.CCOMPLETA == "S");
     const PaymentTotals& t = r.paid;
     XmlOut items;
     int index = 0;

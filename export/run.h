@@ -15,31 +15,13 @@
 #include "model/declaration.h"
 #include "store/record_io.h"
 #include "store/records.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
+#include "tax/list_totals.h"
 
 namespace tarvo::exporter {
 
-// The legal-entity totals of one owner (the taxpayer "J" or the dependants "D").
-struct LegalEntityTotals {
-    double income = 0;
-    std::string largest_payer;  // CNPJ of the largest payer
-    double irrf13 = 0, thirteenth = 0, withheld = 0, social = 0;                // items without exempt pension
-    double pension_irrf13 = 0, pension_withheld = 0, pension_social = 0;  // items with exempt pension
-};
-
-// The totals of the payments the sections write (education, health, alimony, pensions, the
-// funds' and the incentive donations, electoral donations).
-struct PaymentTotals {
-    struct Fund {
-        double gross = 0, net = 0;
-        int count = 0;
-    };
-    double education = 0, medical = 0, alimony = 0, alimony_deed = 0;
-    double pension = 0;                      // private pension, with the public servants' own part
-    double public_pension = 0;               // public servants' pension (Funpresp)
-    Fund children, elderly;
-    double incentive = 0, electoral = 0;
-};
+using tax::LegalEntityTotals;
+using tax::PaymentTotals;
 
 struct ExportRun {
     ExportRun(Declaration& d, const ExportSettings& s, ExportSession& session);
@@ -66,10 +48,11 @@ struct ExportRun {
     std::vector<const store::Imp03Record*> MATDEP;
     int NQT_DEPEND = 0;
 
-    // Legal-entity pass.
+    // The legal-entity totals (the computation's), and the 13th salary without exempt
+    // pension of each owner that the exclusive section writes in place of the summary's.
     LegalEntityTotals titular, dependants;
     double pension_thirteenth = 0;  // 13th salary of the exempt pensions, both owners
-    double I4_01 = 0, I4_06 = 0;    // 13th salary without exempt pension (replace the summary's)
+    double I4_01 = 0, I4_06 = 0;
     double NTOTJUR = 0;
     double suspended_income = 0, suspended_deposits = 0;  // judicial: taxpayer and dependants
 
@@ -139,7 +122,7 @@ bool filled(std::string_view text);  // not blank
 template <class R>
 std::vector<R> read_list(Declaration& d, int n) {
     std::vector<R> out;
-    tax::for_each_record(d, n, [&](store::Table& t) {
+    model::for_each_record(d, n, [&](store::Table& t) {
         R r;
         store::read_record(t, r);
         out.push_back(std::move(r));

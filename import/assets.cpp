@@ -12,10 +12,10 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"
-#include "screens/asset_rules.h"
+#include "tax/asset_rules.h"
 
 namespace tarvo::import {
 namespace {
@@ -121,7 +121,7 @@ Row item_row(const AssetItem& it, int variant, int position, CodeTables& codes, 
     };
     account_part("AGENCBAN", 27, 4);
     if (text(28).size() > 13) fault(28, cp("mais de 13 caracteres"));
-    else put("CONTABAN", Value(stored_account(text(28))), 28);
+    else put("CONTABAN", Value(tax::stored_account(text(28))), 28);
     account_part("DVBAN", 29, 2);
     const std::string id = text(30);
     if (!id.empty()) {
@@ -183,6 +183,7 @@ Outcome import_items(ImportEnv& env, Outcome o, const std::string& path, const s
         return o;
     }
     change.replace(4, placed(current, rows, variant));
+    if (change.unchanged()) return already_held(op, name, o);
     if (!change.commit()) {
         o.why = cp("a gravação não foi concluída");
         return o;

@@ -2,16 +2,88 @@
 // received from an individual, "month;payer's name;payer's CPF;value;", the last line "99".
 #include "import/readers.h"
 
+#include <array>
+#include <set>
+#include <utility>
+
 #include "core/cp850.h"
 #include "core/line_fields.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
+#include "core/year.h"
 #include "import/assets.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"
 
 namespace tarvo::import {
+
+namespace {
+
+bool titular_income_from(const Row& r, const std::string& payer) {
+    return r.text("I1_1") == "F" && r.text("I1_11") != "N" && TIRA_PONTO(r.text("I1_3")) == TIRA_PONTO(payer);
+}
+
+std::string month_field(int month) { return "I1_4" + STRZERO(month, 2); }
+
+// The file's incomes among the client's lines. The service's file is the record of what each
+// payer paid in each month: an income the client already has (a titular's line of the same
+// payer with that month filled, each line taken once for a month) takes the file's value,
+// its year's amount the sum of its months; only the others are added. A file read again thus
+// changes nothing, and a month corrected in the file is corrected, not doubled. `added`
+// receives the change of each month; answers the lines written or changed.
+int place_incomes(std::vector<Row>& lines, const std::vector<Row>& from_file, const std::vector<int>& months,
+                  std::array<double, 12>& added) {
+    const std::size_t before = lines.size();
+    std::set<std::pair<std::size_t, int>> taken;
+    int changed = 0;
+    for (std::size_t k = 0; k < from_file.size(); ++k) {
+        const Row& in = from_file[k];
+        const int month = months[k];
+        const double value = in.get("I1_4").number();
+        bool held = false;
+        for (std::size_t i = 0; i < before && !held; ++i) {
+            Row& line = lines[i];
+            if (!titular_income_from(line, in.text("I1_3")) || to_cents(line.get(month_field(month)).number()) == 0 ||
+                !taken.emplace(i, month).second)
+                continue;
+            held = true;
+            const double old = line.get(month_field(month)).number();
+            if (to_cents(old) == to_cents(value)) break;
+            Faults ignored;
+            line.put(month_field(month), Value(value), ignored, 0);
+            double year = 0;
+            for (int m = 1; m <= 12; ++m) year += line.get(month_field(m)).number();
+            line.put("I1_4", Value(ROUND(year, 2)), ignored, 0);
+            added[std::size_t(month - 1)] += value - old;
+            ++changed;
+        }
+        if (held) continue;
+        lines.push_back(in);
+        added[std::size_t(month - 1)] += value;
+        ++changed;
+    }
+    return changed;
+}
+
+// The titular's grid (table 12, the record without a dependant's CPF) with each month's
+// income from individuals changed by `added`, and its total row.
+void add_to_grid(std::vector<Row>& grids, const std::array<double, 12>& added, Faults& faults) {
+    Row* titular = nullptr;
+    for (Row& g : grids)
+        if (g.text("CPFdepen").empty()) titular = &g;
+    if (!titular) titular = &grids.emplace_back(12);
+    double total = 0;
+    for (int m = 1; m <= 12; ++m) {
+        const std::string field = "I2_1" + STRZERO(m, 2);
+        const double v = ROUND(titular->get(field).number() + added[std::size_t(m - 1)], 2);
+        titular->put(field, Value(v), faults, 0, "valor");
+        total += v;
+    }
+    titular->put("I2_113", Value(ROUND(total, 2)), faults, 0, "valor");
+}
+
+}  // namespace
 
 Outcome LE_LEAO(ImportEnv& env, const std::string& path) {
     Operator& op = env.access.op();
@@ -29,6 +101,7 @@ Outcome LE_LEAO(ImportEnv& env, const std::string& path) {
     }
     Faults faults;
     std::vector<Row> rows;
+    std::vector<int> months;  // the month of each row
     for (std::size_t i = 0; i < text.lines.size(); ++i) {
         const int line = int(i) + 1;
         // Leading characters up to the first 0, 1 or 9 are not part of the line.
@@ -70,23 +143,40 @@ Outcome LE_LEAO(ImportEnv& env, const std::string& path) {
         r.put("I1_3", Value(CONTAPONTO(payer)), faults, line, "cpf");
         r.put("I1_4", Value(value), faults, line, "valor");
         r.put("I1_4" + STRZERO(month, 2), Value(value), faults, line, "valor");
+        // Dated in its month, so that a book kept as dated entries takes it too.
+        r.put("DT_LC", Value(Date::from_dmy(1, month, year::NANOANTER)), faults, line, "mês");
         r.judge(faults, line);
         rows.push_back(std::move(r));
+        months.push_back(month);
     }
     if (!faults.empty()) return refuse(op, name, o, faults);
     ClientChange change(env.access);
-    std::vector<Row> current;
+    std::vector<Row> current, declaration, grids;
     if (!change.begin_registered(o.cpf, 2, current, name, o.why)) return o;
-    current.insert(current.end(), rows.begin(), rows.end());
+    if (!change.rows(1, declaration, o.why) || !change.rows(12, grids, o.why)) {
+        op.error("CPF " + o.cpf + ": " + o.why + cp(". Nada foi importado de ") + name);
+        return o;
+    }
+    // The file's incomes placed among the client's lines; what each month changed.
+    std::array<double, 12> added{};
+    const int placed = place_incomes(current, rows, months, added);
     change.replace(2, current);
+    // Typed as monthly totals (modes 2 and 4), the grid is what the computation reads: the
+    // titular's income from individuals takes the file's months there too.
+    const int mode = declaration.empty() ? 1 : int(declaration.front().get("CAL_AUTO").number());
+    if (mode == 2 || mode == 4) {
+        add_to_grid(grids, added, faults);
+        if (!faults.empty()) return refuse(op, name, o, faults);
+        change.replace(12, grids);
+    }
+    if (change.unchanged()) return already_held(op, name, o);
     if (!change.commit()) {
         o.why = cp("a gravação não foi concluída");
         return o;
     }
     o.imported = true;
-    o.records = int(rows.size());
+    o.records = placed;
     op.message("Feitos " + STR(double(rows.size()), 4) + cp(" lançamentos"));
     return o;
 }
-
 }  // namespace tarvo::import

@@ -49,6 +49,7 @@ bool ClientChange::begin(const std::string& cpf, std::string& why, bool only_rea
     registered_ = !images.empty();
     if (registered_) {
         register_ = Row(9, in_catalogue_layout(t, 9, images).front());
+        register_read_ = stored_image(9, register_.image());
         const std::string terminal = register_.text("NUSUAT");
         if (!terminal.empty() && !only_reading) {
             why = cp("declaração aberta no terminal ") + terminal;
@@ -77,8 +78,38 @@ bool ClientChange::rows(int table, std::vector<Row>& out, std::string& why) {
     store::Table& t = access_.area(table);
     std::vector<std::string> images;
     declarations::client_records(t, cpf_, &images);
-    for (std::string& image : in_catalogue_layout(t, table, std::move(images))) out.emplace_back(table, std::move(image));
+    std::vector<std::string>& read = read_[table];
+    read.clear();
+    for (std::string& image : in_catalogue_layout(t, table, std::move(images))) {
+        read.push_back(stored_image(table, image));
+        out.emplace_back(table, std::move(image));
+    }
     access_.release(table);
+    return true;
+}
+
+std::string ClientChange::stored_image(int number, const std::string& image) const {
+    Row r(number, image);
+    Faults ignored;
+    r.put("CPF", Value(cpf_), ignored, 0);
+    std::string bytes = r.image();
+    bytes[0] = ' ';
+    return bytes;
+}
+
+bool ClientChange::unchanged() {
+    if (write_register_ && (!registered_ || stored_image(9, register_.image()) != register_read_)) return false;
+    for (const auto& [number, images] : tables_) {
+        if (!read_.count(number)) {
+            std::vector<Row> ignored;
+            std::string why;
+            if (!rows(number, ignored, why)) return false;
+        }
+        const std::vector<std::string>& before = read_.at(number);
+        if (before.size() != images.size()) return false;
+        for (std::size_t i = 0; i < images.size(); ++i)
+            if (stored_image(number, images[i]) != before[i]) return false;
+    }
     return true;
 }
 
@@ -104,14 +135,7 @@ bool ClientChange::commit() {
         declarations::JournalTable jt;
         jt.number = number;
         jt.fields = declarations::catalogue_layout(number).fields();
-        for (const std::string& image : images) {
-            Row r(number, image);
-            Faults ignored;
-            r.put("CPF", Value(cpf_), ignored, 0);
-            std::string bytes = r.image();
-            bytes[0] = ' ';
-            jt.records.push_back(std::move(bytes));
-        }
+        for (const std::string& image : images) jt.records.push_back(stored_image(number, image));
         j.tables.push_back(std::move(jt));
     };
     for (const auto& [number, images] : tables_) add(number, images);

@@ -41,17 +41,26 @@ public:
     void replace(int table, const std::vector<Row>& rows);
     void write_register(const Row& row);
 
+    // True when what the change writes is what the client already holds (each table's rows
+    // and the register as they stand): a file imported again changes nothing.
+    [[nodiscard]] bool unchanged();
+
     // Writes the change (the journal, then the tables). False when it could not be written
     // (told to the operator); the client is then as before, or completed by the next save.
     [[nodiscard]] bool commit();
 
 private:
+    // A row's image as the change stores it: the client's, live.
+    std::string stored_image(int number, const std::string& image) const;
+
     store::Access& access_;
     std::string cpf_;
     declarations::ClientLock lock_;
     bool registered_ = false;
     Row register_{9};
+    std::string register_read_;  // the register record as begin() read it
     std::map<int, std::vector<std::string>> tables_;
+    std::map<int, std::vector<std::string>> read_;  // the rows each table held, as rows() read them
     bool write_register_ = false;
 };
 

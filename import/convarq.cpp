@@ -1,5 +1,6 @@
 #include "core/text.h"
 #include "import/assets.h"
+#include "import/conversion.h"
 #include "import/import.h"
 #include "import/readers.h"
 
@@ -12,12 +13,17 @@ const char* kind_name(Kind k) {
         case Kind::CarneLeao: return "leao";
         case Kind::Ecac: return "ecac";
         case Kind::Lcdpr: return "lcdpr";
+        case Kind::Declaration: return "dec";
+        case Kind::Receipts: return "recibo";
+        case Kind::Individuals: return "rendpf";
+        case Kind::CarneLeaoProgram: return "leao-prog";
+        case Kind::CashBookProgram: return "rural-prog";
     }
     return "";
 }
 
 bool kind_of(const std::string& name, Kind& out) {
-    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr})
+    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr, Kind::Declaration, Kind::Receipts, Kind::Individuals, Kind::CarneLeaoProgram, Kind::CashBookProgram})
         if (name == kind_name(k)) {
             out = k;
             return true;
@@ -32,6 +38,11 @@ std::vector<Outcome> CONVARQ(ImportEnv& env, Kind kind, const std::string& path)
         case Kind::CarneLeao: return {LE_LEAO(env, path)};
         case Kind::Ecac: return LE_ECAC(env, path);
         case Kind::Lcdpr: return {LE_LCDPR(env, path)};
+        case Kind::Declaration: return {FAZCONV(env, kConvDeclaration, path)};
+        case Kind::Receipts: return {FAZCONV(env, kConvReceipts, path)};
+        case Kind::Individuals: return {FAZCONV(env, kConvIndividuals, path)};
+        case Kind::CarneLeaoProgram: return {FAZCONV(env, kConvCarneLeao, path)};
+        case Kind::CashBookProgram: return {FAZCONV(env, kConvCashBook, path)};
     }
     return {};
 }

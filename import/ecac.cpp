@@ -48,7 +48,7 @@ bool read_line(const std::string& l, int line, AccessLine& out, Faults& faults) 
 std::string cpf_shown(const std::string& cpf) { return transform(Value(cpf), "@R 999.999.999-99"); }
 
 // The client's register (in `access`'s data folder) gets the access values; false with why.
-bool store_codes(store::Access& access, const AccessLine& a, bool& found, std::string& why) {
+bool store_codes(store::Access& access, const AccessLine& a, bool& found, std::string& why, bool& existing) {
     ClientChange change(access);
     found = false;
     if (!change.begin(a.cpf, why)) {
@@ -63,7 +63,8 @@ bool store_codes(store::Access& access, const AccessLine& a, bool& found, std::s
     reg.put("SENACESSO", Value(a.password), faults, a.line);
     reg.put("VALIDSENA", Value(a.valid), faults, a.line);
     change.write_register(reg);
-    if (!change.commit()) {
+    existing = change.unchanged();
+    if (!existing && !change.commit()) {
         why = cp("a gravação não foi concluída");
         return false;
     }
@@ -110,7 +111,7 @@ std::vector<Outcome> LE_ECAC(ImportEnv& env, const std::string& path) {
         o.cpf = a.cpf;
         bool found = false;
         std::string why;
-        if (store_codes(env.access, a, found, why)) {
+        if (store_codes(env.access, a, found, why, o.existing)) {
             o.imported = true;
         } else if (!found && why.empty()) {
             // Not in this folder: the other folders of the list.
@@ -119,7 +120,7 @@ std::vector<Outcome> LE_ECAC(ImportEnv& env, const std::string& path) {
                 store::Access other(op);
                 other.settings = env.access.settings;
                 other.settings.data_folder = folder;
-                o.imported = store_codes(other, a, found, why);
+                o.imported = store_codes(other, a, found, why, o.existing);
                 other.close_all();
                 if (found || !why.empty()) break;
             }
@@ -133,7 +134,7 @@ std::vector<Outcome> LE_ECAC(ImportEnv& env, const std::string& path) {
         }
         if (o.imported) {
             ++done;
-            o.records = 1;
+            o.records = o.existing ? 0 : 1;
         } else {
             o.why = why;
         }

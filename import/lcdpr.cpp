@@ -16,7 +16,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/assets.h"
 #include "import/client_rows.h"
 #include "import/foreign_text.h"
@@ -441,11 +441,29 @@ Outcome LE_LCDPR(ImportEnv& env, const std::string& path) {
     reg.judge(faults, 0);
     if (!faults.empty()) return refuse(op, name, o, faults);
 
+    // The book is the activity in Brazil: the client's rows abroad stay, before the book's.
+    const auto abroad_and = [&](int table, const std::vector<Row>& book_rows, std::vector<Row>& out) {
+        out.clear();
+        std::vector<Row> held;
+        if (change.registered() && !change.rows(table, held, why)) return false;
+        for (Row& r : held)
+            if (r.text("ATV_BRASIL") == "N") out.push_back(std::move(r));
+        out.insert(out.end(), book_rows.begin(), book_rows.end());
+        return true;
+    };
+    std::vector<Row> all_properties, all_entries, all_accounts;
+    if (!abroad_and(16, properties, all_properties) || !abroad_and(19, entries, all_entries) ||
+        !abroad_and(21, accounts, all_accounts)) {
+        op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + name);
+        o.why = why;
+        return o;
+    }
     change.replace(15, results);
-    change.replace(16, properties);
-    change.replace(19, entries);
-    change.replace(21, accounts);
+    change.replace(16, all_properties);
+    change.replace(19, all_entries);
+    change.replace(21, all_accounts);
     change.write_register(reg);
+    if (change.unchanged()) return already_held(op, name, o);
     if (!change.commit()) {
         o.why = cp("a gravação não foi concluída");
         return o;

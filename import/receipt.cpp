@@ -1,5 +1,7 @@
 #include "import/receipt.h"
 
+#include <cctype>
+
 #include "core/cp850.h"
 #include "core/line_fields.h"
 #include "core/numbers.h"
@@ -43,54 +45,72 @@ void add_note(Declaration* d, const std::string& text) {
 
 std::string date_text(const std::string& dd, const std::string& mm, const std::string& yyyy) { return dd + "/" + mm + "/" + yyyy; }
 
-// The receipt file: the delivery date, the rectifications and the notes.
-void read_receipt_file(Declaration* d, const std::string& path) {
-    ForeignText text;
-    Fault fault;
-    if (!read_foreign_text(path, text, fault)) return;
-    for (const std::string& l : text.lines) {
-        const std::string type = fixed_field(l, 1, 2);
-        if (type == "TC") break;
-        if (type == "RC" && d) {
-            const Date when = CTOD(date_text(fixed_field(l, 17, 2), fixed_field(l, 19, 2), fixed_field(l, 21, 4)));
-            if (!when.empty()) d->reg.DENTREGA = when;
-        } else if (type == "NC") {
-            if (VAL(fixed_field(l, 3, 3)) <= 0) continue;
-            const double cents = VAL(fixed_field(l, 140, 14));
-            add_note(d, "Existe multa de R$ " + trim(transform(Value(cents / 100), "@Ez 999,999,999.99")) + " datado de " +
-                            date_text(fixed_field(l, 136, 2), fixed_field(l, 134, 2), fixed_field(l, 130, 4)) + " com " +
-                            trim(fixed_field(l, 138, 2)) + " meses de atraso");
-        } else if (type == "VC") {
-            for (int i = 1; i <= 5; ++i)
-                if (fixed_field(l, std::size_t(2 + i), 1) == "1")
-                    add_note(d, "Existe pendencia na declaracao de " + pad_left(std::to_string(year::NANOATUAL - i), 10));
-            if (d) {
-                d->reg.NRETIF = VAL(fixed_field(l, 8, 3));
-                d->reg.RETIFICA = d->reg.NRETIF > 0 ? "S" : " ";
-            }
-            const std::string when = date_text(fixed_field(l, 12, 2), fixed_field(l, 14, 2), fixed_field(l, 16, 4));
-            if (fixed_field(l, 11, 1) == "1") add_note(d, "Existe debito Pendente em " + when);
-            if (fixed_field(l, 20, 1) == "1") add_note(d, "Existe Saldo de Restituicao na Receita nao resgatado em " + when);
-        } else if (type == "MC") {
-            // The message is the line from its third character, less the line's last 12.
-            const std::string message = trim(l.size() > 14 ? l.substr(2, l.size() - 14) : std::string());
-            for (std::size_t at = 0; at < message.size(); at += 75) add_note(d, CONVCAR(message.substr(at, 75)));
-        }
+// The receipt file read for the open declaration: the delivery date, the rectifications and
+// the notes into its warnings list.
+void apply_receipt_file(Declaration* d, const std::string& path) {
+    ReceiptFile r;
+    if (!read_receipt_file(path, 1, r)) return;
+    if (d && !r.delivered.empty()) d->reg.DENTREGA = r.delivered;
+    if (d && r.rectifications >= 0) {
+        d->reg.NRETIF = r.rectifications;
+        d->reg.RETIFICA = r.rectifications > 0 ? "S" : " ";
     }
+    for (const std::string& note : r.notes) add_note(d, note);
 }
 
 }  // namespace
+
+bool read_receipt_file(const std::string& path, int mode, ReceiptFile& out) {
+    out = {};
+    ForeignText text;
+    Fault fault;
+    if (!read_foreign_text(path, text, fault)) return false;
+    for (const std::string& l : text.lines) {
+        const std::string type = fixed_field(l, 1, 2);
+        if (type == "TC") break;
+        if (type == "RC") {
+            out.delivered = CTOD(date_text(fixed_field(l, 17, 2), fixed_field(l, 19, 2), fixed_field(l, 21, 4)));
+        } else if (type == "NC") {
+            if (VAL(fixed_field(l, 3, 3)) <= 0) continue;
+            // The fine: 13 digits of cents.
+            const double cents = VAL(fixed_field(l, 140, 13));
+            out.notes.push_back("Existe multa de R$ " + trim(transform(Value(cents / 100), "@Ez 999,999,999.99")) + " datado de " +
+                                date_text(fixed_field(l, 136, 2), fixed_field(l, 134, 2), fixed_field(l, 130, 4)) + " com " +
+                                trim(fixed_field(l, 138, 2)) + " meses de atraso");
+        } else if (type == "VC") {
+            for (int i = 1; i <= 5; ++i)
+                if (fixed_field(l, std::size_t(2 + i), 1) == "1")
+                    out.notes.push_back("Existe pendencia na declaracao de " + pad_left(std::to_string(year::NANOATUAL - i), 10));
+            out.rectifications = int(VAL(fixed_field(l, 8, 3)));
+            const std::string when = date_text(fixed_field(l, 12, 2), fixed_field(l, 14, 2), fixed_field(l, 16, 4));
+            if (fixed_field(l, 11, 1) == "1")
+                out.notes.push_back((mode == 1 ? "Existe debito Pendente em " : "Existe Debito pendente na Receita Federal em ") + when);
+            if (fixed_field(l, 20, 1) == "1") out.notes.push_back("Existe Saldo de Restituicao na Receita nao resgatado em " + when);
+        } else if (type == "MC") {
+            // The message is the line from its third character, less the line's last 12.
+            const std::string message = trim(l.size() > 14 ? l.substr(2, l.size() - 14) : std::string());
+            for (std::size_t at = 0; at < message.size(); at += 75) out.notes.push_back(CONVCAR(message.substr(at, 75)));
+        }
+    }
+    return true;
+}
 
 std::string transmitted_folder(const std::string& rotajava, int mode) {
     std::string base = trim(rotajava);
     const std::size_t cut = UPPER(base).find("APLICACAO");
     if (cut != std::string::npos) base = base.substr(0, cut);
     if (mode == 2) {
-        const std::string current = "20" + std::string(year::CANOATUAL);
-        std::size_t at = base.rfind(current);
-        if (at == std::string::npos) at = base.find("20");
-        if (at == std::string::npos || at + 4 > base.size()) return {};
-        base.replace(at, 4, "20" + std::string(year::CANOANTES));
+        // Only the program's own folder "IRPF20xx" of the path takes the year two before.
+        const std::string upper = UPPER(base);
+        std::size_t at = std::string::npos;
+        for (std::size_t p = upper.find("IRPF20"); p != std::string::npos; p = upper.find("IRPF20", p + 1)) {
+            const bool starts = p == 0 || base[p - 1] == '/';
+            const bool ends = p + 8 == base.size() || (p + 8 < base.size() && base[p + 8] == '/');
+            if (starts && ends && std::isdigit(static_cast<unsigned char>(base[p + 6])) && std::isdigit(static_cast<unsigned char>(base[p + 7])))
+                at = p;
+        }
+        if (at == std::string::npos) return {};
+        base.replace(at + 4, 4, "20" + std::string(year::CANOANTES));
     }
     base = folder_path(base);
     const std::string found = entry_named(base, "TRANSMITIDAS");
@@ -130,7 +150,7 @@ bool BUSCAREC(Operator& op, Declaration* d, const std::string& rotajava, const s
     }
     const std::string& dec = files.front();
     const std::string rec = store::find_file(dec.substr(0, dec.size() - 3) + "REC");
-    if (!rec.empty()) read_receipt_file(d, rec);
+    if (!rec.empty()) apply_receipt_file(d, rec);
     return true;
 }
 

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "core/date.h"
 
 namespace tarvo {
 class Declaration;
@@ -15,9 +18,9 @@ namespace tarvo::import {
 
 // The folder of the transmitted declarations for the filing program's data folder `rotajava`
 // (its path up to "aplicacao", found without regard to case, then "transmitidas"). For the
-// year two before (mode 2) the program's year in the path ("20" + this year, the last one
-// before "aplicacao") becomes "20" + CANOANTES. Empty when the path names no such year
-// (mode 2).
+// year two before (mode 2) the program's own folder "IRPF20xx" of the path (the last one)
+// becomes "IRPF20" + CANOANTES; nothing else of the path changes. Empty when the path has no
+// such folder (mode 2).
 std::string transmitted_folder(const std::string& rotajava, int mode);
 
 // BUSCAREC(CPF, mode). Mode 1, for the open declaration `d`: the rectified declaration's
@@ -27,6 +30,16 @@ std::string transmitted_folder(const std::string& rotajava, int mode);
 // pending matters, debts, refunds and messages in the warnings list (table 11's working copy,
 // when open). Mode 2: the receipt number of the year two before into `RECIBOATE`. False when
 // no transmitted declaration of the CPF is there (or, mode 2, the path names no year: told).
+// What the receipt file (".REC") beside a transmitted declaration says: read up to its record
+// "TC" or its end. The notes are those of the warnings list; mode 1 for the open declaration,
+// mode 2 for the conversion of receipt numbers (whose debt note names the authority).
+struct ReceiptFile {
+    Date delivered;           // RC: the delivery date
+    int rectifications = -1;  // VC: the number of rectifications (-1 without VC)
+    std::vector<std::string> notes;
+};
+[[nodiscard]] bool read_receipt_file(const std::string& path, int mode, ReceiptFile& out);
+
 bool BUSCAREC(Operator& op, Declaration* d, const std::string& rotajava, const std::string& cpf, int mode,
               std::string* RECIBOATE = nullptr);
 

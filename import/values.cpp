@@ -9,11 +9,11 @@
 #include "core/text.h"
 #include "declarations/data_tables.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
-#include "screens/lookups.h"
+#include "core/ids.h"
 #include "store/names.h"
 #include "store/table.h"
 #include "tax/loaded_values.h"
+#include "store/open_table.h"
 
 namespace tarvo::import {
 namespace {
@@ -159,17 +159,30 @@ bool check_state(std::string_view text, std::string& why) {
 bool CodeTables::asset_code(int code) {
     if (!assets_) {
         assets_.emplace();
-        OpenTable t(access_, 46);
+        store::OpenTable t(access_, 46);
         if (t)
             for (t.get()->go_top(); !t.get()->eof(); t.get()->skip()) assets_->insert(int(t.get()->get("CODBEM").number()));
     }
     return assets_->count(code) > 0;
 }
 
+std::string CodeTables::description(int number, const char* code_field, const char* text_field, const std::string& code) {
+    if (!descriptions_.count(number)) {
+        std::map<std::string, std::string>& texts = descriptions_[number];
+        store::OpenTable t(access_, number);
+        if (t)
+            for (t.get()->go_top(); !t.get()->eof(); t.get()->skip())
+                texts[trim(t.get()->get(code_field).text())] = trim(t.get()->get(text_field).text());
+    }
+    const auto& texts = descriptions_[number];
+    const auto it = texts.find(trim(code));
+    return it == texts.end() ? std::string() : it->second;
+}
+
 bool CodeTables::country(const std::string& code) {
     if (!countries_) {
         countries_.emplace();
-        OpenTable t(access_, 60);
+        store::OpenTable t(access_, 60);
         if (t)
             for (t.get()->go_top(); !t.get()->eof(); t.get()->skip()) countries_->insert(trim(t.get()->get("CODPAIS").text()));
     }
@@ -179,7 +192,7 @@ bool CodeTables::country(const std::string& code) {
 void CodeTables::load_municipalities() {
     cities_.emplace();
     for (int number : {64, 94}) {
-        OpenTable t(access_, number);
+        store::OpenTable t(access_, number);
         if (!t) continue;
         for (t.get()->go_top(); !t.get()->eof(); t.get()->skip())
             cities_->emplace(trim(t.get()->get("CODCID").text()), trim(t.get()->get("NOMEMUNI").text()));
@@ -251,6 +264,14 @@ Outcome refuse(Operator& op, const std::string& file, Outcome o, const Faults& f
 
 Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fault) {
     return refuse(op, file, std::move(o), Faults{fault});
+}
+
+Outcome already_held(Operator& op, const std::string& file, Outcome o) {
+    op.status(file + cp(": os dados do arquivo já estão na declaração; nada foi gravado"));
+    o.imported = true;
+    o.existing = true;
+    o.records = 0;
+    return o;
 }
 
 std::string folder_path(std::string folder) {

@@ -50,6 +50,9 @@ public:
     // The municipality of a seven-digit code (TABMUNI, then TAB_MUNI): its name; nothing
     // when unknown.
     std::optional<std::string> municipality(const std::string& code);
+    // The text of a code of a shipped table (table `number`, its code and text fields): the
+    // occupations (58) and the natures of occupation (59); empty when unknown.
+    std::string description(int number, const char* code_field, const char* text_field, const std::string& code);
 
 private:
     void load_municipalities();
@@ -57,6 +60,7 @@ private:
     std::optional<std::set<int>> assets_;
     std::optional<std::set<std::string>> countries_;
     std::optional<std::map<std::string, std::string>> cities_;
+    std::map<int, std::map<std::string, std::string>> descriptions_;
 };
 
 // A record of declaration table `table` being built from a file: its image in the
@@ -88,6 +92,8 @@ void report_faults(Operator& op, const std::string& file, const Faults& faults);
 // The outcome of a file refused for its faults, told to the operator (its why: the first).
 Outcome refuse(Operator& op, const std::string& file, Outcome o, const Faults& faults);
 Outcome refuse(Operator& op, const std::string& file, Outcome o, const Fault& fault);
+// The outcome of a file whose client already holds what it brings (nothing written), told.
+Outcome already_held(Operator& op, const std::string& file, Outcome o);
 
 // A folder as typed: trimmed, without its trailing "/".
 std::string folder_path(std::string folder);

@@ -9,6 +9,7 @@
 #include "core/year.h"
 #include "entry/list_engine.h"
 #include "import/assets.h"
+#include "import/conversion.h"
 #include "import/readers.h"
 #include "model/declaration.h"
 #include "store/durable.h"
@@ -27,9 +28,6 @@
 namespace tarvo::import {
 namespace {
 
-constexpr int kChoiceList = 56;       // the list of the files found (table LISNOME)
-constexpr int kLisNome = 70;
-constexpr int kCountsWindow = 41;
 
 std::string year_of(const char* two) { return "20" + std::string(two); }
 
@@ -120,6 +118,11 @@ std::string kind_word(Kind k) {
         case Kind::CarneLeao: return "Leao";
         case Kind::Lcdpr: return "LCDPR";
         case Kind::Ecac: return "ECAC";
+        case Kind::Declaration:
+        case Kind::Receipts:
+        case Kind::Individuals:
+        case Kind::CarneLeaoProgram:
+        case Kind::CashBookProgram: return "DEC";
     }
     return {};
 }
@@ -135,11 +138,9 @@ std::optional<std::string> registered_name(store::Access& access, const std::str
 
 // ---------------------------------------------------------------- the counts window
 
-struct Counts {
-    int total = 0, done = 0, existing = 0, refused = 0;
-};
+}  // namespace
 
-void show_counts(Ui& ui, const Counts& c) {
+void MOSTRA_CONTAGEM(Ui& ui, const Counts& c) {
     const auto line = [&](int row, const char* label, int n) { ESCRLCOL(ui, kCountsWindow, row, 3, cp(label) + STR(n, 6)); };
     line(2, "A converter ....", c.total);
     line(3, "Convertidos ....", c.done);
@@ -147,6 +148,8 @@ void show_counts(Ui& ui, const Counts& c) {
     line(5, "Não converter ..", c.refused);
     line(6, "Faltam ......   ", c.total - c.done - c.existing - c.refused);
 }
+
+namespace {
 
 // ---------------------------------------------------------------- the choice list
 
@@ -167,6 +170,9 @@ std::optional<ListDef> choice_list(ListEnv& env, int) {
     def.append = false;
     def.deletes = false;
     def.calculator = false;
+    // The mark fills its one-letter cell: it waits for the Enter that moves on, which would
+    // otherwise open the cell again and take the next Esc.
+    def.confirm_typing = true;
     for (std::size_t i = 1; i < def.columns.size(); ++i)
         def.columns[i].entry = [](ListEditor&, Value&) { return CellEntry::Stay; };
     def.columns[0].check = [](ListEditor& ed, Value& v) {
@@ -209,15 +215,18 @@ void import_marked(ImportHost& host, Kind kind, int variant, const std::vector<s
     counts.total = int(files.size());
     DEFINEJAN(ui, kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 15, 55, 2);
     ABREJAN(ui, kCountsWindow);
-    show_counts(ui, counts);
+    MOSTRA_CONTAGEM(ui, counts);
     for (const std::string& file : files) {
         if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a importação dos dados? S/N"), 'N') == 'S') break;
-        for (const Outcome& o : CONVARQ(env, kind, file)) (o.imported ? counts.done : counts.refused) += 1;
-        show_counts(ui, counts);
+        for (const Outcome& o : CONVARQ(env, kind, file)) (o.existing ? counts.existing : o.imported ? counts.done : counts.refused) += 1;
+        // The access codes' file counts its clients, not itself.
+        counts.total = std::max(counts.total, counts.done + counts.existing + counts.refused);
+        MOSTRA_CONTAGEM(ui, counts);
     }
     FECHAJAN(ui, kCountsWindow);
     access.close_all();
     op.message(cp("Importação concluída: ") + std::to_string(counts.done) + cp(" importado(s), ") +
+               (counts.existing ? std::to_string(counts.existing) + cp(" já existente(s), ") : std::string()) +
                std::to_string(counts.refused) + cp(" não importado(s)."));
 }
 
@@ -255,9 +264,7 @@ void import_plain_files(ImportHost& host, int option, int variant) {
         access.close(kLisNome);
         return;
     }
-    Declaration none(access);
-    ListEnv env(host.ui(), none);
-    (void)EDITA(env, kChoiceList);
+    edit_choice_list(host, access);
     const std::vector<std::string> marked = marked_files(access);
     if (marked.empty()) {
         op.message(cp("Nenhum contribuinte foi marcado para a importação.\nMarque com S (sim) nos que deseja importar.    "));
@@ -268,13 +275,65 @@ void import_plain_files(ImportHost& host, int option, int variant) {
     import_marked(host, kind, variant, paths);
 }
 
+
+// CONVDISCO(kind) with LEIA_DISCO: the filing program's declaration files of the source folder
+// listed (a rectifying declaration hiding its original), chosen and converted.
+void CONVDISCO(ImportHost& host, int kind) {
+    std::string source, destination;
+    if (!PEGAOSDIR(host, kFilingDeclarations, source, destination)) return;
+    store::Access& access = host.access();
+    Operator& op = access.op();
+    op.status("Processando...");
+    int total = 0;
+    const std::vector<FoundDeclaration> found = LEIA_DISCO(source, &total, kind);
+    op.status("");
+    if (total == 0) {
+        op.message(cp("O local escolhido não contém a informação pedida da Receita"));
+        return;
+    }
+    if (found.empty()) {
+        op.message("Na pasta existem " + STR(double(total), 4) + cp(" declarações, mas não da seleção pedida"));
+        return;
+    }
+    if (!access.ABERTURA(kLisNome, true) || !access.is_open(store::WorkArea{kLisNome, store::Role::Table})) return;
+    store::Table& list = access.area(kLisNome);
+    list.zap();
+    for (const FoundDeclaration& d : found) {
+        if (!list.append_blank()) break;
+        list.put("NOMEARQ", Value(d.file));
+        list.put("CPF", Value(d.cpf));
+        list.put("NOMECONTR", Value(d.name));
+        list.put("ORIGEM", Value(d.origin));
+        list.put("IMPRE", Value(std::string(" ")));
+    }
+    list.commit();
+    list.set_order(1);
+    edit_choice_list(host, access);
+    const std::vector<std::string> marked = marked_files(access);
+    if (marked.empty()) {
+        op.message(cp("Nenhum contribuinte foi marcado para a conversão.\nMarque com S (sim) nos que deseja converter.    "));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : marked) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const FoundDeclaration& d) { return d.file == name; });
+        const std::string word = it == found.end() ? std::string() : it->origin.substr(0, 5);
+        if (kind == kConvDeclaration && (word == "Saida" || word == "Final") &&
+            op.ask_yes_no(cp("Essa foi uma declaração ") + word + cp(".\nDeseja converte-la para uma retificação?"), 'N') != 'S')
+            continue;
+        paths.push_back(store::join_path(source, name));
+    }
+    const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts
+                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram : Kind::Individuals;
+    import_marked(host, as, 0, paths);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the window
 
 void CONVERT(ImportHost& host) {
     Ui& ui = host.ui();
-    register_list(kChoiceList, choice_list);
     LDialog& window = LDLGSHOW(ui, 2, 1, 22, 78, "Importacao de dados ");
     bool done = false;
     {
@@ -303,6 +362,29 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
         case kAccessCodes:
             import_plain_files(host, option, variant);
             break;
+        case kStatements: CONVFOLHA(host, variant); break;
+        case kPreviousYear: CONVIRZORVA(host); break;
+        case kFilingDeclarations:
+            CONVDISCO(host, kConvDeclaration);
+            break;
+        case kFilingReceipts:
+            CONVDISCO(host, kConvReceipts);
+            break;
+        case kFilingIndividuals:
+            host.access().op().message(cp("Essa opção busca nas declarações do ano ") + year_of(year::CANOATUAL) +
+                                       cp("\nos rendimentos de pessoa física mês a mês (Carnê-Leão)."));
+            CONVDISCO(host, kConvIndividuals);
+            break;
+        case kFilingCarneLeao:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado pelo programa Carnê-Leão ") + year_of(year::CANOANTER) +
+                                       cp("\npara o IRPF ") + year_of(year::CANOATUAL) + cp(": os meses e o livro caixa."));
+            CONVDISCO(host, kConvCarneLeao);
+            break;
+        case kFilingCashBook:
+            host.access().op().message(cp("Essa opção lê o arquivo exportado (ou a cópia de segurança) do programa\n") +
+                                       cp("Livro Caixa da Atividade Rural ") + year_of(year::CANOANTER) + ".");
+            CONVDISCO(host, kConvCashBook);
+            break;
         default:
             host.access().op().message(cp("Importação não disponível nesta versão."));
             break;
@@ -311,7 +393,9 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
 
 bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination) {
     Operator& op = host.access().op();
-    const std::string word = option == kRuralBook ? "LCDPR" : option == kAuxiliaryTables ? "TARVO" + year_of(year::CANOANTER) : "Arquivos";
+    const std::string word = option == kRuralBook                                      ? "LCDPR"
+                             : option == kAuxiliaryTables || option == kPreviousYear ? "TARVO" + year_of(year::CANOANTER)
+                                                                                     : "Arquivos";
     Value from(pad_right(host.source_folder(), 80)), to(pad_right(host.access().settings.data_folder, 80));
     if (option == kAuxiliaryTables) to = Value(pad_right(host.access().settings.install_folder, 80));
     for (;;) {
@@ -343,6 +427,11 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::CarneLeao: return u.ends_with("LEAO.TXT");
             case Kind::Lcdpr: return u.ends_with(".TXT") && u.find("LCDPR") != std::string::npos;
             case Kind::Ecac: return u == "ECAC.TXT";
+            case Kind::Declaration:
+            case Kind::Receipts:
+            case Kind::Individuals:
+            case Kind::CarneLeaoProgram:
+            case Kind::CashBookProgram: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };
@@ -350,6 +439,13 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
     for (const std::string& path : store::folder_entries(folder, wanted))
         if (!store::not_a_file(path).size()) out.push_back(store::name_of(path));
     return out;
+}
+
+void edit_choice_list(ImportHost& host, store::Access& access) {
+    register_list(kChoiceList, choice_list);
+    Declaration none(access);
+    ListEnv env(host.ui(), none);
+    (void)EDITA(env, kChoiceList);
 }
 
 int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files) {

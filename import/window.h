@@ -2,8 +2,8 @@
 // each entry run by SEL_ITEM; for the plain files the folder window (PEGAOSDIR), the search
 // of the source folder with the choice of the clients (the list of table LISNOME), the
 // counts window while the marked files are read, and the copy of the auxiliary tables.
-// The entries of the previous-year conversion, the income statements and the filing
-// program's files are shown and say that they are not available in this version.
+// The income statements and last year's clients of this system have their own entries; those
+// of the filing program's files are shown and say that they are not available in this version.
 #pragma once
 
 #include <string>
@@ -34,6 +34,9 @@ public:
     virtual bool create_folder(const std::string& folder) = 0;
     // Makes `folder` the current data folder; false when it could not be.
     virtual bool use_data_folder(const std::string& folder) = 0;
+    // AJUST_DIR: a folder that received converted clients joins the terminal's folder list
+    // as its only selected folder, unless it is listed already.
+    virtual void AJUST_DIR(const std::string& folder) = 0;
 };
 
 // The menu's options (SEL_ITEM's first argument).
@@ -74,8 +77,25 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder);
 // The choice list (table LISNOME) filled with the files of registered clients (the rural
 // books with their own producer, registered or not). Answers the number of rows.
 int fill_choice_list(store::Access& access, Kind kind, const std::string& folder, const std::vector<std::string>& files);
+// The choice list on screen over table LISNOME (already filled), until the operator ends it.
+void edit_choice_list(ImportHost& host, store::Access& access);
 // The files marked in the choice list, in its name order.
 std::vector<std::string> marked_files(store::Access& access);
+
+// MOSTRA_CONTAGEM: the counts window's five lines ("A converter", "Convertidos", "Já
+// existente", "Não converter", "Faltam").
+struct Counts {
+    int total = 0, done = 0, existing = 0, refused = 0;
+};
+void MOSTRA_CONTAGEM(Ui& ui, const Counts& c);
+inline constexpr int kCountsWindow = 41;
+inline constexpr int kChoiceList = 56;  // the list of the files or clients found (table LISNOME)
+inline constexpr int kLisNome = 70;
+
+// The entries of the income statements (option 9, variants 1-4) and of last year's clients of
+// this system (option 1).
+void CONVFOLHA(ImportHost& host, int variant);
+void CONVIRZORVA(ImportHost& host);
 
 // The auxiliary tables ("aux*.DBF" of the installation folder) copied from `source` to
 // `destination`; the report of those copied. False (told) when one is missing in the source

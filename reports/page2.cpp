@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "model/income_items.h"
 #include "reports/page_parts.h"
+#include "tax/list_totals.h"
 
 namespace tarvo::reports {
 
@@ -102,18 +103,15 @@ void item_rows(PageContext& c, std::initializer_list<model::IncomeSection> secti
 }
 
 void suspended(PageContext& c) {
+    const tax::LegalEntityIncome totals = tax::legal_entity_income(*c.d);
     for (char who : {'J', 'D'}) {
         line(c, 0, "RENDIMENTOS TRIBUTAVEIS RECEBIDOS DE PESSOAS JURIDICAS");
         line(c, 0, std::string(who == 'J' ? "PELO TITULAR " : "PELOS DEPENDENTES ") + "COM EXIGIBILIDADE SUSPENSA");
-        double sum = 0;
-        each_record(c, 2, 0, [&](store::Table& t) {
-            if (trimmed(t, "I1_1") == std::string(1, who)) sum += number(t, "I1_19") + number(t, "I1_20");
-        });
-        if (to_cents(sum) == 0) {
+        const tax::LegalEntityTotals& owner = totals.of(who == 'J');
+        if (to_cents(owner.suspended + owner.deposit) == 0) {
             line(c, 0, "Sem informacoes");
         } else {
             line(c, 0, kSuspendedHeading);
-            double income = 0, deposit = 0;
             each_record(c, 2, 0, [&](store::Table& t) {
                 const double a = number(t, "I1_19"), b = number(t, "I1_20");
                 if (trimmed(t, "I1_1") != std::string(1, who) || !(a > 0 || b > 0)) return;
@@ -122,12 +120,10 @@ void suspended(PageContext& c) {
                 put_money(c, 49, a);
                 put_money(c, 65, b);
                 ++c.QLIN;
-                income += a;
-                deposit += b;
             });
             c.at(0, "TOTAIS");
-            put_money(c, 49, income);
-            put_money(c, 65, deposit);
+            put_money(c, 49, owner.suspended);
+            put_money(c, 65, owner.deposit);
             ++c.QLIN;
         }
         PULA_PAG(c, 7);

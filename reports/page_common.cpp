@@ -112,7 +112,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 14 || page == 15 || page == 16 || page == 17; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 12 || page == 14 || page == 15 || page == 16 || page == 17; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -145,6 +145,7 @@ void FOLHA(PageContext& c, int page) {
         case 9: ANOTE_ESP(c, c.NQUENOTA); break;
         // Page choice 1 prints both rural pages from page 14; choices 2 and 3 one of them.
         case 10: LIVRO_CAIXA(c, c.QUEIMP); break;
+        case 12: FAZ_COMPROV(c); break;
         case 14: rural_pages(c, true, c.QUEPAG == 1); break;
         case 15:
             if (c.QUEPAG != 1) rural_pages(c, false, true);

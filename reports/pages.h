@@ -108,6 +108,9 @@ void full_gain_statements(PageContext& c);
 // the step of the full declaration: nothing without variable income. Answers whether anything
 // was printed.
 bool GRV_IMP(PageContext& c, int choice);
+// Page 12 (FAZ_COMPROV): the client's income statements in the statement table, one sheet
+// each; the table's absence is said on the page. Answers whether a statement was printed.
+bool FAZ_COMPROV(PageContext& c);
 // The rural pages of one location ('S' Brazil, 'N' abroad).
 void FAZ_RURAL1(PageContext& c, char location);
 void FAZ_RURAL2(PageContext& c, char location);

@@ -10,21 +10,22 @@
 #include "entry/field_checks.h"
 #include "entry/field_rules.h"
 #include "entry/form_layout.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/pick_list.h"
 #include "model/declaration.h"
 #include "screens/banks.h"
-#include "screens/lookups.h"
+#include "entry/lookups.h"
 #include "screens/postal_code.h"
 #include "store/dbf.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
 #include "store/catalogue.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
+#include "store/open_table.h"
 
 namespace tarvo {
 namespace {
@@ -279,7 +280,7 @@ bool dependant_cpf(FormRun& r, ListEditor& ed) {
 bool with_dependant(FormRun& r) {
     if (answer_letter(r.d.sum.DecFinal) == 'S') return false;
     bool any = false;
-    tax::for_each_record(r.d, 3, [&any](store::Table& t) {
+    model::for_each_record(r.d, 3, [&any](store::Table& t) {
         const int code = int(t.get("CODIDEPEN").number());
         any = any || (code >= 1 && code < 98);
     });
@@ -316,7 +317,7 @@ FormField credit_document(const char* local, const char* picture, std::size_t di
 
 }  // namespace
 
-FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
+FormDef asset_kind_form(tax::AssetKind kind, bool abroad, int code) {
     FormDef f = details_window("asset-", "Dados do bem", 7, 18);
     const auto build = [&f](const std::string& id, const char* layout, const LayoutCases& cases,
                             const std::vector<LayoutItem>& items) {
@@ -330,7 +331,7 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
     const LayoutItem dependant{"CPFDEP", with_when(entry_field("CPFDEP", "@R 999.999.999-99"), with_dependant)};
     const LayoutItem cnpj{"CPF_CNPJ", with_valid(text_field("CPF_CNPJ"), cnpj_check)};
     switch (kind) {
-        case AssetKind::Vehicle: {
+        case tax::AssetKind::Vehicle: {
             FormField renavam = with_valid(text_field("RENAVAM"), [](FormRun& r, Get&) {
                 std::string typed = r.text("RENAVAM");
                 if (typed.empty()) return true;
@@ -342,11 +343,11 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
                   {description, {"RENAVAM", renavam}, acquired, registration});
             break;
         }
-        case AssetKind::Aircraft: build("aircraft", kAircraftDetails, {}, {description, registration, acquired}); break;
-        case AssetKind::Boat:
+        case tax::AssetKind::Aircraft: build("aircraft", kAircraftDetails, {}, {description, registration, acquired}); break;
+        case tax::AssetKind::Boat:
             build("boat", kBoatDetails, {}, {description, {"REG_BAR", text_field("REG_BAR", "@S30")}, acquired});
             break;
-        case AssetKind::Deposit: {
+        case tax::AssetKind::Deposit: {
             FormField bank_number = with_valid(text_field("NROBANCO", "@R 999"), [](FormRun& r, Get&) {
                 const std::string number = r.text("NROBANCO");
                 if (number.empty()) return true;
@@ -364,20 +365,20 @@ FormDef asset_kind_form(AssetKind kind, bool abroad, int code) {
                    registration, dependant});
             break;
         }
-        case AssetKind::Fund: {
+        case tax::AssetKind::Fund: {
             // Codes 31, 32, 39 and 51 hold a name, the others a bank's.
             const bool named = code == 31 || code == 32 || code == 39 || code == 51;
             build(std::string(abroad ? "fund-abroad" : "fund") + (named ? "-named" : ""), kFundDetails,
                   {where[0], named ? "named" : "bank"}, {description, cnpj, registration, dependant});
             break;
         }
-        case AssetKind::Credit:
+        case tax::AssetKind::Credit:
             build("credit", kCreditDetails, {},
                   {description, {"cCPF", credit_document("cCPF", "@R 999.999.999-99", 11)},
                    {"cCNPJ", credit_document("cCNPJ", "@R 99.999.999/9999-99", 14)}, registration});
             break;
-        case AssetKind::Plain:
-        case AssetKind::Property: break;
+        case tax::AssetKind::Plain:
+        case tax::AssetKind::Property: break;
     }
     return f;
 }
@@ -387,14 +388,14 @@ std::vector<FormDef> asset_detail_forms() {
     for (int code : {11, 14, 16, 17})
         for (bool registered : {false, true}) all.push_back(property_form(code, false, registered));
     for (bool abroad : {false, true}) {
-        all.push_back(asset_kind_form(AssetKind::Vehicle, abroad, 21));
-        all.push_back(asset_kind_form(AssetKind::Deposit, abroad, 61));
-        all.push_back(asset_kind_form(AssetKind::Fund, abroad, 71));
-        all.push_back(asset_kind_form(AssetKind::Fund, abroad, 31));
+        all.push_back(asset_kind_form(tax::AssetKind::Vehicle, abroad, 21));
+        all.push_back(asset_kind_form(tax::AssetKind::Deposit, abroad, 61));
+        all.push_back(asset_kind_form(tax::AssetKind::Fund, abroad, 71));
+        all.push_back(asset_kind_form(tax::AssetKind::Fund, abroad, 31));
     }
-    all.push_back(asset_kind_form(AssetKind::Aircraft, false, 22));
-    all.push_back(asset_kind_form(AssetKind::Boat, false, 23));
-    all.push_back(asset_kind_form(AssetKind::Credit, false, 51));
+    all.push_back(asset_kind_form(tax::AssetKind::Aircraft, false, 22));
+    all.push_back(asset_kind_form(tax::AssetKind::Boat, false, 23));
+    all.push_back(asset_kind_form(tax::AssetKind::Credit, false, 51));
     return all;
 }
 
@@ -416,7 +417,7 @@ void load_details(FormRun& f, const store::Table& asset) {
 
 // Alt+B: the operator's list of institutions; the one picked fills the number and the name.
 void pick_institution(ListEditor& ed, FormRun& f) {
-    OpenTable open(ed.d.access, 77);
+    store::OpenTable open(ed.d.access, 77);
     store::Table* t = open.get();
     if (!t) return;
     if (t->index_count() > 1) t->set_order(2);
@@ -476,7 +477,7 @@ bool read_and_store(ListEditor& ed, FormRun& f, bool alt_b, const std::function<
     return stored;
 }
 
-AssetField field_of(const store::Table& t) {
+tax::AssetField field_of(const store::Table& t) {
     return [&t](std::string_view name) { return t.get(name); };
 }
 
@@ -498,19 +499,19 @@ void property_details(ListEditor& ed, store::Table& asset, int code, bool abroad
     });
 }
 
-void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code, bool abroad) {
+void other_details(ListEditor& ed, store::Table& asset, tax::AssetKind kind, int code, bool abroad) {
     Operator& op = ed.op();
     std::string mark;
     const auto mark_of = [&](const store::Table& t) {
-        mark = details_mark(kind, field_of(t), abroad);
+        mark = tax::details_mark(kind, field_of(t), abroad);
         return mark;
     };
     const auto tell_mark = [&] {
-        if (kind == AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
-        if (kind == AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
-        if (kind == AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
+        if (kind == tax::AssetKind::Deposit && mark == "P") op.message(cp("Preencha corretamente as Informações Bancarias"));
+        if (kind == tax::AssetKind::Fund && mark == "N") op.message(cp("Preencher o CNPJ é obrigatório!"));
+        if (kind == tax::AssetKind::Credit && mark == "N") op.message(cp("Preencher o CPF ou CNPJ é obrigatório!"));
     };
-    if (kind == AssetKind::Plain || (abroad && kind == AssetKind::Credit)) {
+    if (kind == tax::AssetKind::Plain || (abroad && kind == tax::AssetKind::Credit)) {
         // No form: only the mark (a refused lock is told by the lock).
         if (store_details(ed, nullptr, {}, mark_of)) tell_mark();
         return;
@@ -524,16 +525,16 @@ void other_details(ListEditor& ed, store::Table& asset, AssetKind kind, int code
     std::vector<std::string> fields;
     for (const FormField& field : f.def.fields)
         if (field.name != "cCPF" && field.name != "cCNPJ") fields.push_back(field.name);
-    if (kind == AssetKind::Credit) fields.push_back("CPF_CNPJ");
-    const bool stored = read_and_store(ed, f, kind == AssetKind::Fund || kind == AssetKind::Credit, [&] {
-        if (kind == AssetKind::Deposit) f.set("CONTABAN", Value(stored_account(f.text("CONTABAN"))));
+    if (kind == tax::AssetKind::Credit) fields.push_back("CPF_CNPJ");
+    const bool stored = read_and_store(ed, f, kind == tax::AssetKind::Fund || kind == tax::AssetKind::Credit, [&] {
+        if (kind == tax::AssetKind::Deposit) f.set("CONTABAN", Value(tax::stored_account(f.text("CONTABAN"))));
         return store_details(ed, &f, fields, mark_of);
     });
     if (!stored) return;
     tell_mark();
     // Not added: blank, already there, or a failure the append has told; the details are stored.
-    if (kind == AssetKind::Deposit || kind == AssetKind::Fund || kind == AssetKind::Credit)
-        (void)add_institution(ed.d.access, f.text("CPF_CNPJ"), f.text("REG_AVI"));
+    if (kind == tax::AssetKind::Deposit || kind == tax::AssetKind::Fund || kind == tax::AssetKind::Credit)
+        (void)tax::add_institution(ed.d.access, f.text("CPF_CNPJ"), f.text("REG_AVI"));
 }
 
 // ---------------------------------------------------------------- lists 21 and 27
@@ -547,7 +548,7 @@ std::optional<ListDef> share_table_list(ListEnv& env, int number, bool heirs) {
     def.table = 20;
     const int reference = env.reference;
     def.filter = [reference, heirs](const store::Table& t) {
-        return int(t.get("REFEREN").number()) == reference && is_heir_share(t) == heirs;
+        return int(t.get("REFEREN").number()) == reference && tax::is_heir_share(t) == heirs;
     };
     return def;
 }
@@ -572,7 +573,7 @@ std::optional<ListDef> heir_shares_list(ListEnv& env, int heirs) {
 }
 
 std::optional<ListDef> instalments_list(ListEnv& env) {
-    sort_instalments(env.d, env.reference);
+    tax::sort_instalments(env.d, env.reference);
     std::optional<ListDef> list = share_table_list(env, kPropertyInstalmentsList, false);
     if (!list) return list;
     ListDef& def = *list;
@@ -592,7 +593,7 @@ int current_code(ListEditor& ed) { return int(ed.value("I7_5").number()); }
 }  // namespace
 
 std::string CONFIR_IMO(const store::Table& asset) {
-    return property_mark(field_of(asset), int(asset.get("I7_5").number()), answer_letter(asset.get("I7_7").text()) == 'S');
+    return tax::property_mark(field_of(asset), int(asset.get("I7_5").number()), answer_letter(asset.get("I7_7").text()) == 'S');
 }
 
 void ANEXHER(ListEditor& ed, int reference) {
@@ -601,7 +602,7 @@ void ANEXHER(ListEditor& ed, int reference) {
     ed.sync_table();
     store::Table* asset = ed.record();
     if (!asset) return;
-    const int heirs = seed_heir_shares(d, reference, *asset);
+    const int heirs = tax::seed_heir_shares(d, reference, *asset);
     if (heirs == 0) {
         ed.op().error("Cadastre antes os nomes e CPF/CNPJ dos herdeiros");
         return;
@@ -627,7 +628,7 @@ void VEJA_IMOV(ListEditor& ed, int mode) {
                                           'I');
         if (heirs != 'S' && heirs != 'N') return;  // cancelled: nothing changes
     }
-    if (!had_number) number_assets(d);
+    if (!had_number) tax::number_assets(d);
     if (mode == 1) return;
     ed.sync_table();
     asset = ed.record();
@@ -641,11 +642,11 @@ void VEJA_IMOV(ListEditor& ed, int mode) {
     }
     const int code = int(asset->get("I7_5").number());
     const bool abroad = answer_letter(asset->get("I7_7").text()) == 'S';
-    if (is_property_code(code)) {
+    if (tax::is_property_code(code)) {
         property_details(ed, *asset, code, abroad);
     } else {
-        AssetKind kind = AssetKind::Plain;
-        if (!asset_kind(d.access, code, kind)) return;
+        tax::AssetKind kind = tax::AssetKind::Plain;
+        if (!tax::asset_kind(d.access, code, kind)) return;
         other_details(ed, *asset, kind, code, abroad);
     }
     ed.draw();
@@ -653,9 +654,9 @@ void VEJA_IMOV(ListEditor& ed, int mode) {
 }
 
 ListKey property_instalments(ListEditor& ed) {
-    if (!ed.record() || !is_property_code(current_code(ed))) return ListKey::Continue;
+    if (!ed.record() || !tax::is_property_code(current_code(ed))) return ListKey::Continue;
     if (ed.op().ask_yes_no(cp("Deseja lançar parcelas nesse imóvel?"), 'N') != 'S') return ListKey::Continue;
-    number_assets(ed.d);
+    tax::number_assets(ed.d);
     ed.sync_table();
     const int reference = int(ed.value("I7_6").number());
     register_asset_detail_lists();
@@ -673,7 +674,7 @@ ListKey show_property(ListEditor& ed) {
     if (option != 51 && option != 52 && option != 54) return ListKey::Continue;
     ed.sync_table();
     store::Table* asset = ed.record();
-    if (!asset || !is_property_code(current_code(ed))) return ListKey::Continue;
+    if (!asset || !tax::is_property_code(current_code(ed))) return ListKey::Continue;
     const int code = current_code(ed);
     const bool abroad = answer_letter(asset->get("I7_7").text()) == 'S';
     FormEnv env(ed.env.ui, ed.d, ed.env.services);

@@ -10,7 +10,7 @@
 
 #include "entry/form.h"
 #include "entry/list_engine.h"
-#include "screens/asset_rules.h"
+#include "tax/asset_rules.h"
 
 namespace tarvo {
 
@@ -46,7 +46,7 @@ void ANEXHER(ListEditor& ed, int reference);
 // The details forms as descriptions: the property form of asset code `code` in Brazil (with
 // the notary fields when `registered`) or abroad, and the form of each other kind.
 FormDef property_form(int code, bool abroad, bool registered);
-FormDef asset_kind_form(AssetKind kind, bool abroad, int code);
+FormDef asset_kind_form(tax::AssetKind kind, bool abroad, int code);
 // Every variant of them (the form catalogue).
 std::vector<FormDef> asset_detail_forms();
 

@@ -17,14 +17,15 @@
 #include "screens/asset_details.h"
 #include "screens/hints.h"
 #include "screens/list_rules.h"
-#include "screens/lookups.h"
+#include "entry/lookups.h"
 #include "screens/monthly_grid.h"
 #include "store/access.h"
 #include "store/table.h"
 #include "tax/balance.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "ui/keys.h"
 #include "ui/msgbox.h"
+#include "store/open_table.h"
 
 namespace tarvo {
 
@@ -233,12 +234,12 @@ ListKey send_description(ListEditor& ed, const Fields& f) {
     const std::string description = trim(row->get(f.description).text());
     const double code = row->get(f.code).number();
     if (description.empty()) return ListKey::Continue;
-    OpenTable open(ed.d.access, 52);
+    store::OpenTable open(ed.d.access, 52);
     store::Table* aux = open.get();
     if (aux) {
         bool found = false;
         {
-            tax::ListPosition keep(*aux);
+            model::ListPosition keep(*aux);
             for (aux->go_top(); !aux->eof() && !found; aux->skip())
                 found = trim(aux->get("DESCRICAO").text()) == description;
         }
@@ -256,7 +257,7 @@ ListKey send_description(ListEditor& ed, const Fields& f) {
 // Alt+F5: the auxiliary descriptions as list 31; Ctrl+Enter there takes one into a new row
 // right after the current one.
 ListKey reusable_descriptions(ListEditor& ed, const Fields& f) {
-    OpenTable open(ed.d.access, 52);
+    store::OpenTable open(ed.d.access, 52);
     if (!open) return ListKey::Continue;
     struct Pick {
         std::string description;
@@ -284,7 +285,7 @@ ListKey reusable_descriptions(ListEditor& ed, const Fields& f) {
 
 // ---------------------------------------------------------------- the losses (list 13)
 
-double losses_total(Declaration& d) { return tax::sum_columns<1>(d, 14, {"PREJUIZO"})[0]; }
+double losses_total(Declaration& d) { return model::sum_columns<1>(d, 14, {"PREJUIZO"})[0]; }
 
 void losses_footer(ListEditor& ed) {
     if (ListColumn* c = find_column(ed.def.columns, "PREJUIZO")) {
@@ -378,7 +379,7 @@ bool TES_COD(ListEditor& ed, Value& v, int list) {
 
 double next_asset_item(Declaration& d) {
     int highest = 0;
-    tax::for_each_record(d, kAssets.table, [&](store::Table& t) {
+    model::for_each_record(d, kAssets.table, [&](store::Table& t) {
         if (!t.deleted()) highest = std::max(highest, int(t.get(kAssets.item).number()));
     });
     return highest + 1;

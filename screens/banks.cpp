@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "store/table.h"
 
 namespace tarvo {

@@ -8,7 +8,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "screens/hints.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/list_engine.h"
 #include "screens/list_rules.h"
 #include "screens/monthly_grid.h"

@@ -7,6 +7,7 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "screens/screen_env.h"
 #include "model/declaration.h"
 #include "store/table.h"

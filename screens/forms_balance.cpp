@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "entry/browse.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"

@@ -10,7 +10,7 @@
 #include "entry/field_rules.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
 #include "store/catalogue.h"

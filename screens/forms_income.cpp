@@ -7,6 +7,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "entry/form_layout.h"
 #include "screens/forms.h"
 #include "screens/screen_env.h"

@@ -1,8 +1,5 @@
-// The capital-gain form's link to the assets list: the item number of the asset sold
-// (NRO_ITEM) brings its description, its cost at the end of the earlier year, its acquisition
-// date (and a property's address), and posts the instalments paid for a property as cost lots.
-// Works on the open declaration's working copies of the assets (4) and of their instalments
-// (20); questions and messages go to the GainEnv's operator.
+// The options of the gain lists: the menu option that shows a gain. The gain form's link to
+// the assets list (ACHA_BEM, LANCA_PARC) is a rule of tax/gain_asset_link.h.
 #pragma once
 
 #include <string>
@@ -11,20 +8,9 @@
 
 namespace tarvo {
 
-class Declaration;
 namespace store {
 class Table;
 }
-
-// ACHA_BEM: the item number typed. 0 is accepted with a reminder that the description and the
-// cost must then agree with the assets list; an item not in the list is refused ("Item não
-// localizado") and nothing changes. Accepted, the gain and its lots hold what the item gives.
-bool ACHA_BEM(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots& lots, int item);
-
-// LANCA_PARC: the unposted instalments of property `reference` marked posted and appended to
-// the gain's cost lots (PARCOMPRA "S"), the cost chain recomputed after each. The number posted.
-// A gain that is dropped or deleted gives its instalments back (tax::DEL_GP, tax::leave_gain).
-int LANCA_PARC(Declaration& d, const tax::GainEnv& e, tax::Gain& g, tax::CostLots& lots, int reference);
 
 // The menu option a finding names for the list of a gain: 81-84 the declarant's kinds 1, 2, 3
 // and 5, 85-88 the dependants'; movable assets abroad 822 / 862 (the menu bar's identifiers of

@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "entry/form_layout.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "model/declaration.h"
 #include "screens/forms.h"
 #include "screens/gain_grids.h"
@@ -24,11 +24,12 @@
 #include "store/catalogue.h"
 #include "store/records.h"
 #include "store/table.h"
+#include "tax/gain_asset_link.h"
 #include "tax/gain_receipts.h"
 #include "tax/gain_records.h"
 #include "tax/gain_rules.h"
 #include "tax/gain_totals.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "ui/input.h"
 #include "ui/keys.h"
 #include "ui/prompts.h"
@@ -255,7 +256,7 @@ public:
     // A flag that takes only "S" or "N", stored upper-case.
     FormField yes_no(const std::string& name) {
         return checked(name, "@!", [name](GainEditor& ed, const Value& v) {
-            const char answer = tax::flag(trim(v.text()));
+            const char answer = model::flag(trim(v.text()));
             return (answer == 'S' || answer == 'N') && ed.g.r.set(name, Value(std::string(1, answer)));
         });
     }
@@ -296,7 +297,7 @@ public:
         // movable assets.
         const auto item = [this]() {
             return LayoutItem{"NRO_ITEM", checked("NRO_ITEM", "@Z 999", [](GainEditor& ed, const Value& v) {
-                                  return ACHA_BEM(*ed.d_, ed.e_, ed.g, ed.lots, int(v.number()));
+                                  return tax::ACHA_BEM(*ed.d_, ed.e_, ed.g, ed.lots, int(v.number()));
                               })};
         };
         if (kind == tax::GAIN_PROPERTY) items.push_back(item());
@@ -326,10 +327,10 @@ public:
                          })});
         items.push_back({"NATUOPER", painted("NATUOPER", "", 30, [self](FormRun&) { return Value(self->g.r.NATUOPER); })});
         items.push_back({"M", checked("MAISDE1", "@!", [](GainEditor& ed, const Value& v) {
-                             const char before = tax::flag(ed.g.r.MAISDE1);
+                             const char before = model::flag(ed.g.r.MAISDE1);
                              if (!tax::VARIOSCPF(ed.e_, ed.g, trim(v.text()))) return false;
                              // One buyer or several: the buyer's row is drawn again.
-                             if (tax::flag(ed.g.r.MAISDE1) != before && ed.run_) ed.run_->request_rebuild();
+                             if (model::flag(ed.g.r.MAISDE1) != before && ed.run_) ed.run_->request_rebuild();
                              return true;
                          })});
         FormField buyers = checked("CPFNOME", "@S55", [](GainEditor& ed, const Value& v) {
@@ -434,7 +435,7 @@ public:
             FormField part = checked("VAL_PARTE", kMoney, [](GainEditor& ed, const Value& v) {
                 return tax::CHECK_PARTE(ed.e_, ed.g, v.number());
             });
-            part.when = [self](FormRun&) { return tax::flag(self->g.r.USA_ART31) == 'S'; };
+            part.when = [self](FormRun&) { return model::flag(self->g.r.USA_ART31) == 'S'; };
             items.push_back({"VAL_PARTE", part});
         }
         if (kind == tax::GAIN_PROPERTY)
@@ -509,7 +510,7 @@ public:
     }
 
     FormDef form() {
-        const bool several_buyers = tax::flag(g.r.MAISDE1) == 'S';
+        const bool several_buyers = model::flag(g.r.MAISDE1) == 'S';
         FormDef def = screen_form("gain-" + std::to_string(c_.kind) + (c_.in_brazil ? "" : "-abroad") +
                                       (c_.dependants ? "-dependant" : "") + (several_buyers ? "-buyers" : ""),
                                   gain_title(c_, e_.resident_abroad));
@@ -666,7 +667,7 @@ std::optional<ListDef> gain_list(ListEnv& env, int mode) {
     def.table = kGainsTable;
     const std::string declarant = trim(env.d.reg.CPF);
     def.filter = [c, declarant](const store::Table& t) { return gain_listed(t, c, declarant); };
-    def.window = {1, 0, 23, 79, 0, gain_title(c, tax::flag(env.d.reg.EXTERIOR) == 'S')};
+    def.window = {1, 0, 23, 79, 0, gain_title(c, model::flag(env.d.reg.EXTERIOR) == 'S')};
     def.hint = cp("Enter=Edita  Ins=Novo ganho  Del=Exclui  Esc=Sai");
     std::vector<ColumnSpec> table = {{"Nº", "BEM_NRO", "99"},
                                      {"Alienação", "DATA_ALI", "@D"},

@@ -6,7 +6,7 @@
 #include "core/operator.h"
 #include "screens/declaration_lists.h"
 #include "screens/hints.h"
-#include "screens/lookups.h"
+#include "entry/lookups.h"
 #include "screens/list_rules.h"
 #include "screens/monthly_grid.h"
 #include "model/declaration.h"

@@ -4,7 +4,7 @@
 
 #include "core/numbers.h"
 #include "core/operator.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "model/declaration.h"
 #include "model/income_items.h"
 #include "store/table.h"

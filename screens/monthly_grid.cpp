@@ -8,6 +8,7 @@
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
+#include "tax/month_values.h"
 #include "tax/payment_limits.h"
 #include "tax/year_tables.h"
 #include "ui/keys.h"
@@ -34,7 +35,7 @@ void warn_limit(Operator& op, int limit) {
 
 MonthlyGridSetup setup_for(ListEditor& ed, const std::array<double, 12>& stored, double amount, bool employer) {
     MonthlyGridSetup s;
-    s.limit = MESLIM(ed.d);
+    s.limit = tax::MESLIM(ed.d);
     for (int m = 0; m < 12; ++m) s.months[std::size_t(m)] = m < s.limit ? stored[std::size_t(m)] : 0.0;
     s.amount = amount;
     s.employer = employer;
@@ -62,25 +63,6 @@ ListKey after_grid(ListEditor& ed, int key) {
 
 }  // namespace
 
-double dollars_of(double reais, int month) { return DESPREZA(safe_div(reais, tax::TAB_DOLAR[month - 1]), 14, 2); }
-double reais_of(double dollars, int month) { return DESPREZA(dollars * tax::TAB_DOLAR[month - 1], 14, 2); }
-double employer_part(double reais) { return DESPREZA(reais * PATRONAL, 14, 2); }
-
-int MESLIM(const Declaration& d) {
-    const auto& s = d.sum;
-    if (!yes(s.DecFinal)) return 12;
-    // The later partition ("sobrepartilha") when the estate form says this is its final declaration.
-    const bool later = yes(s.Indsobre) && yes(s.IndSfim);
-    const std::string judicial = trim(later ? s.DecJudi2 : s.DecJudi);
-    const Date partition = later ? s.DataParti2 : s.DataParti;
-    const Date deed = later ? s.DataLavra2 : s.DataLavra;
-    Date date;
-    if (judicial == "S") date = partition;
-    else if (judicial == "N") date = deed;
-    else date = partition.empty() ? deed : partition;
-    return date.empty() ? 12 : date.month();
-}
-
 MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
     const bool employer = setup.employer;
     MemoryGrid grid("CALC_MENS",
@@ -104,7 +86,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
         const double reais = setup.months[std::size_t(m - 1)];
         grid.at(m - 1, 0) = Value(TRAZ_MES(m));
         grid.at(m - 1, 1) = Value(reais);
-        grid.at(m - 1, 2) = Value(employer ? employer_part(reais) : dollars_of(reais, m));
+        grid.at(m - 1, 2) = Value(employer ? tax::employer_part(reais) : tax::dollars_of(reais, m));
     }
     grid.at(12, 0) = Value(std::string("Total"));
     auto totals = [limit](MemoryGrid& g) {
@@ -124,7 +106,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
         const int month = row + 1;
         if (col == 1) {
             const double reais = g.at(row, 1).number();
-            g.at(row, 2) = Value(employer ? employer_part(reais) : dollars_of(reais, month));
+            g.at(row, 2) = Value(employer ? tax::employer_part(reais) : tax::dollars_of(reais, month));
         } else if (col == 2) {
             if (employer) {
                 const std::string text = "Digite o valor na coluna E-Social";
@@ -132,7 +114,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
                 else AVISOSN(ui, text, 8);
                 return false;
             }
-            g.at(row, 1) = Value(reais_of(g.at(row, 2).number(), month));
+            g.at(row, 1) = Value(tax::reais_of(g.at(row, 2).number(), month));
         }
         totals(g);
         changed = true;
@@ -140,7 +122,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
     };
     grid.keys[keys::kAltB] = [&](GridView& v) {
         if (v.row() < 12 && (v.col() == 1 || v.col() == 2)) {
-            const double value = v.col() == 1 ? setup.amount : dollars_of(setup.amount, v.row() + 1);
+            const double value = v.col() == 1 ? setup.amount : tax::dollars_of(setup.amount, v.row() + 1);
             v.set_cell(Value(value));
         }
         return GridKey::Continue;
@@ -164,7 +146,7 @@ MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup) {
 
 std::function<ListKey(ListEditor&)> income_months(char column) {
     return [column](ListEditor& ed) {
-        warn_limit(ed.op(), MESLIM(ed.d));
+        warn_limit(ed.op(), tax::MESLIM(ed.d));
         bool appended = false;
         if (ed.LAPPEND()) {
             if (!ed.ADIC_REG()) return ListKey::Continue;
@@ -201,7 +183,7 @@ std::function<ListKey(ListEditor&)> payment_months() {
     return [](ListEditor& ed) {
         store::Table* t = ed.record();
         if (!t) return ListKey::Continue;  // the payments' new row has no months yet
-        warn_limit(ed.op(), MESLIM(ed.d));
+        warn_limit(ed.op(), tax::MESLIM(ed.d));
         t = ed.record();
         std::array<double, 12> stored{};
         for (int m = 1; m <= 12; ++m) stored[std::size_t(m - 1)] = t->get(month_field("I6_4", m)).number();

@@ -1,7 +1,8 @@
 // The monthly values of an amount (Alt+U on an amount column): the grid CALC_MENS of
 // twelve months and their total, in reais and in US dollars at the month's rate
 // (TAB_DOLAR) — or, for the domestic employee's contribution, the employer's part — and
-// the Alt+U actions of the list columns that write the months back.
+// the Alt+U actions of the list columns that write the months back. The conversions and the
+// last month that counts (MESLIM) are tax/month_values.h.
 #pragma once
 
 #include <array>
@@ -17,19 +18,11 @@ class Declaration;
 class Operator;
 class EntryServices;
 
-// The employer's part of the domestic employee's contribution (payment code 50).
-inline constexpr double PATRONAL = 0.314286;
-
-// MESLIM: the last month that counts: 12, or in a final estate declaration the month of
-// the partition date (judicial inventory) or of the deed date, of the first or of the
-// later partition as the estate form says.
-int MESLIM(const Declaration& d);
-
 struct MonthlyGridSetup {
     std::array<double, 12> months{};  // the reais of January ... December
     double amount = 0;                // the list cell's own value (Alt+B)
     bool employer = false;            // the second column is the employer's part (code 50)
-    int limit = 12;                   // MESLIM: months after it are loaded as 0 and not counted
+    int limit = 12;                   // tax::MESLIM: months after it are loaded as 0 and not counted
     Operator* op = nullptr;           // messages (none: an error box)
     Value* clipboard = nullptr;
     std::function<bool(int key)> closes;  // screen hot keys that close the grid
@@ -44,11 +37,6 @@ struct MonthlyGridResult {
     bool changed = false;  // some cell was changed
     int last_key = 0;      // the key that closed the grid
 };
-
-// The two derived cells of a month.
-double dollars_of(double reais, int month);          // reais / rate, cut to cents
-double reais_of(double dollars, int month);          // dollars x rate, cut to cents
-double employer_part(double reais);                  // reais x 0.314286, cut to cents
 
 // CALC_MENS: shows the grid until Esc, Tab or a closing key and answers its values.
 MonthlyGridResult CALC_MENS(Ui& ui, const MonthlyGridSetup& setup);

@@ -5,15 +5,15 @@
 #include "core/picture.h"
 #include "screens/declaration_lists.h"
 #include "screens/list_rules.h"
-#include "screens/lookups.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/balance.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "ui/get.h"
 #include "ui/keys.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
+#include "store/open_table.h"
 
 namespace tarvo {
 
@@ -111,7 +111,7 @@ void fill_living_costs(Declaration& d) {
     if (!d.list_open(10)) return;
     store::Table& costs = d.list(10);
     std::vector<std::uint32_t> old;
-    tax::for_each_record(d, 10, [&](store::Table& t) { old.push_back(t.recno()); });
+    model::for_each_record(d, 10, [&](store::Table& t) { old.push_back(t.recno()); });
     for (std::uint32_t r : old) {
         costs.go_to(r);
         if (d.access.REC_LOCK(costs)) {
@@ -119,7 +119,7 @@ void fill_living_costs(Declaration& d) {
             costs.unlock();
         }
     }
-    OpenTable codes(d.access, 46);
+    store::OpenTable codes(d.access, 46);
     if (!codes || !d.list_open(4)) return;
     store::Table& kinds = *codes.get();
     kinds.set_order(std::min<std::size_t>(1, kinds.index_count()));
@@ -129,7 +129,7 @@ void fill_living_costs(Declaration& d) {
         double monthly;
     };
     std::vector<Cost> added;
-    tax::for_each_record(d, 4, [&](store::Table& asset) {
+    model::for_each_record(d, 4, [&](store::Table& asset) {
         const double value = asset.get("I7_4").number();
         if (to_cents(value) == 0 || !kinds.seek(Value(asset.get("I7_5").number()))) return;
         const int cost_code = int(kinds.get("CODDESP").number());
@@ -151,7 +151,7 @@ void fill_living_costs(Declaration& d) {
 std::optional<ListDef> living_costs_list(ListEnv& env) {
     Declaration& d = env.d;
     bool empty = true;
-    tax::for_each_record(d, 10, [&](store::Table&) { empty = false; });
+    model::for_each_record(d, 10, [&](store::Table&) { empty = false; });
     if (empty) fill_living_costs(d);
     ListDef def;
     def.OPC = 15;

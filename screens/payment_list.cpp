@@ -3,14 +3,14 @@
 #include "core/operator.h"
 #include "screens/declaration_lists.h"
 #include "screens/hints.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "screens/list_rules.h"
-#include "screens/lookups.h"
+#include "entry/lookups.h"
 #include "screens/monthly_grid.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/payment_limits.h"
 #include "ui/keys.h"
 
@@ -30,7 +30,7 @@ struct Person {
 
 std::vector<Person> people(Declaration& d) {
     std::vector<Person> out;
-    tax::for_each_record(d, 3, [&](store::Table& t) {
+    model::for_each_record(d, 3, [&](store::Table& t) {
         out.push_back({int(t.get("NRODEPEN").number()), int(t.get("CODIDEPEN").number()),
                        trim(t.get("NOMEDEPEN").text()), trim(t.get("CPFDEPEN").text())});
     });

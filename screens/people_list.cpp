@@ -7,13 +7,14 @@
 #include "screens/declaration_lists.h"
 #include "screens/hints.h"
 #include "entry/field_rules.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "screens/list_rules.h"
-#include "screens/lookups.h"
+#include "entry/lookups.h"
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
-#include "tax/list_scan.h"
+#include "tax/people_numbers.h"
+#include "model/list_scan.h"
 
 namespace tarvo {
 
@@ -25,29 +26,8 @@ constexpr int kAlimonyAbroad = 98, kAlimonyBrazil = 99, kHeir = 100;
 
 int code_of(const store::Table& t) { return int(t.get("CODIDEPEN").number()); }
 
-// The records of working copy n that `pred` picks (in record order).
-template <class Pred>
-std::vector<std::uint32_t> records_where(Declaration& d, int n, Pred pred) {
-    std::vector<std::uint32_t> out;
-    tax::for_each_record(d, n, [&](store::Table& t) {
-        if (pred(t)) out.push_back(t.recno());
-    });
-    return out;
-}
-
-void delete_records(Declaration& d, int n, const std::vector<std::uint32_t>& records) {
-    if (records.empty() || !d.list_open(n)) return;
-    store::Table& t = d.list(n);
-    const std::uint32_t keep = t.eof() ? 0 : t.recno();
-    for (std::uint32_t r : records) {
-        t.go_to(r);
-        if (d.access.REC_LOCK(t)) {
-            t.delete_record();
-            t.unlock();
-        }
-    }
-    if (keep) t.go_to(keep);
-}
+using model::delete_records;
+using model::records_where;
 
 std::string text_of(const store::Table& t, const char* field) { return trim(t.get(field).text()); }
 
@@ -58,40 +38,6 @@ void people_totals(ListEditor& ed) {
     tax::FI1_T(ed.d, 1);
     tax::CALC(ed.d, 4, 1);
     tax::CALC(ed.d, 7, 0);
-}
-
-// Numbers the people 1, 2, ... in record order; answers the old number -> new number of
-// everyone who had a number.
-std::map<int, int> renumber_people(Declaration& d) {
-    std::map<int, int> moved;
-    int next = 0;
-    tax::for_each_record(d, 3, [&](store::Table& t) {
-        const int old = int(t.get("NRODEPEN").number());
-        ++next;
-        if (old > 0) moved.emplace(old, next);
-        if (old != next && d.access.REC_LOCK(t)) {
-            t.put("NRODEPEN", Value(double(next)));
-            t.unlock();
-        }
-    });
-    return moved;
-}
-
-// The payments of person `gone` deleted; every other payment's person follows the new
-// numbering of the people (a number nobody had stays as it was).
-void follow_people(Declaration& d, int gone, const std::map<int, int>& moved) {
-    if (!d.list_open(6)) return;
-    delete_records(d, 6, records_where(d, 6, [gone](const store::Table& t) {
-                       return gone > 0 && int(t.get("I6_6").number()) == gone;
-                   }));
-    tax::for_each_record(d, 6, [&](store::Table& t) {
-        const int person = int(t.get("I6_6").number());
-        const auto it = moved.find(person);
-        if (person > 0 && it != moved.end() && it->second != person && d.access.REC_LOCK(t)) {
-            t.put("I6_6", Value(double(it->second)));
-            t.unlock();
-        }
-    });
 }
 
 // Deletes the related data of dependant `cpf` (after the operator agreed).
@@ -136,13 +82,13 @@ bool remove_person(ListEditor& ed) {
     // does not tell whose the payments are: they stay.
     const std::uint32_t gone = row->recno();
     bool shared = false;
-    tax::for_each_record(d, 3, [&](store::Table& t) {
+    model::for_each_record(d, 3, [&](store::Table& t) {
         shared = shared || (t.recno() != gone && number > 0 && int(t.get("NRODEPEN").number()) == number);
     });
     if (related.any()) delete_related(d, cpf);
     ed.delete_row();
-    const std::map<int, int> moved = renumber_people(d);
-    follow_people(d, code < kHeir && !shared ? number : 0, moved);
+    const std::map<int, int> moved = tax::renumber_people(d);
+    tax::follow_people(d, code < kHeir && !shared ? number : 0, moved);
     ed.redraw();
     return true;
 }
@@ -202,7 +148,7 @@ std::string RelatedData::parts() const {
 RelatedData related_data(Declaration& d, const std::string& cpf) {
     RelatedData r;
     if (cpf.empty()) return r;
-    tax::for_each_record(d, 2, [&](store::Table& t) {
+    model::for_each_record(d, 2, [&](store::Table& t) {
         if (text_of(t, "I1_8") != cpf) return;
         const std::string kind = text_of(t, "I1_1");
         if (kind == "D" || kind == "A")
@@ -210,12 +156,12 @@ RelatedData related_data(Declaration& d, const std::string& cpf) {
         else
             ++r.individuals;  // the person's Carnê-Leão lines go with the income rows
     });
-    tax::for_each_record(d, 12, [&](store::Table& t) { r.individuals += text_of(t, "CPFdepen") == cpf; });
-    tax::for_each_record(d, 7, [&](store::Table& t) {
+    model::for_each_record(d, 12, [&](store::Table& t) { r.individuals += text_of(t, "CPFdepen") == cpf; });
+    model::for_each_record(d, 7, [&](store::Table& t) {
         r.gains += text_of(t, "CPFALIEN") == cpf;
         r.variable += text_of(t, "CPFALIEN") != cpf && text_of(t, "CPF_DEPE") == cpf;
     });
-    tax::for_each_record(d, 4, [&](store::Table& t) { r.assets += text_of(t, "CPFDEP") == cpf; });
+    model::for_each_record(d, 4, [&](store::Table& t) { r.assets += text_of(t, "CPFDEP") == cpf; });
     return r;
 }
 
@@ -319,13 +265,7 @@ std::optional<ListDef> people_list(ListEnv& env, int sub_option) {
     def.defaults = [default_code](ListEditor& ed, store::Table& t) {
         if (default_code) t.put("CODIDEPEN", Value(double(default_code)));
         // The next person's number, so that payments can refer to the person at once.
-        // The scan walks this same table: the new record is told by its number, taken first.
-        const std::uint32_t added = t.recno();
-        int highest = 0;
-        tax::for_each_record(ed.d, 3, [&](store::Table& r) {
-            if (r.recno() != added) highest = std::max(highest, int(r.get("NRODEPEN").number()));
-        });
-        t.put("NRODEPEN", Value(double(highest + 1)));
+        t.put("NRODEPEN", Value(double(tax::next_person_number(ed.d, t.recno()))));
     };
     return def;
 }

@@ -9,6 +9,7 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "entry/form_layout.h"
 #include "entry/memory_grid.h"
 #include "model/declaration.h"
@@ -18,7 +19,7 @@
 #include "screens/screens.h"
 #include "store/table.h"
 #include "tax/annual.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/rural.h"
 #include "ui/keys.h"
 #include "ui/ui.h"
@@ -201,7 +202,7 @@ std::optional<ListDef> rural_bank_list(ListEnv& env) {
     // A new account takes the next free code.
     def.defaults = [](ListEditor& ed, store::Table& t) {
         double last = 0;
-        tax::for_each_record(ed.d, 21, [&last](store::Table& r) { last = std::max(last, r.get("COD_CONTA").number()); });
+        model::for_each_record(ed.d, 21, [&last](store::Table& r) { last = std::max(last, r.get("COD_CONTA").number()); });
         t.put("ATV_BRASIL", Value(std::string("S")));
         t.put("COD_CONTA", Value(last + 1));
         t.put("PAIS_CTA", Value(std::string("BR")));

@@ -18,8 +18,10 @@
 #include "declarations/loader.h"
 #include "declarations/save_group.h"
 #include "declarations/saver.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/import.h"
+#include "import/previous_year.h"
+#include "import/statements.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
 #include "shell/folder_switch.h"
@@ -44,6 +46,8 @@ struct BatchArgs {
     std::string payment;  // darf: the payment date DD/MM/AAAA
     std::string output;   // darf: the folder of the printed DARFs
     std::string kind;     // import: the kind of the files
+    std::string origin;   // import tarvo20: last year's data folder
+    import::ConversionAnswers answers;  // import tarvo20: --vendidos, --pfisica
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -61,6 +65,12 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--pagamento" && i + 1 < args.size() && b.command == "darf") b.payment = args[++i];
         else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
         else if (args[i] == "--tipo" && i + 1 < args.size() && b.command == "import") b.kind = args[++i];
+        else if (args[i] == "--origem" && i + 1 < args.size() && b.command == "import") b.origin = args[++i];
+        else if (args[i] == "--vendidos" && i + 1 < args.size() && b.command == "import" && (args[i + 1] == "S" || args[i + 1] == "N"))
+            b.answers.MOST_VEND = args[++i][0];
+        else if (args[i] == "--pfisica" && i + 1 < args.size() && b.command == "import" && args[i + 1].size() == 1 &&
+                 args[i + 1][0] >= '1' && args[i + 1][0] <= '3')
+            b.answers.CBUSPFIS = args[++i][0];
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
@@ -68,8 +78,9 @@ BatchArgs parse(const std::vector<std::string>& args) {
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
-    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac ou lcdpr)";
-    else if (b.command == "import" && b.cpfs.empty()) b.error = "falta o arquivo a importar";
+    else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, folha ou tarvo20)";
+    else if (b.command == "import" && b.kind == "tarvo20" && b.origin.empty()) b.error = "falta --origem PASTA (os dados do ano anterior)";
+    else if (b.command == "import" && b.kind != "tarvo20" && b.cpfs.empty()) b.error = "falta o arquivo a importar";
     return b;
 }
 
@@ -396,10 +407,72 @@ std::vector<std::string> import_files(Program& p, BatchOperator& op, const std::
         }
         p.access.close_all();
         for (const import::Outcome& o : outcomes) {
+            if (o.existing && !o.why.empty()) op.error(o.why);
+            else if (o.existing) op.message("CPF " + o.cpf + cp(": já existente, os dados do arquivo já estavam na declaração"));
             result_line({file, o.cpf, o.imported ? "importado" : "erro"});
             ok = ok && o.imported;
         }
         if (!ok || outcomes.empty()) failed.push_back(file);
+    }
+    return failed;
+}
+
+// The statements files (FOLHA.TXT) into the statement table: "FILE;N;importado" with the
+// statements stored, or "FILE;N;erro" when the file or some statement was refused.
+std::vector<std::string> import_statements(Program& p, BatchOperator& op, const std::vector<std::string>& files) {
+    std::vector<std::string> failed;
+    for (const std::string& file : files) {
+        op.begin(file);
+        import::ImportEnv env(p.access);
+        import::Outcome o;
+        if (store::find_file(file).empty()) op.error(cp("arquivo não encontrado"));
+        else try {
+            o = import::IMPORTA(env, store::find_file(file));
+        } catch (const std::exception& e) {
+            op.error(e.what());
+        }
+        p.access.close(import::kStatementTable);
+        result_line({file, std::to_string(o.records), o.imported ? "importado" : "erro"});
+        if (!o.imported) failed.push_back(file);
+    }
+    return failed;
+}
+
+// Last year's clients of `origin` (those named, or all of last year's register) converted
+// into the data folder: "CPF;convertido", "CPF;existente" (already in this year's register),
+// "CPF;recusado" (a final estate or exit declaration) or "CPF;erro". The list of CPFs is
+// replaced by the clients tried.
+std::vector<std::string> convert_previous_year(Program& p, BatchOperator& op, const std::string& origin,
+                                               const import::ConversionAnswers& answers, std::vector<std::string>& cpfs) {
+    import::PriorFolder prior;
+    std::string why;
+    op.begin(origin);
+    if (!import::read_prior_folder(strip_trailing_slash(origin), prior, why)) {
+        op.error(why);
+        return {origin};
+    }
+    if (cpfs.empty()) cpfs = import::prior_clients(prior);
+    std::vector<std::string> failed;
+    import::ImportEnv env(p.access);
+    for (const std::string& arg : cpfs) {
+        op.begin("CPF " + arg);
+        const std::string cpf = cpf_argument(op, arg);
+        import::Converted c = import::Converted::Failed;
+        why.clear();
+        if (!cpf.empty()) try {
+            c = import::CONV_ZORVAIR(env, prior, cpf, answers, why);
+        } catch (const std::exception& e) {
+            why = e.what();
+            p.access.FECHA_TODO();
+            p.access.close(9);
+        }
+        if (c == import::Converted::Failed && !why.empty()) op.error(why);
+        const char* word = c == import::Converted::Done       ? "convertido"
+                           : c == import::Converted::Existing ? "existente"
+                           : c == import::Converted::Declined ? "recusado"
+                                                              : "erro";
+        result_line({cpf.empty() ? arg : cpf, word});
+        if (c == import::Converted::Failed) failed.push_back(cpf.empty() ? arg : cpf);
     }
     return failed;
 }
@@ -414,17 +487,22 @@ int run_batch(const std::vector<std::string>& args) {
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
                      "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
-                     "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n",
+                     "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n"
+                     "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n",
                      b.error.c_str());
         return 2;
     }
     import::Kind kind;
-    if (b.command == "import" && b.kind != "bens-imoveis" && !import::kind_of(b.kind, kind)) {
-        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac ou lcdpr)\n",
+    if (b.command == "import" && b.kind != "bens-imoveis" && b.kind != "folha" && b.kind != "tarvo20" && !import::kind_of(b.kind, kind)) {
+        std::fprintf(stderr, "tarvo --batch: tipo desconhecido %s (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, folha ou tarvo20)\n",
                      b.kind.c_str());
         return 2;
     }
     const std::string folder = strip_trailing_slash(b.folder);
+    if (!b.origin.empty() && !folder_exists(strip_trailing_slash(b.origin))) {
+        std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.origin.c_str());
+        return 2;
+    }
     if (!folder_exists(folder)) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", folder.c_str());
         return 2;
@@ -499,7 +577,7 @@ int run_batch(const std::vector<std::string>& args) {
         // The register: what every command needs. It stays open (shared) for the run; the
         // declaration tables are set aside between clients and the working copies reused.
         std::vector<std::string> cpfs = b.cpfs;
-        if (!open_register(p, op) || (cpfs.empty() && !all_clients(p, op, cpfs))) {
+        if (!open_register(p, op) || (cpfs.empty() && b.kind != "tarvo20" && !all_clients(p, op, cpfs))) {
             p.access.close_all();
             return 1;
         }
@@ -515,6 +593,8 @@ int run_batch(const std::vector<std::string>& args) {
         if (b.command == "darf") rates.SELIC = tax::load_selic(p.access, &rates.ANOMES, &rates.damage);
         std::vector<std::string> failed;
         if (b.command == "cidades") failed = city_codes(p, op, cpfs, !b.cpfs.empty());
+        else if (b.command == "import" && b.kind == "folha") failed = import_statements(p, op, cpfs);
+        else if (b.command == "import" && b.kind == "tarvo20") failed = convert_previous_year(p, op, b.origin, b.answers, cpfs);
         else if (b.command == "import") failed = import_files(p, op, b.kind, cpfs);
         else if (b.command == "calc") failed = calc_all(p, op, hooks, rates, cpfs, !b.cpfs.empty());
         else for (const std::string& arg : cpfs) {
@@ -547,7 +627,7 @@ int run_batch(const std::vector<std::string>& args) {
         std::fflush(stdout);
         p.access.close_all();
         op.set_prefix("");
-        std::fprintf(stderr, "%zu %s, %zu com erro\n", cpfs.size(), b.command == "import" ? "arquivos" : "declarações", failed.size());
+        std::fprintf(stderr, "%zu %s, %zu com erro\n", cpfs.size(), b.kind == "tarvo20" ? "clientes" : b.command == "import" ? "arquivos" : "declarações", failed.size());
         if (!failed.empty()) {
             std::string list;
             for (const std::string& cpf : failed) list += (list.empty() ? "" : " ") + cpf;

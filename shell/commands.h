@@ -38,6 +38,13 @@ void fill_city_codes(Program& p);                     // 40/2: municipality code
 void import_command(Program& p);                               // 17: the import window
 void export_lists_command(Program& p, int kind, int form);     // 32: the item lists written as files
 
+// Whole declarations (operation_commands.cpp).
+void entries_command(Program& p);                     // 12: the account-coded entries of a client
+void delete_command(Program& p, int kind, int mode);  // 16: delete (1), only the rural activity (2), recover (3)
+void status_command(Program& p, int choice);          // 27: a client's status, the status codes, the locking status
+void cpf_change_command(Program& p);                  // 30: a client's CPF changed in all of its data
+void part_copy_command(Program& p, int part);         // 31: a part of a declaration copied to another client
+
 // Printing (print_commands.cpp).
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file

@@ -37,12 +37,13 @@ declarations::DeclarationSettings declaration_settings(const Program& p) {
     return s;
 }
 
-void run_client_selection(Program& p, int command) {
+void run_client_selection(Program& p, int command, std::function<void(const std::string&)> chosen) {
     if (!p.ui) return;
     ProgramHooks hooks(p);
     declarations::SelectionContext ctx(*p.ui, p.access, hooks);
     ctx.settings = declaration_settings(p);
     ctx.command = command;
+    ctx.chosen = std::move(chosen);
     ctx.CPF = trim(p.CPF);
     ctx.folders = [&p] { return folder_list(p); };
     ctx.change_folder = [&p](const std::string& folder) {

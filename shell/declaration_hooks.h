@@ -26,6 +26,7 @@ private:
 declarations::DeclarationSettings declaration_settings(const Program& p);
 
 // Command 11 and the other commands that start with the client selection.
-void run_client_selection(Program& p, int command);
+// `chosen`: for the commands that work on the stored declaration without loading it.
+void run_client_selection(Program& p, int command, std::function<void(const std::string&)> chosen = {});
 
 }  // namespace tarvo

@@ -13,6 +13,7 @@
 #include "declarations/work_clock.h"
 #include "entry/calculator.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "entry/form.h"
 #include "export/lcdpr.h"
 #include "import/receipt.h"
@@ -28,6 +29,7 @@
 #include "model/declaration.h"
 #include "store/table.h"
 #include "tax/annual.h"
+#include "tax/month_values.h"
 #include "tax/payment_limits.h"
 #include "ui/desktop.h"
 #include "ui/get.h"
@@ -192,7 +194,7 @@ void DeclarationMenu::CHAMA_SET() {
         if (!g || g->type() != ValueType::Number) return;
         MonthlyGridSetup setup;
         setup.amount = g->buffer_value().value_or(Value(0.0)).number();
-        setup.limit = MESLIM(d);
+        setup.limit = tax::MESLIM(d);
         setup.op = &s.op();
         const MonthlyGridResult r = CALC_MENS(ui, setup);
         if (to_cents(r.total) > 0 && ui.active_get == g) g->set_buffer_value(Value(r.total));

@@ -23,7 +23,10 @@ public:
     explicit ProgramImportHost(Program& p) : p_(p) {}
     Ui& ui() override { return *p_.ui; }
     store::Access& access() override { return p_.access; }
-    std::vector<std::string> folders() override { return folder_list(p_); }
+    std::vector<std::string> folders() override {
+        (void)p_.access.ABERTURA(50);  // closed with the tables of an import; a failure was named
+        return folder_list(p_);
+    }
     std::string source_folder() override { return trim(p_.config.ROTAANTER); }
     void keep_source_folder(const std::string& folder) override {
         p_.config.ROTAANTER = folder;
@@ -33,6 +36,11 @@ public:
     bool use_data_folder(const std::string& folder) override {
         if (strip_trailing_slash(folder) == strip_trailing_slash(p_.access.settings.data_folder)) return true;
         return TROCASIM(p_, 1, folder);
+    }
+    void AJUST_DIR(const std::string& folder) override {
+        // Kept as typed: folder names differ by case here.
+        const std::string f = strip_trailing_slash(folder);
+        if (p_.access.ABERTURA(50) && !find_folder(p_, f)) mark_folder(p_, f);
     }
 
 private:

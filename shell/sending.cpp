@@ -55,18 +55,21 @@ void set_every_mark(Program& p, store::Table& t, const char* mark) {
 
 }  // namespace
 
-void mark_clients(Program& p, const std::string& footer) {
+void mark_clients(Program& p, const std::string& footer, const std::string& title, const std::string& heading,
+                  bool rural_only) {
     if (!p.ui || !p.access.ABERTURA(9)) return;
     store::Table& t = p.access.area(9);
     t.set_order(kClientNameOrder);
     auto texts = status_texts(p.access);
-    TableSource source(p.access, t);
+    TableSource::Filter rural;
+    if (rural_only) rural = [](const store::Table& r) { return trim(r.get("TEMRURAL").text()) == "S"; };
+    TableSource source(p.access, t, rural);
     Browse list(*p.ui, source);
     list.top = 4;
     list.left = 4;
     list.bottom = 24;
     list.right = 70;
-    list.title = cp("Seleciona declaração");
+    list.title = title.empty() ? cp("Seleciona declaração") : title;
     list.footer = footer;
     list.hint = "[F1 Ordem Nome][F2 Ordem CPF][F3 Ordem Status][Marque com S nos nomes][Esc termina]"
                 "[Alt+ Marca todos][ALT- Desmarca]";
@@ -79,7 +82,7 @@ void mark_clients(Program& p, const std::string& footer) {
         return Value(it == texts.end() ? std::string() : substr(it->second, 1, 12));
     };
     list.columns = {browse_column(" CPF ", "CPF", "@R 999.999.999-99"), name, status,
-                    browse_column("Sele.", "IMPRE", "@!", 5)};
+                    browse_column(heading, "IMPRE", "@!", 5)};
     list.frozen = 3;
     list.order_keys = {{keys::kF1, kClientNameOrder}, {keys::kF2, kClientCpfOrder}, {keys::kF3, kClientStatusOrder}};
     const auto mark_one = [&p, &t](const char* mark) {

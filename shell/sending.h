@@ -31,7 +31,10 @@ void send_clients(Program& p, int command);
 // The marking list over the client register ("Seleciona declaração", `footer` under it):
 // S marks a client, N or Space unmarks it, Alt+= marks every client and "-" (or Alt+-)
 // unmarks every client; F1, F2 and F3 order by name, CPF and status; Esc ends.
-void mark_clients(Program& p, const std::string& footer);
+// `title` and `heading` (the mark column's) name what the marks are for.
+// `rural_only` shows only the clients with rural activity (TEMRURAL "S").
+void mark_clients(Program& p, const std::string& footer, const std::string& title = {}, const std::string& heading = "Sele.",
+                  bool rural_only = false);
 // The CPFs of the clients marked in the register (IMPRE "S"), in its order.
 std::vector<std::string> marked_clients(Program& p);
 

@@ -12,10 +12,13 @@
 #include "model/income_items.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/summary_items.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 using Sum = store::Imp01Record;

@@ -8,9 +8,12 @@
 #include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::sum_columns;
 
 void FI7_T(Declaration& d, int /*screen*/) {
     const auto [before, now, previous] = sum_columns<3>(d, 4, {"I7_3", "I7_4", "I7_9"});

@@ -3,10 +3,12 @@
 #include "model/declaration.h"
 #include "tax/annual.h"
 #include "tax/carne_leao.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/summary_items.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 
 bool simplified(const Declaration& d) {
     return flag(d.reg.USAPADRAO) == 'S' && flag(d.sum.DecFinal) != 'S' && flag(d.sum.DecSaida) != 'S';

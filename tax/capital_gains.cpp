@@ -9,9 +9,11 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "tax/gain_breakdown.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 namespace {
 
 using G7 = store::Imp07Record;

@@ -12,10 +12,15 @@
 #include "tax/due_dates.h"
 #include "tax/income_tax.h"
 #include "tax/late_charges.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::Column;
+using model::ListPosition;
+using model::for_each_record;
 namespace {
 
 // The 7 x 13 fields of a grid record, resolved once.

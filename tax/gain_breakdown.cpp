@@ -5,9 +5,11 @@
 #include "core/numbers.h"
 #include "core/year.h"
 #include "tax/capital_gains.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 namespace {
 
 // (Names apart from the other gain sources' helpers: the sources are compiled together.)

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "core/year.h"
 #include "tax/gain_breakdown.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
 namespace {

@@ -14,10 +14,15 @@
 #include "tax/gain_receipts.h"
 #include "tax/gain_rules.h"
 #include "tax/gain_totals.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/property_instalments.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::Column;
+using model::ListPosition;
+using model::for_each_record;
 namespace {
 
 constexpr int kGainsTable = 7;

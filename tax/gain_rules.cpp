@@ -8,12 +8,14 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/year.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "tax/gain_breakdown.h"
 #include "tax/gain_receipts.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 namespace {
 
 void rule_message(const GainEnv& e, const std::string& text) {

@@ -12,9 +12,12 @@
 #include "store/record_io.h"
 #include "tax/capital_gains.h"
 #include "tax/gain_breakdown.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 // What the cost totals need of a gain record.

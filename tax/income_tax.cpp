@@ -3,10 +3,12 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "model/declaration.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 namespace {
 
 // Progressive table with the given limits and subtracted amounts.

@@ -7,10 +7,12 @@
 #include "core/numbers.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::flag;
 namespace {
 
 int quotas(Declaration& d, bool estate_rule) {

@@ -13,11 +13,14 @@
 #include "tax/capital_gains.h"
 #include "tax/gain_receipts.h"
 #include "tax/gain_rules.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/rural.h"
 #include "tax/variable_income.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::ListPosition;
 namespace {
 
 // A field of the record being judged, by name; a text Value when the record lacks it.

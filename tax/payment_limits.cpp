@@ -7,11 +7,14 @@
 #include "core/picture.h"
 #include "model/declaration.h"
 #include "tax/annual.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/payments.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 std::string money(double v) { return trim(transform(Value(v), "@E 999,999,999.99")); }

@@ -4,10 +4,13 @@
 
 #include "core/numbers.h"
 #include "model/declaration.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 bool incentive_code(int code) { return (code >= 39 && code <= 46) || code == 49; }

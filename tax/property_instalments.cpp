@@ -3,9 +3,12 @@
 #include "core/text.h"
 #include "model/declaration.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 
 namespace {
 constexpr int kAssetsList = 4;

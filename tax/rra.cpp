@@ -8,10 +8,13 @@
 #include "core/picture.h"
 #include "core/text.h"
 #include "model/declaration.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 store::Table* current_income(Declaration& d) {

@@ -8,10 +8,14 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "model/declaration.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::Column;
+using model::for_each_record;
 namespace {
 
 using Rural = store::Imp15Record;

@@ -16,13 +16,17 @@
 #include "tax/carne_leao.h"
 #include "tax/gain_totals.h"
 #include "tax/instalments.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/payments.h"
 #include "tax/rural.h"
 #include "tax/variable_income.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::flag;
+using model::Column;
+using model::ListPosition;
 
 double discount_of(double income) { return std::min(income * DESCONTO_PADRAO, NDESCPRAD); }
 

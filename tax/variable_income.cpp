@@ -7,10 +7,13 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "model/declaration.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/year_tables.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 constexpr int kVariableIncome = 4;  // TIPO_BEM of the variable-income records

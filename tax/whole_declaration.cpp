@@ -10,10 +10,13 @@
 #include "tax/balance.h"
 #include "tax/carne_leao.h"
 #include "tax/gain_records.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/summary_items.h"
 
 namespace tarvo::tax {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 // The months with a positive total and the sum of those totals; a count of 0 while such

@@ -63,6 +63,9 @@ inline constexpr double RURAL_LIMITE_RECEITA = 0.20;
 // The dollar rate the rural result abroad is converted with when the settings give none.
 using year::DOLAR_FIM_ANO_BASE;
 
+// The employer's part of the domestic employee's contribution (payment code 50).
+inline constexpr double PATRONAL = 0.314286;
+
 // Dollar rates of the base year's months, January to December.
 inline constexpr double TAB_DOLAR[12] = {4.0943, 4.1616, 4.3157, 4.7355, 5.2573, 5.8223,
                                          5.1877, 5.3485, 5.3846, 5.2722, 5.6166, 5.4848};

@@ -2,7 +2,7 @@
 
 #include "core/cp850.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "entry/list_engine.h"
 #include "model/declaration.h"
 #include "store/table.h"

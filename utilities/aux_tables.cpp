@@ -7,7 +7,7 @@
 #include "core/cp850.h"
 #include "core/text.h"
 #include "declarations/journal.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "store/table.h"
 #include "utilities/client_gate.h"
 #include "utilities/pass_report.h"

@@ -6,7 +6,7 @@
 #include "core/cp850.h"
 #include "core/operator.h"
 #include "entry/id_valid.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
 #include "ui/read.h"

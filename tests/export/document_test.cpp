@@ -9,7 +9,11 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "export/format.h"
+#include "export/run.h"
 #include "tax/annual.h"
+#include "model/list_scan.h"
+#include "tax/individual_months.h"
+#include "tax/list_totals.h"
 #include "tests/export/export_fixture.h"
 
 namespace tarvo::exporter::test {
@@ -131,6 +135,83 @@ TEST_F(DocumentTest, FullDeclarationMatchesItsGolden) {
     // The cumulative income of the dependants has tax due on the exclusive option: one reminder.
     EXPECT_EQ(op.texts(ScriptedOperator::Kind::Message).size(), 1u);
     EXPECT_TRUE(op.saw("o valor do imposto devido no RRA"));
+}
+
+// The totals of the lists that the document states beside the summary are the computation's:
+// the legal-entity collections of each owner (income, 13th salary, withheld tax, social
+// security, the exempt pensions' columns, the suspended income and its deposits) and the
+// payments' totals; and they agree with the summary's totals of the same rows.
+TEST_F(DocumentTest, EveryListTotalIsTheComputations) {
+    fill_full(d, adder());
+    const std::string doc = generate();
+    const auto money = [](double v) { return number_text(v, kMoney); };
+    const auto head = [](const std::string& e) { return e.substr(0, e.find('>')); };
+    const tax::LegalEntityIncome legal = tax::legal_entity_income(d);
+    EXPECT_EQ(attribute(head(element(doc, "rendPJ")), "totalRendRecebPessoaJuridica"), money(legal.total));
+    EXPECT_EQ(to_cents(legal.total), to_cents(d.sum.I13_01 + d.sum.I13_02));
+    for (const bool titular : {true, false}) {
+        SCOPED_TRACE(titular ? "titular" : "dependants");
+        const tax::LegalEntityTotals& t = legal.of(titular);
+        const std::string c = head(element(doc, titular ? "colecaoRendPJTitular" : "colecaoRendPJDependente"));
+        EXPECT_EQ(attribute(c, "totaisRendRecebidoPJ"), money(t.income));
+        EXPECT_EQ(attribute(c, "totaisDecimoTerceiro"), money(t.thirteenth));
+        EXPECT_EQ(attribute(c, "totaisIRRFDecimoTerceiro"), money(t.irrf13));
+        EXPECT_EQ(attribute(c, "totaisImpostoRetidoFonte"), money(t.withheld));
+        EXPECT_EQ(attribute(c, "totaisContribuicaoPrevOficial"), money(t.social));
+        EXPECT_EQ(to_cents(t.income), to_cents(titular ? d.sum.I13_01 : d.sum.I13_02));
+        EXPECT_EQ(to_cents(t.thirteenth), to_cents(titular ? d.sum.I4_01 : d.sum.I4_06));
+        const std::string s =
+            head(element(doc, titular ? "colecaoRendPJComExigibilidadeTitular" : "colecaoRendPJComExigibilidadeDependente"));
+        EXPECT_EQ(attribute(s, "totaisRendPJExigSuspensa"), money(t.suspended));
+        EXPECT_EQ(attribute(s, "totaisDepositoJudicial"), money(t.deposit));
+        EXPECT_GT(to_cents(t.income), 0);
+        EXPECT_GT(to_cents(t.suspended), 0);
+    }
+    const std::string pension = head(element(doc, "pensaoQuadroAuxiliar"));
+    EXPECT_EQ(attribute(pension, "total13Salario"), money(legal.pension_thirteenth));
+    EXPECT_EQ(attribute(pension, "totalIRRFTitular"), money(legal.titular.pension_withheld));
+    EXPECT_EQ(attribute(pension, "totalIRRF13SalarioTitular"), money(legal.titular.pension_irrf13));
+    EXPECT_EQ(attribute(pension, "totalPrevidenciaOficialTitular"), money(legal.titular.pension_social));
+    const std::string other = head(element(doc, "outrasInformacoes"));
+    EXPECT_EQ(attribute(other, "rendTributaveisExigibilidadeSuspensa"),
+              money(legal.titular.suspended + legal.dependants.suspended));
+    EXPECT_EQ(attribute(other, "depositosJudiciais"), money(legal.titular.deposit + legal.dependants.deposit));
+
+    const tax::PaymentTotals paid = tax::payment_totals(d, false);
+    const std::string payments = head(element(doc, "pagamentos"));
+    EXPECT_EQ(attribute(payments, "totalDeducoesInstrucao"), money(paid.education));
+    EXPECT_EQ(attribute(payments, "totalDespesasMedicas"), money(paid.medical));
+    EXPECT_EQ(attribute(payments, "totalPensao"), money(paid.alimony));
+    EXPECT_EQ(attribute(head(element(doc, "doacoesEleitorais")), "totalDoacoes"), money(paid.electoral));
+    // The summary's deductions carry the payments' totals; here every payment names its payee,
+    // so they are the summary's own deductions too.
+    const std::string deductions = head(element(doc, "rendimentosTributaveisDeducoes"));
+    EXPECT_EQ(attribute(deductions, "despesasMedicas"), money(paid.medical));
+    EXPECT_EQ(attribute(deductions, "pensaoAlimenticia"), money(paid.alimony));
+    EXPECT_EQ(to_cents(paid.medical), to_cents(d.sum.I13_14));
+    EXPECT_EQ(to_cents(paid.alimony), to_cents(d.sum.I13_15));
+    EXPECT_GT(to_cents(paid.medical), 0);
+
+    // The taxpayer's monthly accounts of the income from individuals and from abroad.
+    int dependants = 0;
+    model::for_each_record(d, 3, [&](store::Table& t) { dependants += t.get("CODIDEPEN").number() < 97; });
+    const tax::IndividualMonths months = tax::individual_months(d, 'S', "", dependants);
+    const std::string titular = element(doc, "rendPFTitular");
+    const std::string year = head(titular);
+    const std::vector<std::pair<const char*, double>> totals = {
+        {"totalPessoaFisica", months.by_kind[13][1]}, {"totalAlugueis", months.by_kind[13][2]},
+        {"totalOutros", months.by_kind[13][3]},       {"totalExterior", months.book[13][3]},
+        {"totalLivroCaixa", months.book[13][4]},      {"totalDependentes", months.book[13][5]},
+        {"totalPrevidencia", months.book[13][6]},     {"totalPensao", months.book[13][7]},
+        {"totalDarfPago", months.book[13][8]}};
+    for (const auto& [name, value] : totals) EXPECT_EQ(attribute(year, name), money(value)) << name;
+    EXPECT_GT(to_cents(months.by_kind[13][1]), 0);
+    for (int m = 1; m <= 12; ++m) {
+        const std::string month = head(element(titular, month_name(m)));
+        EXPECT_EQ(attribute(month, "alugueis"), money(months.by_kind[std::size_t(m)][2])) << m;
+        EXPECT_EQ(attribute(month, "exterior"), money(months.book[std::size_t(m)][3])) << m;
+        EXPECT_EQ(attribute(month, "carneLeao"), money(months.book[std::size_t(m)][9])) << m;
+    }
 }
 
 TEST_F(DocumentTest, NamesAreFoldedAndCodesEscaped) {

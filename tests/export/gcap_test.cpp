@@ -14,7 +14,7 @@
 #include "tax/capital_gains.h"
 #include "tax/gain_breakdown.h"
 #include "tax/gain_records.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tax/variable_income.h"
 #include "tests/export/export_fixture.h"
 
@@ -163,7 +163,7 @@ protected:
     // The gain records as the computation left them, by number.
     std::map<int, store::Imp07Record> computed() {
         std::map<int, store::Imp07Record> out;
-        tax::for_each_record(d, 7, [&](store::Table& t) {
+        model::for_each_record(d, 7, [&](store::Table& t) {
             store::Imp07Record r;
             store::read_record(t, r);
             if (int(r.TIPO_BEM) != tax::GAIN_VARIABLE) out[int(r.BEM_NRO)] = r;
@@ -761,7 +761,7 @@ TEST_F(GcapTest, EveryMonthAndEveryTotalIsTheComputations) {
         // The net gain the declaration carries.
         const Node& consolidation = item.child("consolidacao");
         EXPECT_EQ(consolidation.cents("totalRendSujeitosTributacao"), to_cents(b.net_gain));
-        if (tax::flag(r.VENDAANT) != 'S' && to_cents(r.VAL_TRIBU) != 0) {
+        if (model::flag(r.VENDAANT) != 'S' && to_cents(r.VAL_TRIBU) != 0) {
             EXPECT_EQ(consolidation.cents("impostoDevidoAnoAtual"), to_cents(b.tax));
         }
     }

@@ -203,6 +203,48 @@ TEST_F(Lcdpr, SpecialSituationAfterTheStartOfThePeriod) {
     }
 }
 
+// The fields counted by their numbers in the authority's layout (field 1 the record type),
+// independently of the layout table the writer uses, so that a field out of place shows.
+TEST_F(Lcdpr, FieldsAtTheirNumbersInThePublishedLayout) {
+    usual();
+    entry(10, "C", 1500);
+    d.sum.DecSaida = "S";
+    d.sum.DataSaida = Date::from_dmy(15, 7, 2020);
+    d.rural.I3_03OR = 1500;
+    const std::vector<std::string> lines = book();
+    const auto fields = [&](const std::string& type) {
+        for (const std::string& l : lines)
+            if (l.compare(0, 4, type) == 0) {
+                std::vector<std::string> out;
+                std::size_t at = 0;
+                for (std::size_t bar; (bar = l.find('|', at)) != std::string::npos; at = bar + 1) out.push_back(l.substr(at, bar - at));
+                out.push_back(l.substr(at));
+                return out;
+            }
+        return std::vector<std::string>{};
+    };
+    // 0000: 1 REG, 2 NOME_ESC, 3 COD_VER, 4 CPF, 5 NOME, 6 IND_SIT_INI_PER, 7 SIT_ESPECIAL,
+    // 8 DT_SIT_ESP, 9 DT_INI, 10 DT_FIN.
+    EXPECT_EQ(fields("0000"), (std::vector<std::string>{"0000", "LCDPR", "0013", kTitular, "JOAO DA SILVA", "0", "3", "15072020",
+                                                        "01012020", "15072020"}));
+    // Q100: ... 10 VL_ENTRADA, 11 VL_SAIDA, 12 SLD_FIN, 13 NAT_SLD_FIN.
+    const std::vector<std::string> q100 = fields("Q100");
+    ASSERT_EQ(q100.size(), 13u);
+    EXPECT_EQ(q100[1], "10032020");
+    EXPECT_EQ(q100[8], "1");
+    EXPECT_EQ(q100[9], "0000000000000150000");
+    EXPECT_EQ(q100[10], "0000000000000000000");
+    EXPECT_EQ(q100[11], "0000000000000150000");
+    EXPECT_EQ(q100[12], "P");
+    // Q200: 1 REG, 2 MES, 3 VL_ENTRADA, 4 VL_SAIDA, 5 SLD_FIN, 6 NAT_SLD_FIN.
+    EXPECT_EQ(fields("Q200"), (std::vector<std::string>{"Q200", "012020", std::string(19, '0'), std::string(19, '0'),
+                                                        std::string(19, '0'), "N"}));
+    // 9999: 1 REG ... 7 QTD_LIN.
+    const std::vector<std::string> closing = fields("9999");
+    ASSERT_EQ(closing.size(), 7u);
+    EXPECT_EQ(closing[6], std::to_string(lines.size()));
+}
+
 TEST_F(Lcdpr, FirstMissingValueStopsWithItsMessageAndWritesNothing) {
     struct Case {
         const char* what;

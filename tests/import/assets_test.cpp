@@ -8,7 +8,7 @@
 
 #include "core/numbers.h"
 #include "import/assets.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "import/item_lists.h"
 #include "tests/import/import_fixture.h"
 
@@ -173,6 +173,7 @@ TEST_F(Assets, MalformedTextFilesAreRefusedWholeWithTheirLine) {
     for (const Case& c : cases) {
         EXPECT_FALSE(run_one(Kind::AssetsText, write(bens(), c.bytes)).imported) << c.what;
         EXPECT_NE(last_error().find(c.message), std::string::npos) << c.what << ": " << last_error();
+        EXPECT_NE(last_error().find("arquivo " + bens()), std::string::npos) << c.what << ": " << last_error();
         EXPECT_EQ(table_bytes(4), before) << c.what;
     }
     // A name without a valid CPF after "Bens".
@@ -192,6 +193,13 @@ TEST_F(Assets, HugeFileRefusedAtTheFirstLineThatNoLongerFits) {
     EXPECT_FALSE(run_one(Kind::AssetsText, write(bens(), text)).imported);
     // The thousandth asset would be line 10000 of a list numbered to 9999.
     EXPECT_NE(last_error().find("linha 1000, campo (2) nItem: valor 10000"), std::string::npos) << last_error();
+    EXPECT_EQ(table_bytes(4), before);
+    // Past the size any assets list reaches: refused before it is read.
+    const fs::path big = write(bens(), line(apartment()));
+    fs::resize_file(big, (64u << 20) + 1);
+    EXPECT_FALSE(run_one(Kind::AssetsText, big).imported);
+    EXPECT_NE(last_error().find("arquivo " + bens()), std::string::npos) << last_error();
+    EXPECT_NE(last_error().find("64 MB"), std::string::npos) << last_error();
     EXPECT_EQ(table_bytes(4), before);
 }
 
@@ -294,6 +302,34 @@ TEST_F(Assets, ClientWithoutAssetsIsAskedFirst) {
     // A client with assets is not asked.
     EXPECT_TRUE(run_one(Kind::AssetsXml, file).imported);
     EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+TEST_F(Assets, AFileReadAgainIsAlreadyHeldAndChangesNothing) {
+    std::map<int, std::string> second = apartment(), third = apartment();
+    second[2] = "2";
+    third[2] = "3";
+    const std::string text = line(apartment()) + line(second);
+    const std::string xml = document(item({{"nItem", "1"}, {"Discriminacao", "CASA"}, {"codigo", "12"}}));
+    struct Case {
+        Kind kind;
+        std::string name, bytes;
+        int variant;
+    } cases[] = {{Kind::AssetsText, bens(), text, 2},
+                 {Kind::AssetsText, bens(), line(third, 23), 1},
+                 {Kind::AssetsXml, bens(".XML"), xml, 2}};
+    for (const Case& c : cases) {
+        const fs::path file = write(c.name, c.bytes);
+        const Outcome first = run_one(c.kind, file, c.variant);
+        ASSERT_TRUE(first.imported) << last_error();
+        EXPECT_FALSE(first.existing);
+        const std::size_t count = rows(4).size();
+        const std::string before = table_bytes(4);
+        const Outcome again = run_one(c.kind, file, c.variant);
+        EXPECT_TRUE(again.imported && again.existing) << c.name << " " << c.variant;
+        EXPECT_EQ(again.records, 0);
+        EXPECT_EQ(rows(4).size(), count) << c.name << " " << c.variant;
+        EXPECT_EQ(table_bytes(4), before) << c.name << " " << c.variant;
+    }
 }
 
 // ---------------------------------------------------------------- round trip

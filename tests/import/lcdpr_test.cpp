@@ -146,6 +146,8 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
         {"a share above 100 %", [](BookText& b) { b.records[3].set("PARTICIPACAO", "10001"); }, "linha 5, campo I2R_04"},
         {"an unknown city", [](BookText& b) { b.records[3].set("COD_MUN", "9999999"); }, "linha 4, campo 0040 COD_MUN"},
         {"a book of another year", [](BookText& b) { b.records[0].set("DT_INI", "01012019"); }, "linha 1, campo 0000 DT_INI"},
+        {"a producer's CPF with wrong check digits", [](BookText& b) { b.records[0] = opening("12345678900"); },
+         "linha 1, campo 0000 CPF"},
         {"month 13", [](BookText& b) { b.records[9] = month("13", "0", "0"); }, "linha 10, campo Q200 MES"},
         {"no month", [](BookText& b) { b.records[9].set("MES", ""); }, "linha 10, campo Q200 MES"},
     };
@@ -158,12 +160,42 @@ TEST_F(RuralBook, IncompleteOrUnsoundBookLeavesTheRuralRowsAsTheyWere) {
         EXPECT_EQ(table_bytes(19), before19) << c.what;
         EXPECT_EQ(table_bytes(21), before21) << c.what;
     }
+    EXPECT_TRUE(rows(9, "12345678900").empty());  // no client created from it
     // A short record.
     std::string text = usual_book().text();
     text.replace(text.find("0050|"), 5, "0050|001\r\nX");
     EXPECT_FALSE(run_one(Kind::Lcdpr, book_file(text)).imported);
     EXPECT_NE(last_error().find("linha 7, campo 0050: registro com 1 campos"), std::string::npos) << last_error();
     EXPECT_EQ(table_bytes(16), before16);
+}
+
+TEST_F(RuralBook, ReadAgainTheBookIsAlreadyHeldAndTheActivityAbroadStays) {
+    earlier_rows();
+    // The activity abroad, which the book (Brazil's) does not carry.
+    add(16, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"I2R_00", Value(1.0)}, {"I2R_01", Value("RANCHO")}});
+    add(19, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"DESCR", Value("VENDA NO EXTERIOR")}});
+    add(21, {{"CPF", Value(std::string(kClient))}, {"ATV_BRASIL", Value("N")}, {"COD_CONTA", Value(3.0)}});
+    const fs::path file = book_file(usual_book().text());
+    const Outcome first = run_one(Kind::Lcdpr, file);
+    ASSERT_TRUE(first.imported) << last_error();
+    EXPECT_FALSE(first.existing);
+    const std::vector<Record> props = rows(16), entries = rows(19), banks = rows(21);
+    ASSERT_EQ(props.size(), 3u);  // the ranch abroad, then the book's two partner rows
+    EXPECT_EQ(props[0].at("I2R_01"), "RANCHO");
+    EXPECT_EQ(props[1].at("NOME_CONTR"), "PEDRO");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].at("DESCR"), "VENDA NO EXTERIOR");
+    ASSERT_EQ(banks.size(), 3u);
+    EXPECT_EQ(banks[0].at("COD_CONTA"), "3");
+    const std::string before16 = table_bytes(16), before19 = table_bytes(19), before21 = table_bytes(21),
+                      before15 = table_bytes(15), before9 = table_bytes(9);
+    const Outcome again = run_one(Kind::Lcdpr, file);
+    EXPECT_TRUE(again.imported && again.existing);
+    EXPECT_EQ(table_bytes(16), before16);
+    EXPECT_EQ(table_bytes(19), before19);
+    EXPECT_EQ(table_bytes(21), before21);
+    EXPECT_EQ(table_bytes(15), before15);
+    EXPECT_EQ(table_bytes(9), before9);
 }
 
 TEST_F(RuralBook, AnUnregisteredProducerIsCreatedWhenTheOperatorAgrees) {

@@ -70,6 +70,52 @@ TEST_F(CarneLeao, TheClientComesFromTheFileNameAndMustBeRegistered) {
     EXPECT_NE(cp850_to_utf8(o.why).find("não cadastrado"), std::string::npos);
 }
 
+TEST_F(CarneLeao, AnIncomeTheClientHoldsIsReplacedNotDoubled) {
+    // Typed by hand: the payer's January and February on one line; the other client's income.
+    add(2, {{"CPF", Value(std::string(kClient))}, {"I1_1", Value("F")}, {"I1_11", Value("S")}, {"I1_2", Value("JOSE")},
+            {"I1_3", Value("123.456.789-09")}, {"I1_4", Value(2200.0)}, {"I1_401", Value(1500.0)}, {"I1_402", Value(700.0)}});
+    add(2, {{"CPF", Value(std::string(kOther))}, {"I1_1", Value("F")}, {"I1_3", Value("123.456.789-09")}, {"I1_401", Value(9.0)}});
+    const fs::path file = leao("01;JOSE;12345678909;1.500,00;\n02;JOSE;12345678909;800,00;\n03;MARIA;98765432100;200,50;\n99\n");
+    const Outcome o = run_one(Kind::CarneLeao, file);
+    ASSERT_TRUE(o.imported) << last_error();
+    EXPECT_FALSE(o.existing);
+    EXPECT_EQ(o.records, 2);  // February corrected, March added; January already there
+    std::vector<Record> r = rows(2);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].at("I1_401"), "1500.00");
+    EXPECT_EQ(r[0].at("I1_402"), "800.00");
+    EXPECT_EQ(r[0].at("I1_4"), "2300.00");
+    EXPECT_EQ(r[1].at("I1_2"), "MARIA");
+    EXPECT_EQ(r[1].at("I1_403"), "200.50");
+    EXPECT_EQ(r[1].at("DT_LC"), "01/03/2020");  // dated in its month for a book of dated entries
+    EXPECT_TRUE(rows(12).empty());  // lines feed the grid (mode 1): no typed grid written
+    // The same file again: already held, nothing written.
+    const std::string before = table_bytes(2);
+    const Outcome again = run_one(Kind::CarneLeao, file);
+    EXPECT_TRUE(again.imported && again.existing);
+    EXPECT_EQ(table_bytes(2), before);
+    EXPECT_EQ(rows(2, kOther).size(), 1u);
+}
+
+TEST_F(CarneLeao, TypedAsMonthlyTotalsTheGridTakesTheFilesMonths) {
+    add(1, {{"CPF", Value(std::string(kClient))}, {"CAL_AUTO", Value(2.0)}});
+    add(12, {{"CPF", Value(std::string(kClient))}, {"I2_101", Value(100.0)}, {"I2_113", Value(100.0)}});
+    const fs::path file = leao("01;JOSE;12345678909;1.500,00;\n03;MARIA;98765432100;200,50;\n99\n");
+    ASSERT_TRUE(run_one(Kind::CarneLeao, file).imported) << last_error();
+    std::vector<Record> grid = rows(12);
+    ASSERT_EQ(grid.size(), 1u);
+    EXPECT_EQ(grid[0].at("I2_101"), "1600.00");
+    EXPECT_EQ(grid[0].at("I2_103"), "200.50");
+    EXPECT_EQ(grid[0].at("I2_113"), "1800.50");
+    // Read again: the grid is not added to twice.
+    EXPECT_TRUE(run_one(Kind::CarneLeao, file).existing);
+    EXPECT_EQ(rows(12)[0].at("I2_113"), "1800.50");
+    // Corrected in the file, the month changes by the difference.
+    ASSERT_TRUE(run_one(Kind::CarneLeao, leao("01;JOSE;12345678909;1.000,00;\n99\n")).imported);
+    EXPECT_EQ(rows(12)[0].at("I2_101"), "1100.00");
+    EXPECT_EQ(rows(12)[0].at("I2_113"), "1300.50");
+}
+
 // ---------------------------------------------------------------- access codes
 
 class AccessCodes : public ImportTest {
@@ -141,6 +187,15 @@ TEST_F(AccessCodes, ALineAFormWouldRefuseIsReportedWithoutItsSecrets) {
     for (const auto& e : op.events())
         for (const char* secret : {"12345678901X", "S3nh@Secreta", "OutraSenha", "123456789012"})
             EXPECT_EQ(e.text.find(secret), std::string::npos) << cp850_to_utf8(e.text);
+}
+
+TEST_F(AccessCodes, ReadAgainTheCodesAreAlreadyHeld) {
+    const std::string line = std::string(kClient) + ";123456789012;Segr3do;31/12/2021\r\n";
+    EXPECT_FALSE(run_codes(line).front().existing);
+    const std::string before = table_bytes(9);
+    const Outcome again = run_codes(line).front();
+    EXPECT_TRUE(again.imported && again.existing);
+    EXPECT_EQ(table_bytes(9), before);
 }
 
 TEST_F(AccessCodes, MissingOrEmptyFile) {

@@ -60,7 +60,7 @@ TEST_F(Receipts, TheReceiptsOfTheHeaderAndTheReceiptFile) {
     const std::string header = positions(260, {{21, "1"}, {124, "1111111111"}, {165, "1234567890"}, {204, "0000000000"}});
     const std::string receipt =
         positions(30, {{1, "HC"}, {3, kClient}}) + "\r\n" + positions(30, {{1, "RC"}, {17, "15"}, {19, "04"}, {21, "2021"}}) + "\r\n" +
-        positions(160, {{1, "NC"}, {3, "001"}, {130, "2021"}, {134, "05"}, {136, "31"}, {138, "02"}, {140, "00000000016574"}}) + "\r\n" +
+        positions(160, {{1, "NC"}, {3, "001"}, {130, "2021"}, {134, "05"}, {136, "31"}, {138, "02"}, {140, "0000000016574"}}) + "\r\n" +
         positions(30, {{1, "VC"}, {3, "10000"}, {8, "002"}, {11, "1"}, {12, "10"}, {14, "06"}, {16, "2021"}, {20, "0"}}) + "\r\n" +
         "MCSua declaracao foi recebida.123456789012\r\n" + "TC\r\n" + "MCDepois do fim.123456789012\r\n";
     transmitted(program / "transmitidas", header, receipt);
@@ -88,6 +88,9 @@ TEST_F(Receipts, TheYearTwoBeforeAndAFolderWithoutAYear) {
     EXPECT_FALSE(BUSCAREC(written.op, nullptr, rotajava, "12345678909", 2, &before));  // none of that CPF
     EXPECT_FALSE(BUSCAREC(written.op, nullptr, (root / "programa" / "aplicacao").string(), kClient, 2, &before));
     EXPECT_TRUE(written.op.saw(cp("não existe nenhuma declaração transmitida!")));
+    // Only the program's folder takes the year: not a "20" elsewhere in the path.
+    EXPECT_EQ(transmitted_folder("/c2020/dados20/IRPF2021/aplicacao/dados", 2), "/c2020/dados20/IRPF2019/TRANSMITIDAS");
+    EXPECT_EQ(transmitted_folder("/c2020/IRPF2021x/aplicacao", 2), "");
 }
 
 // ---------------------------------------------------------------- the window's steps

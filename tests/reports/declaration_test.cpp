@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "core/numbers.h"
 #include "core/text.h"
@@ -290,6 +291,32 @@ TEST_F(RichDeclarationTest, CrossCheckLinesAddUpToTheirTotals) {
         EXPECT_NE(page.find("\nExigibilidade suspensa......................      7.500,00"), std::string::npos) << page;
         EXPECT_NE(page.find("\n    IR Sobre Ganho de Capital..............      4.637,41"), std::string::npos) << page;
     }
+}
+
+// The totals of the income with suspended enforceability that page 2 prints are the
+// computation's, and they are the sums of the rows printed above them.
+TEST_F(RichDeclarationTest, TheSuspendedIncomeTotalsAreTheRowsPrintedAboveThem) {
+    add_rich("N");
+    const std::string pages = printed(4);
+    const std::size_t at = pages.find("PELO TITULAR COM EXIGIBILIDADE SUSPENSA");
+    ASSERT_NE(at, std::string::npos) << pages;
+    std::istringstream in(pages.substr(at));
+    std::string l;
+    std::getline(in, l);
+    std::getline(in, l);  // the columns' heading
+    double income = 0, deposit = 0;
+    int rows = 0;
+    while (std::getline(in, l) && l.rfind("TOTAIS", 0) != 0) {
+        income += money_at(l, 49);
+        deposit += money_at(l, 65);
+        ++rows;
+    }
+    ASSERT_EQ(l.rfind("TOTAIS", 0), 0u) << pages;
+    EXPECT_EQ(rows, 1) << pages;
+    EXPECT_EQ(to_cents(money_at(l, 49)), to_cents(income)) << l;
+    EXPECT_EQ(to_cents(money_at(l, 65)), to_cents(deposit)) << l;
+    EXPECT_EQ(to_cents(money_at(l, 49)), to_cents(10000.0)) << l;
+    EXPECT_EQ(to_cents(money_at(l, 65)), to_cents(2500.0)) << l;
 }
 
 // What the identification and the lists print about an operator's long name, a street whose

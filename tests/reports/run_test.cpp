@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "core/cp850.h"
 #include "reports/print_layout.h"
@@ -163,6 +164,33 @@ TEST_F(RunTest, ACopyPerClientIsKeptAndTheRunsFileHasThemAll) {
     EXPECT_EQ(printer.jobs[0].bytes, read(root / "trab" / "NAO-DOS.TXT"));
     EXPECT_EQ(copy_file_name("11144477735", "Maria da Silva"), "11144477735Maria Silva.TXT");
     EXPECT_EQ(copy_file_name("11144477735", "  ../../ETC/x"), "11144477735ETCx.TXT");
+}
+
+// Report 13: the client's income statements of the statement table, a sheet each; the other
+// client's statement is not printed.
+TEST_F(RunTest, TheIncomeStatementPageShowsTheClientsStatements) {
+    add_client("11144477735", "MARIA DA SILVA");
+    store::AccessSettings install = access.settings;
+    for (const auto& [cpf, payer, income] : {std::tuple{"11144477735", "11.222.333/0001-81", 45000.0},
+                                              std::tuple{"22233344405", "11.444.777/0001-61", 7000.0}})
+        ::tarvo::test::append_record(install, 63, {{"CPF", Value(std::string(cpf))}, {"NOMEFONTE", Value("EMPRESA SA")},
+                                                   {"CNPJFONTE", Value(std::string(payer))}, {"RENDIMENT", Value(income)},
+                                                   {"DIARIAS", Value(500.0)}, {"COMPLENTA", Value("PENSAO A JOANA")}});
+    PrintSelection sel;
+    sel.QUEIMP = 13;
+    sel.QUEPAG = 1;
+    sel.QUECON = 4;
+    sel.MOSIMP = sel.MOSTEL = "N";
+    PrintRun run(access, sel, settings());
+    op.answer("1");
+    SELECIONA(run);
+    const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
+    EXPECT_EQ(count(bytes, "COMPROVANTE DE RENDIMENTOS PAGOS E DE"), 1) << bytes;
+    EXPECT_NE(bytes.find("CNPJ: 11.222.333/0001-81"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("45.000,00"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("500,00"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("PENSAO A JOANA"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("7.000,00"), std::string::npos) << bytes;
 }
 
 TEST_F(RunTest, APrintFileThatCannotBeMadeStopsTheRunWithAMessage) {

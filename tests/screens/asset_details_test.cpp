@@ -13,13 +13,13 @@
 #include "core/text.h"
 #include "data/embedded.h"
 #include "screens/asset_details.h"
-#include "screens/lookups.h"
 #include "screens/screen_env.h"
 #include "store/access.h"
 #include "store/shipped.h"
 #include "store/table.h"
 #include "tests/screens/list_fixture.h"
 #include "tests/support/cep_stub.h"
+#include "store/open_table.h"
 
 using namespace tarvo;
 using namespace tarvo::keys;
@@ -31,7 +31,7 @@ constexpr int kAltP = alt_letter('P'), kAltQ = alt_letter('Q');
 
 using Details = std::map<std::string, Value>;
 
-AssetField of(const Details& d) {
+tax::AssetField of(const Details& d) {
     return [&d](std::string_view name) {
         const auto it = d.find(std::string(name));
         return it == d.end() ? Value(std::string()) : it->second;
@@ -73,7 +73,7 @@ TEST(PropertyMark, FollowsTheCodeAndWhereThePropertyIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(property_mark(of(c.details), c.code, c.abroad), c.mark);
+        EXPECT_EQ(tax::property_mark(of(c.details), c.code, c.abroad), c.mark);
     }
 }
 
@@ -82,39 +82,39 @@ TEST(DetailsMark, FollowsTheKind) {
                           {"AGENCBAN", Value("1234")}, {"CONTABAN", Value("          123")}, {"DVBAN", Value("5")}};
     struct Case {
         const char* name;
-        AssetKind kind;
+        tax::AssetKind kind;
         bool abroad;
         Details details;
         const char* mark;
     };
     const Case cases[] = {
-        {"plain", AssetKind::Plain, false, {}, "S"},
-        {"deposit complete", AssetKind::Deposit, false, bank, "S"},
-        {"deposit without check digits", AssetKind::Deposit, false, with(bank, {{"DVBAN", Value("  ")}}), "P"},
-        {"deposit without the bank's CNPJ", AssetKind::Deposit, false, with(bank, {{"CPF_CNPJ", Value("  .   .   /    -  ")}}), "P"},
-        {"deposit abroad needs no bank number", AssetKind::Deposit, true,
+        {"plain", tax::AssetKind::Plain, false, {}, "S"},
+        {"deposit complete", tax::AssetKind::Deposit, false, bank, "S"},
+        {"deposit without check digits", tax::AssetKind::Deposit, false, with(bank, {{"DVBAN", Value("  ")}}), "P"},
+        {"deposit without the bank's CNPJ", tax::AssetKind::Deposit, false, with(bank, {{"CPF_CNPJ", Value("  .   .   /    -  ")}}), "P"},
+        {"deposit abroad needs no bank number", tax::AssetKind::Deposit, true,
          with(bank, {{"NROBANCO", Value("")}, {"CPF_CNPJ", Value("")}}), "S"},
-        {"fund without CNPJ", AssetKind::Fund, false, {}, "N"},
-        {"fund with CNPJ", AssetKind::Fund, false, {{"CPF_CNPJ", Value("11.222.333/0001-81")}}, "S"},
-        {"fund abroad", AssetKind::Fund, true, {}, "S"},
-        {"credit with CPF", AssetKind::Credit, false, {{"CPF_CNPJ", Value("111.444.777-35")}}, "S"},
-        {"credit without number", AssetKind::Credit, false, {}, "N"},
-        {"vehicle with RENAVAM", AssetKind::Vehicle, false, {{"RENAVAM", Value("00639884962")}}, "S"},
-        {"vehicle abroad by its register", AssetKind::Vehicle, true, {{"RENAVAM", Value("00639884962")}}, "N"},
-        {"aircraft", AssetKind::Aircraft, false, {{"REG_AVI", Value("PT-ABC")}}, "S"},
-        {"boat without register", AssetKind::Boat, false, {{"REG_AVI", Value("X")}}, "N"},
+        {"fund without CNPJ", tax::AssetKind::Fund, false, {}, "N"},
+        {"fund with CNPJ", tax::AssetKind::Fund, false, {{"CPF_CNPJ", Value("11.222.333/0001-81")}}, "S"},
+        {"fund abroad", tax::AssetKind::Fund, true, {}, "S"},
+        {"credit with CPF", tax::AssetKind::Credit, false, {{"CPF_CNPJ", Value("111.444.777-35")}}, "S"},
+        {"credit without number", tax::AssetKind::Credit, false, {}, "N"},
+        {"vehicle with RENAVAM", tax::AssetKind::Vehicle, false, {{"RENAVAM", Value("00639884962")}}, "S"},
+        {"vehicle abroad by its register", tax::AssetKind::Vehicle, true, {{"RENAVAM", Value("00639884962")}}, "N"},
+        {"aircraft", tax::AssetKind::Aircraft, false, {{"REG_AVI", Value("PT-ABC")}}, "S"},
+        {"boat without register", tax::AssetKind::Boat, false, {{"REG_AVI", Value("X")}}, "N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(details_mark(c.kind, of(c.details), c.abroad), c.mark);
+        EXPECT_EQ(tax::details_mark(c.kind, of(c.details), c.abroad), c.mark);
     }
 }
 
 TEST(StoredAccount, IsRightAlignedInThirteenPositions) {
-    EXPECT_EQ(stored_account("123"), std::string(10, ' ') + "123");
-    EXPECT_EQ(stored_account("00123        "), std::string(8, ' ') + "00123");
-    EXPECT_EQ(stored_account("1234567890123"), "1234567890123");
-    EXPECT_EQ(stored_account(""), std::string(13, ' '));
+    EXPECT_EQ(tax::stored_account("123"), std::string(10, ' ') + "123");
+    EXPECT_EQ(tax::stored_account("00123        "), std::string(8, ' ') + "00123");
+    EXPECT_EQ(tax::stored_account("1234567890123"), "1234567890123");
+    EXPECT_EQ(tax::stored_account(""), std::string(13, ' '));
 }
 
 // The cep service of the screens, answered by the stub.
@@ -156,7 +156,7 @@ protected:
         return add(4, {{"I7_0", 10.0 * (records(4).size() + 1)}, {"I7_2", "BEM"}, {"I7_5", double(code)}}, more);
     }
     std::vector<std::string> institutions() {
-        OpenTable t(access, 77);
+        store::OpenTable t(access, 77);
         std::vector<std::string> out;
         if (!t) return out;
         for (t.get()->go_top(); !t.get()->eof(); t.get()->skip())
@@ -173,18 +173,18 @@ protected:
 
 TEST_F(AssetDetails, NumberingGivesTheNextNumbersInRecordOrder) {
     for (int n : {0, 5, 0, 2}) asset(61, {{"I7_6", double(n)}});
-    number_assets(d);
+    tax::number_assets(d);
     std::vector<double> numbers;
     for (std::uint32_t r : records(4)) numbers.push_back(number(4, r, "I7_6"));
     EXPECT_EQ(numbers, (std::vector<double>{6, 5, 7, 2}));
 }
 
 TEST_F(AssetDetails, InstitutionsGrowWithoutRepeatingANumber) {
-    EXPECT_TRUE(add_institution(access, "11.222.333/0001-81", "FUNDO A"));
-    EXPECT_FALSE(add_institution(access, "11222333000181", "OUTRO NOME"));
-    EXPECT_FALSE(add_institution(access, "111.444.777-35", ""));
-    EXPECT_FALSE(add_institution(access, "", "SEM NUMERO"));
-    EXPECT_TRUE(add_institution(access, "111.444.777-35", "FULANO"));
+    EXPECT_TRUE(tax::add_institution(access, "11.222.333/0001-81", "FUNDO A"));
+    EXPECT_FALSE(tax::add_institution(access, "11222333000181", "OUTRO NOME"));
+    EXPECT_FALSE(tax::add_institution(access, "111.444.777-35", ""));
+    EXPECT_FALSE(tax::add_institution(access, "", "SEM NUMERO"));
+    EXPECT_TRUE(tax::add_institution(access, "111.444.777-35", "FULANO"));
     EXPECT_EQ(institutions(), (std::vector<std::string>{"11.222.333/0001-81 FUNDO A", "111.444.777-35 FULANO"}));
 }
 
@@ -309,7 +309,7 @@ TEST_F(FinalEstate, HeirsSharesAreSeededOnceAndRefreshed) {
     heir("BRUNO", "11.222.333/0001-81", 2, 40);
     const std::uint32_t r = asset(11, {{"I7_6", 3.0}, {"I7_4", 1000.0}, {"ENDEIMO", "RUA A"}});
     d.list(4).go_to(r);
-    EXPECT_EQ(seed_heir_shares(d, 3, d.list(4)), 2);
+    EXPECT_EQ(tax::seed_heir_shares(d, 3, d.list(4)), 2);
     EXPECT_EQ(shares(), (std::vector<std::string>{"3 ANA 60 1000", "3 BRUNO 40 1000"}));
     const auto rows = records(20);
     EXPECT_EQ(text(20, rows[0], "ENDEIMO"), "RUA A");
@@ -324,7 +324,7 @@ TEST_F(FinalEstate, HeirsSharesAreSeededOnceAndRefreshed) {
     d.list(4).go_to(r);
     d.list(4).put("I7_4", Value(2000.0));
     d.list(4).commit();
-    EXPECT_EQ(seed_heir_shares(d, 3, d.list(4)), 2);
+    EXPECT_EQ(tax::seed_heir_shares(d, 3, d.list(4)), 2);
     EXPECT_EQ(shares(), (std::vector<std::string>{"3 ANA MARIA 70 2000", "3 BRUNO 40 2000"}));
 }
 
@@ -381,7 +381,7 @@ TEST_F(AssetDetails, InstalmentsOfAPropertyAreTypedInTheirOwnList) {
 namespace {
 
 TEST_F(AssetDetails, AltBFillsAFundFromTheOperatorsList) {
-    ASSERT_TRUE(add_institution(access, "11.222.333/0001-81", "FUNDO GUARDADO"));
+    ASSERT_TRUE(tax::add_institution(access, "11.222.333/0001-81", "FUNDO GUARDADO"));
     const std::uint32_t r = asset(73);
     details({kF9, kAltB, kEnter, kEsc, kEsc});
     EXPECT_EQ(text(4, r, "CPF_CNPJ"), "11.222.333/0001-81");
@@ -460,7 +460,7 @@ TEST_F(AssetDetails, InstalmentsAreKeptInDateOrder) {
     add(20, {{"REFEREN", 2.0}, {"VALPARCE", 9.0}});
     add(20, {{"REFEREN", 2.0}, {"NOMEDEPEN", "HERDEIRO"}, {"NRODEPEN", 1.0}, {"PERCENT", 50.0}});
     add(20, {{"REFEREN", 2.0}, {"DATPARCE", march}, {"VALPARCE", 1.0}});
-    sort_instalments(d, 2);
+    tax::sort_instalments(d, 2);
     std::vector<double> values;
     for (std::uint32_t r : records(20)) values.push_back(number(20, r, "VALPARCE") + number(20, r, "PERCENT"));
     EXPECT_EQ(values, (std::vector<double>{1, 30, 2, 50, 9}));

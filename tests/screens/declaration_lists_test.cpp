@@ -8,6 +8,7 @@
 #include "core/cp850.h"
 #include "screens/declaration_lists.h"
 #include "screens/monthly_grid.h"
+#include "tax/month_values.h"
 
 namespace tarvo::test {
 namespace {
@@ -269,8 +270,8 @@ TEST_F(ListTest, AccumulatedIncomeCells) {
 }
 
 TEST_F(ListTest, TheMonthlyGridWithTheDollarColumn) {
-    EXPECT_CENTS(dollars_of(1000, 1), 244.24);
-    EXPECT_CENTS(employer_part(1000), 314.28);
+    EXPECT_CENTS(tax::dollars_of(1000, 1), 244.24);
+    EXPECT_CENTS(tax::employer_part(1000), 314.28);
     const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}});
     snapshot_on(kCtrlUp);
     // Reais in January and February; then in March the dollars, once the column is free.
@@ -349,7 +350,7 @@ TEST_F(ListTest, TheMonthlyGridStopsAtTheEstateMonth) {
     d.sum.DecFinal = "S";
     d.sum.DecJudi = "S";
     d.sum.DataParti = Date::from_dmy(15, 6, 2020);
-    ASSERT_EQ(MESLIM(d), 6);
+    ASSERT_EQ(tax::MESLIM(d), 6);
     const std::uint32_t r = add(2, {{"I1_1", "J"}, {"I1_11", "S"}, {"I1_2", "ACME"}, {"I1_4", 1200.0}});
     for (int m = 1; m <= 12; ++m) {
         d.list(2).go_to(r);

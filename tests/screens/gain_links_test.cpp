@@ -8,6 +8,7 @@
 #include "core/cp850.h"
 #include "core/text.h"
 #include "screens/gain_links.h"
+#include "tax/gain_asset_link.h"
 #include "tax/gain_records.h"
 #include "tests/screens/list_fixture.h"
 
@@ -39,7 +40,7 @@ protected:
         ASSERT_NE(recno, 0u);
         ASSERT_TRUE(tax::open_gain(d, recno, g, lots));
     }
-    bool link(int item) { return ACHA_BEM(d, tax::gain_env(d), g, lots, item); }
+    bool link(int item) { return tax::ACHA_BEM(d, tax::gain_env(d), g, lots, item); }
     std::uint32_t instalment(int reference, double value, Date date, bool posted = false) {
         return add(20, {{"REFEREN", double(reference)}, {"VALPARCE", value}, {"DATPARCE", Value(date)},
                         {"PARCELAN", Value(posted)}});

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "data/embedded.h"
 #include "entry/field_checks.h"
+#include "entry/lookups.h"
 #include "entry/form.h"
 #include "entry/services.h"
 #include "screens/postal_code.h"

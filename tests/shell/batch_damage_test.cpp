@@ -18,7 +18,7 @@
 #include "core/numbers.h"
 #include "core/operator.h"
 #include "core/text.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "store/access.h"
 #include "store/catalogue.h"
 #include "store/shipped.h"

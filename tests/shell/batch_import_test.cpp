@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "store/access.h"
 #include "store/table.h"
+#include "tests/import/filing_records.h"
 #include "tests/support/python_dbf.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +94,7 @@ TEST_F(BatchImport, OneLinePerFileAndTheStatusOfTheWhole) {
     EXPECT_EQ(import("bens-txt", bad + " " + good + " " + missing), 1);
     EXPECT_NE(out.find(bad + ";22233344405;erro\n"), std::string::npos) << out;
     EXPECT_NE(out.find(good + ";" + kClient + ";importado\n"), std::string::npos) << out;
+    EXPECT_NE(err.find(std::string(kClient) + ": já existente"), std::string::npos) << err;  // read the second time
     EXPECT_NE(out.find(missing + ";;erro\n"), std::string::npos) << out;
     EXPECT_NE(err.find("linha 1, campo (5) ExercicioAtual"), std::string::npos) << err;
     EXPECT_NE(err.find("com erro: " + bad + " " + missing), std::string::npos) << err;
@@ -107,6 +110,51 @@ TEST_F(BatchImport, AccessCodesNeverWrittenOut) {
         EXPECT_EQ(out.find(secret), std::string::npos) << secret;
         EXPECT_EQ(err.find(secret), std::string::npos) << secret;
     }
+}
+
+// Last year's declaration of a new client, converted by the batch; the declaration then opens,
+// computes and exports.
+TEST_F(BatchImport, PreviousYearDeclarationBecomesThisYearsClient) {
+    using import::test::FilingRecordOut;
+    const std::string cpf = "12345678909", name = cpf + "-IRPF-A-2020-2019-ORIGI.DEC";
+    const std::vector<FilingRecordOut> records = {
+        FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2020").set("ANO_BASE", "2019").set("CODIGO_RECNET", "3000")
+            .set("NR_CPF", cpf).set("NR_RECIBO_DECLARACAO_TRANSMITIDA", "1234567890"),
+        FilingRecordOut("16", cpf).set("NM_NOME", "BELTRANO DA SILVA").set("TIP_LOGRA", "RUA").set("NM_LOGRA", "DAS FLORES")
+            .set("NR_CEP", "13000000").set("SG_UF", "SP").set("DT_NASCIM", "15061970"),
+        FilingRecordOut("21", cpf).set("NR_PAGADOR", "11222333000181").set("NM_PAGADOR", "EMPRESA EXEMPLO").set("VR_RENDTO", "6000000"),
+        FilingRecordOut("27", cpf).set("CD_BEM", "61").set("CD_PAIS", "105").set("TX_BEM", "CONTA CORRENTE").set("VR_ATUAL", "500000"),
+        FilingRecordOut("28", cpf).set("CD_DIV", "11").set("TX_DIV", "EMPRESTIMO").set("VR_ATUAL", "100000"),
+        FilingRecordOut("T9", cpf)};
+    const std::string file = path(name.c_str());
+    write_text(file, import::test::filing_file_text(name, records));
+    ASSERT_EQ(import("dec", file), 0) << err;
+    EXPECT_EQ(out, file + ";" + cpf + ";importado\n");
+    // Once more: the client is there already.
+    EXPECT_EQ(import("dec", file), 1);
+    EXPECT_NE(err.find("existente"), std::string::npos) << err;
+
+    fs::create_directories(root / "irpf");
+    const fs::path tool = root / "ok.sh";
+    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    const auto batch = [&](const std::string& verb) {
+        const std::string command = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
+                                    " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM + " --batch " + verb + " --folder " +
+                                    (root / "dados").string() + (verb == "export" ? " --irpf " + (root / "irpf").string() : "") + " " + cpf +
+                                    " >" + (root / "out.txt").string() + " 2>" + (root / "err.txt").string();
+        const int status = test::run(command);
+        out = read_text(root / "out.txt");
+        err = read_text(root / "err.txt");
+        return status;
+    };
+    ASSERT_EQ(batch("calc"), 0) << err;
+    EXPECT_EQ(out.rfind(cpf + ";calculado;", 0), 0u) << out;
+    ASSERT_EQ(batch("export"), 0) << err;
+    const std::string xml = read_text(root / "irpf" / cpf / (cpf + "-0000000000.xml"));
+    EXPECT_NE(xml.find("BELTRANO DA SILVA"), std::string::npos);
+    EXPECT_NE(xml.find("NIFontePagadora=\"11.222.333/0001-81\""), std::string::npos);
+    EXPECT_NE(xml.find("rendRecebidoPJ=\"0,01\""), std::string::npos);  // to be typed again
 }
 
 TEST_F(BatchImport, WrongCommandLines) {

@@ -2,7 +2,7 @@
 // (import/) into another client with the same properties, partners, accounts, entries and
 // months.
 #include "core/numbers.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "export/lcdpr.h"
 #include "import/readers.h"
 #include "model/declaration.h"

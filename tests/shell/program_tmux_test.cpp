@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "model/lcdpr_layout.h"
+#include "tests/import/filing_records.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -90,6 +91,59 @@ TEST(ProgramInTerminal, AnAssetTypedOnScreen5ChangesItsTotals) {
     std::filesystem::remove_all(folder);
 }
 
+// The filing program's declaration of last year chosen in the import window of the real
+// program and converted into a new client.
+TEST(ProgramInTerminal, TheImportWindowConvertsLastYearsDeclaration) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = start_program(t, "tarvo_tmux_conv_");
+    const std::filesystem::path source = folder / "receita";
+    std::filesystem::create_directories(source);
+    {
+        using tarvo::import::test::FilingRecordOut;
+        const std::string cpf = "12345678909", name = cpf + "-IRPF-A-2020-2019-ORIGI.DEC";
+        std::ofstream out(source / name, std::ios::binary);
+        out << tarvo::import::test::filing_file_text(
+            name, {FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2020").set("ANO_BASE", "2019").set("NR_CPF", cpf),
+                   FilingRecordOut("16", cpf).set("NM_NOME", "BELTRANO CONVERTIDO").set("SG_UF", "SP"),
+                   FilingRecordOut("28", cpf).set("CD_DIV", "11").set("TX_DIV", "EMPRESTIMO").set("VR_ATUAL", "100000"),
+                   FilingRecordOut("T9", cpf)});
+    }
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-d");
+    ASSERT_TRUE(t.wait_for("Importação")) << t.screen();
+    t.tmux("send-keys -t t i i Enter");  // "Internet", then "Importação"
+    ASSERT_TRUE(t.wait_for("Importacao de dados") && t.wait_for("Buscar de programas da Receita")) << t.screen();
+    t.tmux("send-keys -t t Right");
+    ASSERT_TRUE(t.wait_for("Receita 2020 ou 2021")) << t.screen();
+    t.tmux("send-keys -t t Enter");  // the first entry
+    ASSERT_TRUE(t.wait_for("Drive e a pasta Arquivos")) << t.screen();
+    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(source.string()) + " Enter Enter");
+    ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
+    ASSERT_TRUE(t.wait_for("BELTRANO CONVERTIDO")) << t.screen();
+    t.tmux("send-keys -t t S Enter");
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("Esc = termina")) << t.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    t.tmux("send-keys -t t Escape");
+    ASSERT_TRUE(t.wait_for("1 importado(s), 0 não importado(s)")) << t.screen();
+    t.tmux("send-keys -t t Enter");
+    bool left = false;
+    for (int i = 0; i < 5 && !left; ++i) {
+        t.tmux("send-keys -t t Escape");
+        left = t.wait_for("Declaração  Opções", 2);
+    }
+    ASSERT_TRUE(left) << t.screen();
+    t.tmux("send-keys -t t M-t");
+    ASSERT_TRUE(t.wait_for("Confirma saída do programa?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("PROGRAM-EXIT=0")) << t.screen();
+    // The client registered, with the debt carried over.
+    EXPECT_EQ(run("grep -c 'BELTRANO CONVERTIDO' " + (folder / "IMP0921.DBF").string()), "1\n");
+    EXPECT_EQ(run("grep -c 'EMPRESTIMO' " + (folder / "IMP0521.DBF").string()), "1\n");
+    std::filesystem::remove_all(folder);
+}
+
 // The import window from the main menu of the real program: a rural cash book chosen in its
 // source folder, marked in the list and read into a new client.
 TEST(ProgramInTerminal, TheImportWindowReadsARuralBook) {
@@ -124,11 +178,7 @@ TEST(ProgramInTerminal, TheImportWindowReadsARuralBook) {
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("ANA RURAL")) << t.screen();
     t.tmux("send-keys -t t S Enter");
-    // The first Esc ends the edit the Enter walk started again on the only row, the next
-    // one leaves the list.
-    t.tmux("send-keys -t t Escape");
-    ASSERT_TRUE(t.wait_for("Esc = termina")) << t.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // One Esc leaves the list.
     t.tmux("send-keys -t t Escape");
     ASSERT_TRUE(t.wait_for("Crie um cadastro novo?")) << t.screen();
     t.tmux("send-keys -t t s");

@@ -245,8 +245,8 @@ TEST_F(ShellTest, DispatcherSettings) {
     MENUSELECT(program, 65, 2, 0);
     EXPECT_EQ(program.config.OPTTRAN, 2);
 
-    // A command of a later version stays disabled and says so.
-    MENUSELECT(program, 12, 0, 0);
+    // A command of a later version (the agenda) stays disabled and says so.
+    MENUSELECT(program, 14, 0, 0);
     EXPECT_NE(cp850_to_utf8(ui.chrome().status.empty() ? "" : ui.chrome().status[0].text).find("não disponível"),
               std::string::npos);
 }

@@ -5,11 +5,14 @@
 #include "tax/annual.h"
 #include "tax/gain_records.h"
 #include "tax/gain_totals.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
 #include "tests/tax/gain_builders.h"
 #include "tax_fixture.h"
 
 namespace tarvo::tax::test {
+
+using model::Column;
+using model::for_each_record;
 namespace {
 
 using Kind = ScriptedOperator::Kind;

@@ -1,4 +1,4 @@
-// Helpers the tax routines share to read the declaration's lists: a scan of a working copy
+// Helpers that read the declaration's lists: a scan of a working copy
 // that lifts its filter and gives back the record the caller was on, and fields read by
 // index (resolved once per scan, not once per record).
 #pragma once
@@ -8,13 +8,14 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/numbers.h"
 #include "core/text.h"
 #include "model/declaration.h"
 #include "store/table.h"
 
-namespace tarvo::tax {
+namespace tarvo::model {
 
 // The first letter of a one-letter flag field, upper case; ' ' when blank.
 inline char flag(std::string_view field) {
@@ -76,6 +77,32 @@ void for_each_record(Declaration& d, int n, Fn&& fn) {
     for (t.go_top(); !t.eof(); t.skip()) fn(t);
 }
 
+// The records of working copy `n` that `pred` picks, in record order.
+template <class Pred>
+std::vector<std::uint32_t> records_where(Declaration& d, int n, Pred pred) {
+    std::vector<std::uint32_t> out;
+    for_each_record(d, n, [&](store::Table& t) {
+        if (pred(t)) out.push_back(t.recno());
+    });
+    return out;
+}
+
+// Deletes `records` of working copy `n`, each under its record lock (a record that cannot be
+// locked stays); the copy is left on the record it was on.
+inline void delete_records(Declaration& d, int n, const std::vector<std::uint32_t>& records) {
+    if (records.empty() || !d.list_open(n)) return;
+    store::Table& t = d.list(n);
+    const std::uint32_t keep = t.eof() ? 0 : t.recno();
+    for (std::uint32_t r : records) {
+        t.go_to(r);
+        if (d.access.REC_LOCK(t)) {
+            t.delete_record();
+            t.unlock();
+        }
+    }
+    if (keep) t.go_to(keep);
+}
+
 // The totals of some numeric columns over every record of working copy `n`.
 template <std::size_t N>
 std::array<double, N> sum_columns(Declaration& d, int n, const std::array<const char*, N>& names) {
@@ -90,4 +117,4 @@ std::array<double, N> sum_columns(Declaration& d, int n, const std::array<const 
     return totals;
 }
 
-}  // namespace tarvo::tax
+}  // namespace tarvo::model

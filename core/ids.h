@@ -15,10 +15,6 @@
 
 namespace tarvo {
 
-namespace store {
-class Table;
-}
-
 // VAL_CPF: mode 0 a CPF (11 characters: 9 base digits and 2 check digits) with messages;
 // mode 1 the CPF of the client selection: an incomplete value is refused silently, and an
 // empty obligatory value is accepted and blanks `NOMECONTR` (when given) for the caller
@@ -34,12 +30,8 @@ class Table;
 // it); a punctuated NIT ("999.99999.99-9") is accepted as it is.
 [[nodiscard]] bool CPFCGC(Operator& op, std::string_view text, bool obligatory);
 
-// CPFCGC1: punctuates the named text field of the table's current record in place
-// (POEPONTO mode 0) and checks it with CPFCGC. The caller holds the record (exclusive
-// table or record lock).
-[[nodiscard]] bool CPFCGC1(Operator& op, store::Table& table, std::string_view field, bool obligatory);
-// The same on a value held by the caller: `text` gets the punctuated form (cut or padded
-// to its former width when it had one).
+// CPFCGC1: punctuates the value (POEPONTO mode 0) and checks it with CPFCGC: `text` gets the
+// punctuated form (cut or padded to its former width when it had one).
 [[nodiscard]] bool CPFCGC1(Operator& op, std::string& text, bool obligatory);
 
 // VAL_NIT: a NIT/PIS (10 base digits and 1 check digit), with or without punctuation. An
@@ -83,9 +75,5 @@ std::string CONTAPONTO(std::string_view text);
 // its payment code `I6_3`: the CNPJ form, the CPF form or the NIT form ("999.99999.99-9")
 // by the code, CONTAPONTO for other codes. Texts already punctuated come back unchanged.
 std::string POEPONTO(std::string_view text, int mode = 0, int I6_3 = 0);
-
-// ESPCIF: a hint on a typed folder ("Informe a pasta solicitada!" when empty, a note
-// when it is not a full path); the entry is accepted in every case.
-[[nodiscard]] bool ESPCIF(Operator& op, std::string_view folder);
 
 }  // namespace tarvo

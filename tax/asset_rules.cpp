@@ -1,18 +1,17 @@
-#include "screens/asset_rules.h"
+#include "tax/asset_rules.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/text.h"
-#include "entry/field_checks.h"
-#include "entry/ids.h"
+#include "core/ids.h"
 #include "model/declaration.h"
-#include "screens/lookups.h"
 #include "store/access.h"
 #include "store/table.h"
-#include "tax/list_scan.h"
+#include "model/list_scan.h"
+#include "store/open_table.h"
 
-namespace tarvo {
+namespace tarvo::tax {
 namespace {
 
 bool filled(const AssetField& get, std::string_view field) {
@@ -31,10 +30,10 @@ constexpr int kHeirCode = 100;
 
 bool asset_kind(store::Access& access, int code, AssetKind& kind) {
     if (code <= 0) return false;
-    OpenTable codes(access, 46);
+    store::OpenTable codes(access, 46);
     if (!codes) return false;
     store::Table& t = *codes.get();
-    tax::ListPosition keep(t);
+    model::ListPosition keep(t);
     for (t.go_top(); !t.eof(); t.skip())
         if (int(t.get("CODBEM").number()) == code) {
             const int k = int(t.get("TIPO").number());
@@ -92,8 +91,8 @@ std::string stored_account(std::string_view typed) {
 void number_assets(Declaration& d) {
     if (!d.list_open(4)) return;
     store::Table& t = d.list(4);
-    tax::ListPosition keep(t);
-    const tax::Column seq(t, "I7_6");
+    model::ListPosition keep(t);
+    const model::Column seq(t, "I7_6");
     int highest = 0;
     std::vector<std::uint32_t> missing;
     for (t.go_top(); !t.eof(); t.skip()) {
@@ -112,10 +111,10 @@ void number_assets(Declaration& d) {
 bool add_institution(store::Access& access, const std::string& document, const std::string& name) {
     const std::string number = trim(document), who = trim(name);
     if (TIRA_PONTO(number) == " " || who.empty()) return false;
-    OpenTable open(access, 77);
+    store::OpenTable open(access, 77);
     store::Table* t = open.get();
     if (!t) return false;
-    tax::ListPosition keep(*t);
+    model::ListPosition keep(*t);
     for (t->go_top(); !t->eof(); t->skip())
         if (TIRA_PONTO(t->get("CNPJ").text()) == TIRA_PONTO(number)) return false;
     if (!access.ADD_REC(*t)) return false;
@@ -128,7 +127,7 @@ bool add_institution(store::Access& access, const std::string& document, const s
 void sort_instalments(Declaration& d, int reference) {
     if (!d.list_open(20)) return;
     store::Table& t = d.list(20);
-    tax::ListPosition keep(t);
+    model::ListPosition keep(t);
     struct Row {
         std::uint32_t recno;
         Date date;
@@ -163,7 +162,7 @@ int seed_heir_shares(Declaration& d, int reference, const store::Table& asset) {
         double percent = 0;
     };
     std::vector<Heir> heirs;
-    tax::for_each_record(d, 3, [&](store::Table& t) {
+    model::for_each_record(d, 3, [&](store::Table& t) {
         if (int(t.get("CODIDEPEN").number()) != kHeirCode) return;
         Heir h{trim(t.get("NOMEDEPEN").text()), trim(t.get("CPFHERDE").text()), int(t.get("NRODEPEN").number()),
                t.get("PERCENT").number()};
@@ -172,13 +171,13 @@ int seed_heir_shares(Declaration& d, int reference, const store::Table& asset) {
     });
     if (heirs.empty()) return 0;
     store::Table& shares = d.list(20);
-    tax::ListPosition keep(shares);
+    model::ListPosition keep(shares);
     // The heirs that already have a row for this asset, by their CPF or CNPJ.
     std::vector<std::pair<std::uint32_t, std::string>> rows;
     for (shares.go_top(); !shares.eof(); shares.skip())
         if (int(shares.get("REFEREN").number()) == reference && is_heir_share(shares))
             rows.push_back({shares.recno(), TIRA_PONTO(shares.get("CPFHERDE").text())});
-    const Date date = answer_letter(d.sum.DecJudi) == 'N' ? d.sum.DataLavra : d.sum.DataParti;
+    const Date date = model::flag(d.sum.DecJudi) == 'N' ? d.sum.DataLavra : d.sum.DataParti;
     const auto refresh = [&](const Heir& h) {
         shares.put("NOMEDEPEN", Value(h.name));
         shares.put("NRODEPEN", Value(double(h.number)));
@@ -214,4 +213,4 @@ int seed_heir_shares(Declaration& d, int reference, const store::Table& asset) {
     return int(heirs.size());
 }
 
-}  // namespace tarvo
+}  // namespace tarvo::tax

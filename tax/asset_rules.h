@@ -12,12 +12,14 @@
 #include "tax/property_instalments.h"
 
 namespace tarvo {
-
 class Declaration;
 namespace store {
 class Access;
 class Table;
 }  // namespace store
+}  // namespace tarvo
+
+namespace tarvo::tax {
 
 // The kinds of the asset-code table (its TIPO column); properties are the codes 1-19.
 enum class AssetKind { Plain = 0, Property = 1, Vehicle = 2, Aircraft = 3, Boat = 4, Deposit = 5, Fund = 6, Credit = 7 };
@@ -63,7 +65,4 @@ int seed_heir_shares(Declaration& d, int reference, const store::Table& asset);
 // their rows take in the share table, so that their list shows them so.
 void sort_instalments(Declaration& d, int reference);
 
-// A row of the share table holds a heir's share (else it is a property instalment).
-using tax::is_heir_share;
-
-}  // namespace tarvo
+}  // namespace tarvo::tax

@@ -1,4 +1,4 @@
-#include "entry/ids.h"
+#include "core/ids.h"
 
 #include <array>
 #include <algorithm>
@@ -7,7 +7,6 @@
 #include "core/numbers.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "store/table.h"
 
 namespace tarvo {
 
@@ -204,16 +203,6 @@ bool CPFCGC1(Operator& op, std::string& text, bool obligatory) {
     return CPFCGC(op, text, obligatory);
 }
 
-bool CPFCGC1(Operator& op, store::Table& table, std::string_view field, bool obligatory) {
-    const int i = table.field_index(field);
-    if (i < 0) return false;
-    std::string value = table.get(std::size_t(i)).text();
-    const std::string before = value;
-    const bool ok = CPFCGC1(op, value, obligatory);
-    if (value != before) table.put(std::size_t(i), Value(value));
-    return ok;
-}
-
 bool VAL_NIT(Operator& op, std::string_view text, int) {
     if (is_blank(text)) return true;
     const std::string d = only_digits(text);
@@ -294,15 +283,6 @@ std::string POEPONTO(std::string_view text, int mode, int I6_3) {
         return CONTAPONTO(text);
     const std::string out = fill_form(form, d);
     return out.size() < 18 ? out + std::string(18 - out.size(), ' ') : out;
-}
-
-bool ESPCIF(Operator& op, std::string_view folder) {
-    const std::string f = trim(folder);
-    if (f.empty())
-        op.error(cp("Informe a pasta solicitada!"));
-    else if (f[0] != '/' && f[0] != '~')
-        op.error(cp("Especifique a pasta completa, começando com '/'"));
-    return true;
 }
 
 }  // namespace tarvo

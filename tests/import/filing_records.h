@@ -1,0 +1,162 @@
+// The filing program's declaration file built for the tests from the authority's published
+// record layout (its field names and lengths in their order, the positions following from
+// them), so that a wrong position in the reader is caught. Numeric fields are right-aligned
+// with zeros, texts left-aligned with blanks; each line ends with its control number (the
+// CRC-32 of the bytes before it; the header's also covers the file name's first eight
+// characters and its extension).
+#pragma once
+
+#include <zlib.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvo::import::test {
+
+struct LayoutField {
+    const char* name;
+    int length;
+    bool numeric;
+};
+
+inline const std::map<std::string, std::vector<LayoutField>>& filing_layouts() {
+    static const std::map<std::string, std::vector<LayoutField>> layouts = {
+        {"IR", {{"SISTEMA", 8, false}, {"EXERCICIO", 4, true}, {"ANO_BASE", 4, true}, {"CODIGO_RECNET", 4, true},
+                {"IN_RETIFICADORA", 1, false}, {"NR_CPF", 11, false}, {"FILLER", 3, false}, {"TIPO_NI", 1, true},
+                {"NR_VERSAO", 3, true}, {"NM_NOME", 60, false}, {"SG_UF", 2, false}, {"NR_HASH", 10, false},
+                {"IN_CERTIFICAVEL", 1, true}, {"DT_NASCIM", 8, true}, {"IN_COMPLETA", 1, false}, {"IN_RESULTADO", 1, true},
+                {"IN_GERADA", 1, false}, {"NR_RECIBO_ULTIMA_DEC_EX_ATUAL", 10, false}, {"FILLER1", 1, false},
+                {"NM_SO", 14, false}, {"VERSAO_SO", 7, false}, {"VERSAO_JVM", 9, false},
+                {"NR_RECIBO_DECLARACAO_TRANSMITIDA", 10, false}, {"CD_MUNICIPIO", 4, true}, {"NR_CONJ", 11, false},
+                {"IN_OBRIGATORIA", 1, true}, {"VR_IMPDEVIDO", 13, true}, {"NR_RECIBO_ULTIMA_DEC_EX_ANTERIOR", 10, false},
+                {"IN_SEGURANCA", 1, true}}},
+        {"16", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NM_NOME", 60, false}, {"TIP_LOGRA", 15, false},
+                {"NM_LOGRA", 40, false}, {"NR_NUMERO", 6, false}, {"NM_COMPLEM", 21, false}, {"NM_BAIRRO", 19, false},
+                {"NR_CEP", 9, false}, {"CD_MUNICIP", 4, true}, {"NM_MUNICIP", 40, false}, {"SG_UF", 2, false},
+                {"CD_EX", 3, false}, {"CD_PAIS", 3, false}, {"NM_EMAIL", 90, false}, {"NR_NITPISPASEP", 11, false},
+                {"NR_CPF_CONJUGE", 11, false}, {"NR_DDD_TELEFONE", 4, false}, {"FILLER", 9, false}, {"DT_NASCIM", 8, true},
+                {"NR_TITELEITOR", 13, false}, {"CD_OCUP", 3, false}, {"CD_NATUR", 2, false}, {"NR_QUOTAS", 1, true},
+                {"IN_COMPLETA", 1, false}, {"IN_RETIFICADORA", 1, false}, {"IN_GERADA", 1, false}, {"IN_ENDERECO", 1, false},
+                {"NR_CONTROLE_ORIGINAL", 12, false}, {"NR_BANCO", 3, false}, {"NR_AGENCIA", 4, false},
+                {"IN_DOENCA_DEFICIENCIA", 1, false}, {"IN_PREENCHIDA", 1, false}, {"NR_CONTA", 13, false},
+                {"NR_DV_CONTA", 2, false}, {"IN_DEBITO_AUTOM", 1, false}, {"IN_DEBITO_PRIMEIRA_QUOTA", 1, false},
+                {"NR_FONTE_PRINCIPAL", 14, false}, {"NR_RECIBO_ULTIMA_DEC_ANO_ANTERIOR", 10, false},
+                {"IN_TIPO_DECLARACAO", 1, false}, {"NR_CPF_PROCURADOR", 11, false}, {"NR_REGISTRO_PROFISSIONAL", 20, false},
+                {"NR_DDD_CELULAR", 2, false}, {"NR_CELULAR", 9, false}, {"IN_CONJUGE", 1, false}, {"NR_TELEFONE", 11, false}}},
+        {"21", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_PAGADOR", 14, false}, {"NM_PAGADOR", 60, false},
+                {"VR_RENDTO", 13, true}, {"VR_CONTRIB", 13, true}, {"VR_DECTERC", 13, true}, {"VR_IMPOSTO", 13, true},
+                {"DT_COMUNICACAO_SAIDA", 8, false}, {"VR_IRRF13SALARIO", 13, true}}},
+        {"22", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"E_DEPENDENTE", 1, false}, {"NR_CPF_DEPEN", 11, false},
+                {"NR_MES", 2, true}, {"VR_RENDTO", 13, true}, {"VR_ALUGUEIS", 13, true}, {"VR_OUTROS", 13, true},
+                {"VR_EXTER", 13, true}, {"VR_LIVCAIX", 13, true}, {"VR_ALIMENT", 13, true}, {"VR_DEDUC", 13, true},
+                {"VR_PREVID", 13, true}, {"VR_BASECALCULO", 13, true}, {"VR_IMPOSTO", 13, true}}},
+        // Work income from individuals, month by month: the dependant, the month, the payer, the
+        // beneficiary of the service and the amount.
+        {"49", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_CPF_DEPEN", 11, false}, {"NR_MES", 2, true},
+                {"NR_CPF_TITULAR_PAGAMENTO", 11, false}, {"NR_CPF_BENEF_PAGAMENTO", 11, false}, {"VR_RENDTO", 13, true}}},
+        // A month of the stock market (no published layout at hand: written from the fields'
+        // names and widths): the common operations' thirteen lines, the day trade's, the lines
+        // that follow, the losses carried and the taxes withheld, the owner.
+        {"40", [] {
+             std::vector<LayoutField> f = {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_MES", 2, true}};
+             static const char* common[13] = {"C01", "C02", "C03", "C04", "C05", "C06", "C07", "C08", "C09", "C10", "C11", "C12", "C13"};
+             static const char* day[13] = {"D01", "D02", "D03", "D04", "D05", "D06", "D07", "D08", "D09", "D10", "D11", "D12", "D13"};
+             for (const char* n : common) f.push_back({n, 13, true});
+             for (const char* n : day) f.push_back({n, 13, true});
+             for (const char* n : {"D14", "C14", "C15", "PREJ_COMUM", "PREJ_DAYTRADE", "IR_DAYTRADE"}) f.push_back({n, 13, true});
+             f.push_back({"FILLER", 162, false});
+             f.push_back({"IR_FONTE", 13, true});
+             f.push_back({"FILLER2", 13, false});
+             f.push_back({"E_DEPENDENTE", 1, false});
+             f.push_back({"NR_CPF_DEPEN", 11, false});
+             return f;
+         }()},
+        {"42", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_MES", 2, true}, {"VR_RESLIQUIDO_MES", 13, true},
+                {"VR_RESULT_NEG_MESANT", 13, true}, {"VR_BASECALCULO_MES", 13, true}, {"VR_PREJACOMPENSAR_MES", 13, true},
+                {"VR_ALIQUOTA", 3, true}, {"VR_IMPOSTODEVIDO_MES", 13, true}, {"VR_IMPOSTO_RETIDO_MESES_ANTERIORES", 13, true},
+                {"VR_IMPOSTO_RETIDO_FONTE", 13, true}, {"VR_IMPOSTO_RETIDO_COMPENSAR", 13, true}, {"VR_IMPOSTO_PAGAR", 13, true},
+                {"VR_IMPOSTOPAGO", 13, true}, {"E_DEPENDENTE", 1, false}, {"NR_CPF_DEPEN", 11, false}}},
+        {"25", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"NR_CHAVE", 5, true}, {"CD_DEPEND", 2, false},
+                {"NM_DEPEND", 60, false}, {"DT_NASCIM", 8, true}, {"NI_DEPEND", 11, false}, {"IN_SAIDA", 1, false},
+                {"NR_NITPISPASEP", 11, false}}},
+        {"26", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"CD_PAGTO", 2, true}, {"NR_CHAVE_DEPEND", 5, true},
+                {"NR_BENEF", 14, false}, {"NM_BENEF", 60, false}, {"NR_NIT", 11, false}, {"VR_PAGTO", 13, true},
+                {"VR_REDUC", 13, true}, {"VR_CONTRIB_PATR", 13, true}, {"IN_TIPO_CPF_CNPJ", 1, true}, {"IN_TIPO_PGTO", 1, false}}},
+        {"27", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"CD_BEM", 2, true}, {"IN_EXTERIOR", 1, true},
+                {"CD_PAIS", 3, true}, {"TX_BEM", 512, false}, {"VR_ANTER", 13, true}, {"VR_ATUAL", 13, true},
+                {"NM_LOGRA", 40, false}, {"NR_NUMERO", 6, false}, {"NM_COMPLEM", 40, false}, {"NM_BAIRRO", 40, false},
+                {"NR_CEP", 9, false}, {"SG_UF", 2, false}, {"CD_MUNICIP", 4, true}, {"NM_MUNICIP", 40, false},
+                {"IN_REG_IMOV", 1, true}, {"MATRIC_IMOV", 40, false}, {"FILLER", 40, false}, {"AREA", 11, true},
+                {"NM_UNID", 1, true}, {"NM_CARTORIO", 60, false}, {"NR_CHAVE_BEM", 5, true}, {"DT_AQUISICAO", 8, false},
+                {"FILLER2", 20, false}, {"NR_NIRF", 8, false}, {"NR_RENAVAN", 30, false}, {"NR_DEP_AVIACAO_CIVIL", 30, false},
+                {"NR_CAPITANIA_PORTOS", 30, false}, {"NR_AGENCIA", 4, false}, {"NR_CONTA", 13, false}, {"NR_DV_CONTA", 2, false},
+                {"NM_CPFCNPJ", 14, false}, {"NR_IPTU", 30, false}, {"NR_BANCO", 3, false}, {"IN_TIPO_BENEFIC", 1, false},
+                {"NR_CPF_BENEFIC", 11, false}}},
+        {"28", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"CD_DIV", 2, true}, {"TX_DIV", 512, false},
+                {"VR_ANTER", 13, true}, {"VR_ATUAL", 13, true}, {"VR_PGTO_ANUAL", 13, true}}},
+        {"T9", {{"NR_REG", 2, false}, {"NR_CPF", 11, false}, {"QT_TOTAL", 6, true}}},
+    };
+    return layouts;
+}
+
+inline std::string control_of(const std::string& bytes) {
+    const unsigned long crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+    std::string d = std::to_string(crc);
+    return std::string(10 - d.size(), '0') + d;
+}
+
+// One record: its fields set by name.
+class FilingRecordOut {
+public:
+    explicit FilingRecordOut(std::string type, std::string cpf = {}) : type_(std::move(type)) {
+        if (type_ != "IR") set("NR_REG", type_);
+        if (!cpf.empty()) set("NR_CPF", cpf);
+    }
+    FilingRecordOut& set(const std::string& field, const std::string& value) {
+        values_[field] = value;
+        return *this;
+    }
+    const std::string& type() const { return type_; }
+    // The record without its control number.
+    std::string body() const {
+        const auto it = filing_layouts().find(type_);
+        if (it == filing_layouts().end()) throw std::invalid_argument("no layout " + type_);
+        std::string out;
+        for (const LayoutField& f : it->second) {
+            const auto v = values_.find(f.name);
+            std::string s = v == values_.end() ? std::string() : v->second;
+            if (int(s.size()) > f.length) throw std::invalid_argument(std::string("too long: ") + f.name);
+            if (f.numeric) out += std::string(std::size_t(f.length) - s.size(), '0') + s;
+            else out += s + std::string(std::size_t(f.length) - s.size(), ' ');
+        }
+        for (const auto& [name, value] : values_) {
+            bool known = false;
+            for (const LayoutField& f : it->second) known = known || name == f.name;
+            if (!known) throw std::invalid_argument("no field " + name + " in " + type_);
+        }
+        return out;
+    }
+
+private:
+    std::string type_;
+    std::map<std::string, std::string> values_;
+};
+
+// A whole declaration file named `file_name`: the header, the records and "T9".
+inline std::string filing_file_text(const std::string& file_name, const std::vector<FilingRecordOut>& records,
+                                    const std::string& line_end = "\r\n") {
+    const std::size_t dot = file_name.rfind('.');
+    std::string prefix = file_name.substr(0, 8) + file_name.substr(dot + 1);
+    for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string out;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string body = records[i].body();
+        out += body + control_of(i == 0 ? prefix + body : body) + line_end;
+    }
+    return out;
+}
+
+}  // namespace tarvo::import::test

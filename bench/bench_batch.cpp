@@ -3,18 +3,22 @@
 // 15 assets and 20 payments. Reported: the time per client (elapsed, and processor time),
 // and beside it the seconds a
 // plain Python reader (python3-dbfread, bench/read_folder.py) takes to read every record of
-// the same folder once. The goals: the whole folder recomputed within that reading time,
-// and a time per client that does not grow with the folder.
+// the same folder once, measured in the same rounds (medians of TARVO_BENCH_ROUNDS rounds).
+// The goals: the whole folder recomputed in at most half that reading time (x_python at
+// most 0.5), and a time per client that does not grow with the folder.
+// Run: build/bench/bench_batch (--benchmark_filter=/1000 for the smaller folder alone).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/client_folder.h"
 
@@ -55,6 +59,20 @@ double python_read_seconds(const bench::ClientFolder& f) {
     return seconds;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// Rounds of the comparison (TARVO_BENCH_ROUNDS, 3 when unset): each round reads the folder
+// with Python and then runs the batch over it, so that both meet the same load of a shared
+// machine; the medians are reported.
+int rounds() {
+    const char* text = std::getenv("TARVO_BENCH_ROUNDS");
+    const int n = text ? std::atoi(text) : 3;
+    return n > 0 ? n : 3;
+}
+
 void BM_BatchCalc(benchmark::State& state) {
     const int clients = int(state.range(0));
     bench::ClientFolder f(clients);
@@ -63,28 +81,30 @@ void BM_BatchCalc(benchmark::State& state) {
         state.SkipWithError("the batch failed on its first client (see err.txt)");
         return;
     }
-    const double python = python_read_seconds(f);
-    double total = 0, cpu = 0;
+    std::vector<double> batch, python, cpu;
     for (auto _ : state) {
-        const double cpu_before = children_cpu_seconds();
-        const auto start = std::chrono::steady_clock::now();
-        const int status = batch_calc(f);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        cpu += children_cpu_seconds() - cpu_before;
-        if (status != 0) {
-            state.SkipWithError("the batch reported failures");
-            break;
+        for (int r = 0; r < rounds(); ++r) {
+            python.push_back(python_read_seconds(f));
+            const double cpu_before = children_cpu_seconds();
+            const auto start = std::chrono::steady_clock::now();
+            const int status = batch_calc(f);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            cpu.push_back(children_cpu_seconds() - cpu_before);
+            if (status != 0) {
+                state.SkipWithError("the batch reported failures");
+                return;
+            }
+            batch.push_back(took.count());
         }
-        state.SetIterationTime(took.count());
-        total += took.count();
+        state.SetIterationTime(median(batch));
     }
-    const double runs = double(state.iterations());
-    state.counters["ms_per_client"] = benchmark::Counter(1000 * total / runs / clients);
+    const double folder = median(batch), read = median(python);
+    state.counters["ms_per_client"] = benchmark::Counter(1000 * folder / clients);
     // The processor time alone: what the run costs on a machine shared with others.
-    state.counters["cpu_ms_per_client"] = benchmark::Counter(1000 * cpu / runs / clients);
-    state.counters["folder_s"] = benchmark::Counter(total / runs);
-    state.counters["python_read_s"] = benchmark::Counter(python);
-    if (python > 0) state.counters["x_python"] = benchmark::Counter(total / runs / python);
+    state.counters["cpu_ms_per_client"] = benchmark::Counter(1000 * median(cpu) / clients);
+    state.counters["folder_s"] = benchmark::Counter(folder);
+    state.counters["python_read_s"] = benchmark::Counter(read);
+    if (read > 0) state.counters["x_python"] = benchmark::Counter(folder / read);
 }
 
 }  // namespace

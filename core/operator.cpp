@@ -91,9 +91,14 @@ void BatchOperator::begin(std::string prefix) {
     prefix_ = std::move(prefix);
     wait_started_ = -1;
     gave_up_ = false;
+    hurried_ = false;
 }
 
 bool BatchOperator::waited_enough() {
+    if (hurry_) {
+        hurried_ = true;
+        return true;
+    }
     const std::int64_t now = clock().monotonic_ms();
     if (wait_started_ < 0) {
         wait_started_ = now;
@@ -107,6 +112,7 @@ bool BatchOperator::escape_pressed() { return waited_enough(); }
 
 bool BatchOperator::wait_for_other(std::string_view question) {
     if (!waited_enough()) return true;
+    if (hurried_) return false;
     write("", std::string(question) + " -> N");
     return false;
 }

@@ -99,6 +99,11 @@ public:
     int errors() const { return errors_; }
     // Whether the current client gave up a wait for another terminal.
     bool gave_up_waiting() const { return gave_up_; }
+    // In a hurry (the batch holds other clients' saves not yet committed), every wait gives
+    // up at once, silently: the caller commits what it holds and tries the client again.
+    void set_hurry(bool hurry) { hurry_ = hurry; }
+    // Whether a wait of the current client was given up for the hurry.
+    bool hurried() const { return hurried_; }
 
 private:
     void write(std::string_view tag, std::string_view text);
@@ -108,6 +113,8 @@ private:
     std::chrono::milliseconds patience_{std::chrono::seconds(30)};
     std::int64_t wait_started_ = -1;  // monotonic ms of the client's first wait
     bool gave_up_ = false;
+    bool hurry_ = false;
+    bool hurried_ = false;
 };
 
 }  // namespace tarvo

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "declarations/data_tables.h"
 #include "declarations/journal_format.h"
 #include "declarations/record_image.h"
 #include "store/error.h"
@@ -38,13 +39,13 @@ ClientLock& ClientLock::operator=(ClientLock&& other) noexcept {
     return *this;
 }
 
-ClientLock ClientLock::try_acquire(const std::string& data_folder, const std::string& cpf) {
+ClientLock ClientLock::try_at(const std::string& data_folder, std::int64_t offset) {
     ensure_journal_folder(data_folder);
     const std::string path = store::join_path(journal_folder(data_folder), kLockFile);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw store::StoreError("cannot open " + path + ": " + std::strerror(errno));
     ClientLock lock;
-    lock.offset_ = lock_offset(stored_cpf(cpf));
+    lock.offset_ = offset;
     if (!store::try_lock(fd, store::LockKind::Write, lock.offset_)) {
         ::close(fd);
         return lock;
@@ -53,12 +54,12 @@ ClientLock ClientLock::try_acquire(const std::string& data_folder, const std::st
     return lock;
 }
 
-ClientLock ClientLock::acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
+ClientLock ClientLock::wait_at(const std::string& data_folder, std::int64_t offset, Operator& op,
                                const std::string& waiting) {
     auto wait = wait_on_status_line(op, waiting);
     bool waited = false;
     for (;;) {
-        ClientLock lock = try_acquire(data_folder, cpf);
+        ClientLock lock = try_at(data_folder, offset);
         if (lock.held()) {
             if (waited) op.status("");
             return lock;
@@ -69,6 +70,19 @@ ClientLock ClientLock::acquire(const std::string& data_folder, const std::string
             return lock;
         }
     }
+}
+
+ClientLock ClientLock::try_acquire(const std::string& data_folder, const std::string& cpf) {
+    return try_at(data_folder, lock_offset(stored_cpf(cpf)));
+}
+
+ClientLock ClientLock::acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
+                               const std::string& waiting) {
+    return wait_at(data_folder, lock_offset(stored_cpf(cpf)), op, waiting);
+}
+
+ClientLock ClientLock::acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting) {
+    return wait_at(data_folder, 0, op, waiting);
 }
 
 std::int64_t ClientLock::offset_of(const std::string& cpf) { return lock_offset(stored_cpf(cpf)); }

@@ -32,12 +32,18 @@ public:
     // when the operator pressed Esc.
     static ClientLock acquire(const std::string& data_folder, const std::string& cpf, Operator& op,
                               const std::string& waiting);
+    // The lock under which the unfinished groups' journals are read and rewritten (byte 0 of
+    // the file, which no CPF picks): held briefly, by whoever completes a member of a group.
+    static ClientLock acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting);
     bool held() const { return fd_ >= 0; }
     void release();
     // The byte a CPF's lock takes (two clients on one byte share their lock).
     static std::int64_t offset_of(const std::string& cpf);
 
 private:
+    static ClientLock try_at(const std::string& data_folder, std::int64_t offset);
+    static ClientLock wait_at(const std::string& data_folder, std::int64_t offset, Operator& op,
+                              const std::string& waiting);
     int fd_ = -1;
     std::int64_t offset_ = 0;
 };

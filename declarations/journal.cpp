@@ -36,11 +36,13 @@ constexpr const char* kWaitTable = "Aguardando outro Terminal carregar dados..."
 
 // ---- files
 
-// Journal files of the folder: name -> CPF, for the final names and the half-written ones.
+// Journal files of the folder: a client's saves ("SAL") and groups' ("GRP", named by the
+// first member), under their final names and half-written.
 struct JournalFile {
     std::string path;
-    std::string cpf;
-    bool complete;  // the final name (".JRN"), not a temporary one
+    std::string cpf;  // the client; a group's first member
+    bool complete;    // the final name (".JRN"), not a temporary one
+    bool group;
 };
 
 std::vector<JournalFile> journal_files(const std::string& data_folder, const std::string& only_cpf = {}) {
@@ -49,15 +51,18 @@ std::vector<JournalFile> journal_files(const std::string& data_folder, const std
     for (const std::string& path : store::folder_entries(folder, [](const std::string&) { return true; })) {
         const std::string name = store::name_of(path);
         const std::string upper = UPPER(name);
-        // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>".
-        if (upper.size() < 3 + 11 + 1 + 4 || upper.compare(0, 3, "SAL") != 0 || upper[14] != '_') continue;
+        // "SAL" + CPF(11) + "_" + terminal + ".JRN", or that + ".tmp<pid>_<n>"; "GRP" likewise.
+        if (upper.size() < 3 + 11 + 1 + 4 || upper[14] != '_') continue;
+        const bool group = upper.compare(0, 3, "GRP") == 0;
+        if (!group && upper.compare(0, 3, "SAL") != 0) continue;
         const auto ext = upper.find(".JRN");
         if (ext == std::string::npos) continue;
         if (upper.ends_with(".BAD")) continue;  // set aside as damaged: kept for inspection
         const bool complete = ext + 4 == upper.size();
         const std::string cpf = name.substr(3, 11);
-        if (!only_cpf.empty() && cpf != only_cpf) continue;
-        out.push_back({path, cpf, complete});
+        // A group may hold any client: every group is looked at.
+        if (!only_cpf.empty() && cpf != only_cpf && !group) continue;
+        out.push_back({path, cpf, complete, group});
     }
     return out;
 }
@@ -67,6 +72,27 @@ std::string read_whole(const std::string& path) {
     std::string bytes(std::size_t(f.size()), '\0');
     f.read_exact(0, bytes.data(), bytes.size());
     return bytes;
+}
+
+// A group's members; false when the file is gone (its writer finished it meanwhile) or is
+// not a whole group journal (`damaged` then).
+bool read_group(const std::string& path, std::vector<Journal>& members, bool* damaged = nullptr) {
+    if (damaged) *damaged = false;
+    std::string bytes;
+    try {
+        bytes = read_whole(path);
+    } catch (const store::StoreError&) {
+        if (::access(path.c_str(), F_OK) != 0) return false;
+        throw;
+    }
+    if (decode_group_journal(bytes, members)) return true;
+    if (damaged) *damaged = true;
+    return false;
+}
+
+void set_aside(store::Access& access, const std::string& path) {
+    store::replace_file(path, path + ".BAD");
+    access.op().error(cp("Registro de gravação danificado: ") + store::name_of(path));
 }
 
 // ---- applying
@@ -260,19 +286,22 @@ ApplyResult apply_register(store::Access& access, const JournalTable& jt, const 
 
 // ---------------------------------------------------------------- writing and applying
 
-void write_journal(const std::string& data_folder, const Journal& j) {
+void write_journal_file(const std::string& data_folder, const std::string& path, std::string_view bytes) {
     ensure_journal_folder(data_folder);
-    store::FileReplacement file(journal_path(data_folder, j.cpf, j.terminal), true, "journal");
-    file.file().write_at(0, encode_journal(j));
+    store::FileReplacement file(path, true, "journal");
+    file.file().write_at(0, bytes);
     store::crash_point(save_point::kJournalWritten);
     file.commit();  // synced, renamed, folder synced
     store::crash_point(save_point::kJournalCommitted);
 }
 
-ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
-                          std::map<int, LoadedRows>* after) {
+void write_journal(const std::string& data_folder, const Journal& j) {
+    write_journal_file(data_folder, journal_path(data_folder, j.cpf, j.terminal), encode_journal(j));
+}
+
+ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
+                         std::map<int, LoadedRows>* after) {
     const bool register_open = access.is_open(store::WorkArea{9, store::Role::Table});
-    std::vector<std::string> files;
     const JournalTable* reg = nullptr;
     std::map<int, LoadedRows> written;
     try {
@@ -288,12 +317,6 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
             const ApplyResult r = apply_register(access, *reg, j.cpf, register_open, files);
             if (r != ApplyResult::Done) return r;
         }
-        store::sync_files(files);
-        store::crash_point(save_point::kSynced);
-        if (!path.empty()) {
-            store::remove_file(path);
-            store::crash_point(save_point::kJournalRemoved);
-        }
         if (after) *after = std::move(written);
     } catch (const std::exception& e) {
         for (int n = 1; n <= 21; ++n)
@@ -302,6 +325,32 @@ ApplyResult apply_journal(store::Access& access, const Journal& j, const std::st
         return ApplyResult::Failed;
     }
     return ApplyResult::Done;
+}
+
+ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
+                          std::map<int, LoadedRows>* after) {
+    std::vector<std::string> files;
+    std::map<int, LoadedRows> written;
+    const ApplyResult r = apply_tables(access, j, files, &written);
+    if (r != ApplyResult::Done) return r;
+    if (!finish_journal(access, files, path)) return ApplyResult::Failed;
+    if (after) *after = std::move(written);
+    return ApplyResult::Done;
+}
+
+bool finish_journal(store::Access& access, const std::vector<std::string>& files, const std::string& path) {
+    try {
+        store::sync_files(files);
+        store::crash_point(save_point::kSynced);
+        if (!path.empty()) {
+            store::remove_file(path);
+            store::crash_point(save_point::kJournalRemoved);
+        }
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -370,8 +419,7 @@ std::vector<OperationFile> pending_operations(store::Access& access) {
         if (kept) continue;
         OperationFile f{path, {}};
         if (!decode_operation(read_whole(path), f.operation)) {
-            store::replace_file(path, path + ".BAD");
-            access.op().error(cp("Registro de gravação danificado: ") + store::name_of(path));
+            set_aside(access, path);
             continue;
         }
         out.push_back(std::move(f));
@@ -387,35 +435,34 @@ std::vector<std::string> clients_of(const Operation& o) {
     return out;
 }
 
-// Completes the operations touching `cpf` (whose lock the caller holds; empty: any whose
-// clients are all free). -1 when one could not be completed.
-int complete_operations(store::Access& access, const std::string& cpf) {
-    int done = 0;
-    for (const OperationFile& f : pending_operations(access)) {
-        const std::vector<std::string> clients = clients_of(f.operation);
-        if (!cpf.empty() && std::find(clients.begin(), clients.end(), stored_cpf(cpf)) == clients.end()) continue;
-        ClientLocks locks = ClientLocks::try_acquire(access.settings.data_folder, clients,
-                                                     cpf.empty() ? 0 : ClientLock::offset_of(cpf));
-        if (!locks.held()) {
-            if (cpf.empty()) continue;  // its writer is at work, or another terminal completes it
-            return -1;
-        }
-        if (store::find_file(f.path).empty()) continue;  // completed meanwhile
-        if (apply_operation(access, f.operation, f.path) != ApplyResult::Done) return -1;
-        ++done;
-    }
-    return done;
+// Takes the member `cpf` out of the group's journal once its save is in the tables: the
+// journal rewritten durably without it, or removed with its last member. The caller holds
+// the groups' lock, so nobody else rewrites it meanwhile.
+void drop_member(const std::string& path, const std::string& cpf) {
+    std::vector<Journal> members;
+    if (!read_group(path, members)) return;
+    std::erase_if(members, [&](const Journal& j) { return j.cpf == cpf; });
+    if (members.empty()) store::remove_file(path);
+    else (void)store::write_file_atomically(path, encode_group_journal(members), true, true, "journal");
+    store::crash_point(save_point::kJournalRemoved);
 }
+
+// One unfinished change of a client: its own journal, its part of a group's, or an
+// operation that touches it. Each holds the client's whole new state, so they are applied
+// in the order they were made (their sequence), whichever file holds them.
+struct PendingChange {
+    enum class Kind { Own, Group, Operation };
+    Kind kind = Kind::Own;
+    std::uint64_t sequence = 0;
+    std::string path;
+    Journal journal;      // Own, Group
+    Operation operation;  // Operation
+};
 
 }  // namespace
 
 void write_operation(const std::string& data_folder, const std::string& path, const Operation& o) {
-    ensure_journal_folder(data_folder);
-    store::FileReplacement file(path, true, "journal");
-    file.file().write_at(0, encode_operation(o));
-    store::crash_point(save_point::kJournalWritten);
-    file.commit();
-    store::crash_point(save_point::kJournalCommitted);
+    write_journal_file(data_folder, path, encode_operation(o));
 }
 
 ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path) {
@@ -439,36 +486,150 @@ ApplyResult apply_operation(store::Access& access, const Operation& o, const std
     return ApplyResult::Done;
 }
 
-int complete_client_journals(store::Access& access, const std::string& cpf) {
+namespace {
+
+// The client's unfinished changes (the caller holds its lock), oldest first: its own
+// journals and its parts of groups, and with `operations` the operations that touch it.
+// The groups' journals are read under `groups_lock`, taken here when it is not yet held;
+// false when it could not be had.
+bool gather_changes(store::Access& access, const std::string& client, bool operations, ClientLock& groups_lock,
+                    std::vector<PendingChange>& pending) {
     const std::string folder = access.settings.data_folder;
-    if (complete_operations(access, cpf) < 0) return -1;
-    std::vector<std::pair<Journal, std::string>> pending;
-    for (const JournalFile& f : journal_files(folder, stored_cpf(cpf))) {
+    if (operations)
+        for (OperationFile& f : pending_operations(access)) {
+            const std::vector<std::string> clients = clients_of(f.operation);
+            if (std::find(clients.begin(), clients.end(), client) == clients.end()) continue;
+            PendingChange c;
+            c.kind = PendingChange::Kind::Operation;
+            c.sequence = f.operation.sequence;
+            c.path = std::move(f.path);
+            c.operation = std::move(f.operation);
+            pending.push_back(std::move(c));
+        }
+    std::vector<JournalFile> groups;
+    for (const JournalFile& f : journal_files(folder, client)) {
+        if (f.group) {
+            groups.push_back(f);
+            continue;
+        }
         if (!f.complete) {
             store::remove_file(f.path);  // its writer died before it was whole
             continue;
         }
         Journal j;
-        if (!decode_journal(read_whole(f.path), j) || j.cpf != stored_cpf(cpf)) {
+        if (!decode_journal(read_whole(f.path), j) || j.cpf != client) {
             // Not a whole journal under its final name: kept aside for inspection.
-            store::replace_file(f.path, f.path + ".BAD");
-            access.op().error(cp("Registro de gravação danificado: ") + store::name_of(f.path));
+            set_aside(access, f.path);
             continue;
         }
-        pending.emplace_back(std::move(j), f.path);
+        PendingChange c;
+        c.sequence = j.sequence;
+        c.path = f.path;
+        c.journal = std::move(j);
+        pending.push_back(std::move(c));
     }
-    std::sort(pending.begin(), pending.end(),
-              [](const auto& a, const auto& b) { return a.first.sequence < b.first.sequence; });
-    for (const auto& [j, path] : pending)
-        if (apply_journal(access, j, path) != ApplyResult::Done) return -1;
-    return int(pending.size());
+    // The groups' journals are read and rewritten under their own lock; a group's writer
+    // holds every member's lock while it lives, so holding this client's lock, a group that
+    // names it is an unfinished one.
+    if (!groups.empty() && !groups_lock.held()) {
+        groups_lock = ClientLock::acquire_groups(folder, access.op(), kWaitClient);
+        if (!groups_lock.held()) return false;
+    }
+    for (const JournalFile& f : groups) {
+        // A group's writer holds its first member's lock: holding that, the group is dead.
+        if (!f.complete) {
+            if (f.cpf == client) store::remove_file(f.path);
+            continue;
+        }
+        std::vector<Journal> members;
+        bool damaged = false;
+        if (!read_group(f.path, members, &damaged)) {
+            if (damaged && f.cpf == client) set_aside(access, f.path);
+            continue;
+        }
+        for (Journal& j : members)
+            if (j.cpf == client) {
+                PendingChange c;
+                c.kind = PendingChange::Kind::Group;
+                c.sequence = j.sequence;
+                c.path = f.path;
+                c.journal = std::move(j);
+                pending.push_back(std::move(c));
+            }
+    }
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PendingChange& a, const PendingChange& b) { return a.sequence < b.sequence; });
+    return true;
+}
+
+// Applies a save of the client: its own journal, or its part of a group's (then taken out
+// of the group's journal, under the groups' lock).
+bool apply_save(store::Access& access, const std::string& client, const PendingChange& p) {
+    if (p.kind == PendingChange::Kind::Own) return apply_journal(access, p.journal, p.path) == ApplyResult::Done;
+    std::vector<std::string> files;
+    if (apply_tables(access, p.journal, files) != ApplyResult::Done) return false;
+    try {
+        store::sync_files(files);
+        store::crash_point(save_point::kSynced);
+        drop_member(p.path, client);
+    } catch (const std::exception& e) {
+        access.op().error(cp("Gravação não concluída: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int complete_client_journals(store::Access& access, const std::string& cpf) {
+    const std::string client = stored_cpf(cpf);
+    ClientLock groups_lock;
+    std::vector<PendingChange> pending;
+    if (!gather_changes(access, client, true, groups_lock, pending)) return -1;
+    int done = 0;
+    for (const PendingChange& p : pending) {
+        if (p.kind != PendingChange::Kind::Operation) {
+            if (!apply_save(access, client, p)) return -1;
+            ++done;
+            continue;
+        }
+        // The other clients' locks too; a busy one: its writer is at work, or another
+        // terminal completes it.
+        ClientLocks locks = ClientLocks::try_acquire(access.settings.data_folder, clients_of(p.operation),
+                                                     ClientLock::offset_of(client));
+        if (!locks.held()) return -1;
+        if (store::find_file(p.path).empty()) continue;  // completed meanwhile
+        // An operation is written once its clients' earlier saves are complete; one still
+        // there (its completion cut short) goes first all the same, or it would undo the
+        // operation afterwards.
+        for (const std::string& other : clients_of(p.operation)) {
+            if (other == client) continue;
+            std::vector<PendingChange> earlier;
+            if (!gather_changes(access, other, false, groups_lock, earlier)) return -1;
+            for (const PendingChange& e : earlier) {
+                if (e.sequence >= p.sequence) break;
+                if (!apply_save(access, other, e)) return -1;
+                ++done;
+            }
+        }
+        if (apply_operation(access, p.operation, p.path) != ApplyResult::Done) return -1;
+        ++done;
+    }
+    return done;
 }
 
 int complete_pending_saves(store::Access& access) {
     const std::string folder = access.settings.data_folder;
     std::set<std::string> clients;
-    for (const JournalFile& f : journal_files(folder)) clients.insert(f.cpf);
-    int done = std::max(0, complete_operations(access, std::string()));
+    for (const JournalFile& f : journal_files(folder)) {
+        clients.insert(f.cpf);
+        std::vector<Journal> members;
+        if (f.group && f.complete && read_group(f.path, members))
+            for (const Journal& j : members) clients.insert(j.cpf);
+    }
+    for (const OperationFile& f : pending_operations(access))
+        for (const std::string& cpf : clients_of(f.operation)) clients.insert(cpf);
+    int done = 0;
     for (const std::string& cpf : clients) {
         ClientLock lock = ClientLock::try_acquire(folder, cpf);
         if (!lock.held()) continue;  // being saved or loaded right now

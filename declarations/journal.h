@@ -9,6 +9,11 @@
 // append the journal's") gives the same result however far an interrupted save got, so
 // whoever opens the folder next completes it.
 //
+// A batch commits its saves in groups (save_group.h): one journal for the group, made
+// durable once, then every member applied and the tables synced once; the journal stands
+// for every member at once, so that a crash leaves each client of the group wholly before
+// or wholly after, as a single save does.
+//
 // The saves and loads of one client are serialised across terminals by the client's lock
 // (an OFD lock on one byte of JOURNAL/CLIENTES.LCK, chosen by the CPF): a journal exists
 // only while its writer holds that lock, or after its writer died; holding the lock, a
@@ -44,6 +49,9 @@ inline constexpr const char* kJournalRemoved = "save:journal-removed";
 
 enum class ApplyResult { Done, GaveUp, Failed };
 
+// Writes journal bytes (a client's, a group's, an operation's) durably at `path` in the
+// journal folder, made when missing: once it returns, the change it holds stands.
+void write_journal_file(const std::string& data_folder, const std::string& path, std::string_view bytes);
 // Writes the journal durably at journal_path(). The caller holds the client's lock.
 void write_journal(const std::string& data_folder, const Journal& j);
 
@@ -58,15 +66,25 @@ void write_journal(const std::string& data_folder, const Journal& j);
 [[nodiscard]] ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,
                                         std::map<int, LoadedRows>* after = nullptr);
 
+// The tables' part of apply_journal: the journal's records put in the tables; the files
+// written are added to `files`, to be synced (sync_files) before the journal goes.
+[[nodiscard]] ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
+                                       std::map<int, LoadedRows>* after = nullptr);
+// The end of apply_journal: the files synced and the journal at `path` removed (none when
+// empty); false, reported, when that failed: the journal stays for a later completion.
+[[nodiscard]] bool finish_journal(store::Access& access, const std::vector<std::string>& files, const std::string& path);
+
 // An operation on several clients (journal_format.h): written durably at `path`, then
 // applied journal by journal and removed. The caller holds every client's lock (ClientLocks).
 void write_operation(const std::string& data_folder, const std::string& path, const Operation& o);
 [[nodiscard]] ApplyResult apply_operation(store::Access& access, const Operation& o, const std::string& path);
 
-// Completes the unfinished journals of the client (the caller holds its lock) in the
-// order they were written, after the unfinished operations that touch it (taking the other
-// clients' locks: -1 when one is busy); removes half-written ones and sets damaged ones aside (".BAD",
-// reported). Answers how many were completed, -1 when one could not be.
+// Completes the unfinished changes of the client (the caller holds its lock) in the order
+// they were made, whatever kind they are: its own journals, its parts of unfinished groups
+// (each taken out of its group's journal once done) and the unfinished operations that
+// touch it (taking the other clients' locks: -1 when one is busy). Removes half-written
+// ones and sets damaged ones aside (".BAD", reported). Answers how many were completed,
+// -1 when one could not be.
 int complete_client_journals(store::Access& access, const std::string& cpf);
 
 // Completes every unfinished journal and operation of the data folder whose clients nobody

@@ -19,6 +19,8 @@ namespace {
 constexpr char kMark[] = "TARVOJRN";
 constexpr std::size_t kMarkLength = 8;
 constexpr std::uint32_t kVersion = 2;
+constexpr char kGroupMark[] = "TARVOGRP";
+constexpr std::uint32_t kGroupVersion = 1;
 
 // ---- encoding
 
@@ -185,25 +187,74 @@ bool decode_journal(std::string_view bytes, Journal& out) {
 }
 
 namespace {
+
 constexpr char kOperationMark[] = "TARVOOPE";
 constexpr std::uint32_t kOperationVersion = 1;
+
+// A list of whole journals, as a group's and an operation's files hold them:
+// count(u32) {length(u32) journal}.
+void put_journals(Writer& w, const std::vector<Journal>& list) {
+    w.u32(std::uint32_t(list.size()));
+    for (const Journal& j : list) {
+        const std::string bytes = encode_journal(j);
+        if (bytes.size() > 0xFFFFFFFFu) throw store::StoreError("journal: a client's journal is too large");
+        w.u32(std::uint32_t(bytes.size()));
+        w.bytes(bytes);
+    }
+}
+
+// False when a journal of the list is not whole (or the list is cut short).
+bool get_journals(Reader& r, std::vector<Journal>& list) {
+    const std::uint64_t count = r.get(4);
+    for (std::uint64_t k = 0; k < count && r.ok(); ++k) {
+        const std::string_view bytes = r.bytes(std::size_t(r.get(4)));
+        Journal j;
+        if (!r.ok() || !decode_journal(bytes, j)) return false;
+        list.push_back(std::move(j));
+    }
+    return r.ok();
+}
+
+// `body`: the bytes before the checksum, when `bytes` begins with `mark` and its checksum holds.
+bool open_framed(std::string_view bytes, const char* mark, std::string_view& body) {
+    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(mark, kMarkLength))
+        return false;
+    body = bytes.substr(0, bytes.size() - 4);
+    Reader tail(bytes.substr(bytes.size() - 4));
+    return std::uint32_t(tail.get(4)) == checksum(body);
+}
+
 }  // namespace
+
+std::string encode_group_journal(const std::vector<Journal>& members) {
+    Writer w;
+    w.bytes(std::string_view(kGroupMark, kMarkLength));
+    w.u32(kGroupVersion);
+    put_journals(w, members);
+    const std::uint32_t crc = checksum(w.out());
+    w.u32(crc);
+    return std::move(w.out());
+}
+
+bool decode_group_journal(std::string_view bytes, std::vector<Journal>& out) {
+    std::string_view body;
+    if (!open_framed(bytes, kGroupMark, body)) return false;
+    Reader r(body);
+    r.bytes(kMarkLength);
+    if (r.get(4) != kGroupVersion) return false;
+    std::vector<Journal> members;
+    if (!get_journals(r, members) || r.at() != body.size()) return false;
+    out = std::move(members);
+    return true;
+}
 
 std::string encode_operation(const Operation& o) {
     Writer w;
     w.bytes(std::string_view(kOperationMark, kMarkLength));
     w.u32(kOperationVersion);
     w.u64(o.sequence);
-    const auto journals = [&](const std::vector<Journal>& list) {
-        w.u32(std::uint32_t(list.size()));
-        for (const Journal& j : list) {
-            const std::string bytes = encode_journal(j);
-            w.u32(std::uint32_t(bytes.size()));
-            w.bytes(bytes);
-        }
-    };
-    journals(o.journals);
-    journals(o.kept);
+    put_journals(w, o.journals);
+    put_journals(w, o.kept);
     w.u32(std::uint32_t(o.forgotten.size()));
     for (const std::string& name : o.forgotten) {
         w.u32(std::uint32_t(name.size()));
@@ -215,25 +266,14 @@ std::string encode_operation(const Operation& o) {
 }
 
 bool decode_operation(std::string_view bytes, Operation& out) {
-    if (bytes.size() < kMarkLength + 4 || bytes.substr(0, kMarkLength) != std::string_view(kOperationMark, kMarkLength))
-        return false;
-    const std::string_view body = bytes.substr(0, bytes.size() - 4);
-    Reader tail(bytes.substr(bytes.size() - 4));
-    if (std::uint32_t(tail.get(4)) != checksum(body)) return false;
+    std::string_view body;
+    if (!open_framed(bytes, kOperationMark, body)) return false;
     Reader r(body);
     r.bytes(kMarkLength);
     if (r.get(4) != kOperationVersion) return false;
     Operation o;
     o.sequence = r.get(8);
-    for (std::vector<Journal>* list : {&o.journals, &o.kept}) {
-        const std::uint64_t count = r.get(4);
-        for (std::uint64_t i = 0; i < count && r.ok(); ++i) {
-            const std::uint64_t length = r.get(4);
-            Journal j;
-            if (!r.ok() || !decode_journal(r.bytes(std::size_t(length)), j)) return false;
-            list->push_back(std::move(j));
-        }
-    }
+    if (!get_journals(r, o.journals) || !get_journals(r, o.kept)) return false;
     const std::uint64_t names = r.get(4);
     for (std::uint64_t i = 0; i < names && r.ok(); ++i) {
         const std::uint64_t length = r.get(4);
@@ -254,6 +294,11 @@ std::string journal_folder(const std::string& data_folder) { return store::join_
 
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal) {
     return store::join_path(journal_folder(data_folder), "SAL" + stored_cpf(cpf) + "_" + terminal + ".JRN");
+}
+
+std::string group_journal_path(const std::string& data_folder, const std::string& first_cpf,
+                               const std::string& terminal) {
+    return store::join_path(journal_folder(data_folder), "GRP" + stored_cpf(first_cpf) + "_" + terminal + ".JRN");
 }
 
 void ensure_journal_folder(const std::string& data_folder) {

@@ -10,6 +10,13 @@
 //   CRC-32 of everything before it (u32). Little-endian throughout.
 // The register record (table 9) is the last table and holds one record. Version 1 had no
 // account of the load.
+//
+// The journal of a group of saves (a batch commits its clients' saves in groups, one
+// journal and one sync for the group): "GRP" + first CPF + "_" + terminal + ".JRN",
+//   "TARVOGRP" version(u32) members(u32) {length(u32) a member's journal as above}
+//   CRC-32 of everything before it (u32).
+// Durable, it stands for every member's save at once; each member is replayed as a
+// journal of its own would be.
 #pragma once
 
 #include <cstdint>
@@ -73,9 +80,17 @@ std::string kept_name(const Journal& j);
 // False when the bytes are not a whole journal (wrong mark or version, cut short, checksum).
 [[nodiscard]] bool decode_journal(std::string_view bytes, Journal& out);
 
+// A group's journal: its members in the order they are applied.
+std::string encode_group_journal(const std::vector<Journal>& members);
+// False when the bytes are not a whole group journal (or a member is not a whole journal).
+[[nodiscard]] bool decode_group_journal(std::string_view bytes, std::vector<Journal>& out);
+
 // The journal folder of a data folder and the names in it.
 std::string journal_folder(const std::string& data_folder);
 std::string journal_path(const std::string& data_folder, const std::string& cpf, const std::string& terminal);
+// A group's journal, named by its first member (whose lock its writer holds).
+std::string group_journal_path(const std::string& data_folder, const std::string& first_cpf,
+                               const std::string& terminal);
 // Creates the journal folder when it is missing (durably).
 void ensure_journal_folder(const std::string& data_folder);
 

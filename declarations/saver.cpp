@@ -233,7 +233,7 @@ bool locked_status(const DeclarationSession& s) {
     return s.settings.STATRAVA != 0 && int(s.decl.reg.ESTATUS) == s.settings.STATRAVA;
 }
 
-bool SALVATUDO(DeclarationSession& s, int final) {
+bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group) {
     Declaration& d = s.decl;
     store::Access& a = s.access();
     Operator& op = s.op();
@@ -279,14 +279,22 @@ bool SALVATUDO(DeclarationSession& s, int final) {
         ApplyResult result = ApplyResult::GaveUp;
         std::map<int, LoadedRows> written;
         if (lock.held() && complete_client_journals(a, cpf) >= 0) {
-            write_journal(a.settings.data_folder, j);
-            result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()), &written);
+            if (group) {
+                // Written when the group commits; the lock goes with it.
+                group->add(std::move(lock), std::move(j));
+                result = ApplyResult::Done;
+            } else {
+                write_journal(a.settings.data_folder, j);
+                result = apply_journal(a, j, journal_path(a.settings.data_folder, cpf, s.terminal()), &written);
+            }
         }
         lock.release();
         for (auto& [n, rows] : written) s.loaded[n] = std::move(rows);
         if (result == ApplyResult::Done && s.command == 11 && !is_final) keep_loaded_rows(a, cpf, s.loaded);
         if (result != ApplyResult::Done) {
             op.status("");
+            // A batch reports it by the client.
+            if (group) return false;
             op.message(cp("A gravação não foi concluída. O que já foi gravado fica guardado e será\n"
                           "completado na próxima abertura da pasta. Tente salvar novamente."));
             return false;
@@ -302,7 +310,7 @@ bool SALVATUDO(DeclarationSession& s, int final) {
             d.reg.ORDEM = 0;
             s.marked_open = false;
             mark_copies_closed(d);
-            send_to_official_program(s);
+            if (!group) send_to_official_program(s);
             a.FECHA_PROV();
         }
         op.status("");

@@ -3,6 +3,7 @@
 // and what happens after the declaration menu ends.
 #pragma once
 
+#include "declarations/save_group.h"
 #include "declarations/session.h"
 
 namespace tarvo::declarations {
@@ -26,7 +27,10 @@ bool locked_status(const DeclarationSession& s);
 // data folder through the journal. Final
 // also clears NUSUAT, stamps DATAFIM/HORAFIM/ORDEM, logs the work period, sends to the
 // official program when configured and closes the working copies. True when saved.
-[[nodiscard]] bool SALVATUDO(DeclarationSession& s, int final);
+// With a `group` (a batch), the save's journal joins the group instead, the client's lock
+// held until the group commits: true when it joined (saved once the group commits), and
+// nothing is sent to the official program.
+[[nodiscard]] bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group = nullptr);
 
 // SAL_DEC(): the intermediate save (Alt+W, automatic); refused with the locking status.
 [[nodiscard]] bool SAL_DEC(DeclarationSession& s);

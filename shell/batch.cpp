@@ -16,6 +16,7 @@
 #include "data/embedded.h"
 #include "declarations/journal.h"
 #include "declarations/loader.h"
+#include "declarations/save_group.h"
 #include "declarations/saver.h"
 #include "core/ids.h"
 #include "import/import.h"
@@ -186,10 +187,11 @@ struct Rates {
     std::string damage;  // why the table was not read whole
 };
 
-// Loads one client's declaration and saves it, the save computing it from its lists; `figures`: the
-// model saved ("simplificada" or "completa") and the tax to pay (negative: to refund).
+// Loads one client's declaration and saves it, the save computing it from its lists, its save
+// joining `group`; `figures`: the model saved ("simplificada" or "completa") and the tax to
+// pay (negative: to refund).
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
-              std::vector<std::string>& figures) {
+              std::vector<std::string>& figures, declarations::SaveGroup& group) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
     d.tax.SELIC = rates.SELIC;
@@ -206,10 +208,94 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
         return false;
     }
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
-    const bool saved = declarations::SALVATUDO(s, 1);
+    const bool saved = declarations::SALVATUDO(s, 1, &group);
     p.access.FECHA_PROV();
     figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
     return saved && op.errors() == errors_before;
+}
+
+// The text of a client given up after waiting for another terminal.
+std::string gave_up_text(const BatchOperator& op) {
+    return cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") + op.patience_text() + " s";
+}
+
+// `calc` over the clients `args` (CPF arguments when `named`, else the register's own): each
+// computed once and its save joined to a group of saves, committed every 50 clients or
+// 200 ms (the first save's wait), and before the batch would wait for another terminal, so
+// that the group never keeps a client from one for longer. One line per client, in the
+// order of the arguments, given once its group committed. Answers the clients that failed.
+std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates,
+                                  const std::vector<std::string>& args, bool named) {
+    struct Line {
+        std::string client;  // the CPF, or the argument that is not one
+        std::vector<std::string> fields;
+        bool done = false;
+        bool in_group = false;  // done once its group commits
+    };
+    std::vector<std::string> failed;
+    std::vector<Line> waiting;  // lines held back until the group commits, in order
+    declarations::SaveGroup group(p.access);
+    auto give = [&](const Line& l) {
+        if (l.done) {
+            result_line(l.fields);
+        } else {
+            failed.push_back(l.client);
+            result_line({l.client, "erro"});
+        }
+    };
+    auto commit = [&] {
+        for (const auto& o : group.commit([&](const std::string& cpf) { op.begin("CPF " + cpf); })) {
+            if (o.result == declarations::ApplyResult::Done) continue;
+            op.begin("CPF " + o.cpf);
+            if (o.result == declarations::ApplyResult::GaveUp) op.error(gave_up_text(op));
+            op.error(cp("gravação não concluída: fica guardada e será completada na próxima abertura da pasta"));
+            for (Line& l : waiting)
+                if (l.in_group && l.client == o.cpf) l.done = false;
+        }
+        for (const Line& l : waiting) give(l);
+        waiting.clear();
+        std::fflush(stdout);
+    };
+    for (const std::string& arg : args) {
+        op.begin("CPF " + arg);
+        const std::string cpf = named ? cpf_argument(op, arg) : arg;
+        Line line{cpf.empty() ? arg : cpf, {}, false, false};
+        if (!cpf.empty()) try {
+            op.begin("CPF " + cpf);
+            // A client already in the group is saved again only after the group.
+            if (group.due() || group.holds(cpf)) commit();
+            for (int attempt = 0;; ++attempt) {
+                // Holding the group, a wait gives up at once: the group is committed (its
+                // clients released), then the client is done again, waiting as usual.
+                op.set_hurry(!group.empty());
+                std::vector<std::string> figures;
+                line.done = calc_one(p, op, hooks, rates, cpf, figures, group);
+                op.set_hurry(false);
+                if (!line.done && op.hurried() && attempt == 0) {
+                    commit();
+                    op.begin("CPF " + cpf);
+                    continue;
+                }
+                line.in_group = group.holds(cpf);
+                line.fields = {cpf, "calculado"};
+                line.fields.insert(line.fields.end(), figures.begin(), figures.end());
+                break;
+            }
+            if (!line.done && op.gave_up_waiting()) op.error(gave_up_text(op));
+        } catch (const std::exception& e) {
+            // A table that failed under this client (damaged, unreadable): reported, the next goes on.
+            op.set_hurry(false);
+            op.error(e.what());
+            p.access.FECHA_TODO();
+            p.access.close(9);
+            line.done = false;
+            line.in_group = group.holds(cpf);
+        }
+        if (waiting.empty() && group.empty()) give(line);
+        else waiting.push_back(std::move(line));
+    }
+    commit();
+    return failed;
 }
 
 // The client's DARFs paid on `payment`: one line a payable DARF on standard output,
@@ -510,6 +596,7 @@ int run_batch(const std::vector<std::string>& args) {
         else if (b.command == "import" && b.kind == "folha") failed = import_statements(p, op, cpfs);
         else if (b.command == "import" && b.kind == "tarvo20") failed = convert_previous_year(p, op, b.origin, b.answers, cpfs);
         else if (b.command == "import") failed = import_files(p, op, b.kind, cpfs);
+        else if (b.command == "calc") failed = calc_all(p, op, hooks, rates, cpfs, !b.cpfs.empty());
         else for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);
             // The folder's own clients are taken as the register holds them.
@@ -521,20 +608,10 @@ int run_batch(const std::vector<std::string>& args) {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
                     if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));
-                } else if (b.command == "darf") {
-                    done = darf_one(p, op, hooks, rates, cpf, payment, strip_trailing_slash(b.output));
                 } else {
-                    std::vector<std::string> figures;
-                    done = calc_one(p, op, hooks, rates, cpf, figures);
-                    if (done) {
-                        std::vector<std::string> line{cpf, "calculado"};
-                        line.insert(line.end(), figures.begin(), figures.end());
-                        result_line(line);
-                    }
+                    done = darf_one(p, op, hooks, rates, cpf, payment, strip_trailing_slash(b.output));
                 }
-                if (!done && op.gave_up_waiting())
-                    op.error(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de ") +
-                             op.patience_text() + " s");
+                if (!done && op.gave_up_waiting()) op.error(gave_up_text(op));
             } catch (const std::exception& e) {
                 // A table that failed under this client (damaged, unreadable): reported, the next goes on.
                 op.error(e.what());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "core/text.h"
@@ -119,7 +120,12 @@ bool write_file_atomically(const std::string& path, std::string_view data, bool 
     return r.commit(replace);
 }
 
-void sync_files(const std::vector<std::string>& paths) {
+void sync_files(const std::vector<std::string>& files) {
+    // A file named again (the register written by every save of a group) is synced once.
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (const std::string& f : files)
+        if (seen.insert(f).second) paths.push_back(f);
     // One fsync waits for a commit of the file system; fsyncs that are waiting together
     // share one, so the files are handed to a few threads at once.
     std::vector<std::string> errors(paths.size());

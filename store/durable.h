@@ -68,8 +68,8 @@ void remove_file(const std::string& path);  // no error when it is already gone
                            bool durable = true, const std::string& what = "replace");
 // Makes the files' contents durable (fsync of each), the calls issued together so that
 // the file system commits them in one go; throws StoreError naming the first failure.
-// A file no longer there is skipped (replaced or removed meanwhile: its replacement was
-// synced by whoever replaced it).
+// A file named twice is synced once; a file no longer there is skipped (replaced or
+// removed meanwhile: its replacement was synced by whoever replaced it).
 void sync_files(const std::vector<std::string>& paths);
 
 }  // namespace tarvo::store

@@ -340,6 +340,34 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
 }
 
 std::string Table::read_layout() {
+    // A table opened again (a batch resumes its tables for every client) mostly finds its
+    // field list as it was parsed last: only the count, the date and the marks of the
+    // first bytes changed. The header is then read in one go and the list not parsed again.
+    std::string now;
+    if (parsed_ && !parsed_raw_.empty()) {
+        now.assign(parsed_raw_.size(), '\0');
+        const auto* b = reinterpret_cast<const unsigned char*>(now.data());
+        if (file_.read_at(0, now.data(), now.size()) == now.size() && now[0] == parsed_raw_[0] &&
+            now.compare(8, 4, parsed_raw_, 8, 4) == 0 &&
+            now.compare(kHeaderFixed, std::string::npos, parsed_raw_, kHeaderFixed, std::string::npos) == 0) {
+            DbfHeader& hd = parsed_->header;
+            hd.last_update = Date::from_dmy(b[3], b[2], 1900 + b[1]);
+            hd.record_count = le32(b + kCountOffset);
+            hd.generation = le32(b + 16);
+            hd.language_driver = b[29];
+            header_ = hd;
+            raw_header_ = std::move(now);
+            append_marked_ = raw_header_[kAppendMarkAt] != 0;
+            std::string damage = header_damage(file_, *parsed_, append_marked_);
+            if (!damage.empty()) return damage;
+            deleted_ = decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt);
+            count_ = header_.record_count;
+            rec_.assign(header_.record_length, ' ');
+            disk_ = rec_;
+            return "";
+        }
+    }
+    parsed_.reset();
     DbfFileHeader h = read_header(file_);
     header_ = h.header;
     raw_header_.assign(header_.header_length, '\0');
@@ -348,6 +376,8 @@ std::string Table::read_layout() {
     // A header that disagrees with the file: nothing is read or written through it.
     std::string damage = header_damage(file_, h, append_marked_);
     if (!damage.empty()) return damage;
+    parsed_ = h;
+    parsed_raw_ = raw_header_;
     layout_ = std::move(h.layout);
     deleted_ = decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt);
     count_ = header_.record_count;
@@ -1541,6 +1571,7 @@ std::vector<RefusedValue> Table::restructure(const std::vector<FieldDef>& fields
         if (!try_lock(t.fd(), LockKind::Write, lock_at::kOpenMode)) throw StoreError("cannot lock " + r.temp_path());
         r.commit();
         layout_ = nl;
+        parsed_.reset();
         switch_to(r.take(), h, counted);
         deleted_ = deleted;
     }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -277,6 +278,10 @@ private:
     DbfHeader header_;
     std::string raw_header_;  // the header bytes as in the file (kept by pack and zap)
     DbfLayout layout_;
+    // The header as its field list was last parsed, and its bytes: an opening that finds
+    // the same field list takes the layout as it is.
+    std::optional<DbfFileHeader> parsed_;
+    std::string parsed_raw_;
     MemoFile memo_;
     std::uint32_t count_ = 0;
     bool append_marked_ = false;  // the header's append mark, as last read or written

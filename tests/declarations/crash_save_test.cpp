@@ -1,12 +1,14 @@
 // A save killed at each of its write points in turn leaves every client of the folder
-// wholly as before or wholly as saved once the folder is opened again; two terminals
-// saving different clients of one folder at once both succeed.
+// wholly as before or wholly as saved once the folder is opened again; so does a batch's
+// group of saves, its clients all before or all saved; two terminals saving different
+// clients of one folder at once both succeed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "declarations/journal.h"
 #include "declarations/loader.h"
+#include "declarations/save_group.h"
 #include "declarations/saver.h"
 #include "store/crash_point.h"
 #include "tests/declarations/declarations_fixture.h"
@@ -190,6 +192,142 @@ TEST_F(CrashSaveTest, ACompletionKilledHalfWayIsCompletedByTheNextOne) {
         EXPECT_EQ(states(run)[1], ref.after[1]);  // the journal was durable: the save happened
         if (status == 0 || HasFailure()) break;
         ASSERT_EQ(status, -SIGKILL);
+        ASSERT_LT(m, 10 * ref.points);
+    }
+}
+
+// A batch's group of saves: clients 1 and 2 loaded, changed and saved into one group on
+// terminal 07 (as the batch does), then the group committed.
+class CrashGroupTest : public CrashSaveTest {
+protected:
+    static void change_and_join(Terminal& t, int k, SaveGroup& group) {
+        Declaration& d = t.decl;
+        DeclarationSession& s = t.start(cpf_of(k));
+        s.command = 0;  // as the batch: no terminal claim on the client
+        ASSERT_TRUE(INIC_VAR(s, 1, 1));
+        d.list(3).go_top();
+        d.list(3).delete_record();
+        ASSERT_TRUE(d.list(2).append_blank());
+        d.list(2).put("I1_2", Value("NOVA FONTE " + std::to_string(k)));
+        d.list(2).put("I1_4", Value(1000.0 * k));
+        d.list(2).commit();
+        d.set("NOMECONTR", Value("CLIENTE " + std::to_string(k) + " ALTERADO"));
+        ASSERT_TRUE(SALVATUDO(s, 1, &group));
+        t.access.FECHA_PROV();
+    }
+
+    // The group saved in `run`, every crash point of its commit watched (until then nothing
+    // of the data folder is written).
+    void group_save_in(const std::string& run, int kill_at) {
+        clock_.set(Date::from_dmy(10, 3, 2021), 9 * 3600);
+        Terminal t(run, "07");
+        SaveGroup group(t.access);
+        change_and_join(t, 1, group);
+        change_and_join(t, 2, group);
+        ASSERT_EQ(group.size(), 2u);
+        watch_points(kill_at);
+        const std::vector<SaveGroup::Outcome> out = group.commit();
+        store::set_crash_hook(nullptr);
+        ASSERT_EQ(out.size(), 2u);
+        for (const SaveGroup::Outcome& o : out) EXPECT_EQ(o.result, ApplyResult::Done) << o.cpf;
+    }
+
+    Reference reference_group() {
+        Reference r;
+        const std::string run = fresh_run("reference");
+        r.before = states(run);
+        group_save_in(run, 0);
+        r.points = g_points;
+        r.journal_point = g_journal_point;
+        r.after = states(run);
+        EXPECT_NE(r.before[0], r.after[0]);
+        EXPECT_NE(r.before[1], r.after[1]);
+        EXPECT_TRUE(journal_files(run + "/data").empty());
+        return r;
+    }
+
+    // Clients 1 and 2 both as before or both as saved, client 3 untouched.
+    void expect_whole_group(const std::string& run, const Reference& ref, const std::string& where) {
+        const std::vector<State> now = states(run);
+        EXPECT_EQ(now[2], ref.before[2]) << where;
+        const bool before = now[0] == ref.before[0] && now[1] == ref.before[1];
+        const bool after = now[0] == ref.after[0] && now[1] == ref.after[1];
+        EXPECT_TRUE(before || after) << where << ": the group is not whole (client 1 "
+                                     << (now[0] == ref.before[0] ? "before" : now[0] == ref.after[0] ? "saved" : "half")
+                                     << ", client 2 "
+                                     << (now[1] == ref.before[1] ? "before" : now[1] == ref.after[1] ? "saved" : "half")
+                                     << ")";
+        expect_indexes_consistent(run + "/data");
+        EXPECT_TRUE(journal_files(run + "/data").empty()) << where;
+    }
+};
+
+TEST_F(CrashGroupTest, KilledAtEachWritePointTheGroupIsWholeAndOtherClientsUntouched) {
+    const Reference ref = reference_group();
+    ASSERT_GT(ref.journal_point, 0);
+    ASSERT_GT(ref.points, ref.journal_point + 10);  // the members applied, synced, the journal removed
+
+    for (int n = 1; n <= ref.points; ++n) {
+        const std::string run = fresh_run("run");
+        const int status = store::test::in_child([&] {
+            group_save_in(run, n);
+            return 0;
+        });
+        ASSERT_EQ(status, -SIGKILL) << "point " << n << " not reached";
+        SCOPED_TRACE("killed at point " + std::to_string(n) + " of " + std::to_string(ref.points) + ", journal at " +
+                     std::to_string(ref.journal_point));
+        // The next terminal to open the folder: a start-up, the load of a client of the
+        // group (which completes its part), or the load of another client.
+        Terminal next(run, "08");
+        if (n % 3 == 0) {
+            complete_pending_saves(next.access);
+        } else {
+            next.session.command = 13;  // a load that does not mark the client open
+            ASSERT_TRUE(INIC_VAR(next.start(cpf_of(n % 3 == 1 ? 1 : 3)), 1, 1)) << n;
+            next.access.close_all();
+            complete_pending_saves(next.access);
+        }
+        expect_whole_group(run, ref, "killed at point " + std::to_string(n));
+        // Killed once the group's journal was durable, the group was saved; before its
+        // journal had its name, it was not.
+        const bool saved = states(run)[0] == ref.after[0];
+        if (n >= ref.journal_point) {
+            EXPECT_TRUE(saved) << "killed at point " << n;
+        } else if (n < ref.journal_point - 1) {
+            EXPECT_FALSE(saved) << "killed at point " << n;
+        }
+        if (HasFailure()) break;
+    }
+}
+
+TEST_F(CrashGroupTest, ACompletionOfAGroupKilledHalfWayIsCompletedByTheNextOne) {
+    const Reference ref = reference_group();
+    const std::string crashed = fresh_run("crashed");
+    ASSERT_EQ(store::test::in_child([&] {
+                  group_save_in(crashed, ref.journal_point);
+                  return 0;
+              }),
+              -SIGKILL);
+    for (int m = 1;; ++m) {
+        const std::string run = root_ + "/run";
+        std::filesystem::remove_all(run);
+        copy_folder(crashed, run);
+        const int status = store::test::in_child([&] {
+            Terminal next(run, "08");
+            watch_points(m);
+            // Client 2's part first (its load), then the rest of the folder.
+            next.session.command = 13;
+            if (!INIC_VAR(next.start(cpf_of(2)), 1, 1)) return 1;
+            next.access.close_all();
+            complete_pending_saves(next.access);
+            return 0;
+        });
+        ASSERT_TRUE(status == 0 || status == -SIGKILL) << status;
+        Terminal last(run, "09");
+        complete_pending_saves(last.access);
+        expect_whole_group(run, ref, "completion killed at point " + std::to_string(m));
+        EXPECT_EQ(states(run)[0], ref.after[0]);  // the journal was durable: the group was saved
+        if (status == 0 || HasFailure()) break;
         ASSERT_LT(m, 10 * ref.points);
     }
 }

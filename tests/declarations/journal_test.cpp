@@ -127,6 +127,54 @@ TEST_F(JournalTest, UnfinishedSavesAreCompletedByWhoeverOpensTheFolderNext) {
     expect_indexes_consistent();
 }
 
+TEST_F(JournalTest, AGroupAndAnOperationLeftUnfinishedAreCompletedInTheOrderTheyWereMade) {
+    // Ana is in a batch's group (with Bruno) and in an operation (with Carla), both left
+    // unfinished; whichever was made last is what Ana's declaration ends as, whether Ana's
+    // or Carla's changes are completed first.
+    struct Case {
+        std::uint64_t group, operation;
+        const char* ana;
+        bool carla_first;
+    };
+    const std::string folder = root_ + "/data";
+    int first = 1;  // each case with clients of its own
+    for (const Case& c : {Case{10, 20, "ANA OPERACAO", false}, Case{20, 10, "ANA GRUPO", false},
+                          Case{10, 20, "ANA OPERACAO", true}}) {
+        SCOPED_TRACE(std::string(c.ana) + (c.carla_first ? ", Carla first" : ""));
+        const std::string ana = cpf_of(first), bruno = cpf_of(first + 1), carla = cpf_of(first + 2);
+        add_client(first, "ANA");
+        add_client(first + 1, "BRUNO");
+        add_client(first + 2, "CARLA");
+        first += 3;
+        std::vector<Journal> members{journal_for(ana, "DEP GRUPO", "ANA GRUPO"),
+                                     journal_for(bruno, "DEP GRUPO", "BRUNO GRUPO")};
+        for (Journal& j : members) j.sequence = c.group;
+        write_journal_file(folder, group_journal_path(folder, ana, "05"), encode_group_journal(members));
+        Operation o;
+        o.sequence = c.operation;
+        o.journals = {journal_for(ana, "DEP OPERACAO", "ANA OPERACAO"),
+                      journal_for(carla, "DEP OPERACAO", "CARLA OPERACAO")};
+        for (Journal& j : o.journals) j.sequence = c.operation;
+        write_operation(folder, operation_path(folder, "06", c.operation), o);
+
+        if (c.carla_first) {
+            EXPECT_EQ(complete_client_journals(tester_->access, carla), 2);
+            EXPECT_EQ(complete_pending_saves(tester_->access), 1);
+        } else {
+            EXPECT_EQ(complete_pending_saves(tester_->access), 3);
+        }
+        EXPECT_EQ(trim(register_of(ana).NOMECONTR), c.ana);
+        EXPECT_EQ(trim(register_of(bruno).NOMECONTR), "BRUNO GRUPO");
+        EXPECT_EQ(trim(register_of(carla).NOMECONTR), "CARLA OPERACAO");
+        const auto state = state_of(ana);
+        ASSERT_EQ(state.at(3).size(), 1u);
+        EXPECT_NE(state.at(3)[0].find(std::string(c.ana) == "ANA GRUPO" ? "DEP GRUPO" : "DEP OPERACAO"),
+                  std::string::npos);
+        EXPECT_TRUE(journal_files().empty());
+    }
+    expect_indexes_consistent();
+}
+
 TEST_F(JournalTest, ADamagedJournalIsSetAsideAndReported) {
     add_client(1, "ANA");
     const auto ana = state_of(cpf_of(1));

@@ -387,6 +387,68 @@ TEST_F(BatchTest, ABatchWaitsForTheOtherTerminalAndThenGoesOn) {
     EXPECT_TRUE(has_line(read_text(results()), "11144477735;calculado;")) << read_text(results());
 }
 
+// The batch holds its clients' saves in a group; meeting a client another terminal holds,
+// it commits the group first (its clients free for the other terminals while it waits),
+// then waits at most TARVO_ESPERA for the client, as without a group.
+TEST_F(BatchTest, AGroupIsCommittedBeforeTheBatchWaitsAndTheWaitStaysBounded) {
+    const std::string first = "52998224725", held = "11144477735";
+    const fs::path journals = root / "dados" / "JOURNAL";
+    auto groups_left = [&] {
+        int n = 0;
+        if (fs::exists(journals))
+            for (const auto& e : fs::directory_iterator(journals)) n += e.path().filename().string().rfind("GRP", 0) == 0;
+        return n;
+    };
+    declarations::ClientLock other = declarations::ClientLock::try_acquire(folder(), held);
+    ASSERT_TRUE(other.held());
+
+    // Given up after the waiting time: the client before it saved and reported first.
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " " + first + " " + held, "TARVO_ESPERA=0.2"), 1);
+    std::string report = read_text(log());
+    const std::string out = read_text(results());
+    EXPECT_TRUE(has_line(out, first + ";calculado;")) << out;
+    EXPECT_LT(out.find(first + ";calculado;"), out.find(held + ";erro")) << out;
+    EXPECT_NE(report.find("CPF " + held + ": ERRO: " +
+                          cp850_to_utf8(cp("não feito: outro terminal ocupou os dados deste contribuinte por mais de 0,2 s"))),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("CPF " + first + ": ERRO"), std::string::npos) << report;
+    EXPECT_EQ(groups_left(), 0);
+
+    // Waiting: by then the group was committed and its client released.
+    fs::remove(log());
+    fs::remove(results());
+    const std::string line = command("calc --folder " + folder() + " " + first + " " + held, "TARVO_ESPERA=100");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    bool ended = false;
+    while (!ended && read_text(log()).find("aguardando outro terminal") == std::string::npos) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) usleep(20000);
+    }
+    EXPECT_FALSE(ended) << "the batch ended without waiting:\n" << read_text(log());
+    EXPECT_TRUE(has_line(read_text(results()), first + ";calculado;")) << read_text(results());
+    {
+        declarations::ClientLock mine = declarations::ClientLock::try_acquire(folder(), first);
+        EXPECT_TRUE(mine.held()) << "the batch keeps a client of its group while it waits";
+    }
+    EXPECT_EQ(groups_left(), 0);
+    other.release();
+    if (!ended) waitpid(child, &status, 0);
+    report = read_text(log());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << report;
+    EXPECT_NE(report.find("CPF " + held + ": " + cp850_to_utf8(cp("aguardando outro terminal (no máximo 100 s)"))),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(has_line(read_text(results()), held + ";calculado;")) << read_text(results());
+}
+
 namespace {
 
 // The variable-income rows of a folder: (kind, row, person) -> months.

@@ -76,7 +76,7 @@ const PartInfo& part_info(int part);
 [[nodiscard]] bool copy_part(store::Access& access, int part, const std::string& origin, const std::string& destination,
                              bool adding);
 
-// Part 9: the final estate's partition distributed to its heirs registered in the data
+// Copy item 9, the final estate's partition distributed to its heirs registered in the data
 // folder (an heir registered nowhere is asked about and may be created with only its
 // inherited assets). `find_elsewhere` looks an heir up in the other folders of the folder
 // list and answers that folder, or empty; an heir found there gets its inheritance there.

@@ -28,7 +28,7 @@ void legal_entity_collection(ExportRun& r, XmlOut& out, char kind) {
         .raw("niMaiorFontePagadora", t.largest_payer)
         .lit("tipoItens", "serpro.ppgd.irpf.rendpj.RendPJTitular")
         .money("totaisContribuicaoPrevOficial", t.social)
-        .money("totaisDecimoTerceiro", titular ? r.I4_01 : r.I4_06)
+        .money("totaisDecimoTerceiro", titular ? r.d.sum.I4_01 : r.d.sum.I4_06)
         .money("totaisIRRFDecimoTerceiro", t.irrf13)
         .money("totaisImpostoRetidoFonte", t.withheld)
         .money("totaisRendRecebidoPJ", t.income, kStart);
@@ -164,8 +164,6 @@ void legal_entity_totals(ExportRun& r) {
     r.titular = totals.titular;
     r.dependants = totals.dependants;
     r.pension_thirteenth = totals.pension_thirteenth;
-    r.I4_01 = totals.titular.thirteenth;
-    r.I4_06 = totals.dependants.thirteenth;
     r.NTOTJUR = totals.total;
     r.suspended_income = totals.titular.suspended + totals.dependants.suspended;
     r.suspended_deposits = totals.titular.deposit + totals.dependants.deposit;
@@ -201,13 +199,8 @@ void write_exempt_income(ExportRun& r, XmlOut& out) {
 void write_exclusive_income(ExportRun& r, XmlOut& out) {
     const auto& s = r.d.sum;
     out.put("<rendTributacaoExclusiva");
-    // The 13th salaries as the legal-entity items were written (without the serious-illness pensions').
     section_attributes(out, s, {model::IncomeSection::Exclusive},
-                       [&](const model::IncomeItem& item) {
-                           return item.value == &store::Imp01Record::I4_01   ? r.I4_01
-                                  : item.value == &store::Imp01Record::I4_06 ? r.I4_06
-                                                                               : s.*item.value;
-                       },
+                       [&](const model::IncomeItem& item) { return s.*item.value; },
                        {{"total", s.I13_45}});
     auxiliary_tables(r, out, model::IncomeSection::Exclusive);
     out.put("</rendTributacaoExclusiva>");

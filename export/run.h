@@ -48,11 +48,9 @@ struct ExportRun {
     std::vector<const store::Imp03Record*> MATDEP;
     int NQT_DEPEND = 0;
 
-    // The legal-entity totals (the computation's), and the 13th salary without exempt
-    // pension of each owner that the exclusive section writes in place of the summary's.
+    // The legal-entity totals (the computation's).
     LegalEntityTotals titular, dependants;
     double pension_thirteenth = 0;  // 13th salary of the exempt pensions, both owners
-    double I4_01 = 0, I4_06 = 0;
     double NTOTJUR = 0;
     double suspended_income = 0, suspended_deposits = 0;  // judicial: taxpayer and dependants
 

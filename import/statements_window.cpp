@@ -84,7 +84,7 @@ std::optional<ListDef> statement_list(ListEnv& env, int) {
     def.other = &access.area(kStatementTable);
     def.window = {3, 1, 21, 78, 6, cp("Comprovantes de rendimentos")};
     def.hint = cp("Ins = novo   Del = apaga   Esc = termina");
-    std::vector<ColumnSpec> specs;
+    std::vector<ColumnSpec> wanted;
     for (const StatementField& f : statement_fields()) {
         const std::string field = f.field;
         const char* picture = field == "CPF"         ? "@R 999.999.999-99"
@@ -94,9 +94,9 @@ std::optional<ListDef> statement_list(ListEnv& env, int) {
                                   ? "@S20"
                               : field == "CNPJFONTE" ? "@S18"
                                                      : "@Ez 99,999,999.99";
-        specs.push_back({f.help, f.field, picture});
+        wanted.push_back({f.help, f.field, picture});
     }
-    def.columns = list_columns(specs);
+    def.columns = list_columns(wanted);
     for (ListColumn& c : def.columns) {
         const std::string field = c.field;
         if (field == "CPF")

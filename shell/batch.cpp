@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/cp850.h"
+#include "check/confere.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "darf/amounts.h"
@@ -55,7 +56,7 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc, export, darf, cidades ou import)";
+        b.error = "falta o comando (calc, check, export, darf, cidades ou import)";
         return b;
     }
     b.command = args[0];
@@ -74,7 +75,8 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
-    if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades" && b.command != "import")
+    if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades" && b.command != "import" &&
+        b.command != "check")
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
@@ -341,6 +343,34 @@ bool darf_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     return printed;
 }
 
+// The consistency check of the main menu on one client: the folder's list of findings
+// rewritten (personal notes kept), one line a finding on standard output,
+// "CPF;code;severity;form;text" (severity 1 error, 2 danger, 3 warning, 0 informative).
+bool check_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const std::string& cpf) {
+    Declaration d(p.access);
+    d.reg.CPF = cpf;
+    declarations::DeclarationSession s(d, declaration_settings(p), hooks);
+    s.command = 0;  // no terminal claim on the client: only its list of findings is written
+    std::string nusuat;
+    if (!registered(p, op, cpf, &nusuat)) return false;
+    // Another terminal's save would put back its own copy of the list: not checked now.
+    if (!declarations::check_before_load(s, nusuat)) {
+        op.error(cp("declaração aberta em outro terminal: não conferida"));
+        return false;
+    }
+    if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    const check::CheckResult r = check::CONFERE(d, 1);
+    p.access.FECHA_PROV();
+    if (!r.ran) return false;
+    for (const check::Finding& f : r.findings)
+        result_line({cpf, std::to_string(f.CODERR), std::to_string(f.GRAU), std::to_string(f.PAGINA), trim(f.OBSERV)});
+    std::fflush(stdout);
+    if (!r.findings.empty())
+        op.message(std::to_string(r.counts.errors) + cp(" erro(s), ") + std::to_string(r.counts.dangers) +
+                   cp(" perigo(s), ") + std::to_string(r.counts.warnings) + cp(" atenção(ões)"));
+    return true;
+}
+
 // The municipality codes of the assets of the clients `args` (CPF arguments when `named`,
 // else the register's own), in one pass: "CPF;cidades;FILLED;UNKNOWN" per client done,
 // "CPF;erro" per client left as it was. Answers the clients that failed.
@@ -484,6 +514,7 @@ int run_batch(const std::vector<std::string>& args) {
     if (!b.error.empty()) {
         std::fprintf(stderr,
                      "tarvo --batch: %s\nuso: tarvo --batch calc --folder PASTA [CPF ...]\n"
+                     "     tarvo --batch check --folder PASTA [CPF ...]\n"
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
                      "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
@@ -604,7 +635,9 @@ int run_batch(const std::vector<std::string>& args) {
             bool done = false;
             if (!cpf.empty()) try {
                 op.begin("CPF " + cpf);
-                if (b.command == "export") {
+                if (b.command == "check") {
+                    done = check_one(p, op, hooks, cpf);
+                } else if (b.command == "export") {
                     done = registered(p, op, cpf) && export_client(p, hooks, cpf, sending);
                     if (done) result_line({cpf, "exportada", sending.LOCIRPF + cpf});
                     else op.error(cp("não exportada"));

@@ -107,7 +107,14 @@ TEST(StatementsInTerminal, LastYearsClientsConvertedThroughTheImportWindow) {
     ASSERT_TRUE(t.wait_for("Importacao de dados") && t.wait_for("Buscar de programas da Receita")) << t.screen();
     t.tmux("send-keys -t t Enter");  // "TARVO2020", the first entry
     ASSERT_TRUE(t.wait_for("Drive e a pasta TARVO2020")) << t.screen();
-    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(prior.string()) + " Enter Enter");
+    // Last year's installation proposed has no folder list of this terminal: a notice.
+    if (t.wait_for("Não encontrado o arquivo com as pastas", 2)) t.tmux("send-keys -t t Enter");
+    ASSERT_TRUE(t.wait_for("Local onde instalou o TARVO2020")) << t.screen();
+    // The source, the destination as proposed, and the installation: the program's own
+    // folder, whose folder list of this terminal F1 would show.
+    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(prior.string()) + " Enter Enter C-y " +
+           tarvo::test::shell_quote(folder.string()) + " Enter");
+    if (t.wait_for("Não encontrado o arquivo com as pastas", 2)) t.tmux("send-keys -t t Enter");
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("ANA DO ANO PASSADO")) << t.screen();
     t.tmux("send-keys -t t S Enter");

@@ -76,7 +76,8 @@ TEST_F(ImportWindow, OneEscAndAFileHeld) {
 // The filing program's imports propose the folder of their kind (saved declarations in
 // DIRPROV, or its proposal when empty; transmitted ones in ROTAREANT) and keep the folder
 // chosen where the settings keep it: DIRPROV for the gains and the rural activity alone.
-TEST_F(ImportWindow, TheFilingProgramsImportsProposeAndKeepTheirOwnFolders) {
+// (Short names here too.)
+TEST_F(ImportWindow, FilingFolders) {
     const fs::path saved = root / "gravadas", transmitted = root / "transmitidas", gains = root / "gcap";
     for (const fs::path& p : {saved, transmitted, gains}) fs::create_directories(p);
     struct Case {
@@ -137,7 +138,7 @@ protected:
 
 // The third entry names last year's installation; F1 lists its folders and the one picked
 // becomes the source; the three folders are kept.
-TEST_F(PreviousYearWindow, F1PicksTheSourceAmongLastYearsFolders) {
+TEST_F(PreviousYearWindow, F1PicksTheSource) {
     folder_list({"/nao/existe", prior.string()});
     Host host(ui, access, "/outra/pasta");
     host.settings["DIRINST"] = install.string();

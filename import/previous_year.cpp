@@ -12,6 +12,7 @@
 #include "import/client_rows.h"
 #include "store/catalogue.h"
 #include "store/file.h"
+#include "store/municipalities.h"
 #include "store/names.h"
 #include "store/table.h"
 #include "tax/loaded_values.h"
@@ -26,9 +27,11 @@ std::string prior_name(int n) { return "IMP" + STRZERO(n, 2) + CANOANTER + ".DBF
 // The tables a client's conversion reads.
 constexpr int kPriorTables[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 15, 16, 17, 18, 20};
 
-bool read_prior_table(const std::string& folder, int n, PriorTable& out, std::string& why) {
+// A table file read whole without opening it for writing; `out.present` stays false when
+// the file is missing.
+bool read_table_file(const std::string& folder, const std::string& file, PriorTable& out, std::string& why) {
     out = {};
-    out.file = prior_name(n);
+    out.file = file;
     const std::string path = store::find_file(store::join_path(folder, out.file));
     if (path.empty()) return true;
     try {
@@ -79,6 +82,10 @@ void copy(Row& to, const PriorTable& t, std::size_t i, std::string_view field, F
     }
     if (v.is_text()) v = Value(trim_right(v.text()));
     to.put(target, v, faults, int(t.recnos[i]));
+}
+
+bool read_prior_table(const std::string& folder, int n, PriorTable& out, std::string& why) {
+    return read_table_file(folder, prior_name(n), out, why);
 }
 
 std::map<int, std::string> expense_texts(store::Access& access) {
@@ -146,6 +153,23 @@ bool read_prior_folder(const std::string& folder, PriorFolder& out, std::string&
     }
     for (int n : kPriorTables)
         if (!read_prior_table(out.folder, n, out.tables[n], why)) return false;
+    return true;
+}
+
+bool prior_folder_list(const std::string& install, const std::string& terminal, std::vector<std::string>& folders,
+                       std::string& why) {
+    folders.clear();
+    PriorTable t;
+    const std::string file = store::table_file(*store::find_table(50), terminal) + ".DBF";
+    if (!read_table_file(folder_path(install), file, t, why)) return false;
+    if (!t.present) {
+        why = cp("Não encontrado o arquivo com as pastas do ano anterior");
+        return false;
+    }
+    for (std::size_t i = 0; i < t.images.size(); ++i) {
+        const std::string folder = t.text(i, "DIRETOR");
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
     return true;
 }
 
@@ -420,6 +444,14 @@ Converted CONV_ZORVAIR(ImportEnv& env, const PriorFolder& prior, const std::stri
     // Assets and debts, with the expense estimate.
     std::vector<Row> assets = carry_assets(prior.table(4), cpf, 4, answers.MOST_VEND);
     std::vector<Row> debts = carry_assets(prior.table(5), cpf, 5, answers.MOST_VEND);
+    // A property whose municipality code was never filled gets it from its municipality
+    // and state, so that it goes to the filing program complete.
+    for (Row& r : assets) {
+        const std::string city = r.text("MUNICIMO"), uf = r.text("UFIMO");
+        if (!r.text("CODMIMO").empty() || city.empty() || uf.empty()) continue;
+        const std::string code = store::municipality_code(env.access, city, uf);
+        if (!code.empty()) r.put("CODMIMO", Value(code), faults, 0);
+    }
     std::vector<Row> expenses;
     const double monthly = AJUS_DESP(assets, expense_texts(env.access), cpf, expenses);
     if (monthly != 0) s.put("DESPNAO", Value(s.get("DESPNAO").number() + 12 * monthly), faults, 0);

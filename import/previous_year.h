@@ -54,6 +54,12 @@ std::vector<std::string> missing_prior_tables(const std::string& folder);
 // its header disagrees with its file) or a needed one is missing.
 [[nodiscard]] bool read_prior_folder(const std::string& folder, PriorFolder& out, std::string& why);
 
+// The folder list of last year's installation `install` (its file "DIRET" + terminal),
+// read without opening it for writing: the folders in stored order. False with why when the
+// file is missing ("Não encontrado o arquivo com as pastas do ano anterior") or unreadable.
+[[nodiscard]] bool prior_folder_list(const std::string& install, const std::string& terminal,
+                                     std::vector<std::string>& folders, std::string& why);
+
 // The answers that steer the conversion.
 struct ConversionAnswers {
     char MOST_VEND = 'N';  // 'S' sold assets and paid debts carried, 'N' dropped

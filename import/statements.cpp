@@ -200,6 +200,26 @@ Outcome IMPORTA(ImportEnv& env, const std::string& path) {
     return o;
 }
 
+bool GRAVA_DADO(store::Table& t, const Row& st, std::uint32_t edited, Faults& faults) {
+    judge_statement(st, faults, 0);
+    if (!faults.empty()) return false;
+    if (edited != 0) {
+        t.go_to(edited);
+        if (!t.eof() && !t.deleted()) {
+            t.put_record_image(st.image());
+            t.commit();
+            return true;
+        }
+    }
+    if (!t.append_blank()) {
+        faults.push_back({0, "", cp("o comprovante não pôde ser incluído na tabela")});
+        return false;
+    }
+    t.put_record_image(st.image());
+    t.commit();
+    return true;
+}
+
 void GRAVA_VALOR(const Row& st, const std::string& cpf, std::vector<Row>& items, std::vector<Row>& payments) {
     Faults ignored;
     const std::string cnpj = st.text("CNPJFONTE");

@@ -11,11 +11,16 @@
 // already registered; the others stay, listed, for a later transfer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "import/import.h"
 #include "import/values.h"
+
+namespace tarvo::store {
+class Table;
+}
 
 namespace tarvo::import {
 
@@ -49,6 +54,13 @@ void judge_statement(const Row& st, Faults& faults, int line);
 // replacement of its file); those that do not are listed. `o.records` = statements stored;
 // `o.imported` is false when the file could not be read or some statement was refused.
 Outcome IMPORTA(ImportEnv& env, const std::string& path);
+
+// GRAVA_DADO: a statement typed on the form stored in the statement table `t` (open
+// exclusively): over the statement loaded for editing (record `edited`), or appended when
+// it is a new paying source (`edited` 0) or the loaded one is gone. A statement with a
+// value the form refuses (an empty or wrong CPF or CNPJ, a negative amount) is not stored:
+// false with its faults.
+[[nodiscard]] bool GRAVA_DADO(store::Table& t, const Row& st, std::uint32_t edited, Faults& faults);
 
 // What to do with the statements of clients the transfer finds.
 struct TransferAnswers {

@@ -10,6 +10,7 @@
 #include "entry/list_engine.h"
 #include "import/previous_year.h"
 #include "import/statements.h"
+#include "import/statements_form.h"
 #include "import/window.h"
 #include "model/declaration.h"
 #include "store/names.h"
@@ -172,12 +173,10 @@ std::vector<std::string> choose_prior_clients(ImportHost& host, const PriorFolde
 void CONVFOLHA(ImportHost& host, int variant) {
     switch (variant) {
         case 1: import_statements_file(host); break;
+        case 2: PEGACOM(host); break;
         case 3: edit_statements(host); break;
         case 4: transfer_statements(host); break;
-        default:
-            host.access().op().message(cp("O formulário do comprovante não está disponível nesta versão;\n"
-                                          "use \"editar Grupo\" para incluir ou corrigir comprovantes."));
-            break;
+        default: break;
     }
 }
 

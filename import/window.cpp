@@ -7,9 +7,13 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "entry/form_layout.h"
+#include "entry/id_valid.h"
 #include "entry/list_engine.h"
+#include "entry/services.h"
 #include "import/assets.h"
 #include "import/conversion.h"
+#include "import/previous_year.h"
 #include "import/readers.h"
 #include "model/declaration.h"
 #include "store/durable.h"
@@ -281,7 +285,13 @@ void import_plain_files(ImportHost& host, int option, int variant) {
 // listed (a rectifying declaration hiding its original), chosen and converted.
 void CONVDISCO(ImportHost& host, int kind) {
     std::string source, destination;
-    if (!PEGAOSDIR(host, kFilingDeclarations, source, destination)) return;
+    const int option = kind == kConvReceipts      ? kFilingReceipts
+                       : kind == kConvPrefilled   ? kFilingPrefilled
+                       : kind == kConvIndividuals ? kFilingIndividuals
+                       : kind == kConvCarneLeao   ? kFilingCarneLeao
+                       : kind == kConvCashBook    ? kFilingCashBook
+                                                  : kFilingDeclarations;
+    if (!PEGAOSDIR(host, option, source, destination)) return;
     store::Access& access = host.access();
     Operator& op = access.op();
     op.status("Processando...");
@@ -395,31 +405,151 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
     }
 }
 
+int folder_mode(int option) {
+    return option >= kFilingDeclarations && option <= kFilingCashBook && option != kStatements ? 3 : 1;
+}
+
+namespace {
+
+// The folder window's description: the source, the destination and (last year of this
+// system) last year's installation, each an 80-character folder shown in 73 cells.
+FormDef folder_form(const std::string& title, const std::string& from_word, const std::string& to_word, bool install,
+                    const std::string& hint) {
+    FormDef f;
+    f.id = "folders";
+    f.window = 4;
+    f.title = title;
+    f.top = 7;
+    f.left = 1;
+    f.right = 78;
+    f.bottom = install ? 14 : 12;
+    f.frame = 2;
+    const std::string dots(73 - 8, '.');
+    std::string layout = "\n Drive e a pasta " + from_word + "\n @ORIGEM." + dots + "\n Drive e a Pasta " + to_word +
+                         "\n @DESTINO" + dots + "\n";
+    const auto folder = [&hint](const std::string& name, const char* own_hint) {
+        FormField field = entry_field(name, "@S73");
+        field.width = 80;
+        field.hint = hint.empty() ? cp(own_hint) : hint;
+        return with_valid(std::move(field), [name](FormRun& run, Get&) { return ESPCIF(run.op(), run.text(name)); });
+    };
+    std::vector<LayoutItem> items = {{"ORIGEM", folder("ORIGEM", "Informe a pasta onde estão os arquivos")},
+                                     {"DESTINO", folder("DESTINO", "Informe a pasta de dados que receberá os dados")}};
+    if (install) {
+        layout += " Local onde instalou o TARVO" + year_of(year::CANOANTER) + "\n @INSTALA" + dots + "\n";
+        FormField field = entry_field("INSTALA", "@S73");
+        field.width = 80;
+        field.hint = hint;
+        items.push_back({"INSTALA", with_valid(std::move(field), [](FormRun& run, Get&) {
+                             (void)ESPCIF(run.op(), run.text("INSTALA"));
+                             if (folder_exists(folder_path(run.text("INSTALA")))) return true;
+                             run.op().error(cp("Atencão! Pasta não existente."));
+                             return false;
+                         })});
+    }
+    for (const char* name : {"ORIGEM", "DESTINO", "INSTALA"}) f.locals[name] = Value(std::string(80, ' '));
+    apply_layout(f, layout, items);
+    return f;
+}
+
+}  // namespace
+
 bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination) {
-    Operator& op = host.access().op();
-    const std::string word = option == kRuralBook                                      ? "LCDPR"
-                             : option == kAuxiliaryTables || option == kPreviousYear ? "TARVO" + year_of(year::CANOANTER)
-                                                                                     : "Arquivos";
-    Value from(pad_right(host.source_folder(), 80)), to(pad_right(host.access().settings.data_folder, 80));
-    if (option == kAuxiliaryTables) to = Value(pad_right(host.access().settings.install_folder, 80));
+    store::Access& access = host.access();
+    Operator& op = access.op();
+    Ui& ui = host.ui();
+    const int mode = folder_mode(option);
+    const bool previous = option == kPreviousYear;
+    const std::string before = year_of(year::CANOANTER), now = year_of(year::CANOATUAL);
+    const std::string from_word = option == kFilingGains                                 ? "G.Capital"
+                                  : mode == 3                                            ? "Receita"
+                                  : option == kRuralBook                                 ? "LCDPR"
+                                  : previous || option == kAuxiliaryTables ? "TARVO" + before
+                                                                                         : "Arquivos";
+    const std::string to_word = (mode == 3 ? "TARVO/RUX" : "TARVO") + now;
+    // The filing program's saved declarations (DIRPROV) or its transmitted ones (ROTAREANT).
+    const bool saved = option == kFilingGains || option == kFilingRural || option == kFilingPrefilled || option == kFilingIndividuals;
+    std::string from = trim(host.setting(mode == 1 ? "ROTAANTER" : saved ? "DIRPROV" : "ROTAREANT"));
+    if (mode == 3 && saved && from.empty()) from = host.saved_declarations_folder();
+    const std::string to = option == kAuxiliaryTables ? access.settings.install_folder : access.settings.data_folder;
+    const std::string f1_hint = previous ? cp("Use a Tecla F1 para selecionar as pastas usadas no TARVO") + before : std::string();
+    Declaration none(access);
+    FormEnv env(ui, none, EntryServices::none());
+    FormRun f(env, folder_form(previous ? cp("Importação buscando dados TARVO") + before : cp("Importação de ") + from_word, from_word,
+                               to_word, previous, f1_hint));
+    f.screen_keys = false;
+    if (previous) f.extra_exit_keys = {keys::kF1};
+    f.set("ORIGEM", Value(pad_right(from, 80)));
+    f.set("DESTINO", Value(pad_right(to, 80)));
+    f.set("INSTALA", Value(pad_right(folder_path(host.setting("DIRINST")) + "/", 80)));
+    // Last year's folder list, read again when the installation folder changes.
+    std::vector<std::string> listed;
+    std::string listed_from;
+    bool list_found = false;
+    const auto load_list = [&] {
+        const std::string install = folder_path(f.text("INSTALA"));
+        if (install == listed_from) return;
+        listed_from = install;
+        std::string why;
+        list_found = prior_folder_list(install, access.settings.terminal, listed, why);
+        if (!list_found) op.message(why);
+    };
+    f.open();
+    if (previous) load_list();
+    bool chosen = false;
     for (;;) {
-        if (!entry_dialog(host.ui(), cp("Importação de ") + word,
-                          {{"Drive e a pasta " + word, &from, "@S47", cp("Informe a pasta onde estão os arquivos")},
-                           {"Drive e a Pasta TARVO" + year_of(year::CANOATUAL), &to, "@S47",
-                            cp("Informe a pasta de dados que receberá os dados")}}))
-            return false;
-        source = folder_path(from.text());
-        destination = folder_path(to.text());
-        if (!folder_exists(source)) {
-            if (op.ask_yes_no(cp("Drive e/ou Pasta de Origem inexistente !!\nContinua procurando?"), 'N') == 'N') return false;
+        const FormRead r = f.read();
+        if (r.escaped) break;
+        if (previous) load_list();
+        if (r.key == keys::kF1) {
+            if (list_found && !listed.empty()) {
+                if (const int k = pick_list(ui, cp("Pastas usadas no TARVO") + before, listed); k > 0) {
+                    f.set("ORIGEM", Value(pad_right(listed[std::size_t(k - 1)], 80)));
+                    f.paint_values();
+                }
+            } else if (list_found) {
+                op.message(cp("A relação de pastas do TARVO") + before + cp(" está vazia."));
+            }
             continue;
         }
-        if (destination.size() > 2 && !folder_exists(destination) && !host.create_folder(destination)) continue;
+        source = folder_path(f.text("ORIGEM"));
+        destination = folder_path(f.text("DESTINO"));
+        if (!folder_exists(source)) {
+            if (op.ask_yes_no(cp("Drive e/ou Pasta de Origem inexistente !!\nContinua procurando?"), 'N') == 'N') break;
+            continue;
+        }
+        if (previous) {
+            const std::vector<std::string> missing = missing_prior_tables(source);
+            if (!missing.empty()) {
+                op.error(cp("Não encontrado o Arquivo ") + missing.front() + cp("\nEntre na pasta indicada para criá-lo"));
+                if (op.ask_yes_no(cp("Continua procurando?"), 'N') == 'N') break;
+                continue;
+            }
+        }
+        if (destination.size() > 2 && !folder_exists(destination)) {
+            if (op.ask_yes_no("Pasta nova para " + (mode == 1 ? " TARVO" + now + "  " : "TARVO/RUX" + now) + cp("?\nCria a nova pasta?"),
+                              'N') != 'S')
+                continue;
+            if (!host.create_folder(destination)) {
+                op.error("Problemas ao criar a pasta " + destination);
+                continue;
+            }
+        }
         if (!folder_exists(destination)) continue;
         if (option != kAuxiliaryTables && !host.use_data_folder(destination)) continue;
-        host.keep_source_folder(source);
-        return true;
+        std::vector<std::pair<std::string, std::string>> kept;
+        kept.emplace_back(mode == 1                                              ? "ROTAANTER"
+                          : option == kFilingGains || option == kFilingRural ? "DIRPROV"
+                                                                             : "ROTAREANT",
+                          source);
+        if (option != kAuxiliaryTables) kept.emplace_back("ROTADOANO", destination);
+        if (previous) kept.emplace_back("DIRINST", folder_path(f.text("INSTALA")) + "/");
+        host.keep_settings(kept);
+        chosen = true;
+        break;
     }
+    f.close();
+    return chosen;
 }
 
 std::vector<std::string> source_files(Kind kind, const std::string& folder) {

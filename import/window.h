@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "import/import.h"
@@ -27,10 +28,16 @@ public:
     virtual store::Access& access() = 0;
     // The data folders of the terminal's folder list.
     virtual std::vector<std::string> folders() = 0;
-    // The folder the plain files were last taken from (the terminal's settings).
-    virtual std::string source_folder() = 0;
-    virtual void keep_source_folder(const std::string& folder) = 0;
-    // A destination folder that does not exist: asked about and created; false when not.
+    // A folder of the terminal's settings record (CONFIG) by its field: ROTAANTER,
+    // ROTAREANT, DIRPROV, DIRINST, ROTADOANO.
+    virtual std::string setting(const std::string& field) = 0;
+    // Folders of the settings record written back together (field, folder).
+    virtual void keep_settings(const std::vector<std::pair<std::string, std::string>>& fields) = 0;
+    // The filing program's folder of last year's saved declarations: the origin proposed
+    // when DIRPROV is empty.
+    virtual std::string saved_declarations_folder() = 0;
+    // Creates a destination folder that does not exist (the folder window has asked), with
+    // every missing level; false when it could not.
     virtual bool create_folder(const std::string& folder) = 0;
     // Makes `folder` the current data folder; false when it could not be.
     virtual bool use_data_folder(const std::string& folder) = 0;
@@ -66,9 +73,17 @@ void CONVERT(ImportHost& host);
 // SEL_ITEM(option, variant): one entry of the menu.
 void SEL_ITEM(ImportHost& host, int option, int variant);
 
-// The folders of the plain files' imports (PEGAOSDIR, mode 1): the source and the
-// destination, which becomes the data folder. False when the operator gave up.
+// PEGAOSDIR: the folder window of an import option: the source and the destination, which
+// becomes the data folder (for the auxiliary tables, the installation folder). Mode 1 (last
+// year of this system and the plain files) proposes the source from ROTAANTER; mode 3 (the
+// filing program's files, options 3-11) from DIRPROV for options 4, 6, 7 and 8 and from
+// ROTAREANT for the others. Option 1 has a third entry, last year's installation folder,
+// whose folder list F1 shows for picking the source, and needs last year's tables in the
+// source. The folders chosen are kept in the settings record. False when the operator gave
+// up (Esc, or "N" to "Continua procurando?").
 [[nodiscard]] bool PEGAOSDIR(ImportHost& host, int option, std::string& source, std::string& destination);
+// The mode of an option's folder window: 3 for the filing program's files, else 1.
+int folder_mode(int option);
 
 // The source files of a kind in `folder`: "Bens*.TXT", "Bens*.XML", "*LEAO.TXT", the
 // "*.txt" whose names hold "LCDPR"; names matched without regard to case, in name order.

@@ -41,17 +41,16 @@ void statement(PageContext& c, store::Table& t) {
     line(c, 20, "RETENCAO DE IMPOSTO DE RENDA NA FONTE");
     line(c, 26, std::string("Ano-calendario de 20") + year::CANOANTER);
     line(c, 0, c.LIN_DIV1);
-    section(c, "1. FONTE PAGADORA PESSOA JURIDICA");
-    line(c, 3, "CNPJ: " + trimmed(t, "CNPJFONTE") + "   Nome: " + trimmed(t, "NOMEFONTE"));
-    section(c, "2. PESSOA FISICA BENEFICIARIA DOS RENDIMENTOS");
-    line(c, 3, "CPF: " + transform(Value(trimmed(t, "CPF")), "@R 999.999.999-99") + "   Nome: " + trimmed(t, "NOMECONTR"));
-    section(c, "3. RENDIMENTOS TRIBUTAVEIS, DEDUCOES E IMPOSTO RETIDO NA FONTE");
+    // The sections carry the labels of the statement's form.
+    section(c, "(1) CNPJ: " + trimmed(t, "CNPJFONTE") + "   Empresa: " + trimmed(t, "NOMEFONTE"));
+    section(c, "(2) CPF : " + transform(Value(trimmed(t, "CPF")), "@R 999.999.999-99") + "   Nome: " + trimmed(t, "NOMECONTR"));
+    section(c, cp("(3) RENDIMENTOS TRIBUTÁVEIS, DEDUÇÕES E IMPOSTO NA FONTE"));
     amounts(c, t, {{"01. Total dos rendimentos (inclusive ferias)", "RENDIMENT"},
                    {"02. Contribuicao previdenciaria oficial", "PREVOFICA"},
                    {"03. Contribuicao a previdencia complementar", "PREVPRIVA"},
                    {"04. Pensao alimenticia", "PENSAOPAG"},
                    {"05. Imposto sobre a renda retido na fonte", "IRRETIDO"}});
-    section(c, "4. RENDIMENTOS ISENTOS E NAO TRIBUTAVEIS");
+    section(c, cp("(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS"));
     amounts(c, t, {{"01. Parcela isenta aposentadoria (65 anos ou mais)", "ISENTOAPO"},
                    {"02. Diarias e ajudas de custo", "DIARIAS"},
                    {"03. Aposentadoria por molestia grave", "PENSAOREC"},
@@ -59,20 +58,19 @@ void statement(PageContext& c, store::Table& t) {
                    {"05. Valores pagos ao titular ou socio", "SOCIO"},
                    {"06. Indenizacoes por rescisao, inclusive PDV", "IDENIZA"}});
     amount_line(c, "07. Outros: " + trimmed(t, "OUTROS"), number(t, "VALOUTRO"));
-    section(c, "5. RENDIMENTOS SUJEITOS A TRIBUTACAO EXCLUSIVA");
+    section(c, cp("(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA"));
     amounts(c, t, {{"01. Decimo terceiro salario", "DECIMO3RO"}, {"02. Imposto retido sobre o 13o salario", "IRRF13"}});
     amount_line(c, "03. Outros: " + trimmed(t, "OUTROSEXC"), number(t, "VALOUTRE"));
-    section(c, "6. RENDIMENTOS RECEBIDOS ACUMULADAMENTE");
     std::string months = trim(STR(number(t, "QTDMES"), 6, 1));
     months.replace(months.find('.'), 1, ",");
-    line(c, 3, "Quantidade de meses: " + months);
+    section(c, "(6) RENDIMENTOS RECEBIDO ACULADAMENTE   Nro Meses: " + months);
     amounts(c, t, {{"01. Total dos rendimentos tributaveis", "VALRENRRA"},
                    {"02. Exclusao: despesas com a acao judicial", "VALACAO"},
                    {"03. Deducao: contribuicao previdenciaria oficial", "VALPRERRA"},
                    {"04. Deducao: pensao alimenticia", "VALPENRRA"},
                    {"05. Imposto sobre a renda retido na fonte", "VALIRFRRA"},
                    {"06. Rendimentos isentos de molestia grave", "VALMOLRRA"}});
-    section(c, "7. INFORMACOES COMPLEMENTARES");
+    section(c, cp("(7) INFORMAÇÕES COMPLEMENTARES"));
     line(c, 3, trimmed(t, "COMPLENTA"));
     line(c, 0, c.LIN_DIV1);
 }

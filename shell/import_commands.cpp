@@ -2,6 +2,7 @@
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/year.h"
 #include "import/item_lists.h"
 #include "import/window.h"
 #include "shell/commands.h"
@@ -27,12 +28,22 @@ public:
         (void)p_.access.ABERTURA(50);  // closed with the tables of an import; a failure was named
         return folder_list(p_);
     }
-    std::string source_folder() override { return trim(p_.config.ROTAANTER); }
-    void keep_source_folder(const std::string& folder) override {
-        p_.config.ROTAANTER = folder;
-        (void)write_config(p_, {"ROTAANTER"});
+    std::string setting(const std::string& field) override {
+        const std::string* f = folder_setting(field);
+        return f ? trim(*f) : std::string();
     }
-    bool create_folder(const std::string& folder) override { return offer_new_folder(p_, folder); }
+    void keep_settings(const std::vector<std::pair<std::string, std::string>>& fields) override {
+        for (const auto& [field, folder] : fields) {
+            std::string* f = folder_setting(field);
+            // The data folder was made current (and kept) as the program keeps it.
+            if (f && !(field == "ROTADOANO" && strip_trailing_slash(trim(*f)) == strip_trailing_slash(folder))) *f = folder;
+        }
+        (void)write_config(p_, {"ROTAANTER", "ROTAREANT", "DIRPROV", "DIRINST", "ROTADOANO"});
+    }
+    std::string saved_declarations_folder() override {
+        return home_folder() + "/ProgramasRFB/IRPF" + std::to_string(year::NANOANTER) + "/gravadas";
+    }
+    bool create_folder(const std::string& folder) override { return create_folders(folder); }
     bool use_data_folder(const std::string& folder) override {
         if (strip_trailing_slash(folder) == strip_trailing_slash(p_.access.settings.data_folder)) return true;
         return TROCASIM(p_, 1, folder);
@@ -44,6 +55,14 @@ public:
     }
 
 private:
+    std::string* folder_setting(const std::string& field) {
+        if (field == "ROTAANTER") return &p_.config.ROTAANTER;
+        if (field == "ROTAREANT") return &p_.config.ROTAREANT;
+        if (field == "DIRPROV") return &p_.config.DIRPROV;
+        if (field == "DIRINST") return &p_.config.DIRINST;
+        if (field == "ROTADOANO") return &p_.config.ROTADOANO;
+        return nullptr;
+    }
     Program& p_;
 };
 

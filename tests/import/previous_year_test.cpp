@@ -180,6 +180,30 @@ TEST_F(PreviousYear, TheExpenseEstimateFromTheAssets) {
     EXPECT_EQ(rows(1, kNew).at(0).at("DESPNAO"), "12100.00");  // last year's 100.00 and 12 x 1,000.00
 }
 
+TEST_F(PreviousYear, APropertyWithoutItsMunicipalityCodeGetsItFromItsCityAndState) {
+    prior_client(kNew);
+    struct Case {
+        const char* city;
+        const char* uf;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"CAMPINAS", "SP", "", "4123"},       // found, accents and case aside
+        {"CAMPINAS", "SP", "9999", "9999"},   // a code already there is kept
+        {"CAMPINAS", "", "", ""},             // without the state nothing is looked up
+        {"LUGAR NENHUM", "SP", "", ""},       // not in the tables: left empty
+    };
+    int item = 0;
+    for (const Case& c : cases)
+        prior(4, {{"CPF", Value(std::string(kNew))}, {"I7_1", Value(++item)}, {"I7_5", Value(11)}, {"I7_3", Value(1000.0)},
+                  {"I7_4", Value(1000.0)}, {"I7_2", Value("IMOVEL")}, {"MUNICIMO", Value(c.city)}, {"UFIMO", Value(c.uf)},
+                  {"CODMIMO", Value(c.code)}});
+    ASSERT_EQ(convert(kNew), Converted::Done) << last_why;
+    const std::vector<Record> a = rows(4, kNew);
+    ASSERT_EQ(a.size(), std::size(cases));
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].at("CODMIMO"), cases[k].expected) << cases[k].city;
+}
+
 TEST_F(PreviousYear, LastYearsTablesStayAsTheyWereAndAClientOfThisYearIsLeftAlone) {
     prior_client(kNew);
     prior_client(kClient, "OUTRO NOME");

@@ -186,7 +186,11 @@ TEST_F(RunTest, TheIncomeStatementPageShowsTheClientsStatements) {
     SELECIONA(run);
     const std::string bytes = read(root / "trab" / "NAO-DOS.TXT");
     EXPECT_EQ(count(bytes, "COMPROVANTE DE RENDIMENTOS PAGOS E DE"), 1) << bytes;
-    EXPECT_NE(bytes.find("CNPJ: 11.222.333/0001-81"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("(1) CNPJ: 11.222.333/0001-81   Empresa: EMPRESA SA"), std::string::npos) << bytes;
+    for (const char* section : {"(3) RENDIMENTOS TRIBUTÁVEIS, DEDUÇÕES E IMPOSTO NA FONTE", "(4) RENDIMENTOS ISENTOS E NAO TRIBUTÁVEIS",
+                                "(5) RENDIMENTOS SUJEITOS A TRIBUTAÇAO EXCLUSIVA", "(6) RENDIMENTOS RECEBIDO ACULADAMENTE",
+                                "(7) INFORMAÇÕES COMPLEMENTARES"})
+        EXPECT_EQ(count(bytes, cp(section)), 1) << section;
     EXPECT_NE(bytes.find("45.000,00"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("500,00"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("PENSAO A JOANA"), std::string::npos) << bytes;

@@ -117,7 +117,7 @@ TEST(ProgramInTerminal, TheImportWindowConvertsLastYearsDeclaration) {
     t.tmux("send-keys -t t Right");
     ASSERT_TRUE(t.wait_for("Receita 2020 ou 2021")) << t.screen();
     t.tmux("send-keys -t t Enter");  // the first entry
-    ASSERT_TRUE(t.wait_for("Drive e a pasta Arquivos")) << t.screen();
+    ASSERT_TRUE(t.wait_for("Drive e a pasta Receita")) << t.screen();
     t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(source.string()) + " Enter Enter");
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("BELTRANO CONVERTIDO")) << t.screen();

@@ -75,6 +75,31 @@ TEST(StatementsInTerminal, AStatementsFileImportedAndTransferredIntoANewClient) 
     std::filesystem::remove_all(folder);
 }
 
+// One statement typed on the statement form of the import window and stored in the table.
+TEST(StatementsInTerminal, AStatementTypedOnItsForm) {
+    if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed; the real-terminal test needs it";
+    Tmux t;
+    const std::filesystem::path folder = t.start_program(TARVO_PROGRAM, "tarvo_tmux_pegacom_");
+    ASSERT_TRUE(t.wait_for("Segurança  Fim")) << t.screen();
+    t.tmux("send-keys -t t M-d");
+    ASSERT_TRUE(t.wait_for("Importação")) << t.screen();
+    t.tmux("send-keys -t t i i Enter");
+    ASSERT_TRUE(t.wait_for("Importacao de dados") && t.wait_for("Buscar de programas da Receita")) << t.screen();
+    t.tmux("send-keys -t t c Enter");  // "Comprovante"
+    ASSERT_TRUE(t.wait_for("Editar individual")) << t.screen();
+    t.tmux("send-keys -t t e");
+    ASSERT_TRUE(t.wait_for("(6) RENDIMENTOS RECEBIDO ACULADAMENTE")) << t.screen();
+    t.tmux("send-keys -t t 11144477735 Enter 11222333000181 Enter EMPRESA Enter ANA Enter 1000 Enter PageDown");
+    ASSERT_TRUE(t.wait_for("Confirma os dados?")) << t.screen();
+    t.tmux("send-keys -t t s");
+    ASSERT_TRUE(t.wait_for("Cpf do contribuinte")) << t.screen();  // the form cleared for the next CPF
+    t.tmux("send-keys -t t Enter");  // an empty CPF ends it
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(leave(t));
+    EXPECT_EQ(run("grep -c '11.222.333/0001-81' " + (folder / "FOLHAPG.DBF").string()), "1\n");
+    std::filesystem::remove_all(folder);
+}
+
 // Last year's clients of this system converted through the import window: the folder window,
 // the clients marked in the list, the two questions and the counts.
 TEST(StatementsInTerminal, LastYearsClientsConvertedThroughTheImportWindow) {
@@ -107,7 +132,14 @@ TEST(StatementsInTerminal, LastYearsClientsConvertedThroughTheImportWindow) {
     ASSERT_TRUE(t.wait_for("Importacao de dados") && t.wait_for("Buscar de programas da Receita")) << t.screen();
     t.tmux("send-keys -t t Enter");  // "TARVO2020", the first entry
     ASSERT_TRUE(t.wait_for("Drive e a pasta TARVO2020")) << t.screen();
-    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(prior.string()) + " Enter Enter");
+    // Last year's installation proposed has no folder list of this terminal: a notice.
+    if (t.wait_for("Não encontrado o arquivo com as pastas", 2)) t.tmux("send-keys -t t Enter");
+    ASSERT_TRUE(t.wait_for("Local onde instalou o TARVO2020")) << t.screen();
+    // The source, the destination as proposed, and the installation: the program's own
+    // folder, whose folder list of this terminal F1 would show.
+    t.tmux("send-keys -t t C-y " + tarvo::test::shell_quote(prior.string()) + " Enter Enter C-y " +
+           tarvo::test::shell_quote(folder.string()) + " Enter");
+    if (t.wait_for("Não encontrado o arquivo com as pastas", 2)) t.tmux("send-keys -t t Enter");
     ASSERT_TRUE(t.wait_for("Marque com S os contribuintes")) << t.screen();
     ASSERT_TRUE(t.wait_for("ANA DO ANO PASSADO")) << t.screen();
     t.tmux("send-keys -t t S Enter");

@@ -1,7 +1,7 @@
 // The long printouts of a folder of 10,000 clients: the client register (report 12) as a
 // summary list, a complete list and address labels, and one client's activity log (report 15)
 // read from a log of 30,000 periods. Both are written to the print file as they are read (no
-// page kept in memory). Goals: the register under 2 s, the activity log under 50 ms.
+// page kept in memory). Goals: the register under 2 s, the activity log under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

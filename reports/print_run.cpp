@@ -180,6 +180,7 @@ std::string document_name(const PrintRun& r, int kind) {
         case 4:
         case 10: return "LCaixa-" + year + "-" + cpf;
         case 9: return "Anota-" + year + "-" + cpf;
+        case 12: return "Cadastro-" + year;  // the folder's register, not one client's
         default: return "Decla-" + year + "-" + cpf;
     }
 }

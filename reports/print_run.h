@@ -122,7 +122,8 @@ public:
     RegisterListing listing;
     // Only these clients (blank: as the selection says); the batch's named clients.
     std::vector<std::string> only_cpfs;
-    // false: the finished file is left in the work folder unrouted (the batch renders it).
+    // false: the finished file is left in the work folder unrouted (the batch renders it; it
+    // keeps no copy per client, MOSCPF "N").
     bool route = true;
     bool stopped = false;       // the run cannot go on (the print file could not be made)
     PageContext page;

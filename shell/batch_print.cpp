@@ -11,7 +11,6 @@
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/value.h"
-#include "core/year.h"
 #include "reports/pdf_render.h"
 #include "reports/print_run.h"
 #include "shell/environment.h"
@@ -163,7 +162,7 @@ std::vector<std::string> print_clients(Program& p, BatchOperator& op, const Batc
             std::string bytes, file;
             const bool nothing_chosen = named && run.only_cpfs.empty();
             if (!nothing_chosen && print_pages(run, sel, o, bytes) && !bytes.empty())
-                file = render(op, bytes, o.pdf_folder, (o.report == 12 ? "Cadastro-" : "Cobranca-") + std::string(year::CANOATUAL));
+                file = render(op, bytes, o.pdf_folder, reports::document_name(run, 1));
             if (!file.empty()) {
                 print_result({"pasta", "impresso", file});
             } else {

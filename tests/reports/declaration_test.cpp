@@ -875,16 +875,17 @@ protected:
 
     // Report 12 over every client on sheet kind `sheet` (1 labels, 2 a list); the answers after
     // the order of the run are given in `answers`.
-    std::string listing(int sheet, const std::vector<std::string>& answers) {
+    std::string listing(int sheet, const std::vector<std::string>& answers, int whose = 3, const std::string& cpf = {}) {
         PrintSelection sel;
         sel.QUEIMP = 12;
         sel.QUEMOD = sheet;
-        sel.QUECON = 3;
+        sel.QUECON = whose;
         sel.MOSIMP = sel.MOSTEL = "N";
         PrintRun run(access, sel, settings());
         run.status_first = statuses.first;  // the range a "No" to every status keeps
         run.status_last = statuses.second;
-        op.answer("1");  // the run's order
+        run.CPF = cpf;
+        if (whose == 3) op.answer("1");  // the run's order
         for (const std::string& a : answers) op.answer(a);
         SELECIONA(run);
         std::string out;
@@ -952,6 +953,17 @@ TEST_F(RegisterTest, OrdersAndFiltersChooseTheClients) {
         EXPECT_EQ(cpfs_of(out), k.printed) << out;
         EXPECT_NE(out.find("Total de contribuintes.... " + std::to_string(k.printed.size())), std::string::npos) << out;
     }
+}
+
+// The register lists the clients of the selection: the one client of a run of one, the marked
+// ones; each only once, however many clients the run covers.
+TEST_F(RegisterTest, TheSelectionChoosesWhoIsListed) {
+    EXPECT_EQ(cpfs_of(listing(2, {"1", "1", "1"}, 1, "22233344405")), std::vector<std::string>{"222.333.444-05"});
+    access.close(9);  // the run leaves the register open; the marks are written apart
+    change(9, [](store::Table& t) { return trim(t.get("CPF").text()) != "22233344405"; }, "IMPRE", Value("S"));
+    const std::string marked = listing(2, {"1", "2", "1", "S"}, 2);
+    EXPECT_EQ(cpfs_of(marked), (std::vector<std::string>{"529.982.247-25", "111.444.777-35"})) << marked;
+    EXPECT_EQ(op.unused_answers(), 0u);
 }
 
 // Filters that leave nobody: the operator is told and nothing is printed.

@@ -37,13 +37,16 @@ void activity_report(PageContext& c) {
     line(c, 0, "Relatorio do acesso as declaracoes " +
                    (who.empty() ? std::string("feita por todos usuarios") : "feita por " + who));
     if (c.install) line(c, 0, "Na pasta " + c.install->settings.data_folder);
-    c.at(0, c.STRING1 + "CPF");
-    c.at(16, "Nome");
-    c.at(57, "Operador");
-    c.at(80, "Data");
-    c.at(92, "Inicio");
-    c.at(101, "Fim");
-    line(c, 110, "Tempo");
+    const auto heading = [&c] {
+        c.at(0, c.STRING1 + "CPF");
+        c.at(16, "Nome");
+        c.at(57, "Operador");
+        c.at(80, "Data");
+        c.at(92, "Inicio");
+        c.at(101, "Fim");
+        line(c, 110, "Tempo");
+    };
+    heading();
     long total = 0;
     bool any = false;
     if (c.install) {
@@ -57,7 +60,9 @@ void activity_report(PageContext& c) {
             for (bool found = t.seek(Value(cpf)); found && !t.eof() && trimmed(t, "CPF") == cpf; t.skip()) {
                 if (!who.empty() && trimmed(t, "NOMEAG") != who) continue;
                 any = true;
-                PULA_PAG(c, 1);
+                // Streamed: each period goes to the print file as it is read; a new sheet
+                // repeats the column headings.
+                if (PULA_PAG(c, 2)) heading();
                 c.at(0, c.STRING1 + cpf_mask(cpf));
                 c.at(16, trimmed(t, "NOMECONTR").substr(0, 40));
                 c.at(57, trimmed(t, "NOMEAG"));

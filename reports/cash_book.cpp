@@ -106,8 +106,10 @@ void LIVRO_CAIXA(PageContext& c, int report) {
         line(c, 0, month_year(m));
         line(c, 0, "Data       Descricao                                 Receitas      Despesas");
         if (m == first && c.CALC_SALD == "S") balance_line(c, "Anterior", brought);
+        bool any = false;
         for (const Entry& e : all) {
             if (e.date.month() != m) continue;
+            any = true;
             PULA_PAG(c, e.document.empty() ? 1 : 2);
             c.at(0, DTOC(e.date));
             c.at(11, e.text.substr(0, 38));
@@ -116,6 +118,7 @@ void LIVRO_CAIXA(PageContext& c, int report) {
             ++c.QLIN;
             if (!e.document.empty()) line(c, 13, e.document);
         }
+        if (!any) line(c, 11, "Sem informacoes");
         PULA_PAG(c, 3);
         c.at(11, "Totais do Mes");
         c.at(50, money_short(ROUND(month_revenue[m], 2)));

@@ -36,8 +36,9 @@ bool person_lines(PageContext& c, char kind, const std::string& cpf) {
         }
         for (int m = 1; m <= 12; ++m) {
             const int cell = (m - 1) % 4;
-            c.at(20 * cell, TRAZ_MES(m));
-            c.at(20 * cell + 9, money_short(months[m - 1]));
+            // "mm-Mmm" and the amount, a gap before the next month's cell.
+            c.at(20 * cell, STRZERO(m, 2) + "-" + TRAZ_MES(m).substr(0, 3));
+            c.at(20 * cell + 7, money_short(months[m - 1]));
             if (cell == 3) ++c.QLIN;
         }
     });

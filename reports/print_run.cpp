@@ -180,6 +180,7 @@ std::string document_name(const PrintRun& r, int kind) {
         case 4:
         case 10: return "LCaixa-" + year + "-" + cpf;
         case 9: return "Anota-" + year + "-" + cpf;
+        case 12: return "Cadastro-" + year;  // the folder's register, not one client's
         default: return "Decla-" + year + "-" + cpf;
     }
 }
@@ -373,8 +374,12 @@ bool ESCOLHE_MES(PrintRun& r) {
 
 bool ESCOLHE_COMO(PrintRun& r, int kind) {
     MonthChoice& m = r.months;
-    m.MES_INIC = 1;
-    m.MES_FINAL = 12;
+    // On the screen the choice starts from the whole year; without one the months preset
+    // by the caller stand.
+    if (r.ui) {
+        m.MES_INIC = 1;
+        m.MES_FINAL = 12;
+    }
     if (!ESCOLHE_MES(r)) return false;
     if (m.QUEMES == 2) m.AVANCA_PAG = "S";
     else m.AVANCA_PAG = std::string(1, r.op().ask_yes_no(cp("Avança página em cada mês ?"), 'S'));

@@ -67,6 +67,14 @@ struct MonthChoice {
     std::string IMPR_RESU = "N";   // print the summary of all months
 };
 
+// Report 12, the client register: on labels (QUEMOD 1) or as a list (QUEMOD 2), summary or
+// complete, in one of six orders, for a status range and a tax result.
+struct RegisterListing {
+    int layout = 1;  // the list: 1 summary, 2 complete
+    int order = 1;   // 1 CPF, 2 name, 3 status, 4 city, 5 postal code, 6 fee charged
+    int tax = 1;     // 1 any, 2 refund only, 3 no tax, 4 tax to pay only
+};
+
 // The run is the status line of the pages it prints.
 class PrintRun final : public PageStatus {
 public:
@@ -111,6 +119,12 @@ public:
     int status_first = 1, status_last = 99;  // report 9: the status range
     std::size_t order = 1;      // the register's order for every client (1 CPF, 2 name)
     MonthChoice months;
+    RegisterListing listing;
+    // Only these clients (blank: as the selection says); the batch's named clients.
+    std::vector<std::string> only_cpfs;
+    // false: the finished file is left in the work folder unrouted (the batch renders it; it
+    // keeps no copy per client, MOSCPF "N").
+    bool route = true;
     bool stopped = false;       // the run cannot go on (the print file could not be made)
     PageContext page;
     PrintFile file;
@@ -184,6 +198,13 @@ void SELECIONA(PrintRun& r);
 void FAZIMP(PrintRun& r);
 // IMPRESSAO: the chosen report for the client on the register's current record.
 [[nodiscard]] bool IMPRESSAO(PrintRun& r);
+// IMPR_CAD: report 12, the register of the run's folder as labels or a list, streamed to
+// the print file record by record; "Não houve contribuinte nas condições escolhidas" when
+// no client passes the filters. Answers the number of clients printed.
+int IMPR_CAD(PrintRun& r);
+// The orders and the tax filters of report 12, as the choices show them.
+const std::vector<std::string>& register_orders();
+const std::vector<std::string>& register_tax_filters();
 // INIVAR: builds the current client's declaration for printing from the data folder:
 // working copies of its own (apart from the terminal's declaration copies), under the
 // client's lock, the declaration not marked open, computed by the load as every copy of it

@@ -1,5 +1,6 @@
 // The run over the selected clients: SELECIONA, FAZIMP, IMPRESSAO and INIVAR.
 #include <filesystem>
+#include <functional>
 
 #include "core/clock.h"
 #include "core/cp850.h"
@@ -132,6 +133,21 @@ bool run_options(PrintRun& r) {
         if (chosen == 0) return false;
         c.NQUENOTA = chosen;
     }
+    if (q == 12) {
+        // The register: the list's kind (labels need no choice), its order and the tax result.
+        if (r.sel.QUEMOD != 1) {
+            const int layout = r.op().choose(cp("Relação dos contribuintes"), {"(1) Resumida", "(2) Completa"},
+                                             r.listing.layout);
+            if (layout == 0) return false;
+            r.listing.layout = layout;
+        }
+        const int order = r.op().choose(cp("Ordem da relação"), register_orders(), r.listing.order);
+        if (order == 0) return false;
+        r.listing.order = order;
+        const int tax = r.op().choose("Imposto", register_tax_filters(), r.listing.tax);
+        if (tax == 0) return false;
+        r.listing.tax = tax;
+    }
     if (q == 15) {
         if (r.op().ask_yes_no(cp("Relatório de todos usuários?"), 'S') == 'S') {
             r.CNOMEUSU.clear();
@@ -173,6 +189,84 @@ void each_client(PrintRun& r, bool marked_only) {
     }
 }
 
+// The page context of the run's print file and options (the declaration built for printing,
+// when there is one).
+void prepare_pages(PrintRun& r) {
+    PageContext& c = r.page;
+    c.out = &r.file;
+    c.d = r.declaration();
+    c.install = &r.access;
+    c.NROLINHAS = r.settings.NROLINHAS;
+    c.nao_dos = r.settings.NOMEIMP == "NAO DOS";
+    c.set_separators();
+    c.QUEIMP = r.sel.QUEIMP;
+    c.QUEPAG = r.sel.QUEPAG;
+    c.NOQUE = r.NOQUE;
+    c.CNOMEUSU = r.CNOMEUSU;
+    c.MES_INIC = r.months.MES_INIC;
+    c.MES_FINAL = r.months.MES_FINAL;
+    c.AVANCA_PAG = r.months.AVANCA_PAG;
+    c.CALC_SALD = r.months.CALC_SALD;
+    c.IMPR_RESU = r.months.IMPR_RESU;
+    c.terminal = r.settings.terminal;
+    c.today = today();
+    c.now = TIME();
+    c.status = &r;
+    c.CAN_IMP = r.CAN_IMP;
+    c.QLIN = r.file.row();
+}
+
+// The run over every folder of the terminal's list that exists: `body` in each, with the
+// register reopened there; the data folder in use before is restored afterwards.
+void each_folder(PrintRun& r, const std::function<void()>& body) {
+    const std::string start = r.access.settings.data_folder;
+    const std::vector<std::string> list = r.services ? r.services->folders() : std::vector<std::string>{start};
+    for (const std::string& folder : list) {
+        if (r.CAN_IMP || r.stopped) break;
+        if (!fs::is_directory(folder)) continue;
+        reset_print_copies(r);
+        r.access.close(9);
+        if (r.services ? !r.services->change_folder(folder) : false) continue;
+        if (!r.services) r.access.settings.data_folder = folder;
+        store::Table& t = register_table(r);
+        if (!t.is_open()) continue;
+        t.set_order(r.order);
+        body();
+    }
+    reset_print_copies(r);
+    r.access.close(9);
+    if (!r.services) r.access.settings.data_folder = start;
+    else if (!r.services->change_folder(start)) r.op().error(cp("Não foi possível voltar à pasta ") + start);
+    register_table(r);
+}
+
+// Report 12: the register of the folder (of each folder, for the run over every folder),
+// once, whatever the number of clients.
+void register_run(PrintRun& r) {
+    const auto listing = [&r] {
+        if (r.ARQ_IMP == " " || !r.file.is_open()) {
+            if (!PREP_IMP(r)) {
+                r.CAN_IMP = false;
+                r.stopped = true;
+                return;
+            }
+        }
+        prepare_pages(r);
+        status(r, "Imprimindo o cadastro dos contribuintes.");
+        (void)IMPR_CAD(r);
+        status(r, "");
+        if (r.sel.QUEMOD != 1 && r.sel.QUECON == 1 && r.file.row() > 0) r.file.eject();
+        // A copy kept per run of the register, under the folder's name.
+        if (r.sel.MOSCPF == "S") {
+            r.CPF.clear();
+            r.NOMECONTR = "CADASTRO";
+            IMP_NOMES(r);
+        }
+    };
+    if (r.sel.QUECON == 4) each_folder(r, listing);
+    else listing();
+}
+
 }  // namespace
 
 void reset_print_copies(PrintRun& r) {
@@ -190,6 +284,7 @@ bool INIVAR(PrintRun& r, int first, int last) {
     // The copies of a printout live apart from this terminal's declaration copies, so that
     // printing never overwrites a declaration left open (or interrupted) on this terminal.
     a.settings.work_folder = r.work("IMPRIME");
+    a.settings.batch = false;  // each client's copies are built anew and closed, also under a batch
     std::error_code ec;
     fs::create_directories(a.settings.work_folder, ec);
     r.decl_ = std::make_unique<Declaration>(a);
@@ -238,26 +333,7 @@ bool IMPRESSAO(PrintRun& r) {
         }
     }
     PageContext& c = r.page;
-    c.out = &r.file;
-    c.d = r.declaration();
-    c.install = &r.access;
-    c.NROLINHAS = r.settings.NROLINHAS;
-    c.nao_dos = r.settings.NOMEIMP == "NAO DOS";
-    c.QUEIMP = q;
-    c.QUEPAG = r.sel.QUEPAG;
-    c.NOQUE = r.NOQUE;
-    c.CNOMEUSU = r.CNOMEUSU;
-    c.MES_INIC = r.months.MES_INIC;
-    c.MES_FINAL = r.months.MES_FINAL;
-    c.AVANCA_PAG = r.months.AVANCA_PAG;
-    c.CALC_SALD = r.months.CALC_SALD;
-    c.IMPR_RESU = r.months.IMPR_RESU;
-    c.terminal = r.settings.terminal;
-    c.today = today();
-    c.now = TIME();
-    c.status = &r;
-    c.CAN_IMP = r.CAN_IMP;
-    c.QLIN = r.file.row();
+    prepare_pages(r);
     const auto skipped = [&r](int page) {
         if (std::find(r.skipped_pages.begin(), r.skipped_pages.end(), page) == r.skipped_pages.end())
             r.skipped_pages.push_back(page);
@@ -361,11 +437,13 @@ void FAZIMP(PrintRun& r) {
     fs::remove(r.client_file(), ec);
     c.IMPTUDO = r.IMPTUDO;
     if (!run_options(r)) return;
-    if (r.sel.QUEIMP == 9 && r.sel.QUECON != 1) {
+    if ((r.sel.QUEIMP == 9 || r.sel.QUEIMP == 12) && r.sel.QUECON != 1) {
+        // A range starts from the one preset (the previous run's; without a screen it stands).
+        const int preset_first = r.status_first, preset_last = r.status_last;
         r.status_first = 1;
         r.status_last = 99;
         if (r.op().ask_yes_no(cp("Sim - Todos os Estatus\nNão - Uma faixa de Estatus"), 'S') != 'S') {
-            int from = r.status_first, to = r.status_last;
+            int from = preset_first, to = preset_last;
             if (!ask_number(r, "Faixa de Estatus", "Do estatus ", from) || !ask_number(r, "Faixa de Estatus", "ao ", to))
                 return;
             r.status_first = std::max(1, from);
@@ -375,33 +453,15 @@ void FAZIMP(PrintRun& r) {
     r.ARQ_IMP = " ";
     c.QLIN = 0;
     store::Table& reg = register_table(r);
-    switch (r.sel.QUECON) {
+    if (r.sel.QUEIMP == 12) {
+        reg.set_order(1);
+        register_run(r);
+    } else switch (r.sel.QUECON) {
         case 1:
             reg.set_order(1);
             if (reg.seek(Value(r.CPF))) one_client(r);
             break;
-        case 4: {
-            const std::string start = r.access.settings.data_folder;
-            const std::vector<std::string> list = r.services ? r.services->folders() : std::vector<std::string>{start};
-            for (const std::string& folder : list) {
-                if (r.CAN_IMP || r.stopped) break;
-                if (!fs::is_directory(folder)) continue;
-                reset_print_copies(r);
-                r.access.close(9);
-                if (r.services ? !r.services->change_folder(folder) : false) continue;
-                if (!r.services) r.access.settings.data_folder = folder;
-                store::Table& t = register_table(r);
-                if (!t.is_open()) continue;
-                t.set_order(r.order);
-                each_client(r, false);
-            }
-            reset_print_copies(r);
-            r.access.close(9);
-            if (!r.services) r.access.settings.data_folder = start;
-            else if (!r.services->change_folder(start)) r.op().error(cp("Não foi possível voltar à pasta ") + start);
-            register_table(r);
-            break;
-        }
+        case 4: each_folder(r, [&r] { each_client(r, false); }); break;
         default:
             reg.set_order(r.sel.QUECON == 3 ? r.order : reg.order());
             each_client(r, r.sel.QUECON == 2 || r.sel.QUECON == 5);
@@ -409,8 +469,15 @@ void FAZIMP(PrintRun& r) {
     }
     reset_print_copies(r);
     // IMP_TXT shows its own failures; a stopped or cancelled run's file is not printed.
-    if (!r.CAN_IMP && !r.stopped) (void)IMP_TXT(r, 1);
-    else (void)r.file.close();
+    if (!r.CAN_IMP && !r.stopped && r.route) {
+        (void)IMP_TXT(r, 1);
+    } else if (!r.CAN_IMP && !r.stopped) {
+        // Left for the caller: written whole, without the trailing eject.
+        if (!r.file.close() || r.file.failed()) r.stopped = true;
+        else (void)READSTREAM(r.run_file());
+    } else {
+        (void)r.file.close();
+    }
     r.CAN_IMP = false;
     if (!r.skipped_pages.empty()) {
         std::string pages;

@@ -23,6 +23,7 @@
 #include "import/import.h"
 #include "import/previous_year.h"
 #include "import/statements.h"
+#include "shell/batch_print.h"
 #include "shell/declaration_hooks.h"
 #include "shell/environment.h"
 #include "shell/folder_switch.h"
@@ -49,6 +50,7 @@ struct BatchArgs {
     std::string kind;     // import: the kind of the files
     std::string origin;   // import tarvo20: last year's data folder
     import::ConversionAnswers answers;  // import tarvo20: --vendidos, --pfisica
+    std::string report, pages, pdf;     // print: --relatorio, --paginas, --pdf
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -56,7 +58,7 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc, check, export, darf, cidades ou import)";
+        b.error = "falta o comando (calc, check, export, darf, cidades, import ou print)";
         return b;
     }
     b.command = args[0];
@@ -72,11 +74,13 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--pfisica" && i + 1 < args.size() && b.command == "import" && args[i + 1].size() == 1 &&
                  args[i + 1][0] >= '1' && args[i + 1][0] <= '3')
             b.answers.CBUSPFIS = args[++i][0];
+        else if (b.command == "print" && i + 1 < args.size() && (args[i] == "--relatorio" || args[i] == "--paginas" || args[i] == "--pdf"))
+            (args[i] == "--relatorio" ? b.report : args[i] == "--paginas" ? b.pages : b.pdf) = args[i + 1], ++i;
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
     if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades" && b.command != "import" &&
-        b.command != "check")
+        b.command != "check" && b.command != "print")
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
@@ -518,6 +522,7 @@ int run_batch(const std::vector<std::string>& args) {
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
                      "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
+                     "     tarvo --batch print --folder PASTA --relatorio N [--paginas LISTA] --pdf PASTA [CPF ...]\n"
                      "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n"
                      "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n",
                      b.error.c_str());
@@ -553,6 +558,14 @@ int run_batch(const std::vector<std::string>& args) {
         }
         if (!b.output.empty() && !folder_exists(strip_trailing_slash(b.output))) {
             std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.output.c_str());
+            return 2;
+        }
+    }
+    BatchPrintOptions printing;
+    if (b.command == "print") {
+        const std::string wrong = batch_print_options(b.report, b.pages, b.pdf, printing);
+        if (!wrong.empty()) {
+            std::fprintf(stderr, "tarvo --batch: %s\n", cp850_to_utf8(wrong).c_str());
             return 2;
         }
     }
@@ -627,6 +640,8 @@ int run_batch(const std::vector<std::string>& args) {
         else if (b.command == "import" && b.kind == "folha") failed = import_statements(p, op, cpfs);
         else if (b.command == "import" && b.kind == "tarvo20") failed = convert_previous_year(p, op, b.origin, b.answers, cpfs);
         else if (b.command == "import") failed = import_files(p, op, b.kind, cpfs);
+        else if (b.command == "print")
+            failed = print_clients(p, op, printing, cpfs, !b.cpfs.empty(), [&op](const std::string& a) { return cpf_argument(op, a); });
         else if (b.command == "calc") failed = calc_all(p, op, hooks, rates, cpfs, !b.cpfs.empty());
         else for (const std::string& arg : cpfs) {
             op.begin("CPF " + arg);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "reports/print_layout.h"
@@ -116,6 +117,7 @@ protected:
         PrintSettings with_rate = settings();
         with_rate.NVALDOLAR = dollar_rate;
         PrintRun run(access, sel, with_rate);
+        if (preset) preset(run);
         SELECIONA(run);
         std::string out;
         for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
@@ -130,6 +132,15 @@ protected:
     }
 
     double dollar_rate = 0;  // the installation's rate of the rural result abroad (0: the year's own)
+    std::function<void(PrintRun&)> preset;  // what the run is given before it starts
+
+    // The data folder's path, which differs from run to run, as "<PASTA>".
+    std::string without_folder(std::string text) const {
+        const std::string folder = access.settings.data_folder;
+        for (std::size_t at; !folder.empty() && (at = text.find(folder)) != std::string::npos;)
+            text.replace(at, folder.size(), "<PASTA>");
+        return text;
+    }
 
     // The texts of the run's print file written over other text on paper (a later write at a
     // column left of where the line had got to): "sheet N line N: text" for each.
@@ -775,6 +786,192 @@ TEST_F(OtherPagesTest, FullDeclarationPrintsTheOtherStatementsAndLeavesNoPageOut
     EXPECT_LT(rural1, rural2);
     EXPECT_EQ(all.find("DEMONSTRATIVO DA APURACAO DOS GANHOS DE CAPITAL"), std::string::npos) << all;
     EXPECT_FALSE(op.saw("nesta vers"));
+}
+
+// The ordinary cash book of one month (March), with the balance brought forward from the
+// months before it and the two terms.
+TEST_F(OtherPagesTest, OrdinaryCashBookOfOneMonthMatchesThePrintFileWrittenByHand) {
+    add_client(false);
+    const auto dated = [&](const char* kind, const char* text, double value, int day, int month) {
+        add(2, cpf, {{"I1_1", Value(kind)}, {"I1_11", Value("S")}, {"I1_2", Value(text)}, {"I1_4", Value(value)},
+                     {"DT_LC", Value(Date::from_dmy(day, month, 2020))}});
+    };
+    dated("F", "CONSULTA JANEIRO", 300.0, 15, 1);
+    dated("F", "CONSULTA PACIENTE B", 1200.50, 20, 3);
+    dated("F", "CONSULTA PACIENTE A", 900.0, 2, 3);
+    dated("L", "ALUGUEL CONSULTORIO", 1000.0, 5, 3);
+    dated("F", "CONSULTA ABRIL", 700.0, 1, 4);
+    preset = [](PrintRun& run) {
+        run.months.QUEMES = 2;
+        run.months.MES_INIC = run.months.MES_FINAL = 3;
+    };
+    for (const char* a : {"1", "S"}) op.answer(a);  // the order; the balance brought forward
+    expect_same(printed_with(1, 10), golden("livro_caixa_um_mes.txt"), "livro_caixa_um_mes.txt");
+    // A month without entries says so, between its heading and its totals.
+    preset = [](PrintRun& run) {
+        run.months.QUEMES = 2;
+        run.months.MES_INIC = run.months.MES_FINAL = 6;
+    };
+    for (const char* a : {"1", "N"}) op.answer(a);
+    const std::string june = printed_with(1, 10);
+    EXPECT_NE(june.find("Despesas\n           Sem informacoes\n           Totais do Mes\n"), std::string::npos) << june;
+}
+
+TEST_F(OtherPagesTest, ActivityLogOfEveryOperatorMatchesThePrintFileWrittenByHand) {
+    add_client(false);
+    const auto period = [&](const char* who, const char* start, const char* end, const char* time) {
+        add(73, cpf, {{"NOMEAG", Value(who)}, {"NOMECONTR", Value("MARIA DA SILVA")},
+                      {"DATAUSO", Value(Date::from_dmy(2, 3, 2021))}, {"INIUSO", Value(start)},
+                      {"FIMUSO", Value(end)}, {"TEMUSO", Value(time)}});
+    };
+    period("ANA", "09:00:00", "09:40:30", "00:40:30");
+    period("BETO", "14:00:00", "15:25:45", "01:25:45");
+    op.answer("1");  // the order
+    op.answer("S");  // every operator
+    expect_same(without_folder(printed_with(1, 15)), golden("atividades_todos.txt"), "atividades_todos.txt");
+}
+
+// A declaration without income: the cross-check page's percentages of the income (a divisor of
+// zero) are blank, those of the spending are printed.
+TEST_F(OtherPagesTest, PercentagesOfNoIncomePrintBlank) {
+    add_client(false);
+    change(1, [](store::Table&) { return true; }, "OUTRDES", Value(20000.0));
+    const std::string page = printed(11);
+    const std::size_t at = page.find("Gastos pessoais");
+    ASSERT_NE(at, std::string::npos) << page;
+    const std::string spending = page.substr(at, page.find('\n', at) - at);
+    EXPECT_EQ(spending.substr(spending.size() - 6), "100.00") << spending;  // of the spending; none of the income
+    EXPECT_EQ(spending.find("100.00"), spending.size() - 6) << spending;
+    for (const char* garbage : {"nan", "inf", "*"}) EXPECT_EQ(page.find(garbage), std::string::npos) << garbage << "\n" << page;
+    const std::size_t total = page.find("TOTAL DAS RECEITAS");
+    ASSERT_NE(total, std::string::npos) << page;
+    const std::string income = page.substr(total, page.find('\n', total) - total);
+    EXPECT_EQ(income.find("100"), std::string::npos) << income;
+}
+
+// The client register (report 12) of a folder of three clients.
+class RegisterTest : public DeclarationTest {
+protected:
+    void SetUp() override {
+        DeclarationTest::SetUp();
+        add(9, "11144477735",
+            {{"NOMECONTR", Value("MARIA DA SILVA")}, {"TIPOEND", Value("RUA")}, {"ENDERECO", Value("DAS FLORES")},
+             {"NUMERO", Value("100")}, {"COMPLEM", Value("APTO 12")}, {"BAIRRO", Value("CENTRO")},
+             {"CEP", Value("01001000")}, {"MUNICIPIO", Value("SAO PAULO")}, {"UF", Value("SP")},
+             {"DDDTEL", Value("11")}, {"TELEFO", Value("32223333")}, {"TELCELU", Value("987654321")},
+             {"EMAIL", Value("maria@exemplo.com.br")}, {"NASCIMENTO", Value(Date::from_dmy(10, 5, 1970))},
+             {"ESTATUS", Value(5)}, {"VALOREC", Value(350.0)}, {"IMPPGRE", Value(1200.50)}});
+        add(9, "22233344405",
+            {{"NOMECONTR", Value("ANTONIO PEREIRA")}, {"TIPOEND", Value("AVENIDA")}, {"ENDERECO", Value("BRASIL")},
+             {"NUMERO", Value("2000")}, {"BAIRRO", Value("GUANABARA")}, {"CEP", Value("13010-000")},
+             {"MUNICIPIO", Value("CAMPINAS")}, {"UF", Value("SP")}, {"ESTATUS", Value(2)},
+             {"VALOREC", Value(250.0)}, {"IMPPGRE", Value(-800.0)}});
+        add(9, "52998224725",
+            {{"NOMECONTR", Value("CARLA NUNES")}, {"TIPOEND", Value("RUA")}, {"ENDERECO", Value("DO OUVIDOR")},
+             {"NUMERO", Value("50")}, {"CEP", Value("20040002")}, {"MUNICIPIO", Value("RIO DE JANEIRO")},
+             {"UF", Value("RJ")}, {"DDDTEL", Value("21")}, {"TELEFO", Value("22334455")},
+             {"EMAIL", Value("carla@exemplo.com.br")}, {"ESTATUS", Value(9)}});
+    }
+
+    // Report 12 over every client on sheet kind `sheet` (1 labels, 2 a list); the answers after
+    // the order of the run are given in `answers`.
+    std::string listing(int sheet, const std::vector<std::string>& answers, int whose = 3, const std::string& cpf = {}) {
+        PrintSelection sel;
+        sel.QUEIMP = 12;
+        sel.QUEMOD = sheet;
+        sel.QUECON = whose;
+        sel.MOSIMP = sel.MOSTEL = "N";
+        PrintRun run(access, sel, settings());
+        run.status_first = statuses.first;  // the range a "No" to every status keeps
+        run.status_last = statuses.second;
+        run.CPF = cpf;
+        if (whose == 3) op.answer("1");  // the run's order
+        for (const std::string& a : answers) op.answer(a);
+        SELECIONA(run);
+        std::string out;
+        for (const PrintedPage& p : layout_print_file(read(root / "trab" / "NAO-DOS.TXT"))) {
+            std::vector<std::string> lines;
+            for (const PrintedLine& l : p.lines) lines.push_back(l.cells());
+            while (!lines.empty() && lines.back().empty()) lines.pop_back();
+            if (lines.empty()) continue;
+            if (!out.empty()) out += "\f\n";
+            for (const std::string& l : lines) out += l + "\n";
+        }
+        return without_folder(out);
+    }
+
+    std::pair<int, int> statuses{1, 99};
+
+    // The CPFs of a list, in the order printed.
+    static std::vector<std::string> cpfs_of(const std::string& out) {
+        std::vector<std::string> found;
+        std::istringstream in(out);
+        for (std::string l; std::getline(in, l);)
+            if (l.size() > 14 && l[3] == '.' && l[7] == '.' && l[11] == '-') found.push_back(l.substr(0, 14));
+        return found;
+    }
+};
+
+TEST_F(RegisterTest, EachLayoutMatchesThePrintFileWrittenByHand) {
+    const struct {
+        int sheet;
+        std::vector<std::string> answers;  // layout, order, tax, every status
+        const char* golden;
+    } cases[] = {
+        {2, {"1", "2", "1", "S"}, "cadastro_resumido.txt"},
+        {2, {"2", "2", "1", "S"}, "cadastro_completo.txt"},
+        {1, {"5", "1", "S"}, "cadastro_etiquetas.txt"},  // labels: no layout asked; by postal code
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.golden);
+        expect_same(listing(k.sheet, k.answers), golden(k.golden), k.golden);
+        EXPECT_EQ(op.unused_answers(), 0u);
+    }
+    EXPECT_FALSE(op.saw("nesta vers"));
+}
+
+TEST_F(RegisterTest, OrdersAndFiltersChooseTheClients) {
+    const std::string maria = "111.444.777-35", antonio = "222.333.444-05", carla = "529.982.247-25";
+    const struct {
+        const char* name;
+        std::vector<std::string> answers;  // layout, order, tax, every status (else 3 to 9)
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"by CPF", {"1", "1", "1", "S"}, {maria, antonio, carla}},
+        {"by status", {"1", "3", "1", "S"}, {antonio, maria, carla}},
+        {"by city", {"1", "4", "1", "S"}, {antonio, carla, maria}},
+        {"by fee", {"1", "6", "1", "S"}, {carla, antonio, maria}},
+        {"refunds only", {"1", "1", "2", "S"}, {antonio}},
+        {"no tax only", {"1", "1", "3", "S"}, {carla}},
+        {"tax to pay only", {"1", "1", "4", "S"}, {maria}},
+        {"status 3 to 9", {"1", "1", "1", "N"}, {maria, carla}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        statuses = {3, 9};
+        const std::string out = listing(2, k.answers);
+        EXPECT_EQ(cpfs_of(out), k.printed) << out;
+        EXPECT_NE(out.find("Total de contribuintes.... " + std::to_string(k.printed.size())), std::string::npos) << out;
+    }
+}
+
+// The register lists the clients of the selection: the one client of a run of one, the marked
+// ones; each only once, however many clients the run covers.
+TEST_F(RegisterTest, TheSelectionChoosesWhoIsListed) {
+    EXPECT_EQ(cpfs_of(listing(2, {"1", "1", "1"}, 1, "22233344405")), std::vector<std::string>{"222.333.444-05"});
+    access.close(9);  // the run leaves the register open; the marks are written apart
+    change(9, [](store::Table& t) { return trim(t.get("CPF").text()) != "22233344405"; }, "IMPRE", Value("S"));
+    const std::string marked = listing(2, {"1", "2", "1", "S"}, 2);
+    EXPECT_EQ(cpfs_of(marked), (std::vector<std::string>{"529.982.247-25", "111.444.777-35"})) << marked;
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+// Filters that leave nobody: the operator is told and nothing is printed.
+TEST_F(RegisterTest, NoClientInTheConditionsIsSaidAndNothingPrinted) {
+    statuses = {10, 20};
+    const std::string out = listing(2, {"1", "1", "1", "N"});
+    EXPECT_TRUE(op.saw(cp("Não houve contribuinte nas condições escolhidas")));
+    EXPECT_EQ(out.find("RELACAO"), std::string::npos) << out;
 }
 
 }  // namespace

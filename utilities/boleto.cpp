@@ -410,7 +410,7 @@ std::string GERA_BOLETO(store::Access& access, Operator& op, Date today, const s
             // Another program made that name meanwhile: the next letter.
         } catch (const store::StoreError& e) {
             const int code = e.code();
-            if (code == ENOENT) op.error("Erro! Caminho não encontrado");
+            if (code == ENOENT) op.error(cp("Erro! Caminho não encontrado"));
             else if (code == EMFILE || code == ENFILE) op.error("Erro! Muitos arquivos abertos. Confira o Config e Autoexec.");
             else if (code == EACCES || code == EPERM) op.error(cp("Erro! Acesso negado. Outro terminal usando? "));
             else op.error("Erro nro: " + STR(code, 3) + "\n" + e.what());

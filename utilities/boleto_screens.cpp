@@ -95,7 +95,7 @@ void FAZ_BOLETO(Ui& ui, Operator& op, store::Access& access, int option, const s
         if (!reg) return;
         store::Table& t = *reg.get();
         PickList list;
-        list.title = cp("Marque os clientes a cobrar (Espaço marca/desmarca, Esc termina)");
+        list.title = cp("Marque os clientes a cobrar");
         list.columns = {browse_column("Nome do Contribuinte", "NOMECONTR", "@S40", 40),
                         browse_column("CPF", "CPF", "@R 999.999.999-99", 14),
                         browse_column("Valor a cobrar", "VALOREC", "@E 999,999.99", 12), browse_column("Marca", "IMPRE", "", 5)};
@@ -107,6 +107,17 @@ void FAZ_BOLETO(Ui& ui, Operator& op, store::Access& access, int option, const s
             }
             return BrowseAction::Continue;
         };
+        // Enter changes the client's fee.
+        list.hooks[keys::kEnter] = [&](Browse&) {
+            Value fee(t.get("VALOREC").number());
+            if (entry_dialog(ui, "Valor a cobrar", {{"Valor a cobrar ", &fee, "@EZ 999,999,999.99", ""}}) &&
+                fee.number() >= 0 && access.REC_LOCK(t, 5)) {
+                t.put("VALOREC", fee);
+                t.unlock();
+            }
+            return BrowseAction::Continue;
+        };
+        list.hint = cp("Espaço marca/desmarca  Enter altera o valor  Esc termina");
         t.set_order(2);
         (void)HBROWSE(ui, access, t, list);
         t.set_order(1);

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/cp850.h"
+#include "core/ids.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
@@ -389,16 +390,41 @@ bool ESCOLHE_COMO(PrintRun& r, int kind) {
     return true;
 }
 
-std::vector<std::string> read_group(const std::string& path) {
+std::string safe_file_name(std::string_view name) {
+    std::string s(name);
+    const std::size_t slash = s.find_last_of("/\\");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    std::string out;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F && c != ':' && c != '*' && c != '?' && c != '"' && c != '<' &&
+            c != '>' && c != '|')
+            out += c;
+    for (std::size_t at; (at = out.find("..")) != std::string::npos;) out.erase(at, 1);
+    out = trim(out);
+    while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
+    return out;
+}
+
+std::vector<std::string> read_group(const std::string& path, int* refused) {
     std::string bytes;
     std::vector<std::string> out;
+    if (refused) *refused = 0;
     if (!read_file(path, bytes)) return out;
-    // Lines of 15 characters: the CPF in quotes (characters 2 to 12), CR LF.
+    // One CPF a line, in quotes; lines end with CR LF (or LF alone).
     std::istringstream in(bytes);
     std::string l;
     while (std::getline(in, l)) {
-        const std::string cpf = trim(substr(l, 2, 11));
-        if (cpf.size() == 11) out.push_back(cpf);
+        std::string cpf;
+        for (char c : l)
+            if (c != '"' && c != '\r' && c != ' ' && c != '\t') cpf += c;
+        if (cpf.empty()) continue;
+        bool digits = cpf.size() == 11;
+        for (char c : cpf) digits = digits && c >= '0' && c <= '9';
+        if (digits && cpf_check_digits(cpf.substr(0, 9)) == cpf.substr(9)) {
+            out.push_back(cpf);
+        } else if (refused) {
+            ++*refused;
+        }
     }
     return out;
 }

@@ -40,6 +40,17 @@ public:
 
 class PrintRun;
 
+// Reports 8, 11 and 14 (the letter of page 8, the fees of page 11, the labels of page 13),
+// printed by the office's utilities for the client on the register's current record.
+class OfficePages {
+public:
+    virtual ~OfficePages() = default;
+    // Asked once before the clients of a run (PEGA_CARTA for the letter); false ends the run.
+    [[nodiscard]] virtual bool prepare(PrintRun& r) = 0;
+    // Prints `page` (8, 11 or 13) into the run's print file from row c.QLIN on.
+    virtual void print_page(PrintRun& r, PageContext& c, int page) = 0;
+};
+
 // Report 5: prints the DARFs of the run's current client and routes them itself.
 class DarfReport {
 public:
@@ -98,6 +109,8 @@ public:
     // Report 5, the DARFs of the current client (its declaration built for printing); set by
     // the program. Without it the report is not available.
     DarfReport* darfs = nullptr;
+    // Reports 8, 11 and 14; set by the program. Without them those pages are not available.
+    OfficePages* office = nullptr;
 
     Operator& op();
     void status(std::string_view text) override;
@@ -186,8 +199,15 @@ std::string ESC_IMP(PrintRun& r);
 // balance brought forward is printed and (kind 2) whether the summary of all months is.
 [[nodiscard]] bool ESCOLHE_COMO(PrintRun& r, int kind);
 
+// A name typed (or taken from a client's data) reduced to one that is safe as a file name
+// in a folder: no folder parts ("/" and "\\"), no "..", no control characters, no leading
+// dots or blanks. "" when nothing is left.
+std::string safe_file_name(std::string_view name);
+
 // Client groups: the files "name.grp" of the installation folder, one quoted CPF a line.
-std::vector<std::string> read_group(const std::string& path);
+// Read line by line (LF or CR LF), quotes and blanks stripped; a line whose CPF lacks its
+// check digits is left out and counted in `refused`.
+std::vector<std::string> read_group(const std::string& path, int* refused = nullptr);
 [[nodiscard]] bool write_group(const std::string& path, const std::vector<std::string>& cpfs);
 // BUSGRUPO(mode): creates (1) or loads (2) a group; loading marks its clients (IMPRE).
 [[nodiscard]] bool BUSGRUPO(PrintRun& r, int mode);

@@ -148,6 +148,7 @@ bool run_options(PrintRun& r) {
         if (tax == 0) return false;
         r.listing.tax = tax;
     }
+    if ((q == 8 || q == 11 || q == 14) && r.office && !r.office->prepare(r)) return false;
     if (q == 15) {
         if (r.op().ask_yes_no(cp("Relatório de todos usuários?"), 'S') == 'S') {
             r.CNOMEUSU.clear();
@@ -324,7 +325,9 @@ bool IMPRESSAO(PrintRun& r) {
         status(r, cp("Relatório ainda não disponível nesta versão"));
         return false;
     }
-    if (!INIVAR(r, 1, 20)) return false;
+    // The letter, the fees and the labels read the register alone.
+    const bool register_only = r.office && (q == 8 || q == 11 || q == 14);
+    if (!register_only && !INIVAR(r, 1, 20)) return false;
     if (r.ARQ_IMP == " " || !r.file.is_open()) {
         if (!PREP_IMP(r)) {
             r.CAN_IMP = false;
@@ -340,6 +343,12 @@ bool IMPRESSAO(PrintRun& r) {
     };
     for (int copies = std::max(1, r.sel.NRO_VIAS); copies > 0; --copies) {
         for (int page = r.PRIF; page <= r.ULTF; ++page) {
+            if ((page == 8 || page == 11 || page == 13) && r.office) {
+                c.QLIN = r.file.row();
+                r.office->print_page(r, c, page);
+                if (print_write_failed(r) || PAREIMP(r)) return false;
+                continue;
+            }
             if (!page_available(page)) {
                 skipped(page);
                 continue;
@@ -376,6 +385,11 @@ bool BUSGRUPO(PrintRun& r, int mode) {
         } else if (name.empty()) {
             return false;
         }
+        name = safe_file_name(name);
+        if (name.empty()) {
+            if (!r.ui) return false;
+            continue;
+        }
         const std::string path = r.settings.install_folder + "/" + name + ".grp";
         const bool exists = !store::find_file(path).empty();
         if (mode == 1) {
@@ -401,7 +415,11 @@ bool BUSGRUPO(PrintRun& r, int mode) {
             if (!r.ui) return false;
             continue;
         }
-        const std::vector<std::string> cpfs = read_group(store::find_file(path));
+        int refused = 0;
+        const std::vector<std::string> cpfs = read_group(store::find_file(path), &refused);
+        if (refused > 0)
+            r.op().message(cp("O grupo ") + name + " tem " + std::to_string(refused) +
+                           cp(" linha(s) sem um CPF válido, deixadas de lado."));
         store::Table& reg = register_table(r);
         if (!reg.is_open()) return false;
         if (r.access.FIL_LOCK(reg, 5)) {

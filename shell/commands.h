@@ -48,5 +48,7 @@ void part_copy_command(Program& p, int part);         // 31: a part of a declara
 // Printing (print_commands.cpp).
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file
+void boleto_command(Program& p, int option);                // 33: the fee boletos and their remittance file
+void letters_command(Program& p);                           // 53: the letters editor
 
 }  // namespace tarvo

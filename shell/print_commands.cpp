@@ -17,6 +17,9 @@
 #include "store/file.h"
 #include "ui/menu.h"
 #include "ui/ui.h"
+#include "utilities/boleto_screens.h"
+#include "utilities/letter_editor.h"
+#include "utilities/office_pages.h"
 
 namespace tarvo {
 namespace {
@@ -89,7 +92,53 @@ reports::PrintSettings print_settings(const Program& p) {
     return s;
 }
 
+// The office's settings the letters' merge reads.
+utilities::MergeSettings merge_settings(const Program& p) {
+    utilities::MergeSettings m;
+    m.VAL_BYTE = p.define.VAL_BYTE;
+    m.VAL_SEG = p.define.VAL_SEG;
+    m.VAL_MIN = p.define.VAL_MIN;
+    return m;
+}
+
+// The editor's printing: the letter as typed, or merged with the first client of the
+// register, through a print run of its own (the output is asked when none is chosen).
+void print_letter(Program& p, const utilities::Letter& letter, bool merged) {
+    reports::PrintRun run(p.access, p.print, print_settings(p), p.ui);
+    if (p.NOMEIMP.empty()) reports::CONFIMP(run, 2);
+    if (!reports::PREP_IMP(run)) return;
+    reports::PageContext c;
+    c.out = &run.file;
+    if (merged) {
+        if (!p.access.ABERTURA(9)) return;
+        store::Table& reg = p.access.area(9);
+        reg.set_order(1);
+        reg.go_top();
+        if (reg.eof()) {
+            error_box(p, {"Nenhum contribuinte cadastrado nesta pasta."});
+            (void)run.file.close();
+            return;
+        }
+        run.CPF = trim(reg.get("CPF").text());
+        (void)utilities::IMPR_MAIL(run, c, letter, merge_settings(p));
+    } else {
+        (void)utilities::IMPR_EDT(run.file, letter);
+    }
+    (void)reports::IMP_TXT(run, merged ? "Carta-" + run.CPF : std::string("Carta"));
+}
+
 }  // namespace
+
+void letters_command(Program& p) {
+    if (!p.ui) return;
+    utilities::EDITEXT(*p.ui, p.op, p.ROTADEF,
+                       [&p](const utilities::Letter& letter, bool merged) { print_letter(p, letter, merged); });
+}
+
+void boleto_command(Program& p, int option) {
+    if (!p.ui) return;
+    utilities::BOLETO(*p.ui, p.op, p.access, option, folder_list(p));
+}
 
 void print_selection(Program& p, int command, int choice) {
     p.print.choose(command, choice);
@@ -120,6 +169,9 @@ void print_command(Program& p, int command) {
     ProgramDarfSettings darf_store(p);
     darf::DarfRun darfs(darf_settings(p), &darf_store);
     run.darfs = &darfs;
+    // Reports 8, 11 and 14: the letter, the fees and the labels.
+    utilities::OfficeReports office(p.ROTADEF, merge_settings(p));
+    run.office = &office;
     if (command == 45) {
         reports::CONFIMP(run, 1);
     } else if (command == 51) {

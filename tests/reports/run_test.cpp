@@ -286,11 +286,12 @@ TEST_F(RunTest, APrintFileWhoseWritingFailedIsNotRouted) {
 }
 
 TEST_F(RunTest, AGroupFileMarksItsClients) {
+    // The group's CPFs carry their check digits (a line without them is left out).
     add_client("11144477735", "MARIA DA SILVA");
     add_client("22233344405", "JOAO PEREIRA");
-    add_client("33344455560", "ANA COSTA");
-    ASSERT_TRUE(write_group((root / "inst" / "AMIGOS.grp").string(), {"33344455560", "11144477735"}));
-    EXPECT_EQ(read(root / "inst" / "AMIGOS.grp"), "\"33344455560\"\r\n\"11144477735\"\r\n");
+    add_client("33344455508", "ANA COSTA");
+    ASSERT_TRUE(write_group((root / "inst" / "AMIGOS.grp").string(), {"33344455508", "11144477735"}));
+    EXPECT_EQ(read(root / "inst" / "AMIGOS.grp"), "\"33344455508\"\r\n\"11144477735\"\r\n");
     PrintSelection sel;
     sel.QUEIMP = 1;
     sel.QUEPAG = 5;

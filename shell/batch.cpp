@@ -50,7 +50,7 @@ struct BatchArgs {
     std::string kind;     // import: the kind of the files
     std::string origin;   // import tarvo20: last year's data folder
     import::ConversionAnswers answers;  // import tarvo20: --vendidos, --pfisica
-    std::string report, pages, pdf;     // print: --relatorio, --paginas, --pdf
+    std::string report, pages, pdf, letter;  // print: --relatorio, --paginas, --pdf, --carta
     std::vector<std::string> cpfs;
     std::string error;
 };
@@ -74,8 +74,8 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--pfisica" && i + 1 < args.size() && b.command == "import" && args[i + 1].size() == 1 &&
                  args[i + 1][0] >= '1' && args[i + 1][0] <= '3')
             b.answers.CBUSPFIS = args[++i][0];
-        else if (b.command == "print" && i + 1 < args.size() && (args[i] == "--relatorio" || args[i] == "--paginas" || args[i] == "--pdf"))
-            (args[i] == "--relatorio" ? b.report : args[i] == "--paginas" ? b.pages : b.pdf) = args[i + 1], ++i;
+        else if (b.command == "print" && i + 1 < args.size() && (args[i] == "--relatorio" || args[i] == "--paginas" || args[i] == "--pdf" || args[i] == "--carta"))
+            (args[i] == "--relatorio" ? b.report : args[i] == "--paginas" ? b.pages : args[i] == "--pdf" ? b.pdf : b.letter) = args[i + 1], ++i;
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
@@ -522,7 +522,7 @@ int run_batch(const std::vector<std::string>& args) {
                      "     tarvo --batch export --folder PASTA [--irpf PASTA_DO_IRPF] [CPF ...]\n"
                      "     tarvo --batch darf --folder PASTA --pagamento DD/MM/AAAA [--saida PASTA] [CPF ...]\n"
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
-                     "     tarvo --batch print --folder PASTA --relatorio N [--paginas LISTA] --pdf PASTA [CPF ...]\n"
+                     "     tarvo --batch print --folder PASTA --relatorio N [--paginas LISTA] [--carta NOME] --pdf PASTA [CPF ...]\n"
                      "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n"
                      "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n",
                      b.error.c_str());
@@ -563,7 +563,7 @@ int run_batch(const std::vector<std::string>& args) {
     }
     BatchPrintOptions printing;
     if (b.command == "print") {
-        const std::string wrong = batch_print_options(b.report, b.pages, b.pdf, printing);
+        const std::string wrong = batch_print_options(b.report, b.pages, b.pdf, b.letter, printing);
         if (!wrong.empty()) {
             std::fprintf(stderr, "tarvo --batch: %s\n", cp850_to_utf8(wrong).c_str());
             return 2;

@@ -13,17 +13,21 @@
 #include "core/value.h"
 #include "reports/pdf_render.h"
 #include "reports/print_run.h"
+#include "shell/commands.h"
 #include "shell/environment.h"
 #include "shell/program.h"
 #include "store/access.h"
+#include "utilities/letters.h"
+#include "utilities/office_pages.h"
 
 namespace tarvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Reports printed once for the whole folder rather than per client.
-bool whole_folder(int report) { return report == 11 || report == 12; }
+// Reports printed once for the whole folder rather than per client: the fees list, the
+// register and the address labels.
+bool whole_folder(int report) { return report == 11 || report == 12 || report == 14; }
 
 // The page choices a report has (the menu's list of pages; for the register its forms).
 int page_choices(int report) {
@@ -101,7 +105,7 @@ std::string render(BatchOperator& op, const std::string& bytes, const std::strin
 }  // namespace
 
 std::string batch_print_options(const std::string& report, const std::string& pages, const std::string& pdf,
-                                BatchPrintOptions& out) {
+                                const std::string& letter, BatchPrintOptions& out) {
     out = {};
     if (report.empty()) return "falta --relatorio N";
     if (pdf.empty()) return "falta --pdf PASTA";
@@ -112,6 +116,9 @@ std::string batch_print_options(const std::string& report, const std::string& pa
     };
     if (!number(report, out.report) || out.report < 1 || out.report > 16) return cp("relatório inválido ") + report + " (1 a 16)";
     if (out.report == 5) return cp("o relatório 5 (DARF) é impresso por tarvo --batch darf");
+    if (out.report == 8 && trim(letter).empty()) return "falta --carta NOME (a carta do relatório 8)";
+    if (out.report != 8 && !letter.empty()) return cp("--carta só vale para o relatório 8");
+    out.letter = trim(letter);
     const std::string list = pages.empty() ? std::string("1") : pages;
     std::size_t at = 0;
     while (at <= list.size()) {
@@ -149,6 +156,10 @@ std::vector<std::string> print_clients(Program& p, BatchOperator& op, const Batc
     {
         reports::PrintRun run(p.access, sel, settings_of(p, work.string()));
         run.route = false;
+        // The letter, the fees list and the labels are the office's pages.
+        utilities::OfficeReports office(p.ROTADEF, merge_settings(p));
+        office.letter_name = o.letter;
+        run.office = &office;
         if (whole_folder(o.report)) {
             // One PDF for the folder: the named clients, or the whole register.
             op.begin("pasta " + p.access.settings.data_folder);

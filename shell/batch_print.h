@@ -15,12 +15,13 @@ struct BatchPrintOptions {
     int report = 0;           // --relatorio: the report of the print selection (1..16)
     std::vector<int> pages;   // --paginas: page choices printed one after the other
     std::string pdf_folder;   // --pdf: where the PDFs go
+    std::string letter;       // --carta: the letter of report 8
 };
 
-// Reads --relatorio, --paginas and --pdf as the command line gave them; the reason when they
+// Reads --relatorio, --paginas, --pdf and --carta as the command line gave them; the reason when they
 // are wrong (empty when they are right).
 std::string batch_print_options(const std::string& report, const std::string& pages, const std::string& pdf,
-                                BatchPrintOptions& out);
+                                const std::string& letter, BatchPrintOptions& out);
 
 // Prints the clients `args` (CPF arguments when `named`, else the register's own CPFs):
 // "CPF;impresso;FILE.pdf" on standard output for each client printed, "CPF;erro" for the others;

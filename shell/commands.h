@@ -5,6 +5,9 @@
 namespace tarvo {
 
 struct Program;
+namespace utilities {
+struct MergeSettings;
+}
 
 // The status note of a command not available in this version.
 inline constexpr const char* kNotYet = "Comando ainda não disponível nesta versão";
@@ -50,5 +53,6 @@ void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: wha
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file
 void boleto_command(Program& p, int option);                // 33: the fee boletos and their remittance file
 void letters_command(Program& p);                           // 53: the letters editor
+utilities::MergeSettings merge_settings(const Program& p);  // the office's values a letter's merge reads
 
 }  // namespace tarvo

@@ -92,14 +92,6 @@ reports::PrintSettings print_settings(const Program& p) {
     return s;
 }
 
-// The office's settings the letters' merge reads.
-utilities::MergeSettings merge_settings(const Program& p) {
-    utilities::MergeSettings m;
-    m.VAL_BYTE = p.define.VAL_BYTE;
-    m.VAL_SEG = p.define.VAL_SEG;
-    m.VAL_MIN = p.define.VAL_MIN;
-    return m;
-}
 
 // The editor's printing: the letter as typed, or merged with the first client of the
 // register, through a print run of its own (the output is asked when none is chosen).
@@ -128,6 +120,15 @@ void print_letter(Program& p, const utilities::Letter& letter, bool merged) {
 }
 
 }  // namespace
+
+// The office's settings the letters' merge reads.
+utilities::MergeSettings merge_settings(const Program& p) {
+    utilities::MergeSettings m;
+    m.VAL_BYTE = p.define.VAL_BYTE;
+    m.VAL_SEG = p.define.VAL_SEG;
+    m.VAL_MIN = p.define.VAL_MIN;
+    return m;
+}
 
 void letters_command(Program& p) {
     if (!p.ui) return;

@@ -121,6 +121,29 @@ TEST(BatchPrint, AFolderWrittenByAnotherProgramPrintedToPdfs) {
             EXPECT_NE(list.find(want), std::string::npos) << want << "\n" << list;
     }
 
+    // A letter merged for each client (named without regard to case; the CP850 « » marks), and
+    // the address labels as one PDF for the folder.
+    {
+        std::ofstream letter(root / "inst" / "Aviso.txt", std::ios::binary);
+        letter << "Prezado(a) \xAENome\xAF,\r\nseu CPF \xAE" "CPF\xAF.\r\n";
+    }
+    ASSERT_EQ(run(prefix + " --relatorio 8 --carta AVISO" + to + " 52998224725" + out), 0) << read_text(root / "err.txt");
+    const std::string letter_line = lines_of(read_text(root / "out.txt"));
+    EXPECT_EQ(letter_line.rfind("52998224725;impresso;", 0), 0u) << letter_line;
+    if (pdftotext) {
+        const std::string file = letter_line.substr(std::string("52998224725;impresso;").size());
+        const std::string merged = text_of(file.substr(0, file.size() - 1));
+        EXPECT_NE(merged.find("Prezado(a) BRUNO COSTA"), std::string::npos) << merged;
+    }
+    ASSERT_EQ(run(prefix + " --relatorio 14" + to + out), 0) << read_text(root / "err.txt");
+    const std::string labels_line = lines_of(read_text(root / "out.txt"));
+    EXPECT_EQ(labels_line.rfind("pasta;impresso;", 0), 0u) << labels_line;
+    if (pdftotext) {
+        const std::string file = labels_line.substr(std::string("pasta;impresso;").size());
+        const std::string labels = text_of(file.substr(0, file.size() - 1));
+        for (const char* want : {"ANA MARIA SILVA", "BRUNO COSTA"}) EXPECT_NE(labels.find(want), std::string::npos) << want;
+    }
+
     // A client not in the folder fails the run; the others are printed.
     EXPECT_EQ(run(prefix + " --relatorio 1 --paginas 4" + to + " 00000000191 11144477735" + out), 1);
     EXPECT_EQ(lines_of(read_text(root / "out.txt")),
@@ -130,7 +153,8 @@ TEST(BatchPrint, AFolderWrittenByAnotherProgramPrintedToPdfs) {
     // Wrong command lines.
     for (const std::string& wrong : {std::string(" --relatorio 1"), " --relatorio 5" + to, " --relatorio 17" + to,
                                      " --relatorio 1 --paginas 12" + to, " --relatorio 1 --paginas 4," + to,
-                                     " --relatorio 1 --pdf " + (root / "nada").string()})
+                                     " --relatorio 1 --pdf " + (root / "nada").string(), " --relatorio 8" + to,
+                                     " --relatorio 1 --carta AVISO" + to})
         EXPECT_EQ(run(prefix + wrong + " >/dev/null 2>&1"), 2) << wrong;
     if (!HasFailure()) fs::remove_all(root);
 }

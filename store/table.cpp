@@ -536,7 +536,9 @@ void Table::replace_records(std::string_view records) {
         bytes.append(records);
         bytes.push_back(kEndOfFile);
         file_.write_at(0, bytes);
-        file_.truncate(bytes.size());
+        // Cut what the old records left beyond the new end; a file already of that size is
+        // left alone (truncating costs a metadata write even then).
+        if (file_.size() != bytes.size()) file_.truncate(bytes.size());
         raw_header_ = std::move(head);
         header_.record_count = count_ = n;
         deleted_ = deleted;

@@ -6,6 +6,7 @@
 namespace tarvo::declarations {
 
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b) {
+    if (&a == &b) return true;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].type != b[i].type || a[i].length != b[i].length || a[i].decimals != b[i].decimals) return false;

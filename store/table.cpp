@@ -651,7 +651,7 @@ bool Table::load_ahead(std::uint32_t recno) {
     }
     // One record alone unless it follows the one read before: a walk, read in blocks.
     if (last_loaded_ == 0 || recno != last_loaded_ + 1 || recno > count_) return false;
-    constexpr std::size_t kAheadBytes = 32768;
+    constexpr std::size_t kAheadBytes = 8192;  // about a client's rows of a list
     const std::size_t n = std::min<std::size_t>(count_ - recno + 1, std::max<std::size_t>(1, kAheadBytes / len));
     ahead_.resize(n * len);
     const std::size_t got =

@@ -79,13 +79,15 @@ unsigned char lower_char(unsigned char c) { return case_tables().lower[c]; }
 
 std::string UPPER(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(upper_char(static_cast<unsigned char>(c)));
+    const auto& upper = case_tables().upper;
+    for (char& c : out) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
     return out;
 }
 
 std::string LOWER(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(lower_char(static_cast<unsigned char>(c)));
+    const auto& lower = case_tables().lower;
+    for (char& c : out) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     return out;
 }
 

@@ -165,7 +165,7 @@ void add_files(const store::Table& t, std::vector<std::string>& files) {
 ApplyResult result_of(OpenResult r) { return r == OpenResult::GaveUp ? ApplyResult::GaveUp : ApplyResult::Failed; }
 
 ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std::string& cpf,
-                       std::vector<std::string>& files, LoadedRows& after) {
+                       std::vector<std::string>& files, LoadedRows& after, bool hold) {
     Operator& op = access.op();
     const OpenResult opened = open_data_table(access, jt.number, true, wait_on_status_line(op, kWaitTable));
     if (opened != OpenResult::Opened) return result_of(opened);
@@ -193,7 +193,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     if (a == b) {
         after.recnos = old;
         report_kept(t, kept, op);
-        access.release(jt.number);
+        if (!hold) access.release(jt.number);
         return ApplyResult::Done;
     }
     for (std::uint32_t recno : old) {
@@ -218,7 +218,7 @@ ApplyResult apply_list(store::Access& access, const JournalTable& jt, const std:
     }
     report_kept(t, kept, op);
     add_files(t, files);
-    access.release(jt.number);
+    if (!hold) access.release(jt.number);
     return ApplyResult::Done;
 }
 
@@ -300,7 +300,7 @@ void write_journal(const std::string& data_folder, const Journal& j) {
 }
 
 ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
-                         std::map<int, LoadedRows>* after) {
+                         std::map<int, LoadedRows>* after, bool hold) {
     const bool register_open = access.is_open(store::WorkArea{9, store::Role::Table});
     const JournalTable* reg = nullptr;
     std::map<int, LoadedRows> written;
@@ -310,7 +310,7 @@ ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<st
                 reg = &t;
                 continue;
             }
-            const ApplyResult r = apply_list(access, t, j.cpf, files, written[t.number]);
+            const ApplyResult r = apply_list(access, t, j.cpf, files, written[t.number], hold);
             if (r != ApplyResult::Done) return r;
         }
         if (reg) {
@@ -325,6 +325,11 @@ ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<st
         return ApplyResult::Failed;
     }
     return ApplyResult::Done;
+}
+
+void release_lists(store::Access& access) {
+    for (int n = 1; n <= 21; ++n)
+        if (n != 9 && access.is_open(store::WorkArea{n, store::Role::Table})) access.release(n);
 }
 
 ApplyResult apply_journal(store::Access& access, const Journal& j, const std::string& path,

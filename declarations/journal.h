@@ -67,9 +67,13 @@ void write_journal(const std::string& data_folder, const Journal& j);
                                         std::map<int, LoadedRows>* after = nullptr);
 
 // The tables' part of apply_journal: the journal's records put in the tables; the files
-// written are added to `files`, to be synced (sync_files) before the journal goes.
+// written are added to `files`, to be synced (sync_files) before the journal goes. With
+// `hold`, the lists' tables stay open for the next journal of a group; the caller releases
+// them (release_lists) before syncing.
 [[nodiscard]] ApplyResult apply_tables(store::Access& access, const Journal& j, std::vector<std::string>& files,
-                                       std::map<int, LoadedRows>* after = nullptr);
+                                       std::map<int, LoadedRows>* after = nullptr, bool hold = false);
+// Releases the lists' tables apply_tables held (the register is left as it is).
+void release_lists(store::Access& access);
 // The end of apply_journal: the files synced and the journal at `path` removed (none when
 // empty); false, reported, when that failed: the journal stays for a later completion.
 [[nodiscard]] bool finish_journal(store::Access& access, const std::vector<std::string>& files, const std::string& path);

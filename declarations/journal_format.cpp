@@ -37,6 +37,11 @@ public:
     }
     void bytes(std::string_view s) { out_.append(s); }
     std::string& out() { return out_; }
+    // A 4-byte number written earlier at `at`, set now (a length known only afterwards).
+    void patch_u32(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out_[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    }
+    void reserve(std::size_t n) { out_.reserve(n); }
 
 private:
     void put(std::uint64_t v, int n) {
@@ -95,8 +100,11 @@ std::uint32_t checksum(std::string_view data) {
 
 // ---------------------------------------------------------------- format
 
-std::string encode_journal(const Journal& j) {
-    Writer w;
+namespace {
+
+// The bytes encode_journal() answers, appended to `w`.
+void put_journal(Writer& w, const Journal& j) {
+    const std::size_t start = w.out().size();
     w.bytes(std::string_view(kMark, kMarkLength));
     w.u32(kVersion);
     w.u64(j.sequence);
@@ -132,8 +140,27 @@ std::string encode_journal(const Journal& j) {
             w.bytes(l.images[i]);
         }
     }
-    const std::uint32_t crc = checksum(w.out());
+    const std::uint32_t crc = checksum(std::string_view(w.out()).substr(start));
     w.u32(crc);
+}
+
+// About the bytes of a journal, to reserve them at once.
+std::size_t journal_size(const Journal& j) {
+    std::size_t n = 64;
+    for (const JournalTable& t : j.tables) {
+        n += 32 + 16 * t.fields.size();
+        for (const std::string& r : t.records) n += r.size();
+        for (const std::string& r : t.loaded.images) n += r.size() + 4;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string encode_journal(const Journal& j) {
+    Writer w;
+    w.reserve(journal_size(j));
+    put_journal(w, j);
     return std::move(w.out());
 }
 
@@ -195,11 +222,17 @@ constexpr std::uint32_t kOperationVersion = 1;
 // count(u32) {length(u32) journal}.
 void put_journals(Writer& w, const std::vector<Journal>& list) {
     w.u32(std::uint32_t(list.size()));
+    std::size_t total = w.out().size() + 8;
+    for (const Journal& j : list) total += journal_size(j) + 4;
+    w.reserve(total);
     for (const Journal& j : list) {
-        const std::string bytes = encode_journal(j);
-        if (bytes.size() > 0xFFFFFFFFu) throw store::StoreError("journal: a client's journal is too large");
-        w.u32(std::uint32_t(bytes.size()));
-        w.bytes(bytes);
+        // Each journal encoded in place after its length, which is set once it is known.
+        const std::size_t at = w.out().size();
+        w.u32(0);
+        put_journal(w, j);
+        const std::size_t length = w.out().size() - at - 4;
+        if (length > 0xFFFFFFFFu) throw store::StoreError("journal: a client's journal is too large");
+        w.patch_u32(at, std::uint32_t(length));
     }
 }
 

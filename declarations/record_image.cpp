@@ -6,10 +6,16 @@
 namespace tarvo::declarations {
 
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b) {
+    if (&a == &b) return true;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].type != b[i].type || a[i].length != b[i].length || a[i].decimals != b[i].decimals) return false;
-        if (UPPER(a[i].name) != UPPER(b[i].name)) return false;
+        const std::string& x = a[i].name;
+        const std::string& y = b[i].name;
+        if (x.size() != y.size()) return false;
+        for (std::size_t k = 0; k < x.size(); ++k)
+            if (x[k] != y[k] && upper_char(static_cast<unsigned char>(x[k])) != upper_char(static_cast<unsigned char>(y[k])))
+                return false;
     }
     return true;
 }

@@ -45,16 +45,27 @@ std::vector<SaveGroup::Outcome> SaveGroup::commit(const std::function<void(const
         return out;  // nothing written: every member as before
     }
 
-    // 2. Each member into the tables, then everything written synced once.
+    // 2. Each member into the tables, which stay open from one member to the next (set
+    // aside before the sync, so that their indexes are written by then), then everything
+    // written synced once.
     std::vector<std::string> files;
     std::size_t applied = 0;
-    for (; applied < members.size(); ++applied) {
-        if (member) member(journals[applied].cpf);
-        const ApplyResult r = apply_tables(access_, journals[applied], files);
-        if (r != ApplyResult::Done) {
-            out[applied].result = r;
-            break;
+    try {
+        for (; applied < members.size(); ++applied) {
+            if (member) member(journals[applied].cpf);
+            const ApplyResult r = apply_tables(access_, journals[applied], files, nullptr, true);
+            if (r != ApplyResult::Done) {
+                out[applied].result = r;
+                break;
+            }
         }
+        release_lists(access_);
+    } catch (const std::exception& e) {
+        // The tables closed: what they hold is read again when opened.
+        for (int n = 1; n <= 21; ++n)
+            if (n != 9) access_.close(n);
+        access_.op().error(cp("Gravação não concluída: ") + e.what());
+        return out;
     }
     if (applied < members.size()) {
         // The journal stays whole (replaying a member already applied changes nothing); what

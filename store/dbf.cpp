@@ -101,7 +101,12 @@ DbfLayout::DbfLayout(std::vector<FieldDef> fields, bool strict) : fields_(std::m
 }
 
 int DbfLayout::find(std::string_view name) const {
-    auto it = by_name_.find(UPPER(trim(name)));
+    // Names are short: upper-cased in place, without building intermediate strings.
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(upper_char(static_cast<unsigned char>(c)));
+    auto it = by_name_.find(key);
     return it == by_name_.end() ? -1 : it->second;
 }
 

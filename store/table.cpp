@@ -277,6 +277,7 @@ void Table::reset() {
     hide_deleted_ = true;
     reads_ = 0;
     suspended_ = false;
+    forget_ahead();
 }
 
 OpenStatus Table::open(const std::string& path, OpenMode mode) {
@@ -457,6 +458,7 @@ OpenStatus Table::resume(OpenMode mode) {
     suspended_ = false;
     mode_ = mode;
     error_.clear();
+    forget_ahead();  // others may have written while it was set aside
     const std::uint32_t generation = header_.generation;
     // A pack, a new layout or a whole rewrite elsewhere put another file in its place.
     const bool replaced = !file_.is_file_at(file_.path());
@@ -518,6 +520,7 @@ void Table::replace_records(std::string_view records) {
     const std::uint32_t n = std::uint32_t(records.size() / len);
     std::uint32_t deleted = 0;
     for (std::size_t at = 0; at < records.size(); at += len) deleted += records[at] == '*';
+    forget_ahead();
     // The indexes are marked as being changed before the file is.
     std::size_t begun = 0;
     try {
@@ -536,7 +539,9 @@ void Table::replace_records(std::string_view records) {
         bytes.append(records);
         bytes.push_back(kEndOfFile);
         file_.write_at(0, bytes);
-        file_.truncate(bytes.size());
+        // Cut what the old records left beyond the new end; a file already of that size is
+        // left alone (truncating costs a metadata write even then).
+        if (file_.size() != bytes.size()) file_.truncate(bytes.size());
         raw_header_ = std::move(head);
         header_.record_count = count_ = n;
         deleted_ = deleted;
@@ -625,15 +630,37 @@ void Table::load(std::uint32_t recno) {
     rec_.resize(len);
     const std::uint64_t at = header_.header_length + std::uint64_t(recno - 1) * len;
     ++reads_;
-    if (file_.read_at(at, rec_.data(), len) != len) {
+    if (!load_ahead(recno) && file_.read_at(at, rec_.data(), len) != len) {
         position_eof();
         throw StoreError(cp("a tabela ") + file_.path() + cp(" está danificada: o registro ") + std::to_string(recno) +
                          cp(" está incompleto"));
     }
     disk_ = rec_;
     recno_ = recno;
+    last_loaded_ = recno;
     eof_ = false;
     rec_dirty_ = false;
+}
+
+bool Table::load_ahead(std::uint32_t recno) {
+    if (mode_ != OpenMode::Exclusive || suspended_) return false;
+    const std::size_t len = header_.record_length;
+    if (ahead_count_ > 0 && recno >= ahead_first_ && recno - ahead_first_ < ahead_count_) {
+        std::memcpy(rec_.data(), ahead_.data() + std::size_t(recno - ahead_first_) * len, len);
+        return true;
+    }
+    // One record alone unless it follows the one read before: a walk, read in blocks.
+    if (last_loaded_ == 0 || recno != last_loaded_ + 1 || recno > count_) return false;
+    constexpr std::size_t kAheadBytes = 8192;  // about a client's rows of a list
+    const std::size_t n = std::min<std::size_t>(count_ - recno + 1, std::max<std::size_t>(1, kAheadBytes / len));
+    ahead_.resize(n * len);
+    const std::size_t got =
+        file_.read_at(header_.header_length + std::uint64_t(recno - 1) * len, ahead_.data(), n * len) / len;
+    ahead_count_ = std::uint32_t(got);
+    ahead_first_ = recno;
+    if (got == 0) return false;
+    std::memcpy(rec_.data(), ahead_.data(), len);
+    return true;
 }
 
 bool Table::visible() const {
@@ -875,6 +902,7 @@ void Table::write_record(bool appending, int attempt) {
         const std::size_t len = header_.record_length;
         const std::uint64_t at = header_.header_length + std::uint64_t(recno_ - 1) * len;
         if (!shared) stamp_due_ = true;
+        forget_ahead();
         if (appending) {
             // The header's append mark is set before the record and cleared with the new
             // count, so that a crash in between is known for an interrupted append (a
@@ -1443,6 +1471,7 @@ void Table::switch_to(File&& file, const DbfHeader& header, std::string raw_head
     // nobody can open it in between; closing the old one releases the old locks.
     file.set_path(file_.path());
     file_ = std::move(file);
+    forget_ahead();
     header_ = header;
     raw_header_ = std::move(raw_header);
     count_ = header.record_count;

@@ -236,6 +236,8 @@ private:
     void end_appends();
     void refresh_count();
     void load(std::uint32_t recno);
+    bool load_ahead(std::uint32_t recno);
+    void forget_ahead() { ahead_count_ = 0, last_loaded_ = 0; }
     void load_entry(const Index& index, const IndexEntry& entry);
     template <typename Fn>
     auto through_index(bool restartable, Fn&& fn) -> decltype(fn());
@@ -301,6 +303,11 @@ private:
     bool hide_deleted_ = true;
     std::function<bool(const Table&)> filter_;
     std::uint64_t reads_ = 0;
+    // Exclusive: records read ahead of a walk over consecutive records (nobody else writes
+    // them; this handle forgets them before it writes).
+    std::string ahead_;
+    std::uint32_t ahead_first_ = 0, ahead_count_ = 0;
+    std::uint32_t last_loaded_ = 0;  // the record last read from the file
     std::string entry_key_;  // the key of the record last reached through an index,
     std::uint32_t entry_key_recno_ = 0;  // while it is still the current record as read (else 0)
 

@@ -1,6 +1,7 @@
 #include "tax/loaded_values.h"
 
 #include <functional>
+#include <map>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -128,17 +129,37 @@ void judge_range(Range range, const std::string& name, const Value& v, std::vect
     }
 }
 
-void plain_ranges(int table, const FieldOf& field, std::vector<ValueFault>& out) {
-    const store::TableDef* def = store::find_table(table);
-    if (!def) return;
-    for (const RangeRule& rule : kRanges) {
-        if (rule.table != table) continue;
-        for (const store::FieldDef& f : def->fields) {
-            if (f.type != store::FieldType::Numeric || !matches(rule.pattern, f.name) || !month_ok(rule.pattern, f.name))
-                continue;
-            judge_range(rule.range, UPPER(f.name), field(f.name), out);
+// The catalogue fields of a table each range rule names, in the order of the rules: matched
+// once per table rather than for every record judged.
+struct RangedField {
+    const store::FieldDef* field;
+    std::string name;  // upper case, as a fault names it
+    Range range;
+};
+const std::vector<RangedField>& ranged_fields(int table) {
+    static std::map<int, std::vector<RangedField>> cache;
+    auto it = cache.find(table);
+    if (it != cache.end()) return it->second;
+    std::vector<RangedField> list;
+    if (const store::TableDef* def = store::find_table(table))
+        for (const RangeRule& rule : kRanges) {
+            if (rule.table != table) continue;
+            for (const store::FieldDef& f : def->fields)
+                if (f.type == store::FieldType::Numeric && matches(rule.pattern, f.name) && month_ok(rule.pattern, f.name))
+                    list.push_back({&f, UPPER(f.name), rule.range});
         }
-    }
+    return cache.emplace(table, std::move(list)).first->second;
+}
+
+// Whether some rule of the table bounds a share (which a positive number can break too).
+bool has_share_rule(int table) {
+    for (const RangeRule& rule : kRanges)
+        if (rule.table == table && rule.range == Range::Share) return true;
+    return false;
+}
+
+void plain_ranges(int table, const FieldOf& field, std::vector<ValueFault>& out) {
+    for (const RangedField& r : ranged_fields(table)) judge_range(r.range, r.name, field(r.field->name), out);
 }
 
 std::string month_name(int m) { return trim(TRAZ_MES(m)); }
@@ -232,11 +253,13 @@ std::string shown_bytes(std::string_view raw) {
 
 std::vector<ValueFault> value_faults(int table, const store::DbfLayout& layout, std::string_view image) {
     std::vector<ValueFault> out;
+    bool minus = false;  // some number of the record is negative
     // Bytes that are no value at all: read as 0 or as the empty date, they would pass for one.
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const store::FieldDef& f = layout.field(i);
         if (layout.offset(i) + std::size_t(f.length) > image.size()) break;
         const std::string_view raw = image.substr(layout.offset(i), std::size_t(f.length));
+        if (f.type == store::FieldType::Numeric && raw.find('-') != std::string_view::npos) minus = true;
         if (f.type == store::FieldType::Numeric && !store::is_number_text(raw))
             out.push_back({UPPER(f.name), cp("valor não numérico \"") + shown_bytes(raw) + "\""});
         if (f.type == store::FieldType::Date && !store::is_date_text(raw))
@@ -250,7 +273,10 @@ std::vector<ValueFault> value_faults(int table, const store::DbfLayout& layout, 
         const Value v = store::decode_field(f, image.substr(layout.offset(std::size_t(i)), std::size_t(f.length)));
         return f.type == store::FieldType::Character ? Value(v.text()) : v;
     };
-    return typed_faults(table, field);
+    // Without a minus sign no number is negative: only shares can be out of range then.
+    if (minus || has_share_rule(table)) plain_ranges(table, field, out);
+    record_rules(table, field, out);
+    return out;
 }
 
 std::string fault_text(const std::string& place, const ValueFault& fault) {

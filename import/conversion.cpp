@@ -1465,13 +1465,12 @@ std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total, 
         years[d.file] = std::stoi(year);
     }
     // A rectifying declaration hides the original of the same CPF and year.
+    std::vector<DeclarationKey> keys;
+    for (const FoundDeclaration& d : out) keys.push_back({d.cpf, years[d.file], d.rectifying});
+    const std::vector<bool> hidden = hidden_by_rectifying(keys);
     std::vector<FoundDeclaration> shown;
-    for (const FoundDeclaration& d : out) {
-        const bool hidden = !d.rectifying && std::any_of(out.begin(), out.end(), [&](const FoundDeclaration& e) {
-            return e.rectifying && e.cpf == d.cpf && years[e.file] == years[d.file];
-        });
-        if (!hidden) shown.push_back(d);
-    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!hidden[i]) shown.push_back(out[i]);
     return shown;
 }
 

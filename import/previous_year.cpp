@@ -81,6 +81,8 @@ void copy(Row& to, const PriorTable& t, std::size_t i, std::string_view field, F
     to.put(target, v, faults, int(t.recnos[i]));
 }
 
+}  // namespace
+
 std::map<int, std::string> expense_texts(store::Access& access) {
     std::map<int, std::string> out;
     if (!access.ABERTURA(46)) return out;
@@ -93,8 +95,6 @@ std::map<int, std::string> expense_texts(store::Access& access) {
     access.close(46);
     return out;
 }
-
-}  // namespace
 
 Value PriorTable::get(std::size_t i, std::string_view field) const {
     const int f = layout.find(field);

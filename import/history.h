@@ -8,9 +8,10 @@
 // (the base year), the identification (the name, the model, the automatic debit), the model's
 // totals record ("18" simplified, "20" complete, counted by the closing record) and the
 // payments ("26"). Clients registered in no folder of the folder list are passed over and
-// counted. Reading a year again replaces that year's records, in one step after every file
-// was read; a client whose file was refused keeps the record it had (every client of the year
-// does when a refused file's name does not say whose it is).
+// counted. Reading a year again replaces that year's records once every file was read (the
+// table is a summary read again at will: its write is not journaled); a client whose file was
+// refused keeps the record it had (every client of the year does when a refused file's name
+// does not say whose it is).
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 // each table it gives in one step (the register, the declaration record, the income items,
 // the dependants, assets, debts, payments and the partition).
 #include "import/conversion.h"
+#include "import/conversion_finish.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1001,6 +1002,22 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
     }
     if (f.final_estate) decl.put("DecFinal", Value(std::string("S")), faults, 1), decl.put("DecSaida", Value(std::string("N")), faults, 1);
     if (f.exit) decl.put("DecFinal", Value(std::string("N")), faults, 1), decl.put("DecSaida", Value(std::string("S")), faults, 1);
+    // Last year's dependants past their age; the assets' marks and banks; the expenses of
+    // keeping the assets, unless the client has its own list of them.
+    if (f.NANOCONV == 1 && c.tables.count(3)) check_dependant_ages(op, c.tables[3], c.tables[6]);
+    if (c.tables.count(4) && !c.tables[4].empty()) {
+        finish_assets(env.access, c.tables[4]);
+        std::vector<Row> costs;
+        if (change.registered() && !change.rows(10, costs, why)) {
+            o.why = why;
+            return o;
+        }
+        if (costs.empty()) {
+            const double monthly = estimate_living_costs(env.access, c.tables[4], o.cpf, costs);
+            decl.put("DESPNAO", Value(ROUND(12 * monthly, 2)), faults, 0);
+            if (!costs.empty()) c.tables[10] = costs;
+        }
+    }
     reg.judge(faults, id.line);
     decl.judge(faults, 0);
     if (!faults.empty()) return refuse(op, f.name, o, faults);
@@ -1175,7 +1192,8 @@ Outcome replace_monthly_items(ImportEnv& env, Outcome o, const std::string& file
                               bool create) {
     Operator& op = env.access.op();
     std::string why;
-    ClientChange change(env.access);
+    store::Access other(op);
+    ClientChange change(create ? env.access : client_folder(env, o.cpf, other));
     std::vector<Row> items, decls;
     if (!change.begin(o.cpf, why) || (change.registered() && (!change.rows(2, items, why) || !change.rows(1, decls, why)))) {
         op.error("CPF " + o.cpf + ": " + why + cp(". Nada foi importado de ") + file);
@@ -1332,7 +1350,8 @@ Outcome convert_cash_book(ImportEnv& env, const std::string& path) {
     }
     if (!faults.empty()) return refuse(op, name, o, faults);
 
-    ClientChange change(env.access);
+    store::Access other(op);
+    ClientChange change(client_folder(env, o.cpf, other));
     std::vector<Row> results, old_entries, old_properties;
     if (!change.begin(o.cpf, why) || (change.registered() && (!change.rows(15, results, why) || !change.rows(19, old_entries, why) ||
                                                               !change.rows(16, old_properties, why)))) {
@@ -1465,13 +1484,12 @@ std::vector<FoundDeclaration> LEIA_DISCO(const std::string& folder, int* total, 
         years[d.file] = std::stoi(year);
     }
     // A rectifying declaration hides the original of the same CPF and year.
+    std::vector<DeclarationKey> keys;
+    for (const FoundDeclaration& d : out) keys.push_back({d.cpf, years[d.file], d.rectifying});
+    const std::vector<bool> hidden = hidden_by_rectifying(keys);
     std::vector<FoundDeclaration> shown;
-    for (const FoundDeclaration& d : out) {
-        const bool hidden = !d.rectifying && std::any_of(out.begin(), out.end(), [&](const FoundDeclaration& e) {
-            return e.rectifying && e.cpf == d.cpf && years[e.file] == years[d.file];
-        });
-        if (!hidden) shown.push_back(d);
-    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!hidden[i]) shown.push_back(out[i]);
     return shown;
 }
 

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "core/cp850.h"
 #include "core/line_fields.h"
 #include "core/text.h"
@@ -43,7 +45,7 @@ std::string header_control_prefix(const std::string& file_name) {
 
 std::string FilingRecord::field(std::size_t first, std::size_t count) const { return trim(fixed_field(text, first, count)); }
 
-bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled) {
+bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled, int exercise) {
     out = {};
     out.prefilled = prefilled;
     const std::size_t slash = path.find_last_of('/');
@@ -100,7 +102,12 @@ bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bo
     out.header = lines.front();
     const std::string year = out.header.field(prefilled ? 20 : 9, 4);
     out.year = all_digits(year) ? std::stoi(year) : 0;
-    if (prefilled && (out.year == year::NANOATUAL || out.year == year::NANOANTER)) out.NANOCONV = 2;
+    if (exercise != 0 && out.year == exercise) out.NANOCONV = out.year == year::NANOANTER ? 1 : out.year == year::NANOATUAL ? 2 : 0;
+    else if (exercise != 0) {
+        fault = {1, "exercicio", "declaração do exercício " + (year.empty() ? std::string("?") : year) + ", não de " + std::to_string(exercise)};
+        fault.why = cp(fault.why);
+        return false;
+    } else if (prefilled && (out.year == year::NANOATUAL || out.year == year::NANOANTER)) out.NANOCONV = 2;
     else if (out.year == year::NANOATUAL) out.NANOCONV = 2;
     else if (out.year == year::NANOANTER) out.NANOCONV = 1;
     else {
@@ -137,6 +144,15 @@ bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bo
     }
     fault = {lines.back().line + 1, "", cp("arquivo incompleto: falta o encerramento (T9)")};
     return false;
+}
+
+std::vector<bool> hidden_by_rectifying(const std::vector<DeclarationKey>& found) {
+    std::vector<bool> hidden(found.size(), false);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        hidden[i] = !found[i].rectifying && std::any_of(found.begin(), found.end(), [&](const DeclarationKey& e) {
+            return e.rectifying && e.cpf == found[i].cpf && e.year == found[i].year;
+        });
+    return hidden;
 }
 
 std::string receipt_with_check_digits(std::string_view ten) {

@@ -54,8 +54,20 @@ struct FilingFile {
 // record is damaged, truncated or of another year, "16" does not follow the header or "T9"
 // is missing. The pre-filled declaration (`prefilled`) has its own header (the exercise at
 // 20-23) and one more line before "16"; it is always a declaration of the current exercise,
-// without receipts.
-[[nodiscard]] bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled = false);
+// without receipts. With `exercise` the file must be of that exercise instead (a declaration
+// transmitted in an earlier year; NANOCONV stays 0 unless it is the previous one).
+[[nodiscard]] bool read_filing_file(const std::string& path, FilingFile& out, Fault& fault, bool prefilled = false,
+                                    int exercise = 0);
+
+// Of several declarations, those a rectifying declaration of the same CPF and year hides:
+// hidden[i] is true for a declaration that is not rectifying when a rectifying one of its CPF
+// and year is among them.
+struct DeclarationKey {
+    std::string cpf;
+    int year = 0;
+    bool rectifying = false;
+};
+std::vector<bool> hidden_by_rectifying(const std::vector<DeclarationKey>& found);
 
 // A receipt number with its two check digits (MODULO_11 over the digits so far, 0 above 9);
 // blank for none (blanks or zeros).

@@ -88,6 +88,8 @@ bool read_prior_table(const std::string& folder, int n, PriorTable& out, std::st
     return read_table_file(folder, prior_name(n), out, why);
 }
 
+}  // namespace
+
 std::map<int, std::string> expense_texts(store::Access& access) {
     std::map<int, std::string> out;
     if (!access.ABERTURA(46)) return out;
@@ -100,8 +102,6 @@ std::map<int, std::string> expense_texts(store::Access& access) {
     access.close(46);
     return out;
 }
-
-}  // namespace
 
 Value PriorTable::get(std::size_t i, std::string_view field) const {
     const int f = layout.find(field);

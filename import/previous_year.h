@@ -70,6 +70,9 @@ struct ConversionAnswers {
 // or question told to the operator).
 [[nodiscard]] bool VE_IDADE(Operator& op, int code, Date birth, const std::string& name);
 
+// The expense texts of the asset codes (table 46, DESPBEM), by code.
+std::map<int, std::string> expense_texts(store::Access& access);
+
 // AJUS_DESP(2) on the client's assets of this year: the expense rows (table 10) of the
 // assets whose code has an expense text; answers the monthly expense they add up to.
 double AJUS_DESP(const std::vector<Row>& assets, const std::map<int, std::string>& expense_texts, const std::string& cpf,

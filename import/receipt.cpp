@@ -96,11 +96,16 @@ bool read_receipt_file(const std::string& path, int mode, ReceiptFile& out) {
 }
 
 std::string transmitted_folder(const std::string& rotajava, int mode) {
+    if (mode == 2) return transmitted_folder_of(rotajava, year::NANOANTES);
+    return transmitted_folder_of(rotajava, 0);
+}
+
+std::string transmitted_folder_of(const std::string& rotajava, int exercise) {
     std::string base = trim(rotajava);
     const std::size_t cut = UPPER(base).find("APLICACAO");
     if (cut != std::string::npos) base = base.substr(0, cut);
-    if (mode == 2) {
-        // Only the program's own folder "IRPF20xx" of the path takes the year two before.
+    if (exercise != 0) {
+        // Only the program's own folder "IRPF20xx" of the path takes the other year.
         const std::string upper = UPPER(base);
         std::size_t at = std::string::npos;
         for (std::size_t p = upper.find("IRPF20"); p != std::string::npos; p = upper.find("IRPF20", p + 1)) {
@@ -110,7 +115,7 @@ std::string transmitted_folder(const std::string& rotajava, int mode) {
                 at = p;
         }
         if (at == std::string::npos) return {};
-        base.replace(at + 4, 4, "20" + std::string(year::CANOANTES));
+        base.replace(at + 4, 4, std::to_string(exercise));
     }
     base = folder_path(base);
     const std::string found = entry_named(base, "TRANSMITIDAS");

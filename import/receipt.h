@@ -22,6 +22,9 @@ namespace tarvo::import {
 // becomes "IRPF20" + CANOANTES; nothing else of the path changes. Empty when the path has no
 // such folder (mode 2).
 std::string transmitted_folder(const std::string& rotajava, int mode);
+// The same for the filing program of `exercise`: the program's own folder "IRPF20xx" of the
+// path (the last one) becomes "IRPF" + exercise; empty when the path names no such folder.
+std::string transmitted_folder_of(const std::string& rotajava, int exercise);
 
 // BUSCAREC(CPF, mode). Mode 1, for the open declaration `d`: the rectified declaration's
 // receipt (NRORECIBO, when the header marks a rectifying one), this year's and last year's

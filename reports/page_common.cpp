@@ -112,7 +112,7 @@ bool PULA_PAG(PageContext& c, int n) {
     return true;
 }
 
-bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 12 || page == 14 || page == 15 || page == 16 || page == 17; }
+bool page_available(int page) { return (page >= 1 && page <= 7) || page == 9 || page == 10 || page == 12 || page == 14 || page == 15 || page == 16 || page == 17 || page == 18; }
 
 void FOLHA(PageContext& c, int page) {
     c.set_separators();
@@ -152,6 +152,7 @@ void FOLHA(PageContext& c, int page) {
             break;
         case 16: activity_report(c); break;
         case 17: income_from_individuals(c); break;
+        case 18: earlier_years(c); break;
         default: break;
     }
 }

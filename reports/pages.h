@@ -128,6 +128,9 @@ void LIVRO_CAIXA(PageContext& c, int report);
 // Page 16: the activity log of the client (CNOMEUSU: one operator's periods; blank: all).
 void activity_report(PageContext& c);
 
+// Page 18: the client's earlier years from the transmitted declarations (table ULTANOS).
+void earlier_years(PageContext& c);
+
 // Whether FOLHA prints `page` in this version (the other outputs come with their parts).
 bool page_available(int page);
 

@@ -39,6 +39,7 @@ void fill_city_codes(Program& p);                     // 40/2: municipality code
 
 // Imports and exports (import_commands.cpp).
 void import_command(Program& p);                               // 17: the import window
+void history_command(Program& p, int choice);                  // 20: the earlier years read (0-5) or listed (6)
 void export_lists_command(Program& p, int kind, int form);     // 32: the item lists written as files
 
 // Whole declarations (operation_commands.cpp).

@@ -1,11 +1,15 @@
-// Main-menu commands 17 (the import window) and 32 (the item lists written as files).
+// Main-menu commands 17 (the import window), 20 (the clients' earlier years read from the
+// filing program's transmitted declarations) and 32 (the item lists written as files).
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "import/history.h"
+#include "import/receipt.h"
 #include "import/item_lists.h"
 #include "import/window.h"
 #include "shell/commands.h"
+#include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_list.h"
 #include "shell/folder_switch.h"
@@ -13,6 +17,7 @@
 #include "shell/sending.h"
 #include "shell/settings_io.h"
 #include "ui/prompts.h"
+#include "ui/windows.h"
 #include "ui/ui.h"
 
 namespace tarvo {
@@ -75,6 +80,53 @@ void import_command(Program& p) {
     import::CONVERT(host);
     p.access.close_all();
     p.access.settings.APELIDO.clear();
+}
+
+void history_command(Program& p, int choice) {
+    if (choice == 6) {
+        if (p.ui && !import::edit_history_list(*p.ui, p.access)) error_box(p, {cp("Não foi possível abrir a tabela dos históricos.")});
+        return;
+    }
+    const std::string rotajava = trim(p.config.ROTAJAVA);
+    if (rotajava.empty()) {
+        error_box(p, {"Preencha abaixo em Pasta do IRPF a pasta do programa da receita"});
+        return;
+    }
+    std::vector<int> years;
+    for (int n = choice == 5 ? 0 : choice; n <= (choice == 5 ? 4 : choice); ++n) years.push_back(year::NANOANTER - n);
+    (void)p.access.ABERTURA(50);
+    const std::vector<std::string> registered = import::registered_clients(p.access, folder_list(p));
+    p.access.close(50);
+    std::vector<std::string> report;
+    for (const int exercise : years) {
+        const std::string folder = import::transmitted_folder_of(rotajava, exercise);
+        if (folder.empty()) {
+            error_box(p, {"Na pasta " + rotajava + cp(" não existe nenhuma declaração transmitida!"),
+                          cp("Confira a pasta local do programa da Receita!")});
+            return;
+        }
+        import::Counts shown;
+        if (p.ui) {
+            DEFINEJAN(*p.ui, import::kCountsWindow, 0x1F, 0x1E, 0x1F, 8, 25, 15, 55, 2);
+            ABREJAN(*p.ui, import::kCountsWindow);
+        }
+        const import::HistoryCounts c = import::BUSCAESTA(p.access, registered, folder, exercise, [&](const import::HistoryCounts& h) {
+            shown.total = h.files;
+            shown.done = h.stored;
+            shown.refused = h.refused + h.unregistered + h.hidden;
+            if (p.ui) import::MOSTRA_CONTAGEM(*p.ui, shown);
+        });
+        if (p.ui) FECHAJAN(*p.ui, import::kCountsWindow);
+        const std::string year = std::to_string(exercise);
+        if (c.files == 0) report.push_back(cp("Programa ") + year + cp(": nenhuma declaração transmitida em ") + folder);
+        else if (c.abandoned) report.push_back(cp("Programa ") + year + cp(": busca abandonada, nada foi gravado"));
+        else
+            report.push_back(cp("Programa ") + year + ": " + std::to_string(c.stored) + cp(" gravado(s), ") + std::to_string(c.unregistered) +
+                             cp(" sem cadastro nas pastas, ") + std::to_string(c.refused) + cp(" recusado(s)"));
+        if (c.abandoned) break;
+    }
+    p.access.close_all();
+    info_box(p, report, cp("Históricos Anteriores"));
 }
 
 void export_lists_command(Program& p, int kind, int form) {

@@ -686,6 +686,25 @@ TEST_F(OtherPagesTest, RuralReportsOfOneClientWithoutRuralActivityEndTheRun) {
     }
 }
 
+// The client's earlier years side by side, oldest first, another client's left out; without
+// any, the page says so.
+TEST_F(OtherPagesTest, EarlierYearsMatchThePrintFilesWrittenByHand) {
+    add_client(false);
+    expect_same(printed(1, {}, 16), golden("historicos_sem_cadastro.txt"), "historicos_sem_cadastro.txt");
+    add(80, cpf, {{"ANOBASE", Value("2019")}, {"NOMECONTR", Value("MARIA DA SILVA")}, {"COMPLETA", Value("S")},
+                  {"RESULTAD", Value(2)}, {"TOTIMPOS", Value(8900.0)}, {"TOTRTRIB", Value(90000.0)}, {"TOTRISEN", Value(4500.0)},
+                  {"TOTRTRIE", Value(1200.0)}, {"TOTPAGTO", Value(1250.5)}, {"BASECALC", Value(75000.0)},
+                  {"ABATIMEN", Value(15000.0)}, {"ALIQEFET", Value(8.51)}, {"BENSANA", Value(200000.0)},
+                  {"BENSBASE", Value(250000.0)}, {"DIVANA", Value(3000.0)}, {"DIVBASE", Value(1000.0)}, {"VALIRPF", Value(1234.56)}});
+    add(80, "22233344405", {{"ANOBASE", Value("2018")}, {"TOTRTRIB", Value(777.0)}});
+    add(80, cpf, {{"ANOBASE", Value("2018")}, {"NOMECONTR", Value("MARIA DA SILVA")}, {"COMPLETA", Value("N")},
+                  {"RESULTAD", Value(1)}, {"TOTIMPOS", Value(2500.0)}, {"TOTRTRIB", Value(60000.0)}, {"TOTRISEN", Value(100.0)},
+                  {"BASECALC", Value(48000.0)}, {"ABATIMEN", Value(12000.0)}, {"ALIQEFET", Value(6.66)},
+                  {"BENSANA", Value(50000.0)}, {"BENSBASE", Value(60000.0)}, {"DIVANA", Value(700.0)}, {"DIVBASE", Value(800.0)},
+                  {"VALIRPF", Value(1500.0)}});
+    expect_same(printed(1, {}, 16), golden("historicos.txt"), "historicos.txt");
+}
+
 // The activity log of the client: every operator's periods and their total, or one operator's.
 TEST_F(OtherPagesTest, ActivityReportListsTheClientsPeriods) {
     add_client(false);

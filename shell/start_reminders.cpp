@@ -47,9 +47,9 @@ void backup_reminder(Program& p) {
         p.config.ULTBACK = today();
         (void)write_config(p, {"ULTBACK"});  // a failure was shown; asked again next start
     };
-    if (!command_available(71, 1)) {
-        // The program's own backup is not built yet: the reminder says so and comes back
-        // after the interval, as a postponed one does.
+    if (!command_available(72, 1)) {
+        // Without the program's own backup the reminder says so and comes back after the
+        // interval, as a postponed one does.
         info_box(p, {days, cp(" A cópia de segurança pelo programa não está disponível nesta versão."),
                      cp(" Copie as pastas de dados por outro meio (pendrive, HD externo)."),
                      " Aviso novamente em " + std::to_string(interval) + " dias. "},
@@ -61,7 +61,8 @@ void backup_reminder(Program& p) {
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
         info_box(p, {"Deve ser informada a seguir a pasta do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
-        run_command(p, 71, 1, 2);
+        // The compressed backup of every folder, which records its date when it is done.
+        run_command(p, 72, 1, 0);
     } else {
         postpone();
     }

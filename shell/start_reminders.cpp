@@ -47,7 +47,7 @@ void backup_reminder(Program& p) {
         p.config.ULTBACK = today();
         (void)write_config(p, {"ULTBACK"});  // a failure was shown; asked again next start
     };
-    if (!command_available(72, 1)) {
+    if (!command_available(71, 1)) {
         // Without the program's own backup the reminder says so and comes back after the
         // interval, as a postponed one does.
         info_box(p, {days, cp(" A cópia de segurança pelo programa não está disponível nesta versão."),
@@ -61,8 +61,8 @@ void backup_reminder(Program& p) {
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
         info_box(p, {"Deve ser informada a seguir a pasta do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
-        // The compressed backup of every folder, which records its date when it is done.
-        run_command(p, 72, 1, 0);
+        // The copy of every folder, which records its date when every folder was copied.
+        run_command(p, 71, 1, 2);
     } else {
         postpone();
     }

@@ -28,6 +28,7 @@ bool run_7z(const std::vector<std::string>& args, const std::string& working_dir
     o.argv.insert(o.argv.end(), args.begin(), args.end());
     o.working_dir = working_dir;
     o.output_file = output;
+    o.die_with_caller = true;
     const RunResult r = run_program(o);
     if (!r.started) {
         why = r.error == ENOENT ? cp("o compactador ") + o.argv[0] + cp(" não foi encontrado: instale o pacote p7zip-full")

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -52,7 +53,14 @@ bool writer_gone(const std::string& name, const std::string& marker) {
     const auto at = name.rfind(marker);
     if (at == std::string::npos) return false;
     const int pid = std::atoi(name.c_str() + at + marker.size());
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (pid <= 0) return false;
+    if (::kill(pid, 0) != 0) return errno == ESRCH;
+    // A process killed whose parent has not collected it yet is gone all the same.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
 // Removes what a backup or restore killed before its end left in `folder`: entries named
@@ -146,6 +154,113 @@ std::string patience_text(std::chrono::milliseconds patience) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) : std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
 }
 
+
+// The consistent picture of the tables 1-21 of access.settings.data_folder copied into
+// `staging` (made): taken while no terminal is saving and none is writing a table, with the
+// free space of `space_folder` checked for `copies` times the tables' size first. Tables the
+// folder lacks are written empty. False with report.why (busy set when terminals kept it).
+bool take_picture(store::Access& access, const std::string& staging, const std::string& space_folder, int copies,
+                  std::chrono::milliseconds patience, BackupReport& report, std::vector<std::string>& names) {
+    const std::string folder = access.settings.data_folder;
+    (void)declarations::complete_pending_saves(access);
+    const bool taken = wait_for(access, patience, [&] {
+        declarations::ClientLock lock = declarations::ClientLock::try_acquire_folder(folder);
+        if (!lock.held()) return false;
+        if (journals_pending(folder)) {
+            lock.release();
+            (void)declarations::complete_pending_saves(access);
+            return false;
+        }
+        std::vector<store::FileHold> holds;
+        std::uint64_t total = 0;
+        for (int n = 1; n <= 21; ++n) {
+            const std::string f = store::find_file(store::join_path(folder, table_name(n)));
+            if (f.empty()) continue;
+            store::FileHold h = store::FileHold::try_hold(f, store::FileHold::Kind::NoWriters);
+            if (!h.held()) return false;
+            holds.push_back(std::move(h));
+            total += size_of(f);
+        }
+        const std::uint64_t free = free_space(space_folder);
+        const std::uint64_t need = std::uint64_t(copies) * total + kMargin;
+        if (free < need) {
+            report.why = cp("Espaço insuficiente em ") + space_folder + cp(": precisa de ") + mib(need) + cp(", livre ") +
+                         mib(free);
+            return true;
+        }
+        fs::create_directories(staging);
+        store::note_changed(staging);
+        names.clear();
+        for (int n = 1; n <= 21; ++n) {
+            const std::string f = store::find_file(store::join_path(folder, table_name(n)));
+            const std::string to = store::join_path(staging, table_name(n));
+            if (!f.empty()) copy_file_bytes(f, to);
+            else (void)store::Table::create(store::join_path(staging, store::declaration_file(n)), store::find_table(n)->fields);
+            report.bytes += size_of(to);
+            names.push_back(table_name(n));
+        }
+        return true;
+    });
+    if (!taken) {
+        report.busy = true;
+        report.why = cp("outro terminal ocupou a pasta por mais de ") + patience_text(patience) + " s";
+        return false;
+    }
+    return report.why.empty();
+}
+
+// The staged tables of `sw` (verified) switched in over access.settings.data_folder, held
+// alone, and its indexes rebuilt. `switched` is set once the staging folder belongs to the
+// switch (completed at the next opening if this stops).
+bool switch_in(store::Access& access, const declarations::TableSwitch& sw, std::chrono::milliseconds patience,
+               BackupReport& report, bool& switched) {
+    const std::string folder = access.settings.data_folder;
+    declarations::ClientLock lock;
+    declarations::SwitchHolds holds;
+    std::string busy;
+    const bool taken = wait_for(access, patience, [&] {
+        lock = declarations::ClientLock::try_acquire_folder(folder);
+        if (!lock.held()) {
+            busy = cp("outro terminal está gravando na pasta");
+            return false;
+        }
+        holds = declarations::hold_for_switch(folder, sw, busy);
+        if (!holds.held) lock.release();
+        return holds.held;
+    });
+    if (!taken) {
+        report.busy = true;
+        report.why = cp("recusado: ") + busy;
+        return false;
+    }
+    switched = true;
+    declarations::switch_tables(folder, access.settings.terminal, sw);
+    holds.files.clear();
+    lock.release();
+    // The indexes, built again from the tables put in.
+    for (int n = 1; n <= 21; ++n) {
+        const bool ok = access.ABERTURA(n, false);
+        access.close(n);
+        if (!ok) {
+            report.why = cp("índices da tabela ") + table_name(n) + cp(" não refeitos");
+            return false;
+        }
+    }
+    report.tables = int(sw.files.size());
+    return true;
+}
+
+// Verifies the staged table `name` opens as a sound table; false with why.
+bool sound_table(const std::string& path, BackupReport& report) {
+    store::Table t;
+    if (t.open(path, store::OpenMode::Exclusive) != store::OpenStatus::Ok) {
+        report.why = cp("a tabela ") + store::name_of(path) + cp(" está danificada: ") + t.error();
+        return false;
+    }
+    t.close();
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t free_space(const std::string& folder) {
@@ -186,53 +301,8 @@ bool backup_folder(store::Access& access, const std::string& archive, std::chron
         }
     } cleanup{temp, staging};
 
-    // The picture: no save running or left unfinished, no table being written.
-    (void)declarations::complete_pending_saves(access);
     std::vector<std::string> names;
-    const bool taken = wait_for(access, patience, [&] {
-        declarations::ClientLock lock = declarations::ClientLock::try_acquire_folder(folder);
-        if (!lock.held()) return false;
-        if (journals_pending(folder)) {
-            lock.release();
-            (void)declarations::complete_pending_saves(access);
-            return false;
-        }
-        std::vector<store::FileHold> holds;
-        std::uint64_t total = 0;
-        for (int n = 1; n <= 21; ++n) {
-            const std::string f = store::find_file(store::join_path(folder, table_name(n)));
-            if (f.empty()) continue;
-            store::FileHold h = store::FileHold::try_hold(f, store::FileHold::Kind::NoWriters);
-            if (!h.held()) return false;
-            holds.push_back(std::move(h));
-            total += size_of(f);
-        }
-        // The copies and the archive, at most as large as the tables, beside each other.
-        const std::uint64_t free = free_space(target_folder);
-        if (free < 2 * total + kMargin) {
-            report.why = cp("Espaço insuficiente em ") + target_folder + cp(": precisa de ") + mib(2 * total + kMargin) +
-                         cp(", livre ") + mib(free);
-            return true;
-        }
-        fs::create_directories(staging);
-        store::note_changed(staging);
-        names.clear();
-        for (int n = 1; n <= 21; ++n) {
-            const std::string f = store::find_file(store::join_path(folder, table_name(n)));
-            const std::string to = store::join_path(staging, table_name(n));
-            if (!f.empty()) copy_file_bytes(f, to);
-            else (void)store::Table::create(store::join_path(staging, store::declaration_file(n)), store::find_table(n)->fields);
-            report.bytes += size_of(to);
-            names.push_back(table_name(n));
-        }
-        return true;
-    });
-    if (!taken) {
-        report.busy = true;
-        report.why = cp("outro terminal ocupou a pasta por mais de ") + patience_text(patience) + " s";
-        return false;
-    }
-    if (!report.why.empty()) return false;
+    if (!take_picture(access, staging, target_folder, 2, patience, report, names)) return false;
 
     std::string why;
     std::vector<ArchiveEntry> entries;
@@ -328,52 +398,118 @@ bool restore_folder(store::Access& access, const std::string& archive, std::chro
         }
         const std::string name = table_name(table_number(e.name));
         if (name != e.name) fs::rename(path, store::join_path(staging, name));
-        store::Table t;
-        const store::OpenStatus st = t.open(store::join_path(staging, name), store::OpenMode::Exclusive);
-        if (st != store::OpenStatus::Ok) {
-            report.why = cp("a tabela ") + name + cp(" do arquivo compactado está danificada: ") + t.error();
-            return false;
-        }
-        t.close();
+        if (!sound_table(store::join_path(staging, name), report)) return false;
         report.bytes += e.size;
         sw.files.push_back(name);
     }
 
-    // The folder held alone: no terminal saving, none with a table open.
-    declarations::ClientLock lock;
-    declarations::SwitchHolds holds;
-    std::string busy;
-    const bool taken = wait_for(access, patience, [&] {
-        lock = declarations::ClientLock::try_acquire_folder(folder);
-        if (!lock.held()) {
-            busy = cp("outro terminal está gravando na pasta");
-            return false;
-        }
-        holds = declarations::hold_for_switch(folder, sw, busy);
-        if (!holds.held) lock.release();
-        return holds.held;
-    });
-    if (!taken) {
-        report.busy = true;
-        report.why = cp("restauração recusada: ") + busy;
+    if (!switch_in(access, sw, patience, report, switched)) {
+        if (report.busy) report.why = cp("restauração ") + report.why;
         return false;
     }
-    switched = true;  // from here the staging folder belongs to the switch
-    declarations::switch_tables(folder, access.settings.terminal, sw);
-    holds.files.clear();
-    lock.release();
+    return true;
+}
 
-    // The indexes, built again from the restored tables.
+bool copy_tables(store::Access& access, const std::string& destination, std::chrono::milliseconds patience,
+                 BackupReport& report) {
+    report = {};
+    const std::string folder = access.settings.data_folder;
+    if (store::find_file(store::join_path(folder, table_name(9))).empty()) {
+        report.why = cp("A pasta ") + folder + cp(" não tem dados do TARVO20") + std::string(store::kYearSuffix);
+        return false;
+    }
+    if (!fs::is_directory(destination)) {
+        report.why = cp("a pasta ") + destination + cp(" não existe");
+        return false;
+    }
+    store::Access to(access.op());
+    to.settings = access.settings;
+    to.settings.data_folder = destination;
+    if (!declarations::complete_table_switches(to)) {
+        report.why = cp("uma cópia anterior para ") + destination + cp(" não pôde ser concluída");
+        return false;
+    }
+    const std::string prefix = "COPIA.TMP";
+    remove_leftovers(destination, prefix);
+    declarations::TableSwitch sw;
+    sw.staging = prefix + pid_text();
+    const std::string staging = store::join_path(destination, sw.staging);
+    bool switched = false;
+    struct Cleanup {
+        std::string staging;
+        const bool& switched;
+        ~Cleanup() {
+            if (switched) return;
+            std::error_code ec;
+            fs::remove_all(staging, ec);
+            store::note_changed(staging);
+        }
+    } cleanup{staging, switched};
+    if (!take_picture(access, staging, destination, 1, patience, report, sw.files)) return false;
+    const std::uint64_t bytes = report.bytes;
+    const bool ok = switch_in(to, sw, patience, report, switched);
+    to.close_all();
+    report.bytes = bytes;
+    return ok;
+}
+
+bool bring_back_copy(store::Access& access, const std::string& origin, std::chrono::milliseconds patience,
+                     BackupReport& report) {
+    report = {};
+    const std::string folder = access.settings.data_folder;
+    std::vector<std::string> found;
     for (int n = 1; n <= 21; ++n) {
-        const bool ok = access.ABERTURA(n, false);
-        access.close(n);
-        if (!ok) {
-            report.why = cp("índices da tabela ") + table_name(n) + cp(" não refeitos");
+        const std::string f = store::find_file(store::join_path(origin, table_name(n)));
+        if (!f.empty()) found.push_back(f);
+    }
+    if (found.empty()) {
+        report.why = "O " + origin + cp(" não contém dados do TARVO20") + std::string(store::kYearSuffix);
+        return false;
+    }
+    if (!declarations::complete_table_switches(access)) {
+        report.why = cp("uma restauração anterior não pôde ser concluída");
+        return false;
+    }
+    (void)declarations::complete_pending_saves(access);
+    const std::string prefix = "RESTAURA.TMP";
+    remove_leftovers(folder, prefix);
+    std::uint64_t total = 0;
+    for (const std::string& f : found) total += size_of(f);
+    if (const std::uint64_t free = free_space(folder); free < total + kMargin) {
+        report.why = cp("Espaço insuficiente em ") + folder + cp(": precisa de ") + mib(total + kMargin) + cp(", livre ") +
+                     mib(free);
+        return false;
+    }
+    declarations::TableSwitch sw;
+    sw.staging = prefix + pid_text();
+    const std::string staging = store::join_path(folder, sw.staging);
+    bool switched = false;
+    struct Cleanup {
+        std::string staging;
+        const bool& switched;
+        ~Cleanup() {
+            if (switched) return;
+            std::error_code ec;
+            fs::remove_all(staging, ec);
+            store::note_changed(staging);
+        }
+    } cleanup{staging, switched};
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    store::note_changed(staging);
+    for (const std::string& f : found) {
+        const std::string name = table_name(table_number(store::name_of(f)));
+        const std::string to = store::join_path(staging, name);
+        copy_file_bytes(f, to);
+        if (size_of(to) != size_of(f) || file_crc(to) != file_crc(f)) {
+            report.why = cp("a cópia de ") + f + cp(" não confere");
             return false;
         }
+        if (!sound_table(to, report)) return false;
+        report.bytes += size_of(to);
+        sw.files.push_back(name);
     }
-    report.tables = int(sw.files.size());
-    return true;
+    return switch_in(access, sw, patience, report, switched);
 }
 
 }  // namespace tarvo::utilities

@@ -42,6 +42,18 @@ struct BackupReport {
 [[nodiscard]] bool restore_folder(store::Access& access, const std::string& archive,
                                   std::chrono::milliseconds patience, BackupReport& report);
 
+// The plain copy of a folder (COPI_ZORVA): the tables 1-21 of access.settings.data_folder,
+// as the same consistent picture, put in place of the tables of the folder `destination`
+// as one step there (its own unfinished journals moved aside, its indexes rebuilt).
+[[nodiscard]] bool copy_tables(store::Access& access, const std::string& destination,
+                               std::chrono::milliseconds patience, BackupReport& report);
+
+// Bringing a plain copy back (TRAZ_COPIA 1): the tables "imp??21.dbf" of `origin` (any
+// case) staged, verified and switched in over access.settings.data_folder as a restore is;
+// "O " + origin + " não contém dados do TARVO2021" when it holds none.
+[[nodiscard]] bool bring_back_copy(store::Access& access, const std::string& origin,
+                                   std::chrono::milliseconds patience, BackupReport& report);
+
 // Free bytes for this user on the file system of `folder` (0 when it cannot be read).
 std::uint64_t free_space(const std::string& folder);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/cp850.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "store/catalogue.h"
 #include "store/durable.h"
@@ -144,6 +145,73 @@ bool VOAUTOMA(store::Access& access, const std::vector<std::string>& folders, co
         if (PAREBAK(op)) break;
     }
     return true;
+}
+
+std::string copies_summary(int copied, int passed_over) {
+    if (passed_over == 0)
+        return copied == 1 ? cp("Feita a cópia de uma unica pasta") : "Foram copiadas " + STR(copied, 2) + " pastas";
+    return (copied == 1 ? cp("Feita a cópia de uma pasta") : "Foram copiadas " + STR(copied, 2) + " pastas") + "\n" +
+           (passed_over == 1 ? "Saltado" : "Saltadas") + STR(passed_over, 2) + " pasta" + (passed_over > 1 ? "s" : "");
+}
+
+bool COPI_ZORVA(store::Access& access, const std::string& origin, const std::string& destination) {
+    store::Access a(access.op());
+    a.settings = access.settings;
+    a.settings.data_folder = without_slash(origin);
+    BackupReport r;
+    const bool ok = copy_tables(a, without_slash(destination), kPatience, r);
+    a.close_all();
+    if (!ok) {
+        access.op().error(cp("Cópia encerrada sem terminar.\n") + r.why);
+        return false;
+    }
+    access.op().message(cp("Arquivos copiados para a pasta ") + without_slash(destination));
+    return true;
+}
+
+bool TRAZ_COPIA(store::Access& access, const std::string& origin) {
+    BackupReport r;
+    const bool ok = bring_back_copy(access, without_slash(origin), kPatience, r);
+    if (!ok) access.op().error(r.why);
+    return ok;
+}
+
+std::string FAZ_COPIA_TODAS(store::Access& access, const std::vector<std::string>& folders, const std::string& drive) {
+    Operator& op = access.op();
+    int copied = 0, passed = 0;
+    for (const std::string& f : folders) {
+        if (!fs::is_directory(f)) continue;
+        const std::string target = folder_on_drive(drive, f);
+        if (target == without_slash(f)) {
+            if (op.ask_yes_no(cp("Arquivo de origem igual ao destino não será copiado\nRetire da lista ") + f +
+                              cp("\nou troque o Drive:") + drive + cp(" para a gravação\nContinua na próxima pasta?")) == 'S') {
+                ++passed;
+                continue;
+            }
+            break;
+        }
+        std::error_code ec;
+        fs::create_directories(target, ec);
+        if (ec) {
+            op.error(cp("Problemas na criação da pasta ") + target);
+            ++passed;
+            continue;
+        }
+        store::Access a(op);
+        a.settings = access.settings;
+        a.settings.data_folder = without_slash(f);
+        BackupReport r;
+        if (copy_tables(a, target, kPatience, r)) {
+            ++copied;
+        } else {
+            op.error(cp("Cópia encerrada sem terminar.\n") + r.why);
+            ++passed;
+        }
+        a.close_all();
+    }
+    const std::string summary = copies_summary(copied, passed);
+    op.message(summary);
+    return summary;
 }
 
 }  // namespace tarvo::utilities

@@ -45,4 +45,17 @@ bool BKAUTOMA(store::Access& access, const std::vector<std::string>& folders, co
               int* archived = nullptr, int* failed = nullptr);
 bool VOAUTOMA(store::Access& access, const std::vector<std::string>& folders, const std::string& drive);
 
+// FAZ_COPIA(1, 2): every existing folder of `folders` copied plainly onto drive `drive`. A
+// folder already on the drive asks whether to go on (Yes passes it over, No ends the walk);
+// a copy that fails passes it over. The summary is shown (plain box) and answered.
+std::string FAZ_COPIA_TODAS(store::Access& access, const std::vector<std::string>& folders, const std::string& drive);
+// The summary of copies of folders: "Feita a cópia de uma unica pasta", "Foram copiadas NN
+// pastas", with "Saltado"/"Saltadas" NN " pasta(s)" when some were passed over.
+std::string copies_summary(int copied, int passed_over);
+
+// FAZ_COPIA(1, 1) and TRAZ_COPIA(1): one folder copied plainly into another, and brought back
+// over the data folder (the message of a folder without this year's tables); told, true when done.
+bool COPI_ZORVA(store::Access& access, const std::string& origin, const std::string& destination);
+bool TRAZ_COPIA(store::Access& access, const std::string& origin);
+
 }  // namespace tarvo::utilities

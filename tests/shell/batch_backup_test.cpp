@@ -141,7 +141,7 @@ TEST_F(BatchBackup, TwoHundredClientsBackedUpDamagedAndRestoredThroughKillsComeB
     const std::string archived = read_bytes(archive);
     int leftovers = 0;
     for (const auto& e : fs::directory_iterator(root / "copias")) leftovers += e.path().filename() != "IR_ZIP21.7z";
-    EXPECT_LE(leftovers, 1);  // at most the killed run's, removed by the next backup
+    EXPECT_EQ(leftovers, 0);  // the killed run's temporary files, removed by the next backup
 
     // Three tables damaged: one deleted, one cut short, one overwritten by another table.
     fs::remove(data() / "IMP0421.DBF");
@@ -223,11 +223,11 @@ TEST_F(BatchBackup, AFolderArchivedIntoItselfHoldsOnlyItsTables) {
     const std::string archive = (data() / "IR_ZIP21.zip").string();
     ASSERT_EQ(batch("backup", "--arquivo " + archive), 0) << err;
     ASSERT_EQ(test::run("7z l -slt -ba " + archive + " | grep -c '^Path = ' > " + (root / "n.txt").string()), 0);
-    EXPECT_EQ(trim(read_bytes(root / "n.txt")), "21");
+    EXPECT_EQ(std::stoi(read_bytes(root / "n.txt")), 21);
     // Run again over the archive now in the folder: replaced, still only the tables.
     ASSERT_EQ(batch("backup", "--arquivo " + archive), 0) << err;
     ASSERT_EQ(test::run("7z l -slt -ba " + archive + " | grep -c '^Path = ' > " + (root / "n.txt").string()), 0);
-    EXPECT_EQ(trim(read_bytes(root / "n.txt")), "21");
+    EXPECT_EQ(std::stoi(read_bytes(root / "n.txt")), 21);
     // Restored from there, the archive stays.
     ASSERT_EQ(batch("restore", "--arquivo " + archive), 0) << err;
     EXPECT_TRUE(fs::exists(archive));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "core/cp850.h"
 #include "declarations/journal.h"
@@ -63,6 +64,7 @@ protected:
         return r;
     }
     std::string archive() const { return (root / "copias" / "IR_ZIP21.zip").string(); }
+    void kill_at_each_point(const std::function<bool(store::Access&)>& operation, const std::string& what);
 };
 
 TEST_F(BackupTest, TheArchiveHoldsTheTwentyOneTablesByNameAndRestoresThem) {
@@ -85,17 +87,19 @@ TEST_F(BackupTest, TheArchiveHoldsTheTwentyOneTablesByNameAndRestoresThem) {
     EXPECT_FALSE(fs::exists(root / "copias" / "V.zip"));
 }
 
-TEST_F(BackupTest, ARestoreKilledAtEachWritePointIsWholeOnceTheFolderIsOpened) {
-    BackupReport r;
-    ASSERT_TRUE(backup_folder(access, archive(), std::chrono::seconds(1), r)) << r.why;
-    const Rows archived = rows();
-    // The folder changes after the backup.
+// The folder's tables put back (a restore, a copy brought back) from a picture taken
+// now, the folder changed after it, then the operation killed at each write point up to
+// the end of its switch: wholly as changed or, once opened, wholly as in the picture.
+void BackupTest::kill_at_each_point(const std::function<bool(store::Access&)>& operation, const std::string& what) {
+    const Rows pictured = rows();
+    // The folder changes after the picture.
     add(2, {{"CPF", Value(std::string("11144477735"))}, {"I1_1", Value("F")}, {"I1_4", Value(5.0)}});
     add(9, {{"CPF", Value(std::string("39053344705"))}, {"NOMECONTR", Value("NOVO")}});
     access.close_all();
     const Rows changed = rows();
-    ASSERT_NE(changed, archived);
+    ASSERT_NE(changed, pictured);
     const std::string base = (root / "base").string();
+    fs::remove_all(base);
     fs::copy(folder(), base, fs::copy_options::recursive);
     auto reset = [&] {
         fs::remove_all(folder());
@@ -105,10 +109,10 @@ TEST_F(BackupTest, ARestoreKilledAtEachWritePointIsWholeOnceTheFolderIsOpened) {
     g_points = 0;
     g_names.clear();
     store::set_crash_hook(count_or_kill);
-    ASSERT_TRUE(restore_folder(access, archive(), std::chrono::seconds(1), r)) << r.why;
+    ASSERT_TRUE(operation(access)) << what;
     store::set_crash_hook(nullptr);
     access.close_all();
-    ASSERT_EQ(rows(), archived);
+    ASSERT_EQ(rows(), pictured) << what;
     // The points up to the end of the switch (the index builds after it are the table
     // engine's own, whose crashes its tests cover).
     const auto end = std::find(g_names.begin(), g_names.end(), std::string("switch:done"));
@@ -121,24 +125,48 @@ TEST_F(BackupTest, ARestoreKilledAtEachWritePointIsWholeOnceTheFolderIsOpened) {
             g_kill_at = n;
             g_points = 0;
             store::set_crash_hook(count_or_kill);
-            (void)restore_folder(access, archive(), std::chrono::seconds(1), r);
+            (void)operation(access);
             return 0;
         });
-        ASSERT_EQ(status, -SIGKILL) << "point " << n;
+        ASSERT_EQ(status, -SIGKILL) << what << " point " << n;
         ScriptedOperator next_op;
         store::Access next(next_op);
         next.settings = access.settings;
         declarations::complete_pending_saves(next);
         next.close_all();
         const Rows now = rows();
-        EXPECT_TRUE(now == changed || now == archived) << "killed at point " << n << " (" << g_names[std::size_t(n - 1)] << ")";
-        if (now == archived) {
+        EXPECT_TRUE(now == changed || now == pictured) << what << " killed at point " << n << " (" << g_names[std::size_t(n - 1)] << ")";
+        if (now == pictured) {
             for (const auto& e : fs::directory_iterator(folder())) {
                 EXPECT_EQ(e.path().filename().string().find("RESTAURA"), std::string::npos) << n;
             }
         }
         if (HasFailure()) return;
     }
+    reset();
+}
+
+TEST_F(BackupTest, ARestoreKilledAtEachWritePointIsWholeOnceTheFolderIsOpened) {
+    BackupReport r;
+    ASSERT_TRUE(backup_folder(access, archive(), std::chrono::seconds(1), r)) << r.why;
+    kill_at_each_point([&](store::Access& a) { return restore_folder(a, archive(), std::chrono::seconds(1), r); },
+                       "restore");
+}
+
+TEST_F(BackupTest, APlainCopyAndItsReturnKilledAtEachWritePoint) {
+    BackupReport r;
+    const std::string copy = (root / "copia").string();
+    fs::create_directories(copy);
+    ASSERT_TRUE(copy_tables(access, copy, std::chrono::seconds(1), r)) << r.why;
+    EXPECT_EQ(r.tables, 21);
+    EXPECT_TRUE(fs::exists(fs::path(copy) / "IMP0921.CDX"));  // a data folder the program opens
+    kill_at_each_point([&](store::Access& a) { return bring_back_copy(a, copy, std::chrono::seconds(1), r); },
+                       "copy brought back");
+    // A folder without this year's tables.
+    fs::create_directories(root / "outra");
+    std::ofstream(root / "outra" / "IMP0920.DBF") << "x";
+    EXPECT_FALSE(bring_back_copy(access, (root / "outra").string(), std::chrono::seconds(1), r));
+    EXPECT_EQ(r.why, "O " + (root / "outra").string() + cp(" não contém dados do TARVO2021"));
 }
 
 TEST_F(BackupTest, NoFolderChangedWhenTheArchiveIsNotOneOfThisSystem) {
@@ -194,6 +222,30 @@ TEST_F(BackupTest, TheCommandsOfOneFolderAndOfEveryFolder) {
     EXPECT_TRUE(fs::exists(fs::path(folder_on_drive(drive.string(), folder())) / archive_name()));
     EXPECT_TRUE(fs::exists(drive / "ja_no_drive" / archive_name()));
     EXPECT_EQ(folder_on_drive(drive.string(), (drive / "ja_no_drive").string()), (drive / "ja_no_drive").string());
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+}  // namespace
+}  // namespace tarvo::utilities::test
+
+namespace tarvo::utilities::test {
+namespace {
+
+TEST_F(BackupTest, TheCopyOfEveryFolderWithOneAlreadyOnTheDrive) {
+    const fs::path drive = root / "drive";
+    fs::create_directories(drive / "ja");
+    fs::copy(folder(), drive / "ja", fs::copy_options::recursive);
+    // Yes: the folder on the drive is passed over, the other copied.
+    op.answer("S");
+    EXPECT_EQ(FAZ_COPIA_TODAS(access, {folder(), (drive / "ja").string()}, drive.string()),
+              cp("Feita a cópia de uma pasta\nSaltado 1 pasta"));
+    EXPECT_TRUE(fs::exists(fs::path(folder_on_drive(drive.string(), folder())) / "IMP0921.DBF"));
+    // No ends the walk, and the summary is still shown.
+    op.answer("N");
+    EXPECT_EQ(FAZ_COPIA_TODAS(access, {(drive / "ja").string(), folder()}, drive.string()), "Foram copiadas  0 pastas");
+    EXPECT_TRUE(op.saw("Foram copiadas  0 pastas"));
+    EXPECT_EQ(copies_summary(1, 0), cp("Feita a cópia de uma unica pasta"));
+    EXPECT_EQ(copies_summary(3, 2), "Foram copiadas  3 pastas\nSaltadas 2 pastas");
     EXPECT_EQ(op.unused_answers(), 0u);
 }
 

@@ -258,7 +258,8 @@ TEST_F(ShellTest, DispatcherSettings) {
 }
 
 // Commands 72 and 75 ask for the folder where the external disk is mounted (the drive
-// letter elsewhere): a folder that is not there is refused, Esc keeps the one given.
+// letter elsewhere): a folder that is not there is refused, Esc keeps the one given; a
+// folder without its copy on the disk is named by the restore and passed over.
 TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
     start_program();
     const std::string disk = folder.string() + "/pendrive";
@@ -267,9 +268,10 @@ TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
     EXPECT_TRUE(saw("A pasta " + disk + " não foi encontrada."));
     EXPECT_EQ(program.backup_disk, "");
     std::filesystem::create_directories(disk);
-    backend.script({disk, keys::kEnter});
+    backend.script({disk, keys::kEnter, keys::kEnter});
     MENUSELECT(program, 75, 1, 0);
     EXPECT_EQ(program.backup_disk, disk);
+    EXPECT_TRUE(saw("Cópia dessa pasta cancelada"));
     backend.script({keys::kEsc});
     MENUSELECT(program, 72, 1, 0);
     EXPECT_EQ(program.backup_disk, disk);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,12 +52,62 @@ RunResult run_program(const RunOptions& options) {
     for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    if (options.die_with_caller) {
+        // fork + exec: the child asks to be killed when this process dies, so that nothing it
+        // writes outlives a caller stopped halfway.
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid < 0) {
+            result.error = errno;
+            return result;
+        }
+        if (pid == 0) {
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            const int in = open("/dev/null", O_RDONLY);
+            if (in >= 0) dup2(in, 0);
+            const int out = options.output_file.empty() ? open("/dev/null", O_WRONLY)
+                                                         : open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out >= 0) dup2(out, 1);
+            if (!options.keep_output) {
+                const int err = open("/dev/null", O_WRONLY);
+                if (err >= 0) dup2(err, 2);
+            }
+            if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(127);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD}) signal(sig, SIG_DFL);
+            execvp(argv[0], argv.data());
+            _exit(errno == ENOENT ? 127 : 126);
+        }
+        result.started = true;
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) {
+                result.error = errno;
+                return result;
+            }
+        }
+        result.exited = true;
+        result.exit_code = decode_status(status);
+        if (result.exit_code == 127) {
+            // Not found (or not started): told as a start that failed.
+            result.started = false;
+            result.error = ENOENT;
+        }
+        return result;
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!options.keep_output) {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     }
+    if (!options.output_file.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (!options.working_dir.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.working_dir.c_str());

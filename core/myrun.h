@@ -14,6 +14,8 @@ struct RunOptions {
     std::chrono::milliseconds timeout{0};  // 0 = no limit (only when waiting)
     std::string working_dir;                // empty = current folder
     bool keep_output = false;               // true: inherit stdout/stderr instead of /dev/null
+    std::string output_file;                // not empty: standard output written there (replaced)
+    bool die_with_caller = false;           // stopped when this process ends (work on temporary files)
 };
 
 struct RunResult {

@@ -20,11 +20,13 @@ namespace {
 
 constexpr const char* kLockFile = "CLIENTES.LCK";
 
+constexpr std::int64_t kLockBytes = 2000000000;  // the CPFs' bytes are 1 ... this
+
 std::int64_t lock_offset(const std::string& cpf) {
     // The CPF's number picks the byte (two CPFs on one byte only wait for each other).
     std::uint64_t n = 0;
     for (unsigned char c : cpf) n = n * 31 + (c >= '0' && c <= '9' ? c - '0' : c);
-    return 1 + std::int64_t(n % 2000000000u);
+    return 1 + std::int64_t(n % std::uint64_t(kLockBytes));
 }
 
 }  // namespace
@@ -34,19 +36,21 @@ ClientLock& ClientLock::operator=(ClientLock&& other) noexcept {
         release();
         fd_ = other.fd_;
         offset_ = other.offset_;
+        length_ = other.length_;
         other.fd_ = -1;
     }
     return *this;
 }
 
-ClientLock ClientLock::try_at(const std::string& data_folder, std::int64_t offset) {
+ClientLock ClientLock::try_at(const std::string& data_folder, std::int64_t offset, std::int64_t length) {
     ensure_journal_folder(data_folder);
     const std::string path = store::join_path(journal_folder(data_folder), kLockFile);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) throw store::StoreError("cannot open " + path + ": " + std::strerror(errno));
     ClientLock lock;
     lock.offset_ = offset;
-    if (!store::try_lock(fd, store::LockKind::Write, lock.offset_)) {
+    lock.length_ = length;
+    if (!store::try_lock(fd, store::LockKind::Write, lock.offset_, lock.length_)) {
         ::close(fd);
         return lock;
     }
@@ -83,6 +87,10 @@ ClientLock ClientLock::acquire(const std::string& data_folder, const std::string
 
 ClientLock ClientLock::acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting) {
     return wait_at(data_folder, 0, op, waiting);
+}
+
+ClientLock ClientLock::try_acquire_folder(const std::string& data_folder) {
+    return try_at(data_folder, 0, 1 + kLockBytes);
 }
 
 std::int64_t ClientLock::offset_of(const std::string& cpf) { return lock_offset(stored_cpf(cpf)); }
@@ -135,7 +143,7 @@ ClientLocks ClientLocks::acquire(const std::string& data_folder, const std::vect
 
 void ClientLock::release() {
     if (fd_ < 0) return;
-    store::unlock(fd_, offset_);
+    store::unlock(fd_, offset_, length_);
     ::close(fd_);
     fd_ = -1;
 }

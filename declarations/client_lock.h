@@ -21,7 +21,9 @@ class [[nodiscard]] ClientLock {
 public:
     ClientLock() = default;
     ~ClientLock() { release(); }
-    ClientLock(ClientLock&& other) noexcept : fd_(other.fd_), offset_(other.offset_) { other.fd_ = -1; }
+    ClientLock(ClientLock&& other) noexcept : fd_(other.fd_), offset_(other.offset_), length_(other.length_) {
+        other.fd_ = -1;
+    }
     ClientLock& operator=(ClientLock&& other) noexcept;
     ClientLock(const ClientLock&) = delete;
     ClientLock& operator=(const ClientLock&) = delete;
@@ -35,17 +37,21 @@ public:
     // The lock under which the unfinished groups' journals are read and rewritten (byte 0 of
     // the file, which no CPF picks): held briefly, by whoever completes a member of a group.
     static ClientLock acquire_groups(const std::string& data_folder, Operator& op, const std::string& waiting);
+    // Every client's lock and the groups' at once: no save, load, group or operation of the
+    // folder runs while it is held (backups and restores of the folder's tables). One attempt.
+    static ClientLock try_acquire_folder(const std::string& data_folder);
     bool held() const { return fd_ >= 0; }
     void release();
     // The byte a CPF's lock takes (two clients on one byte share their lock).
     static std::int64_t offset_of(const std::string& cpf);
 
 private:
-    static ClientLock try_at(const std::string& data_folder, std::int64_t offset);
+    static ClientLock try_at(const std::string& data_folder, std::int64_t offset, std::int64_t length = 1);
     static ClientLock wait_at(const std::string& data_folder, std::int64_t offset, Operator& op,
                               const std::string& waiting);
     int fd_ = -1;
     std::int64_t offset_ = 0;
+    std::int64_t length_ = 1;
 };
 
 // The locks of several clients taken together, each byte once, in the order of their

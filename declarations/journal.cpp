@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "declarations/data_tables.h"
 #include "declarations/record_image.h"
+#include "declarations/table_switch.h"
 #include "store/crash_point.h"
 #include "store/durable.h"
 #include "store/error.h"
@@ -625,6 +626,8 @@ int complete_client_journals(store::Access& access, const std::string& cpf) {
 
 int complete_pending_saves(store::Access& access) {
     const std::string folder = access.settings.data_folder;
+    // A restore interrupted first: the journals found with it describe the tables it replaces.
+    if (!complete_table_switches(access)) return 0;
     std::set<std::string> clients;
     for (const JournalFile& f : journal_files(folder)) {
         clients.insert(f.cpf);

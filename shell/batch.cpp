@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,7 @@
 #include "store/names.h"
 #include "store/shipped.h"
 #include "tax/late_charges.h"
+#include "utilities/backup.h"
 #include "utilities/city_codes.h"
 
 namespace tarvo {
@@ -49,6 +51,7 @@ struct BatchArgs {
     std::string output;   // darf: the folder of the printed DARFs
     std::string kind;     // import: the kind of the files
     std::string origin;   // import tarvo20: last year's data folder
+    std::string archive;  // backup, restore: the archive
     import::ConversionAnswers answers;  // import tarvo20: --vendidos, --pfisica
     std::string report, pages, pdf, letter;  // print: --relatorio, --paginas, --pdf, --carta
     std::vector<std::string> cpfs;
@@ -58,7 +61,7 @@ struct BatchArgs {
 BatchArgs parse(const std::vector<std::string>& args) {
     BatchArgs b;
     if (args.empty()) {
-        b.error = "falta o comando (calc, check, export, darf, cidades, import ou print)";
+        b.error = "falta o comando (calc, check, export, darf, cidades, import, print, backup ou restore)";
         return b;
     }
     b.command = args[0];
@@ -69,6 +72,8 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
         else if (args[i] == "--tipo" && i + 1 < args.size() && b.command == "import") b.kind = args[++i];
         else if (args[i] == "--origem" && i + 1 < args.size() && b.command == "import") b.origin = args[++i];
+        else if (args[i] == "--arquivo" && i + 1 < args.size() && (b.command == "backup" || b.command == "restore"))
+            b.archive = args[++i];
         else if (args[i] == "--vendidos" && i + 1 < args.size() && b.command == "import" && (args[i + 1] == "S" || args[i + 1] == "N"))
             b.answers.MOST_VEND = args[++i][0];
         else if (args[i] == "--pfisica" && i + 1 < args.size() && b.command == "import" && args[i + 1].size() == 1 &&
@@ -79,10 +84,13 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i].rfind("--", 0) == 0) b.error = "opção desconhecida " + args[i];
         else b.cpfs.push_back(args[i]);
     }
+    const bool archive = b.command == "backup" || b.command == "restore";
     if (b.command != "calc" && b.command != "export" && b.command != "darf" && b.command != "cidades" && b.command != "import" &&
-        b.command != "check" && b.command != "print")
+        b.command != "check" && b.command != "print" && !archive)
         b.error = "comando desconhecido " + b.command;
     else if (b.folder.empty()) b.error = "falta --folder PASTA";
+    else if (archive && b.archive.empty()) b.error = "falta --arquivo ARQUIVO";
+    else if (archive && !b.cpfs.empty()) b.error = "argumento a mais " + b.cpfs.front();
     else if (b.command == "darf" && b.payment.empty()) b.error = "falta --pagamento DD/MM/AAAA";
     else if (b.command == "import" && b.kind.empty()) b.error = "falta --tipo (bens-txt, bens-imoveis, bens-xml, leao, ecac, lcdpr, dec, recibo, rendpf, leao-prog, rural-prog, pre, folha ou tarvo20)";
     else if (b.command == "import" && b.kind == "tarvo20" && b.origin.empty()) b.error = "falta --origem PASTA (os dados do ano anterior)";
@@ -511,6 +519,55 @@ std::vector<std::string> convert_previous_year(Program& p, BatchOperator& op, co
     return failed;
 }
 
+// `backup` and `restore` of the data folder `folder` with the archive `archive`: one line on
+// standard output, "ARQUIVO;gravado;TABELAS;BYTES" or "PASTA;restaurada;TABELAS;BYTES".
+// 0 done, 1 not done (nothing changed, or a restore's switch left for the next opening),
+// 2 a missing archive to restore, 3 the archiver not installed.
+int backup_or_restore(const BatchArgs& b, const std::string& folder) {
+    BatchOperator op;
+    std::chrono::milliseconds patience;
+    if (!waiting_limit(patience)) {
+        std::fprintf(stderr, "tarvo --batch: TARVO_ESPERA deve ser um número de segundos\n");
+        return 2;
+    }
+    op.set_patience(patience);
+    const bool backup = b.command == "backup";
+    if (!backup && !store::file_exists(b.archive)) {
+        std::fprintf(stderr, "tarvo --batch: o arquivo %s não existe\n", b.archive.c_str());
+        return 2;
+    }
+    if (backup && !holds_register(folder)) {
+        std::fprintf(stderr, "tarvo --batch: a pasta %s não é uma pasta de dados (não tem o cadastro %s.DBF)\n",
+                     folder.c_str(), store::declaration_file(9).c_str());
+        return 2;
+    }
+    store::Access access(op);
+    access.settings.data_folder = folder;
+    access.settings.install_folder = access.settings.work_folder = folder;
+    const std::optional<std::string> terminal = env("TERMINAL");
+    if (terminal && terminal->size() == 2 && std::isdigit(static_cast<unsigned char>((*terminal)[0])) &&
+        std::isdigit(static_cast<unsigned char>((*terminal)[1])))
+        access.settings.terminal = *terminal;
+    op.set_prefix(backup ? b.archive : folder);
+    utilities::BackupReport r;
+    bool done = false;
+    try {
+        done = backup ? utilities::backup_folder(access, b.archive, patience, r)
+                      : utilities::restore_folder(access, b.archive, patience, r);
+    } catch (const std::exception& e) {
+        r.why = e.what();
+    }
+    access.close_all();
+    if (!done) {
+        op.error(r.why);
+        result_line({backup ? b.archive : folder, "erro"});
+        return r.archiver_missing ? 3 : 1;
+    }
+    result_line({backup ? b.archive : folder, backup ? "gravado" : "restaurada", std::to_string(r.tables),
+                 std::to_string(r.bytes)});
+    return 0;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args) {
@@ -524,7 +581,9 @@ int run_batch(const std::vector<std::string>& args) {
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
                      "     tarvo --batch print --folder PASTA --relatorio N [--paginas LISTA] [--carta NOME] --pdf PASTA [CPF ...]\n"
                      "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n"
-                     "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n",
+                     "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n"
+                     "     tarvo --batch backup --folder PASTA --arquivo ARQUIVO.7z\n"
+                     "     tarvo --batch restore --folder PASTA --arquivo ARQUIVO.7z\n",
                      b.error.c_str());
         return 2;
     }
@@ -543,6 +602,8 @@ int run_batch(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", folder.c_str());
         return 2;
     }
+    // A restore is made over a folder whose register may be lost.
+    if (b.command == "backup" || b.command == "restore") return backup_or_restore(b, folder);
     // Nothing is created in a folder that is not a data folder.
     if (!holds_register(folder)) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não é uma pasta de dados (não tem o cadastro %s.DBF)\n",

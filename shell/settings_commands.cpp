@@ -16,7 +16,9 @@
 #include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "shell/update_command.h"
+#include "core/clock.h"
 #include "store/table.h"
+#include "utilities/backup_commands.h"
 #include "ui/colors.h"
 #include "ui/get.h"
 #include "ui/keys.h"
@@ -289,7 +291,7 @@ void filing_program_folder_command(Program& p) {
     (void)write_config(p, {"ROTAJAVA"});
 }
 
-void backup_disk_command(Program& p) {
+void backup_disk_command(Program& p, int command) {
     Value typed(pad_right(p.backup_disk, 76));
     if (!entry_dialog(p, "Backup Compactado das pastas", {{"Pasta do disco externo:", &typed, "@S50", ""}})) return;
     const std::string disk = strip_trailing_slash(trim(typed.text()));
@@ -300,7 +302,115 @@ void backup_disk_command(Program& p) {
         return;
     }
     p.backup_disk = disk;
-    status_note(p, cp(kNotYet));
+    // The archives are read and written as files: this terminal's tables of the folders closed.
+    const std::vector<std::string> folders = folder_list(p);
+    p.access.FECHA_TODO();
+    p.access.close(9);
+    if (command == 72) {
+        int archived = 0, failed = 0;
+        (void)utilities::BKAUTOMA(p.access, folders, disk, &archived, &failed);
+        // The backup reminder starts again from a backup of every folder.
+        if (archived > 0 && failed == 0) {
+            p.config.ULTBACK = today();
+            (void)write_config(p, {"ULTBACK"});
+        }
+    } else {
+        (void)utilities::VOAUTOMA(p.access, folders, disk);
+    }
+    (void)p.access.ABERTURA(9);
+}
+
+void folder_copy_command(Program& p, int command, int sub) {
+    const std::string data = strip_trailing_slash(trim(p.config.ROTADOANO)), copies = strip_trailing_slash(trim(p.config.ROTABACK));
+    if (command == 71 && sub == 2) {
+        Value typed(pad_right(p.backup_disk, 76));
+        if (!entry_dialog(p, "Copia de todas Pastas", {{"Pasta do disco externo:", &typed, "@S50", ""}})) return;
+        const std::string disk = strip_trailing_slash(trim(typed.text()));
+        if (disk.empty()) return;
+        if (!folder_exists(disk)) {
+            error_box(p, {"A pasta " + disk + cp(" não foi encontrada.")});
+            return;
+        }
+        p.backup_disk = disk;
+        const std::vector<std::string> folders = folder_list(p);
+        p.access.FECHA_TODO();
+        p.access.close(9);
+        const std::string summary = utilities::FAZ_COPIA_TODAS(p.access, folders, disk);
+        // The backup reminder starts again from a copy of every folder.
+        if (summary.find("Saltad") == std::string::npos && summary.find(" 0 pastas") == std::string::npos) {
+            p.config.ULTBACK = today();
+            (void)write_config(p, {"ULTBACK"});
+        }
+        (void)p.access.ABERTURA(9);
+        return;
+    }
+    const bool out = command == 71;
+    if (out) info_box(p, {cp("Essa opção faz uma cópia direta dos dados"), cp("Somente de uma pasta escolhida.")});
+    Value origin(pad_right(out ? data : copies, 76)), destination(pad_right(out ? copies : data, 76));
+    if (!entry_dialog(p, out ? "Faz o Backup" : "Recupera o Backup",
+                      {{"Drive e a Pasta Origem   ", &origin, "@S50", ""},
+                       {"Drive e a Pasta Destino  ", &destination, "@S50", ""}}))
+        return;
+    const std::string from = strip_trailing_slash(trim(origin.text())), to = strip_trailing_slash(trim(destination.text()));
+    if (from.empty() || !folder_exists(from)) {
+        error_box(p, {"Pasta de  origem " + from + " inexistente !!"});
+        return;
+    }
+    if (to.empty() || !folder_exists(to)) {
+        error_box(p, {"Pasta " + to + cp(" não existe")});
+        return;
+    }
+    p.access.FECHA_TODO();
+    p.access.close(9);
+    if (out) {
+        if (utilities::COPI_ZORVA(p.access, from, to)) {
+            p.config.ROTABACK = to;
+            (void)write_config(p, {"ROTABACK"});
+        }
+    } else {
+        store::Access a(p.access.op());
+        a.settings = p.access.settings;
+        a.settings.data_folder = to;
+        if (utilities::TRAZ_COPIA(a, from)) {
+            p.config.ROTABACK = from;
+            (void)write_config(p, {"ROTABACK"});
+        }
+        a.close_all();
+    }
+    (void)p.access.ABERTURA(9);
+}
+
+void backup_folder_command(Program& p, int command) {
+    const bool backup = command == 73;
+    const std::string data = strip_trailing_slash(trim(p.config.ROTADOANO)), copies = strip_trailing_slash(trim(p.config.ROTABACK));
+    Value origin(pad_right(backup ? data : copies, 76)), destination(pad_right(backup ? copies : data, 76));
+    if (!entry_dialog(p, backup ? "Faz o Backup" : "Recupera o Backup",
+                      {{"Drive e a Pasta Origem   ", &origin, "@S50", ""},
+                       {"Drive e a Pasta Destino  ", &destination, "@S50", ""}}))
+        return;
+    const std::string from = strip_trailing_slash(trim(origin.text())), to = strip_trailing_slash(trim(destination.text()));
+    if (from.empty() || !folder_exists(from)) {
+        error_box(p, {"Pasta de  origem " + from + " inexistente !!"});
+        return;
+    }
+    if (to.empty() || !folder_exists(to)) {
+        error_box(p, {"Pasta " + to + cp(" não existe")});
+        return;
+    }
+    p.access.FECHA_TODO();
+    p.access.close(9);
+    if (backup) {
+        bool done = false;
+        if (utilities::BKMANUAL(p.access, to, from, &done) && done) {
+            p.config.ROTABACK = to;
+            p.config.ULTBACK = today();
+            (void)write_config(p, {"ROTABACK", "ULTBACK"});
+        }
+    } else if (utilities::VOMANUAL(p.access, to, from, trim(p.define.PROGCOMP) == "N")) {
+        p.config.ROTABACK = from;
+        (void)write_config(p, {"ROTABACK"});
+    }
+    (void)p.access.ABERTURA(9);
 }
 
 void processor_command(Program& p) {

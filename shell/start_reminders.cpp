@@ -48,8 +48,8 @@ void backup_reminder(Program& p) {
         (void)write_config(p, {"ULTBACK"});  // a failure was shown; asked again next start
     };
     if (!command_available(71, 1)) {
-        // The program's own backup is not built yet: the reminder says so and comes back
-        // after the interval, as a postponed one does.
+        // Without the program's own backup the reminder says so and comes back after the
+        // interval, as a postponed one does.
         info_box(p, {days, cp(" A cópia de segurança pelo programa não está disponível nesta versão."),
                      cp(" Copie as pastas de dados por outro meio (pendrive, HD externo)."),
                      " Aviso novamente em " + std::to_string(interval) + " dias. "},
@@ -61,6 +61,7 @@ void backup_reminder(Program& p) {
                        cp(" Não - Avise novamente em ") + std::to_string(interval) + " dias. "})) {
         info_box(p, {"Deve ser informada a seguir a pasta do PenDrive", cp("ou do HD externo/interno diferente de onde está"),
                      "instalado a sua base de dados. Havendo mais de ", cp("uma pasta programa fará a cópia de todas elas. ")});
+        // The copy of every folder, which records its date when every folder was copied.
         run_command(p, 71, 1, 2);
     } else {
         postpone();

@@ -168,7 +168,7 @@ TEST_F(ShellTest, NoBackupReminderFromJuly) {
 
 // While the program's own backup is not built, the reminder says so instead of asking a
 // question whose "Sim" would do nothing, and comes back only after its interval.
-TEST_F(ShellTest, BackupReminderSaysBackupIsMissingAndComesBackAfterItsInterval) {
+TEST_F(ShellTest, BackupReminderAsksAndComesBackAfterItsInterval) {
     backend.script({keys::kAltT, "s"});
     ASSERT_EQ(MAIN(program), 0);
     program.config.ULTBACK = Date::from_dmy(1, 3, 2021);
@@ -186,25 +186,31 @@ TEST_F(ShellTest, BackupReminderSaysBackupIsMissingAndComesBackAfterItsInterval)
         EXPECT_EQ(MAIN(again), 0);
         EXPECT_EQ(backend.pending(), 0u);
     };
-    start({keys::kEnter, keys::kAltT, "s"});  // 9 days: the note, closed with Enter
+    const auto last_backup = [&] {
+        store::Table t;
+        EXPECT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+        EXPECT_TRUE(t.seek(Value(std::string("07"))));
+        const std::string d = DTOC(t.get("ULTBACK").date());
+        t.close();
+        return d;
+    };
+    start({"n", keys::kAltT, "s"});  // 9 days: "Não" postpones it
     ASSERT_EQ(reminders(), 1);
     EXPECT_TRUE(saw("   9 dias sem fazer o Backup completo."));
-    EXPECT_TRUE(saw("não está disponível nesta versão"));
-    for (const std::string& t : dialog_texts("yesno")) EXPECT_EQ(t.find("Backup"), std::string::npos) << t;
-    store::Table t;
-    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
-    ASSERT_TRUE(t.seek(Value(std::string("07"))));
-    EXPECT_EQ(DTOC(t.get("ULTBACK").date()), "10/03/2021");
-    t.close();
+    EXPECT_TRUE(saw("Sim - Faça o Backup agora."));
+    EXPECT_EQ(last_backup(), "10/03/2021");
 
     start({keys::kAltT, "s"});  // the same day: no reminder
     backend.fake_clock().set(Date::from_dmy(14, 3, 2021), 10 * 3600);
     start({keys::kAltT, "s"});  // 4 days later: still none (every 5 days in March)
     EXPECT_EQ(reminders(), 1);
     backend.fake_clock().set(Date::from_dmy(15, 3, 2021), 10 * 3600);
-    start({keys::kEnter, keys::kAltT, "s"});
+    // "Sim": the note, then the copy of every folder, here given up at its disk: no date recorded.
+    start({"s", keys::kEnter, keys::kEsc, keys::kAltT, "s"});
     EXPECT_EQ(reminders(), 2);
     EXPECT_TRUE(saw("   5 dias sem fazer o Backup completo."));
+    EXPECT_TRUE(saw("Deve ser informada a seguir a pasta do PenDrive"));
+    EXPECT_EQ(last_backup(), "10/03/2021");
 }
 
 TEST_F(ShellTest, DispatcherSettings) {
@@ -252,7 +258,8 @@ TEST_F(ShellTest, DispatcherSettings) {
 }
 
 // Commands 72 and 75 ask for the folder where the external disk is mounted (the drive
-// letter elsewhere): a folder that is not there is refused, Esc keeps the one given.
+// letter elsewhere): a folder that is not there is refused, Esc keeps the one given; a
+// folder without its copy on the disk is named by the restore and passed over.
 TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
     start_program();
     const std::string disk = folder.string() + "/pendrive";
@@ -261,9 +268,10 @@ TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
     EXPECT_TRUE(saw("A pasta " + disk + " não foi encontrada."));
     EXPECT_EQ(program.backup_disk, "");
     std::filesystem::create_directories(disk);
-    backend.script({disk, keys::kEnter});
+    backend.script({disk, keys::kEnter, keys::kEnter});
     MENUSELECT(program, 75, 1, 0);
     EXPECT_EQ(program.backup_disk, disk);
+    EXPECT_TRUE(saw("Cópia dessa pasta cancelada"));
     backend.script({keys::kEsc});
     MENUSELECT(program, 72, 1, 0);
     EXPECT_EQ(program.backup_disk, disk);

@@ -1,0 +1,144 @@
+// Main-menu command 22: declarations transferred between data folders (by hand, by status,
+// by the time of their last save), over declarations/folder_transfer.h.
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/cp850.h"
+#include "core/numbers.h"
+#include "core/text.h"
+#include "declarations/folder_transfer.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+#include "shell/environment.h"
+#include "shell/program.h"
+#include "store/catalogue.h"
+
+namespace tarvo {
+
+namespace {
+
+std::string last_destination;  // the destination last typed in this run
+
+// TRANOME mode 1: the two folders, asked again after each refusal; false on Esc.
+bool ask_folders(Program& p, std::string& origin, std::string& destination) {
+    Value from(pad_right(strip_trailing_slash(trim(p.config.ROTADOANO)), 76)), to(pad_right(last_destination, 76));
+    for (;;) {
+        if (!entry_dialog(p, cp("Transfere Declaração"),
+                          {{"Drive e a Pasta Origem   ", &from, "@S50", ""}, {"Drive e a Pasta Destino  ", &to, "@S50", ""}}))
+            return false;
+        origin = strip_trailing_slash(trim(from.text()));
+        destination = strip_trailing_slash(trim(to.text()));
+        last_destination = destination;
+        if (declarations::same_folder(origin, destination)) {
+            error_box(p, {cp("ATENÇÃO! As Pastas não podem ser iguais")});
+        } else if (origin.empty() || !folder_exists(origin)) {
+            error_box(p, {"Pasta de  origem " + origin + " inexistente !!"});
+        } else if (destination.empty() || !folder_exists(destination)) {
+            error_box(p, {"Pasta " + destination + cp(" não existe")});
+        } else {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+void transfer_command(Program& p, int choice) {
+    declarations::TransferSelection sel;
+    sel.by = choice == 2 ? declarations::TransferSelection::By::Status
+             : choice == 3 ? declarations::TransferSelection::By::Time
+                           : declarations::TransferSelection::By::Hand;
+    if (choice == 2) {
+        Value code(0);
+        if (!entry_dialog(p, "Status", {{cp("Informe o código do status para a transferência:"), &code, "@z 99", ""}}))
+            return;
+        sel.status = int(code.number());
+        if (sel.status == 0) return;
+    } else if (choice == 3) {
+        Value day(today()), hour("00"), minute("00");
+        if (!entry_dialog(p, "Data/Hora", {{"Modificadas no dia", &day, "@D", ""}, {"depois das", &hour, "99", ""},
+                                           {":h", &minute, "99", ""}}))
+            return;
+        sel.day = day.date();
+        sel.hour = std::min(24, int(VAL(hour.text())));
+        sel.minute = std::min(59, int(VAL(minute.text())));
+    }
+    std::string origin, destination;
+    if (!ask_folders(p, origin, destination)) return;
+    Operator& op = p.access.op();
+    p.access.FECHA_TODO();
+    p.access.close(9);
+    store::Access from(op), to(op);
+    from.settings = to.settings = p.access.settings;
+    from.settings.data_folder = origin;
+    to.settings.data_folder = destination;
+    declarations::TransferOptions o;
+    std::vector<std::string> cpfs;
+    auto done = [&] {
+        from.close_all();
+        to.close_all();
+        (void)p.access.ABERTURA(9);
+    };
+    if (!declarations::destination_up_to_date(to)) return done();
+    if (sel.by == declarations::TransferSelection::By::Hand) {
+        const int scope = op.choose(cp("PARCIAL - Copia alguns selecionados ; TOTAL  - Copia todos da pasta      ; "),
+                                    {"Parcial", "Total "});
+        if (scope == 0) return done();
+        const int how = op.choose(cp("COPIAR - Copia e mantem o original ; MOVER - Copia e APAGA o original  ; "),
+                                  {"Copiar", "Mover"});
+        if (how == 0) return done();
+        o.move = how == 2;
+        const int part = op.choose(cp("Tudo - Transfere IR e RUX ;Somente IR - Transfere somente o IR  ;Somente RUX- Transfere somente o RUX; "),
+                                   {"Tudo", cp("Só Ir"), cp("Só RUX")});
+        if (part == 0) return done();
+        o.part = declarations::TransferPart(part);
+        if (scope == 2) {
+            // Every client of the origin (with rural activity, for "Só RUX").
+            if (from.ABERTURA(9)) {
+                store::Table& reg = from.area(9);
+                reg.set_order(1);
+                for (reg.go_top(); !reg.eof(); reg.skip())
+                    if (o.part != declarations::TransferPart::Rural || trim(reg.get("TEMRURAL").text()) == "S")
+                        cpfs.push_back(trim(reg.get("CPF").text()));
+            }
+            if (cpfs.empty()) {
+                op.error(cp("Sem contribuintes para transferência"));
+                return done();
+            }
+            if (op.ask_yes_no(std::string(o.move ? "Movendo" : "Copiando") + " os dados... " + STR(double(cpfs.size()), 3) +
+                              cp(" contribuintes da pasta:\n") + origin + "\nPara a pasta:\n" + destination) != 'S')
+                return done();
+        } else {
+            cpfs = declarations::select_for_transfer(from, sel, o.part);
+        }
+        if (cpfs.empty()) {
+            op.error(cp("Nenhum contribuinte foi marcado para a transferência.\nMarque com S (sim) nos que deseja transferir.    "));
+            return done();
+        }
+        const int present = op.choose(cp("Encontrando CPF iguais \n 1 - Adiciona os dados\n 2 - Substitui os dados\n 3 - Salta o CPF"),
+                                      {"1", "2", "3"});
+        if (present == 0) return done();
+        o.present = declarations::WhenPresent(present);
+    } else {
+        cpfs = declarations::select_for_transfer(from, sel, o.part);
+        if (cpfs.empty()) {
+            op.error(cp("Nenhuma declaração com os dados pedidos"));
+            return done();
+        }
+        if (op.ask_yes_no(cp("Confirma a transferência de ") + STR(double(cpfs.size()), 3) + cp(" declarações")) != 'S')
+            return done();
+    }
+    from.close_all();
+    const declarations::TransferResult r = declarations::transfer_declarations(
+        from, to, cpfs, o,
+        [&] { return op.escape_pressed() && op.ask_yes_no(cp("Abandona a transferência?")) == 'S'; },
+        [&](const std::string& cpf) { op.status(cp("ESC - Interrompe a transferência   CPF ") + cpf); });
+    op.status("");
+    if (!r.skipped.empty()) op.message(declarations::skipped_text(r.skipped.size()));
+    to.close_all();
+    (void)to.REORG(destination, 3);
+    done();
+}
+
+}  // namespace tarvo

@@ -257,6 +257,41 @@ HistoryCounts BUSCAESTA(store::Access& access, const std::vector<std::string>& r
     return c;
 }
 
+int carry_history(store::Access& access, const PriorTable& prior, const std::vector<std::string>& cpfs) {
+    std::vector<std::size_t> rows;
+    for (const std::string& cpf : cpfs)
+        for (std::size_t i : prior.of(cpf)) rows.push_back(i);
+    if (rows.empty()) return 0;
+    if (!access.ABERTURA(kUltAnos, true) || !access.is_open(store::WorkArea{kUltAnos, store::Role::Table})) {
+        access.op().error(cp("Não foi possível abrir a tabela dos históricos (ULTANOS)."));
+        return -1;
+    }
+    store::Table& t = access.area(kUltAnos);
+    std::set<std::pair<std::string, std::string>> held;
+    t.set_order(0);
+    for (t.go_top(); !t.eof(); t.skip())
+        if (!t.deleted()) held.emplace(trim(t.get("CPF").text()), trim(t.get("ANOBASE").text()));
+    int added = 0;
+    for (std::size_t i : rows) {
+        if (!held.emplace(prior.text(i, "CPF"), prior.text(i, "ANOBASE")).second) continue;
+        if (!t.append_blank()) break;
+        for (std::size_t f = 0; f < t.field_count(); ++f) {
+            const std::string& name = t.field(f).name;
+            if (prior.layout.find(name) < 0) continue;
+            try {
+                t.put(f, store::convert_value(prior.layout.field(std::size_t(prior.layout.find(name))), prior.get(i, name),
+                                              t.field(f)));
+            } catch (const std::exception&) {
+                // A value that does not fit this year's field stays blank.
+            }
+        }
+        t.commit();
+        ++added;
+    }
+    access.close(kUltAnos);
+    return added;
+}
+
 bool edit_history_list(Ui& ui, store::Access& access) {
     if (!access.ABERTURA(kUltAnos, true) || !access.is_open(store::WorkArea{kUltAnos, store::Role::Table})) return false;
     store::Table& t = access.area(kUltAnos);

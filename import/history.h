@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "import/import.h"
+#include "import/previous_year.h"
 #include "store/access.h"
 
 namespace tarvo {
@@ -70,6 +71,12 @@ std::vector<std::string> registered_clients(store::Access& access, const std::ve
 // nothing. A folder without declaration files leaves the year's records as they are.
 HistoryCounts BUSCAESTA(store::Access& access, const std::vector<std::string>& registered, const std::string& transmitted,
                         int exercise, const std::function<void(const HistoryCounts&)>& progress = {});
+
+// Last year's records of the clients' earlier years (`prior`, the ULTANOS of last year's
+// installation) carried into this year's for the clients `cpfs`, as their conversion does:
+// a client's year already held here is kept as it is. Answers the records added, -1 when this
+// year's table could not be opened (told through the operator).
+int carry_history(store::Access& access, const PriorTable& prior, const std::vector<std::string>& cpfs);
 
 // The list editor over ULTANOS (main-menu command 20, choice 6): the records by CPF and year,
 // their values changed or records deleted, until Esc. False when the table could not be opened.

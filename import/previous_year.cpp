@@ -173,6 +173,10 @@ bool prior_folder_list(const std::string& install, const std::string& terminal, 
     return true;
 }
 
+bool read_prior_history(const std::string& install, PriorTable& out, std::string& why) {
+    return read_table_file(folder_path(install), store::table_file(*store::find_table(80), "") + ".DBF", out, why);
+}
+
 std::vector<std::string> prior_clients(const PriorFolder& prior) {
     std::vector<std::string> out;
     const PriorTable& reg = prior.table(9);

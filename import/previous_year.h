@@ -60,6 +60,11 @@ std::vector<std::string> missing_prior_tables(const std::string& folder);
 [[nodiscard]] bool prior_folder_list(const std::string& install, const std::string& terminal,
                                      std::vector<std::string>& folders, std::string& why);
 
+// The clients' earlier years (ULTANOS) of last year's installation `install`, read without
+// opening it for writing. True with `out.present` false when the installation has none;
+// false with why when it cannot be read.
+[[nodiscard]] bool read_prior_history(const std::string& install, PriorTable& out, std::string& why);
+
 // The answers that steer the conversion.
 struct ConversionAnswers {
     char MOST_VEND = 'N';  // 'S' sold assets and paid debts carried, 'N' dropped

@@ -8,6 +8,7 @@
 #include "core/year.h"
 #include "core/ids.h"
 #include "entry/list_engine.h"
+#include "import/history.h"
 #include "import/previous_year.h"
 #include "import/statements.h"
 #include "import/statements_form.h"
@@ -213,14 +214,20 @@ void CONVIRZORVA(ImportHost& host) {
     ABREJAN(ui, kCountsWindow);
     MOSTRA_CONTAGEM(ui, counts);
     ImportEnv env(host.access());
-    std::vector<std::string> failed;
+    std::vector<std::string> failed, converted;
     for (const std::string& cpf : marked) {
         if (op.escape_pressed() && op.ask_yes_no(cp("Abandona a conversão dos dados?"), 'N') == 'S') break;
         op.status(cp("ESC - Interrompe a conversão   Convertendo ") + cpf);
         std::string why;
         switch (CONV_ZORVAIR(env, prior, cpf, answers, why)) {
-            case Converted::Done: ++counts.done; break;
-            case Converted::Existing: ++counts.existing; break;
+            case Converted::Done:
+                ++counts.done;
+                converted.push_back(cpf);
+                break;
+            case Converted::Existing:
+                ++counts.existing;
+                converted.push_back(cpf);  // converted before: its history may not have come yet
+                break;
             case Converted::Declined: ++counts.refused; break;
             case Converted::Failed:
                 ++counts.refused;
@@ -230,6 +237,13 @@ void CONVIRZORVA(ImportHost& host) {
         MOSTRA_CONTAGEM(ui, counts);
     }
     FECHAJAN(ui, kCountsWindow);
+    // The clients' earlier years kept by last year's installation come along.
+    if (!converted.empty()) {
+        PriorTable history;
+        std::string why;
+        if (!read_prior_history(host.setting("DIRINST"), history, why)) op.error(why);
+        else (void)carry_history(host.access(), history, converted);
+    }
     host.access().close_all();
     if (counts.done > 0) host.AJUST_DIR(destination);
     std::string text = cp("Conversão concluída: ") + std::to_string(counts.done) + cp(" convertido(s), ") +

@@ -21,6 +21,7 @@
 #include "declarations/save_group.h"
 #include "declarations/saver.h"
 #include "core/ids.h"
+#include "import/history.h"
 #include "import/import.h"
 #include "import/previous_year.h"
 #include "import/statements.h"
@@ -51,6 +52,7 @@ struct BatchArgs {
     std::string output;   // darf: the folder of the printed DARFs
     std::string kind;     // import: the kind of the files
     std::string origin;   // import tarvo20: last year's data folder
+    std::string install;  // import tarvo20: last year's installation folder (its history of earlier years)
     std::string archive;  // backup, restore: the archive
     import::ConversionAnswers answers;  // import tarvo20: --vendidos, --pfisica
     std::string report, pages, pdf, letter;  // print: --relatorio, --paginas, --pdf, --carta
@@ -72,6 +74,7 @@ BatchArgs parse(const std::vector<std::string>& args) {
         else if (args[i] == "--saida" && i + 1 < args.size() && b.command == "darf") b.output = args[++i];
         else if (args[i] == "--tipo" && i + 1 < args.size() && b.command == "import") b.kind = args[++i];
         else if (args[i] == "--origem" && i + 1 < args.size() && b.command == "import") b.origin = args[++i];
+        else if (args[i] == "--instalacao" && i + 1 < args.size() && b.command == "import") b.install = args[++i];
         else if (args[i] == "--arquivo" && i + 1 < args.size() && (b.command == "backup" || b.command == "restore"))
             b.archive = args[++i];
         else if (args[i] == "--vendidos" && i + 1 < args.size() && b.command == "import" && (args[i + 1] == "S" || args[i + 1] == "N"))
@@ -483,16 +486,24 @@ std::vector<std::string> import_statements(Program& p, BatchOperator& op, const 
 // Last year's clients of `origin` (those named, or all of last year's register) converted
 // into the data folder: "CPF;convertido", "CPF;existente" (already in this year's register),
 // "CPF;recusado" (a final estate or exit declaration) or "CPF;erro". The list of CPFs is
-// replaced by the clients tried.
+// replaced by the clients tried. With last year's installation `install`, the history of
+// earlier years it keeps for the clients converted (or already here) comes along.
 std::vector<std::string> convert_previous_year(Program& p, BatchOperator& op, const std::string& origin,
-                                               const import::ConversionAnswers& answers, std::vector<std::string>& cpfs) {
+                                               const std::string& install, const import::ConversionAnswers& answers,
+                                               std::vector<std::string>& cpfs) {
     import::PriorFolder prior;
+    import::PriorTable history;
     std::string why;
     op.begin(origin);
     if (!import::read_prior_folder(strip_trailing_slash(origin), prior, why)) {
         op.error(why);
         return {origin};
     }
+    if (!install.empty() && !import::read_prior_history(strip_trailing_slash(install), history, why)) {
+        op.error(why);
+        return {install};
+    }
+    std::vector<std::string> here;  // converted now or before: their history is carried
     if (cpfs.empty()) cpfs = import::prior_clients(prior);
     std::vector<std::string> failed;
     import::ImportEnv env(p.access);
@@ -515,6 +526,13 @@ std::vector<std::string> convert_previous_year(Program& p, BatchOperator& op, co
                                                               : "erro";
         result_line({cpf.empty() ? arg : cpf, word});
         if (c == import::Converted::Failed) failed.push_back(cpf.empty() ? arg : cpf);
+        if (c == import::Converted::Done || c == import::Converted::Existing) here.push_back(cpf);
+    }
+    if (history.present && !here.empty()) {
+        op.begin(install);
+        const int added = import::carry_history(p.access, history, here);
+        if (added < 0) failed.push_back(install);
+        else op.message(std::to_string(added) + cp(" registro(s) do histórico de anos anteriores trazido(s)"));
     }
     return failed;
 }
@@ -581,7 +599,7 @@ int run_batch(const std::vector<std::string>& args) {
                      "     tarvo --batch cidades --folder PASTA [CPF ...]\n"
                      "     tarvo --batch print --folder PASTA --relatorio N [--paginas LISTA] [--carta NOME] --pdf PASTA [CPF ...]\n"
                      "     tarvo --batch import --folder PASTA --tipo TIPO ARQUIVO ...\n"
-                     "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n"
+                     "     tarvo --batch import --folder PASTA --tipo tarvo20 --origem PASTA [--instalacao PASTA] [--vendidos S|N] [--pfisica 1|2|3] [CPF ...]\n"
                      "     tarvo --batch backup --folder PASTA --arquivo ARQUIVO.7z\n"
                      "     tarvo --batch restore --folder PASTA --arquivo ARQUIVO.7z\n",
                      b.error.c_str());
@@ -596,6 +614,10 @@ int run_batch(const std::vector<std::string>& args) {
     const std::string folder = strip_trailing_slash(b.folder);
     if (!b.origin.empty() && !folder_exists(strip_trailing_slash(b.origin))) {
         std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.origin.c_str());
+        return 2;
+    }
+    if (!b.install.empty() && !folder_exists(strip_trailing_slash(b.install))) {
+        std::fprintf(stderr, "tarvo --batch: a pasta %s não existe\n", b.install.c_str());
         return 2;
     }
     if (!folder_exists(folder)) {
@@ -699,7 +721,7 @@ int run_batch(const std::vector<std::string>& args) {
         std::vector<std::string> failed;
         if (b.command == "cidades") failed = city_codes(p, op, cpfs, !b.cpfs.empty());
         else if (b.command == "import" && b.kind == "folha") failed = import_statements(p, op, cpfs);
-        else if (b.command == "import" && b.kind == "tarvo20") failed = convert_previous_year(p, op, b.origin, b.answers, cpfs);
+        else if (b.command == "import" && b.kind == "tarvo20") failed = convert_previous_year(p, op, b.origin, b.install, b.answers, cpfs);
         else if (b.command == "import") failed = import_files(p, op, b.kind, cpfs);
         else if (b.command == "print")
             failed = print_clients(p, op, printing, cpfs, !b.cpfs.empty(), [&op](const std::string& a) { return cpf_argument(op, a); });

@@ -2,10 +2,14 @@
 // summary per client and year from the header, the identification, the model's totals record
 // and the payments; a rectifying declaration over its original; clients registered nowhere
 // passed over; a year read again replaced; a damaged file refused by its line.
+#include <tuple>
+
 #include "core/numbers.h"
 #include "core/year.h"
 #include "import/history.h"
 #include "import/receipt.h"
+#include "store/catalogue.h"
+#include "store/table.h"
 #include "tests/import/filing_records.h"
 #include "tests/import/import_fixture.h"
 
@@ -215,6 +219,60 @@ TEST_F(History, ReadingAYearAgainReplacesThatYear) {
     EXPECT_EQ(read().stored, 0);
     EXPECT_EQ(stored().count(std::string(kClient) + "/2018"), 0u);
     EXPECT_EQ(stored().count(std::string(kClient) + "/2017"), 1u);
+}
+
+// Last year's installation keeps its clients' earlier years: the converted clients' come
+// along, a year already held here stays as it is, other clients' stay behind, and carrying
+// them again adds nothing.
+TEST_F(History, LastYearsInstallationHistoryComesWithTheConvertedClients) {
+    const fs::path install = root / "instalacao2020";
+    fs::create_directories(install);
+    {
+        const std::string path = (install / "ULTANOS.DBF").string();
+        ASSERT_EQ(store::Table::create(path, store::find_table(80)->fields), store::CreateStatus::Created);
+        store::Table t;
+        ASSERT_EQ(t.open(path, store::OpenMode::Exclusive), store::OpenStatus::Ok);
+        for (const auto& [cpf, year, taxable] : std::initializer_list<std::tuple<const char*, const char*, double>>{
+                 {kClient, "2018", 5000}, {kClient, "2017", 700}, {kOther, "2018", 1}}) {
+            ASSERT_TRUE(t.append_blank());
+            t.put("CPF", Value(std::string(cpf)));
+            t.put("ANOBASE", Value(std::string(year)));
+            t.put("COMPLETA", Value(std::string("S")));
+            t.put("TOTRTRIB", Value(taxable));
+            t.commit();
+        }
+        t.close();
+    }
+    {
+        store::Access a(op);
+        a.settings = access.settings;
+        ASSERT_TRUE(a.ABERTURA(80, true));
+        ASSERT_TRUE(a.area(80).append_blank());
+        a.area(80).put("CPF", Value(std::string(kClient)));
+        a.area(80).put("ANOBASE", Value(std::string("2018")));
+        a.area(80).put("TOTRTRIB", Value(9.0));
+        a.area(80).commit();
+        a.close_all();
+    }
+    PriorTable prior;
+    std::string why;
+    ASSERT_TRUE(read_prior_history(install.string(), prior, why)) << why;
+    ASSERT_TRUE(prior.present);
+    access.close_all();
+    EXPECT_EQ(carry_history(access, prior, {kClient}), 1);
+    auto rows = stored();
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at(std::string(kClient) + "/2018").at("TOTRTRIB"), "9.00");
+    EXPECT_EQ(rows.at(std::string(kClient) + "/2017").at("TOTRTRIB"), "700.00");
+    EXPECT_EQ(rows.at(std::string(kClient) + "/2017").at("COMPLETA"), "S");
+    EXPECT_EQ(carry_history(access, prior, {kClient}), 0);
+    EXPECT_EQ(stored().size(), 2u);
+
+    // An installation without the table carries nothing and is no fault.
+    PriorTable none;
+    ASSERT_TRUE(read_prior_history((root / "vazia").string(), none, why)) << why;
+    EXPECT_FALSE(none.present);
+    EXPECT_EQ(carry_history(access, none, {kClient}), 0);
 }
 
 TEST_F(History, DamagedFilesAreRefusedByTheirLine) {

@@ -110,6 +110,7 @@ public:
             }
         }
         close_shares();
+        cost_lots();
         for (std::size_t i = 0; i < out_.sales.size(); ++i) out_.sales[i].judge(rd_.faults, sale_lines_[i]);
         for (std::size_t i = 0; i < out_.lots.size(); ++i) out_.lots[i].judge(rd_.faults, lot_lines_[i]);
     }
@@ -482,6 +483,26 @@ private:
         }
         share_sale_.reset();
         balance_ = 0;
+    }
+
+    // A sale of real property or other goods whose file gives no cost lot (record 66) gets the
+    // one lot the gain form gives it, its whole cost at its acquisition date: the computation
+    // takes a sale's cost from its lots, and computes again only the sales that have them.
+    void cost_lots() {
+        for (std::size_t i = 0; i < out_.sales.size(); ++i) {
+            const Row& s = out_.sales[i];
+            const double kind = s.get("TIPO_BEM").number(), number = s.get("BEM_NRO").number();
+            if (kind != 1 && kind != 2) continue;
+            if (std::any_of(out_.lots.begin(), out_.lots.end(), [&](const Row& l) { return l.get("BEM_NRO").number() == number; })) continue;
+            Row l(8);
+            Faults& f = rd_.faults;
+            l.put("CPF", Value(cpf_), f, sale_lines_[i]);
+            l.put("BEM_NRO", Value(number), f, sale_lines_[i]);
+            l.put("VALOR_CUST", s.get("CUS_ATUAL"), f, sale_lines_[i]);
+            l.put("DATA_CUST", s.get("DATA_ADQ"), f, sale_lines_[i]);
+            out_.lots.push_back(l);
+            lot_lines_.push_back(sale_lines_[i]);
+        }
     }
 
     // Record 74: an operation with foreign currency in cash; a name different from the last

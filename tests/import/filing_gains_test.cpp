@@ -335,8 +335,12 @@ TEST_F(FilingGains, CapitalGainImportReplacesOnlyTheSales) {
     EXPECT_EQ(sales[0].at("TIPO_BEM"), "4");
     EXPECT_EQ(sales[1].at("ESPC_BEM"), "CARRO NOVO");
     std::vector<Record> lots = rows(8);
-    ASSERT_EQ(lots.size(), 1u);
+    ASSERT_EQ(lots.size(), 2u);
     EXPECT_EQ(lots[0].at("RVAR_NRO"), "3");
+    // The sale's one lot, as its form gives it: the whole cost at the acquisition date.
+    EXPECT_EQ(lots[1].at("BEM_NRO"), "1");
+    EXPECT_EQ(lots[1].at("VALOR_CUST"), "60000.00");
+    EXPECT_EQ(lots[1].at("DATA_CUST"), "01/02/2015");
     EXPECT_EQ(rows(9)[0].at("NOMECONTR"), "FULANO DE TAL");  // the register is the office's
 
     // A client registered nowhere: created only when the operator agrees.

@@ -81,6 +81,9 @@ TEST_F(FilingGains, PreviousYearCarriesOnlyTheSalesStillBeingReceived) {
         goods(kNew, "0003", "1", "1", "TRATOR EM PARCELAS"),      // still being received
         FilingRecordOut("65", kNew).set("NR_OPERACAO", "0001").set("NR_CPFCNPJ", kBuyer).set("NR_NOME", "JOSE"),
         FilingRecordOut("65", kNew).set("NR_OPERACAO", "0003").set("NR_CPFCNPJ", kBuyer).set("NR_NOME", "JOSE"),
+        // Last year's sale of dollars, taxed last year.
+        FilingRecordOut("74", kNew).set("NR_ITEM", "0001").set("NM_MOEDA", "DOLAR").set("TIPO_OPERACAO", "3")
+            .set("DT_OPERACAO", "10052019").set("VR_OPERACAO", "100000").set("NR_QUANTIDADE", "200"),
         closing(kNew)};
     const Outcome o = run_one(Kind::Declaration, file(dec_name(kNew, 2020), records));
     ASSERT_TRUE(o.imported) << o.why;
@@ -106,6 +109,9 @@ TEST_F(FilingGains, PreviousYearCarriesOnlyTheSalesStillBeingReceived) {
     EXPECT_EQ(s.at("VAL_RECOL"), "0.00");
     EXPECT_EQ(s.at("CPFNOME"), "222.333.444-05,JOSE,");
     EXPECT_EQ(s.at("NATUOPER"), "Venda");
+    const std::vector<Record> lots = rows(8, kNew);
+    ASSERT_EQ(lots.size(), 1u);  // the sale's own cost; nothing of the dollars
+    EXPECT_EQ(lots[0].at("VALOR_CUST"), "60000.00");
 }
 
 TEST_F(FilingGains, CurrentYearSaleWithItsBuyersLotsAndMonths) {

@@ -153,7 +153,8 @@ private:
     void finish_sale(Row& s, std::size_t sale_at, double before, double gain) {
         const Date sold = s.get("DATA_ALI").date();
         const int last_year = cur() ? year::NANOANTER : year::NANOANTES;
-        if (sold.empty()) rd_.fault(*r_, sale_at, cp("data da alienação em branco"));
+        const std::string typed = rd_.text(*r_, sale_at, 8);
+        if (sold.empty() && typed.find_first_not_of('0') == std::string::npos) rd_.fault(*r_, sale_at, cp("data da alienação em branco"));
         else if (sold.year() > last_year)
             rd_.fault(*r_, sale_at, cp("data da alienação ") + DTOC(sold) + cp(" depois do ano-calendário ") + std::to_string(last_year));
         const double sale = s.get("VAL_ALI").number(), brokerage = s.get("VAL_CORR").number();

@@ -19,12 +19,15 @@ const char* kind_name(Kind k) {
         case Kind::CarneLeaoProgram: return "leao-prog";
         case Kind::CashBookProgram: return "rural-prog";
         case Kind::Prefilled: return "pre";
+        case Kind::Gains: return "gcap";
+        case Kind::Rural: return "rural";
     }
     return "";
 }
 
 bool kind_of(const std::string& name, Kind& out) {
-    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr, Kind::Declaration, Kind::Receipts, Kind::Individuals, Kind::CarneLeaoProgram, Kind::CashBookProgram, Kind::Prefilled})
+    for (Kind k : {Kind::AssetsText, Kind::AssetsXml, Kind::CarneLeao, Kind::Ecac, Kind::Lcdpr, Kind::Declaration, Kind::Receipts, Kind::Individuals, Kind::CarneLeaoProgram, Kind::CashBookProgram, Kind::Prefilled,
+                   Kind::Gains, Kind::Rural})
         if (name == kind_name(k)) {
             out = k;
             return true;
@@ -45,6 +48,8 @@ std::vector<Outcome> CONVARQ(ImportEnv& env, Kind kind, const std::string& path)
         case Kind::CarneLeaoProgram: return {FAZCONV(env, kConvCarneLeao, path)};
         case Kind::CashBookProgram: return {FAZCONV(env, kConvCashBook, path)};
         case Kind::Prefilled: return {FAZCONV(env, kConvPrefilled, path)};
+        case Kind::Gains: return {FAZCONV(env, kConvGains, path)};
+        case Kind::Rural: return {FAZCONV(env, kConvRural, path)};
     }
     return {};
 }

@@ -21,6 +21,8 @@
 #include "core/year.h"
 #include "core/ids.h"
 #include "import/client_rows.h"
+#include "import/filing_gains.h"
+#include "import/filing_reader.h"
 #include "import/foreign_text.h"
 #include "import/receipt.h"
 #include "import/values.h"
@@ -34,70 +36,6 @@ constexpr double kEducationLimit = 3561.50;
 // The placeholder of an amount that must be typed again in the new year.
 constexpr double kPlaceholder = 0.01;
 
-// The reader of one file's records: each value judged as the form that types it judges it,
-// its faults named by the record's line and the field.
-struct Reader {
-    Faults& faults;
-    CodeTables& codes;
-    bool current = false;    // a file of the current exercise
-    bool prefilled = false;  // the authority's pre-filled declaration
-
-    void fault(const FilingRecord& r, std::size_t first, std::string why) {
-        faults.push_back({r.line, "registro " + r.type() + cp(" posição ") + std::to_string(first), std::move(why)});
-    }
-    std::string text(const FilingRecord& r, std::size_t first, std::size_t count) { return r.field(first, count); }
-    // A number of digits (blank is 0).
-    double number(const FilingRecord& r, std::size_t first, std::size_t count) {
-        const std::string t = text(r, first, count);
-        if (t.empty()) return 0;
-        if (t.find_first_not_of("0123456789") != std::string::npos) {
-            fault(r, first, cp("valor \"") + t + cp("\" não é um número"));
-            return 0;
-        }
-        return std::stod(t);
-    }
-    // An amount in cents that may be negative (a month's loss): a leading '-' allowed.
-    double signed_money(const FilingRecord& r, std::size_t first, std::size_t count = 13) {
-        const std::string t = text(r, first, count);
-        if (!t.empty() && t[0] == '-') {
-            FilingRecord rest{r.line, std::string(first, ' ') + t.substr(1)};
-            return -number(rest, first + 1, t.size() - 1) / 100;
-        }
-        return money(r, first, count);
-    }
-    // An amount in cents (13 digits unless told).
-    double money(const FilingRecord& r, std::size_t first, std::size_t count = 13) { return number(r, first, count) / 100; }
-    // A date ddmmyyyy; blanks or zeros are the empty date.
-    Date date(const FilingRecord& r, std::size_t first) {
-        Date d;
-        std::string why;
-        if (!file_date(text(r, first, 8), false, d, why)) fault(r, first, why);
-        return d;
-    }
-    // A CPF or CNPJ with its check digits, punctuated as the forms store it; blank stays blank.
-    std::string id(const FilingRecord& r, std::size_t first, std::size_t count) {
-        const std::string t = text(r, first, count);
-        std::string digits, why;
-        if (t.empty() || t.find_first_not_of('0') == std::string::npos) return {};
-        if (!check_cpf_cnpj(t, digits, why)) {
-            fault(r, first, why);
-            return {};
-        }
-        return CONTAPONTO(digits);
-    }
-    // A CPF with its check digits (11 digits, unpunctuated); blank stays blank.
-    std::string cpf(const FilingRecord& r, std::size_t first) {
-        const std::string t = text(r, first, 11);
-        std::string digits, why;
-        if (t.empty() || t.find_first_not_of('0') == std::string::npos) return {};
-        if (!check_cpf(t, digits, why)) fault(r, first, why);
-        return digits;
-    }
-    void put(Row& row, const char* field, const Value& v, const FilingRecord& r, std::size_t first) {
-        row.put(field, v, faults, r.line, "registro " + r.type() + cp(" posição ") + std::to_string(first));
-    }
-};
-
 // What a declaration file gives, table by table; a table is replaced only when the file
 // gives it.
 struct ReadDeclaration {
@@ -110,8 +48,6 @@ struct ReadDeclaration {
     bool stocks = false, funds = false;       // records 40 and 42: the variable income replaced
     std::vector<Row> variable;                // their rows of table 7
 };
-
-Value yes_no(bool b) { return Value(std::string(b ? "S" : "N")); }
 
 // Record 16 and the header: the register.
 void identification(Reader& rd, const FilingFile& f, const FilingRecord& r, Row& reg) {
@@ -954,6 +890,12 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
     identification(rd, f, id, c.reg);
     DeclarationReader reader(rd, c);
     reader.read(f.records);
+    // The capital-gain statements and the rural schedule the file carries after the declaration.
+    GainsRead gains;
+    RuralRead rural;
+    Notes notes;
+    CONV_GANHO(rd, f.records, o.cpf, trim(id.field(14, 53)), gains, notes);
+    CONV_RURAL(rd, f.records, o.cpf, rural);
     if (!faults.empty()) return refuse(op, f.name, o, faults);
 
     ClientChange change(env.access);
@@ -1038,20 +980,28 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
         out.insert(out.end(), given.begin(), given.end());
         c.tables[3] = out;
     }
-    // Table 7 also holds the capital gains: only the variable income the file gives is replaced.
-    if (c.stocks || c.funds) {
-        std::vector<Row> gains, kept;
-        if (change.registered() && !change.rows(7, gains, why)) {
+    // Table 7 holds the variable income and the capital gains: each replaced only when the file
+    // gives it.
+    if (c.stocks || c.funds || gains.given) {
+        std::vector<Row> held, kept;
+        if (change.registered() && !change.rows(7, held, why)) {
             o.why = why;
             return o;
         }
-        for (const Row& r : gains) {
+        for (const Row& r : held) {
             const bool variable = r.get("TIPO_BEM").number() == 4, fund = r.text("DAY_TRADE") == "3";
-            if (!variable || (fund && !c.funds) || (!fund && !c.stocks)) kept.push_back(r);
+            if (variable ? (fund && !c.funds) || (!fund && !c.stocks) : !replaced_sale(r, gains)) kept.push_back(r);
         }
         kept.insert(kept.end(), c.variable.begin(), c.variable.end());
+        kept.insert(kept.end(), gains.sales.begin(), gains.sales.end());
         change.replace(7, kept);
+        o.records += int(gains.sales.size() + gains.lots.size());
     }
+    if (!write_gains_rural(change, gains, rural, reg, faults, notes, why)) {
+        o.why = why;
+        return o;
+    }
+    if (!faults.empty()) return refuse(op, f.name, o, faults);
     change.write_register(reg);
     change.replace(1, {decl});
     for (const auto& [n, rows] : c.tables) {
@@ -1064,6 +1014,7 @@ Outcome convert_declaration(ImportEnv& env, const FilingFile& f) {
         return o;
     }
     o.imported = true;
+    tell_notes(op, f.name, notes);
     return o;
 }
 
@@ -1417,6 +1368,8 @@ Outcome FAZCONV(ImportEnv& env, int kind, const std::string& path) {
         case kConvPrefilled: return convert_declaration(env, f);
         case kConvReceipts: return convert_receipts(env, f, path);
         case kConvIndividuals: return convert_individuals(env, f);
+        case kConvGains: return convert_gains(env, f);
+        case kConvRural: return convert_rural(env, f);
         default:
             op.message(cp("Importação não disponível nesta versão."));
             o.why = cp("não disponível");

@@ -24,9 +24,12 @@ namespace tarvo::import {
 // ".BAK"), Receipts the receipt numbers of a declaration file (with its ".REC"), Individuals
 // the months of income from individuals of a declaration file, CarneLeaoProgram the export
 // file of the authority's Carnê-Leão program, CashBookProgram the export or backup file of its
-// rural cash-book program, Prefilled the authority's pre-filled declaration.
-enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr, Declaration, Receipts, Individuals, CarneLeaoProgram, CashBookProgram, Prefilled };
-// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr", "dec", "recibo", "rendpf", "leao-prog", "rural-prog", "pre".
+// rural cash-book program, Prefilled the authority's pre-filled declaration, Gains the capital
+// gains of a declaration file, Rural its rural schedule.
+enum class Kind { AssetsText, AssetsXml, CarneLeao, Ecac, Lcdpr, Declaration, Receipts, Individuals, CarneLeaoProgram, CashBookProgram, Prefilled,
+                  Gains, Rural };
+// "bens-txt", "bens-xml", "leao", "ecac", "lcdpr", "dec", "recibo", "rendpf", "leao-prog", "rural-prog", "pre", "gcap",
+// "rural".
 const char* kind_name(Kind k);
 // The kind of a name; false for an unknown one.
 [[nodiscard]] bool kind_of(const std::string& name, Kind& out);

@@ -127,7 +127,9 @@ std::string kind_word(Kind k) {
         case Kind::Individuals:
         case Kind::CarneLeaoProgram:
         case Kind::CashBookProgram:
-        case Kind::Prefilled: return "DEC";
+        case Kind::Prefilled:
+        case Kind::Gains:
+        case Kind::Rural: return "DEC";
     }
     return {};
 }
@@ -335,7 +337,8 @@ void CONVDISCO(ImportHost& host, int kind) {
         paths.push_back(store::join_path(source, name));
     }
     const Kind as = kind == kConvDeclaration ? Kind::Declaration : kind == kConvReceipts ? Kind::Receipts : kind == kConvPrefilled ? Kind::Prefilled
-                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram : Kind::Individuals;
+                  : kind == kConvCarneLeao ? Kind::CarneLeaoProgram : kind == kConvCashBook ? Kind::CashBookProgram
+                  : kind == kConvGains ? Kind::Gains : kind == kConvRural ? Kind::Rural : Kind::Individuals;
     import_marked(host, as, 0, paths);
 }
 
@@ -380,6 +383,12 @@ void SEL_ITEM(ImportHost& host, int option, int variant) {
             break;
         case kFilingReceipts:
             CONVDISCO(host, kConvReceipts);
+            break;
+        case kFilingGains:
+            CONVDISCO(host, kConvGains);
+            break;
+        case kFilingRural:
+            CONVDISCO(host, kConvRural);
             break;
         case kFilingPrefilled:
             CONVDISCO(host, kConvPrefilled);
@@ -566,7 +575,9 @@ std::vector<std::string> source_files(Kind kind, const std::string& folder) {
             case Kind::Individuals:
             case Kind::CarneLeaoProgram:
             case Kind::CashBookProgram:
-            case Kind::Prefilled: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
+            case Kind::Prefilled:
+            case Kind::Gains:
+            case Kind::Rural: return u.ends_with(".DEC") || u.ends_with(".DBK") || u.ends_with(".BAK");
         }
         return false;
     };

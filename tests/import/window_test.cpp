@@ -13,6 +13,7 @@
 #include "import/statements_form.h"
 #include "import/window.h"
 #include "store/catalogue.h"
+#include "tests/import/filing_records.h"
 #include "tests/import/import_fixture.h"
 #include "ui/headless.h"
 #include "ui/keys.h"
@@ -247,6 +248,23 @@ TEST_F(StatementForm, AStatementWithoutItsPayerIsNotStored) {
     EXPECT_TRUE(op.saw(cp("O comprovante não foi gravado")));
     EXPECT_TRUE(op.saw("CNPJFONTE"));
     EXPECT_TRUE(statements().empty());
+}
+
+// "So a Atividade Rural": a declaration file of the filing program listed, chosen and its rural
+// schedule read into the client.
+TEST_F(ImportWindow, RuralOnlyEntry) {
+    const std::string name = std::string(kClient) + "-IRPF-A-2021-2020-ORIGI.DEC";
+    write(name, filing_file_text(name, {FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2021").set("NR_CPF", kClient),
+                                        FilingRecordOut("16", kClient).set("NM_NOME", "FULANO DE TAL"),
+                                        FilingRecordOut("50", kClient).set("IN_EXTERIOR", "0").set("NM_IMOVEL", "SITIO"),
+                                        FilingRecordOut("T9", kClient)}));
+    Host host(ui, access, source.string());
+    backend.script({keys::kEnter, keys::kEnter, "S", keys::kEnter, keys::kEsc});
+    SEL_ITEM(host, kFilingRural, 0);
+    EXPECT_EQ(backend.pending(), 0u);
+    EXPECT_TRUE(op.saw(cp("Importação concluída: 1 importado(s), 0 não importado(s)."))) << last_error();
+    ASSERT_EQ(rows(16).size(), 1u);
+    EXPECT_EQ(rows(16)[0].at("I2R_01"), "SITIO");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/operator.h"
 #include "core/text.h"
 #include "store/access.h"
 #include "store/table.h"
@@ -172,6 +173,118 @@ TEST_F(BatchImport, PrefilledDeclaration) {
     write_text(plain, import::test::filing_file_text("plain.DEC", {head, id, FilingRecordOut("T9", kClient)}));
     EXPECT_EQ(import("pre", plain), 1);
     EXPECT_NE(err.find("linha 1"), std::string::npos) << err;
+}
+
+// This year's declaration with a property sold in instalments: after the import the batch's
+// computation gives the gain and the tax the file states, month by month, and the export writes
+// the sale in the capital-gain section.
+TEST_F(BatchImport, PropertySoldInInstalmentsComputesAsTheFileStates) {
+    using import::test::FilingRecordOut;
+    const std::string cpf = "12345678909", name = cpf + "-IRPF-A-2021-2020-ORIGI.DEC";
+    // What the file states, in cents: the gain and tax of the sale, and of each instalment.
+    struct Month { const char* date; const char* received; const char* brokerage; const char* gain; const char* tax; int mm; };
+    const Month months[] = {{"10032020", "5000000", "1000000", "1705211", "255781", 3}, {"15062020", "5000000", "0", "2131514", "319727", 6}};
+    const char* gain = "12362784";
+    const char* tax = "1854417";
+    std::vector<FilingRecordOut> records = {
+        FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2021").set("ANO_BASE", "2020").set("CODIGO_RECNET", "3000")
+            .set("NR_CPF", cpf),
+        FilingRecordOut("16", cpf).set("NM_NOME", "BELTRANO DA SILVA").set("SG_UF", "SP").set("DT_NASCIM", "15061970"),
+        FilingRecordOut("60", cpf).set("NR_CPF_BENEFICIARIO", cpf).set("GC_TRANSP_VR_EXCLUSIVO", "3836725"),
+        FilingRecordOut("61", cpf).set("NR_CPF_BENEFICIARIO", cpf).set("NR_OPERACAO", "0001").set("IN_BRASIL_EXTERIOR", "1")
+            .set("NM_IMOVEL_DESCRICAO", "APARTAMENTO EM CAMPINAS").set("END_LOGRADOURO", "DAS FLORES").set("END_UF", "SP")
+            .set("DT_AQUISICAO", "15012010").set("VR_AQUISICAO", "10000000").set("IN_PROPR_OUTRO_IMOVEL", "1").set("CD_OPERACAO", "1")
+            .set("DT_ALIENACAO", "10032020").set("IN_ALIENPRAZO", "1").set("VR_OPERACAO", "30000000").set("VR_CORRETAGEM", "1000000")
+            .set("VR_GCAP_CI", gain).set("VR_ALIQUOTA_MEDIA_CI", "15000000").set("VR_IMPOSTO_DEVIDO_CI", tax)
+            .set("VR_RECEBIDO_CL", "10000000").set("VR_CORRETAGEM_CL", "1000000").set("VR_TOTAL_CB", tax)
+            .set("VR_IR_DEVIDO_CB", "575508").set("VR_IMPOSTO_PAGO_CB", "575508").set("VR_EXCLUSIVO_CB", "3836725"),
+        FilingRecordOut("65", cpf).set("NR_OPERACAO", "0001").set("IN_TIPO", "1").set("NR_CPFCNPJ", kClient).set("NR_NOME", "ANA")};
+    for (const Month& m : months)
+        records.push_back(FilingRecordOut("71", cpf).set("NR_OPERACAO", "0001").set("DT_PARCELA", m.date).set("VR_VALOR", m.received)
+                              .set("VR_CORRETAGEM", m.brokerage).set("VR_RESULTADO_5_PARCELA", m.gain)
+                              .set("VR_ALIQUOTA_MEDIA_PARCELA", "15000000").set("VR_IMPOSTO_DEVIDO_PARCELA", m.tax)
+                              .set("VR_IMPOSTO_PAGO_PARCELA_BRASIL", m.tax));
+    records.push_back(FilingRecordOut("T9", cpf));
+    const std::string file = path(name.c_str());
+    write_text(file, import::test::filing_file_text(name, records));
+    ASSERT_EQ(import("dec", file), 0) << err;
+    EXPECT_EQ(out, file + ";" + cpf + ";importado\n");
+
+    fs::create_directories(root / "irpf");
+    const fs::path tool = root / "ok.sh";
+    std::ofstream(tool) << "#!/bin/sh\necho carimbo > \"${1%.xml}.conf\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    const auto batch = [&](const std::string& verb) {
+        const std::string command = "cd " + (root / "inst").string() + " && HOME=" + root.string() + " DIR2021=" + (root / "inst").string() +
+                                    " TERMINAL=09 TARVO_IHASH=" + tool.string() + " " + TARVO_PROGRAM + " --batch " + verb + " --folder " +
+                                    (root / "dados").string() + (verb == "export" ? " --irpf " + (root / "irpf").string() : "") + " " + cpf +
+                                    " >" + (root / "out.txt").string() + " 2>" + (root / "err.txt").string();
+        const int status = test::run(command);
+        err = read_text(root / "err.txt");
+        return status;
+    };
+    ASSERT_EQ(batch("calc"), 0) << err;
+    const auto cents = [](const char* c) { return std::stod(c) / 100; };
+    {
+        ScriptedOperator op;
+        store::Access a(op);
+        a.settings.data_folder = (root / "dados").string();
+        a.settings.install_folder = a.settings.work_folder = (root / "inst").string();
+        ASSERT_TRUE(a.ABERTURA(7, true));
+        store::Table& t = a.area(7);
+        int sales = 0;
+        for (t.go_top(); !t.eof(); t.skip()) {
+            if (trim(t.get("CPF").text()) != cpf) continue;
+            ++sales;
+            EXPECT_NEAR(t.get("GAN_TRIV").number(), cents(gain), 0.001);
+            EXPECT_NEAR(t.get("FR2").number(), 0.3493272, 1e-8);  // the computation's own: the reduction of 123 months
+            EXPECT_NEAR(t.get("VAL_IMPOSV").number(), cents(tax), 0.001);
+            double gains = 0, taxes = 0;
+            for (const Month& m : months) {
+                const std::string mm = m.mm < 10 ? "0" + std::to_string(m.mm) : std::to_string(m.mm);
+                EXPECT_NEAR(t.get("VAL_TRI" + mm).number(), cents(m.gain), 0.001) << mm;
+                EXPECT_NEAR(t.get("IMP_DEV" + mm).number(), cents(m.tax), 0.001) << mm;
+                gains += cents(m.gain);
+                taxes += cents(m.tax);
+            }
+            EXPECT_NEAR(t.get("VAL_TRIBU").number(), gains, 0.001);
+            EXPECT_NEAR(t.get("VAL_IMPOSP").number(), taxes, 0.001);
+            EXPECT_NEAR(t.get("VAL_RECOL").number(), 100000.00, 0.001);
+        }
+        EXPECT_EQ(sales, 1);
+        a.close_all();
+    }
+    ASSERT_EQ(batch("export"), 0) << err;
+    std::string xml;
+    for (const auto& e : fs::directory_iterator(root / "irpf" / cpf))
+        if (e.path().extension() == ".xml") xml = read_text(e.path());
+    const std::size_t property = xml.find("<bensImoveis");
+    ASSERT_NE(property, std::string::npos) << xml.substr(0, 200);
+    const std::size_t item = xml.find("<item ", property);
+    ASSERT_NE(item, std::string::npos);
+    const std::size_t calc = xml.find("<calculoImposto ", item);
+    ASSERT_NE(calc, std::string::npos);
+    const std::string head = xml.substr(calc, xml.find('>', calc) - calc);
+    EXPECT_NE(head.find("ganhoCapitalTotal=\"123.627,84\""), std::string::npos) << head;
+    EXPECT_NE(head.find("impostoDevido=\"18.544,17\""), std::string::npos) << head;
+    EXPECT_NE(xml.find("APARTAMENTO EM CAMPINAS", property), std::string::npos);
+}
+
+// The rural-only and the capital-gain imports of a declaration file: the status says whether the
+// file gave what was asked.
+TEST_F(BatchImport, RuralAndCapitalGainKinds) {
+    using import::test::FilingRecordOut;
+    const std::string name = std::string(kClient) + "-IRPF-A-2021-2020-ORIGI.DEC", file = path(name.c_str());
+    write_text(file, import::test::filing_file_text(
+                         name, {FilingRecordOut("IR").set("SISTEMA", "IRPF").set("EXERCICIO", "2021").set("NR_CPF", kClient),
+                                FilingRecordOut("16", kClient).set("NM_NOME", "ANA"),
+                                FilingRecordOut("50", kClient).set("IN_EXTERIOR", "0").set("NM_IMOVEL", "SITIO"),
+                                FilingRecordOut("T9", kClient)}));
+    ASSERT_EQ(import("rural", file), 0) << err;
+    EXPECT_EQ(out, file + ";" + kClient + ";importado\n");
+    EXPECT_EQ(import("gcap", file), 1);
+    EXPECT_EQ(out, file + ";" + kClient + ";erro\n");
+    EXPECT_NE(err.find("não tem ganho de capital"), std::string::npos) << err;
 }
 
 TEST_F(BatchImport, WrongCommandLines) {

@@ -292,6 +292,8 @@ void CONVDISCO(ImportHost& host, int kind) {
                        : kind == kConvIndividuals ? kFilingIndividuals
                        : kind == kConvCarneLeao   ? kFilingCarneLeao
                        : kind == kConvCashBook    ? kFilingCashBook
+                       : kind == kConvGains       ? kFilingGains
+                       : kind == kConvRural       ? kFilingRural
                                                   : kFilingDeclarations;
     if (!PEGAOSDIR(host, option, source, destination)) return;
     store::Access& access = host.access();

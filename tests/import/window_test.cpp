@@ -259,6 +259,7 @@ TEST_F(ImportWindow, RuralOnlyEntry) {
                                         FilingRecordOut("50", kClient).set("IN_EXTERIOR", "0").set("NM_IMOVEL", "SITIO"),
                                         FilingRecordOut("T9", kClient)}));
     Host host(ui, access, source.string());
+    host.settings["DIRPROV"] = source.string();  // the rural imports propose the saved declarations' folder
     backend.script({keys::kEnter, keys::kEnter, "S", keys::kEnter, keys::kEsc});
     SEL_ITEM(host, kFilingRural, 0);
     EXPECT_EQ(backend.pending(), 0u);

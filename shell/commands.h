@@ -28,8 +28,8 @@ void sending_options(Program& p, int command, int choice);  // 64, 65, 66: sendi
 void filing_program_folder_command(Program& p);       // 67: the filing program's folder
 void backup_disk_command(Program& p, int command);    // 72, 75: every folder archived onto an external disk, and back
 void transfer_command(Program& p, int choice);         // 22: declarations transferred between data folders
-void folder_copy_command(Program& p, int command, int sub);  // 71 (1, 1 and 2), 74 (1): plain copies of folders, and back
-void backup_folder_command(Program& p, int command);  // 73, 76 (this program's data): one folder archived, or restored
+void folder_copy_command(Program& p, int command, int choice, int sub);  // 71, 74: plain copies of folders or of the filing program's files, and back
+void backup_folder_command(Program& p, int command, int choice);  // 73, 76: one folder (this program's or the filing program's) archived, or restored
 void processor_command(Program& p);                   // 77: the compressor's processor
 
 // Tables (table_commands.cpp).

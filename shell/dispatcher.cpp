@@ -12,8 +12,8 @@
 namespace tarvo {
 
 bool command_available(int command, int choice) {
-    // One folder of this program's data (the filing program's files are not archived yet).
-    if ((command == 71 || command == 73 || command == 74 || command == 76) && choice == 1) return true;
+    // This program's data (1) or the filing program's files (2).
+    if ((command == 71 || command == 73 || command == 74 || command == 76) && (choice == 1 || choice == 2)) return true;
     switch (command) {
         case 11: case 12: case 13: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 35: case 36:
         case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
@@ -86,8 +86,8 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         case 67: filing_program_folder_command(p); break;
         case 68: rebuild_filing_index(p); break;
         case 72: case 75: backup_disk_command(p, command); break;
-        case 73: case 76: backup_folder_command(p, command); break;
-        case 71: case 74: folder_copy_command(p, command, sub); break;
+        case 73: case 76: backup_folder_command(p, command, choice); break;
+        case 71: case 74: folder_copy_command(p, command, choice, sub); break;
         case 77: processor_command(p); break;
         default: break;
     }

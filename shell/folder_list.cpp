@@ -3,14 +3,20 @@
 #include "core/cp850.h"
 #include "core/text.h"
 #include "core/year.h"
+#include "declarations/folder_transfer.h"
 #include "entry/list_engine.h"
 #include "model/declaration.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_switch.h"
 #include "shell/program.h"
+#include "shell/settings_io.h"
 #include "shell/startup.h"
 #include "store/table.h"
+#include "ui/get.h"
+#include "ui/keys.h"
+#include "ui/state.h"
+#include "ui/ui.h"
 
 namespace tarvo {
 namespace {
@@ -106,6 +112,38 @@ bool offer_new_folder(Program& p, const std::string& folder) {
     if (create_folders(folder)) return true;
     error_box(p, {"Problemas ao criar a pasta " + folder});
     return false;
+}
+
+bool ask_folder_pair(Program& p, const std::string& title, std::string& origin, std::string& destination,
+                     bool refuse_same) {
+    if (!p.ui) return false;
+    const std::vector<std::string> folders = folder_list(p);
+    p.ui->input.push_key(keys::kF1, [&p, folders](int) {
+        if (!p.ui->active_get || folders.empty()) return;
+        const int k = pick_list(p, cp("Nome dos diretórios"), folders);
+        if (k > 0) p.ui->active_get->set_buffer_value(Value(pad_right(folders[std::size_t(k - 1)], 76)));
+    });
+    Value from(pad_right(origin, 76)), to(pad_right(destination, 76));
+    bool accepted = false;
+    for (;;) {
+        if (!entry_dialog(p, title, {{"Drive e a Pasta Origem   ", &from, "@S50", ""},
+                                     {"Drive e a Pasta Destino  ", &to, "@S50", ""}}))
+            break;
+        origin = strip_trailing_slash(trim(from.text()));
+        destination = strip_trailing_slash(trim(to.text()));
+        if (refuse_same && declarations::same_folder(origin, destination)) {
+            error_box(p, {cp("ATENÇÃO! As Pastas não podem ser iguais")});
+        } else if (origin.empty() || !folder_exists(origin)) {
+            error_box(p, {"Pasta de  origem " + origin + " inexistente !!"});
+        } else if (destination.empty()) {
+            error_box(p, {cp("Informe a pasta de destino.")});
+        } else if (folder_exists(destination) || offer_new_folder(p, destination)) {
+            accepted = true;
+            break;
+        }
+    }
+    p.ui->input.pop_key(keys::kF1);
+    return accepted;
 }
 
 std::string folder_entry(const std::string& typed, std::string* problem) {

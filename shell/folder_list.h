@@ -24,6 +24,15 @@ int drop_missing_folders(Program& p);
 // (the operator said no, or it failed: "Problemas ao criar a pasta ...").
 [[nodiscard]] bool offer_new_folder(Program& p, const std::string& folder);
 
+// The dialog of two folders (origin, destination) titled `title`, over the values given:
+// F1 in either entry picks from the terminal's folder list ("Nome dos diretórios"); an
+// origin that does not exist is refused, a destination that does not exist is offered for
+// creation (offer_new_folder), and with `refuse_same` the same folder twice is refused
+// ("ATENÇÃO! As Pastas não podem ser iguais"); each refusal shows the dialog again. The
+// folders come back trimmed, without the trailing "/". False on Esc (or without a screen).
+[[nodiscard]] bool ask_folder_pair(Program& p, const std::string& title, std::string& origin, std::string& destination,
+                                   bool refuse_same);
+
 // A folder name as the list keeps it: trimmed, without the trailing "/". Empty when it
 // cannot be kept (not from the root, longer than 80 characters), with `problem` saying why.
 std::string folder_entry(const std::string& typed, std::string* problem = nullptr);

@@ -11,6 +11,7 @@
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_list.h"
+#include "import/receipt.h"
 #include "shell/layout_upgrade.h"
 #include "shell/program.h"
 #include "shell/settings_io.h"
@@ -320,9 +321,35 @@ void backup_disk_command(Program& p, int command) {
     (void)p.access.ABERTURA(9);
 }
 
-void folder_copy_command(Program& p, int command, int sub) {
+namespace {
+
+// The filing program's folder of transmitted declarations.
+std::string transmitted_declarations(Program& p) {
+    const std::string rotajava = trim(p.config.ROTAJAVA);
+    const std::string folder = rotajava.empty() ? std::string() : import::transmitted_folder(rotajava, 1);
+    return strip_trailing_slash(folder.empty() ? default_filing_transmitted_folder(year::NANOATUAL) : folder);
+}
+
+// TRANOME modes 2-5: the two folders of a copy (2, 4) or of bringing one back (3, 5), over
+// this program's data (2, 3) or the filing program's transmitted declarations (4, 5).
+bool copy_folders(Program& p, int mode, std::string& from, std::string& to) {
     const std::string data = strip_trailing_slash(trim(p.config.ROTADOANO)), copies = strip_trailing_slash(trim(p.config.ROTABACK));
-    if (command == 71 && sub == 2) {
+    const std::string own = mode <= 3 ? data : transmitted_declarations(p);
+    const bool out = mode == 2 || mode == 4;
+    from = out ? own : copies;
+    to = out ? copies : own;
+    return ask_folder_pair(p, out ? "Faz o Backup" : "Recupera o Backup", from, to, false);
+}
+
+void keep_copy_folder(Program& p, const std::string& folder) {
+    p.config.ROTABACK = folder;
+    (void)write_config(p, {"ROTABACK"});
+}
+
+}  // namespace
+
+void folder_copy_command(Program& p, int command, int choice, int sub) {
+    if (command == 71 && choice == 1 && sub == 2) {
         Value typed(pad_right(p.backup_disk, 76));
         if (!entry_dialog(p, "Copia de todas Pastas", {{"Pasta do disco externo:", &typed, "@S50", ""}})) return;
         const std::string disk = strip_trailing_slash(trim(typed.text()));
@@ -344,71 +371,56 @@ void folder_copy_command(Program& p, int command, int sub) {
         (void)p.access.ABERTURA(9);
         return;
     }
-    const bool out = command == 71;
-    if (out) info_box(p, {cp("Essa opção faz uma cópia direta dos dados"), cp("Somente de uma pasta escolhida.")});
-    Value origin(pad_right(out ? data : copies, 76)), destination(pad_right(out ? copies : data, 76));
-    if (!entry_dialog(p, out ? "Faz o Backup" : "Recupera o Backup",
-                      {{"Drive e a Pasta Origem   ", &origin, "@S50", ""},
-                       {"Drive e a Pasta Destino  ", &destination, "@S50", ""}}))
+    const bool out = command == 71, filing = choice == 2;
+    if (out && !filing)
+        info_box(p, {cp("Essa opção faz uma cópia direta dos dados"), cp("Somente de uma pasta escolhida.")});
+    if (!out && !filing &&
+        !ask_yes_no(p, {cp("Atenção! Recuperar uma cópia significa copiar TODOS os CPF"),
+                        cp("contidos na pasta de origem sobre a pasta destino. "),
+                        cp("Se a intenção é copiar apenas alguns CPFs feito em outro local"),
+                        cp("deve ser usada em Opção / Transfere declaração. Continua?")}))
         return;
-    const std::string from = strip_trailing_slash(trim(origin.text())), to = strip_trailing_slash(trim(destination.text()));
-    if (from.empty() || !folder_exists(from)) {
-        error_box(p, {"Pasta de  origem " + from + " inexistente !!"});
-        return;
-    }
-    if (to.empty() || !folder_exists(to)) {
-        error_box(p, {"Pasta " + to + cp(" não existe")});
+    std::string from, to;
+    if (!copy_folders(p, (out ? 2 : 3) + (filing ? 2 : 0), from, to)) return;
+    if (filing) {
+        if (utilities::COPI_RECEITA(p.access, from, to)) keep_copy_folder(p, out ? to : from);
         return;
     }
     p.access.FECHA_TODO();
     p.access.close(9);
     if (out) {
-        if (utilities::COPI_ZORVA(p.access, from, to)) {
-            p.config.ROTABACK = to;
-            (void)write_config(p, {"ROTABACK"});
-        }
+        if (utilities::COPI_ZORVA(p.access, from, to)) keep_copy_folder(p, to);
     } else {
         store::Access a(p.access.op());
         a.settings = p.access.settings;
         a.settings.data_folder = to;
-        if (utilities::TRAZ_COPIA(a, from)) {
-            p.config.ROTABACK = from;
-            (void)write_config(p, {"ROTABACK"});
-        }
+        if (utilities::TRAZ_COPIA(a, from)) keep_copy_folder(p, from);
         a.close_all();
     }
     (void)p.access.ABERTURA(9);
 }
 
-void backup_folder_command(Program& p, int command) {
-    const bool backup = command == 73;
-    const std::string data = strip_trailing_slash(trim(p.config.ROTADOANO)), copies = strip_trailing_slash(trim(p.config.ROTABACK));
-    Value origin(pad_right(backup ? data : copies, 76)), destination(pad_right(backup ? copies : data, 76));
-    if (!entry_dialog(p, backup ? "Faz o Backup" : "Recupera o Backup",
-                      {{"Drive e a Pasta Origem   ", &origin, "@S50", ""},
-                       {"Drive e a Pasta Destino  ", &destination, "@S50", ""}}))
-        return;
-    const std::string from = strip_trailing_slash(trim(origin.text())), to = strip_trailing_slash(trim(destination.text()));
-    if (from.empty() || !folder_exists(from)) {
-        error_box(p, {"Pasta de  origem " + from + " inexistente !!"});
-        return;
-    }
-    if (to.empty() || !folder_exists(to)) {
-        error_box(p, {"Pasta " + to + cp(" não existe")});
-        return;
-    }
+void backup_folder_command(Program& p, int command, int choice) {
+    const bool backup = command == 73, filing = choice == 2;
+    std::string from, to;
+    if (!copy_folders(p, (backup ? 2 : 3) + (filing ? 2 : 0), from, to)) return;
     p.access.FECHA_TODO();
     p.access.close(9);
-    if (backup) {
+    const bool copy_first = trim(p.define.PROGCOMP) == "N";
+    if (filing) {
+        bool done = false;
+        if (backup ? utilities::BKMANUAL_RECEITA(p.access, to, from, &done) && done
+                   : utilities::VOMANUAL_RECEITA(p.access, to, from, copy_first))
+            keep_copy_folder(p, backup ? to : from);
+    } else if (backup) {
         bool done = false;
         if (utilities::BKMANUAL(p.access, to, from, &done) && done) {
             p.config.ROTABACK = to;
             p.config.ULTBACK = today();
             (void)write_config(p, {"ROTABACK", "ULTBACK"});
         }
-    } else if (utilities::VOMANUAL(p.access, to, from, trim(p.define.PROGCOMP) == "N")) {
-        p.config.ROTABACK = from;
-        (void)write_config(p, {"ROTABACK"});
+    } else if (utilities::VOMANUAL(p.access, to, from, copy_first)) {
+        keep_copy_folder(p, from);
     }
     (void)p.access.ABERTURA(9);
 }

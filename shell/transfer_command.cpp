@@ -11,6 +11,8 @@
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
+#include "shell/folder_list.h"
+#include "shell/folder_switch.h"
 #include "shell/program.h"
 #include "store/catalogue.h"
 
@@ -20,26 +22,14 @@ namespace {
 
 std::string last_destination;  // the destination last typed in this run
 
-// TRANOME mode 1: the two folders, asked again after each refusal; false on Esc.
+// TRANOME mode 1: the two folders (origin the default data folder, destination the last one
+// typed in this run), asked again after each refusal; false on Esc.
 bool ask_folders(Program& p, std::string& origin, std::string& destination) {
-    Value from(pad_right(strip_trailing_slash(trim(p.config.ROTADOANO)), 76)), to(pad_right(last_destination, 76));
-    for (;;) {
-        if (!entry_dialog(p, cp("Transfere Declaração"),
-                          {{"Drive e a Pasta Origem   ", &from, "@S50", ""}, {"Drive e a Pasta Destino  ", &to, "@S50", ""}}))
-            return false;
-        origin = strip_trailing_slash(trim(from.text()));
-        destination = strip_trailing_slash(trim(to.text()));
-        last_destination = destination;
-        if (declarations::same_folder(origin, destination)) {
-            error_box(p, {cp("ATENÇÃO! As Pastas não podem ser iguais")});
-        } else if (origin.empty() || !folder_exists(origin)) {
-            error_box(p, {"Pasta de  origem " + origin + " inexistente !!"});
-        } else if (destination.empty() || !folder_exists(destination)) {
-            error_box(p, {"Pasta " + destination + cp(" não existe")});
-        } else {
-            return true;
-        }
-    }
+    origin = strip_trailing_slash(trim(p.config.ROTADOANO));
+    destination = last_destination;
+    const bool ok = ask_folder_pair(p, cp("Transfere Declaração"), origin, destination, true);
+    last_destination = destination;
+    return ok;
 }
 
 }  // namespace
@@ -139,6 +129,13 @@ void transfer_command(Program& p, int choice) {
     to.close_all();
     (void)to.REORG(destination, 3);
     done();
+    // The operator may go on working in the destination, which then joins the folder list.
+    if (ask_yes_no(p, {"Muda para a pasta " + destination + " ?"})) {
+        p.access.FECHA_TODO();
+        p.access.close(9);
+        (void)TROCASIM(p, 1, destination);
+        (void)p.access.ABERTURA(9);
+    }
 }
 
 }  // namespace tarvo

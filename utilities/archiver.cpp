@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -82,7 +83,10 @@ bool archiver_available(std::string& why) {
 bool archive_files(const std::string& archive, const std::string& format_name, const std::string& folder,
                    const std::vector<std::string>& names, std::string& why) {
     const bool zip = UPPER(format_name).ends_with(".ZIP");
-    std::vector<std::string> args = {"a", zip ? "-tzip" : "-t7z", "-bd", "-y", "-ssc", archive, "--"};
+    // The archiver runs inside `folder`: the archive named from here.
+    std::error_code ec;
+    const std::filesystem::path where = std::filesystem::absolute(archive, ec);
+    std::vector<std::string> args = {"a", zip ? "-tzip" : "-t7z", "-bd", "-y", "-ssc", ec ? archive : where.string(), "--"};
     args.insert(args.end(), names.begin(), names.end());
     return run_7z(args, folder, why);
 }

@@ -132,6 +132,22 @@ bool same_entries(const std::vector<ArchiveEntry>& entries, const std::string& f
     return true;
 }
 
+// The archive `temp` of the files `names` of `folder` written, tested and compared with
+// them, then made durable and renamed to `target`. False with report.why.
+bool write_verified_archive(const std::string& temp, const std::string& target, const std::string& folder,
+                            const std::vector<std::string>& names, BackupReport& report) {
+    std::string why;
+    std::vector<ArchiveEntry> entries;
+    if (!archive_files(temp, target, folder, names, why) || !test_archive(temp, why) ||
+        !list_archive(temp, entries, why) || !same_entries(entries, folder, names, why)) {
+        report.why = cp("Erro ao criar o arquivo ") + target + ": " + why;
+        return false;
+    }
+    store::File::open(temp).sync();
+    store::replace_file(temp, target);
+    return true;
+}
+
 // Waits (up to `patience`) for what `take` tries to take; true when taken.
 template <class Take>
 bool wait_for(store::Access& access, std::chrono::milliseconds patience, Take take) {
@@ -304,15 +320,7 @@ bool backup_folder(store::Access& access, const std::string& archive, std::chron
     std::vector<std::string> names;
     if (!take_picture(access, staging, target_folder, 2, patience, report, names)) return false;
 
-    std::string why;
-    std::vector<ArchiveEntry> entries;
-    if (!archive_files(temp, target, staging, names, why) || !test_archive(temp, why) ||
-        !list_archive(temp, entries, why) || !same_entries(entries, staging, names, why)) {
-        report.why = cp("Erro ao criar o arquivo ") + target + ": " + why;
-        return false;
-    }
-    store::File::open(temp).sync();
-    store::replace_file(temp, target);
+    if (!write_verified_archive(temp, target, staging, names, report)) return false;
     report.tables = int(names.size());
     return true;
 }
@@ -510,6 +518,144 @@ bool bring_back_copy(store::Access& access, const std::string& origin, std::chro
         sw.files.push_back(name);
     }
     return switch_in(access, sw, patience, report, switched);
+}
+
+bool copy_plain_files(const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                      BackupReport& report) {
+    report = {};
+    std::uint64_t total = 0;
+    for (const std::string& n : names) total += size_of(store::join_path(from, n));
+    if (const std::uint64_t free = free_space(to); free < total + kMargin) {
+        report.why = cp("Espaço insuficiente em ") + to + cp(": precisa de ") + mib(total + kMargin) + cp(", livre ") +
+                     mib(free);
+        return false;
+    }
+    const std::string mark = ".tmp" + pid_text();
+    for (const std::string& n : names) {
+        const std::string source = store::join_path(from, n), target = store::join_path(to, n), temp = target + mark;
+        try {
+            copy_file_bytes(source, temp);
+            if (size_of(temp) != size_of(source) || file_crc(temp) != file_crc(source)) {
+                report.why = cp("a cópia de ") + source + cp(" não confere");
+                std::error_code ec;
+                fs::remove(temp, ec);
+                return false;
+            }
+            store::File::open(temp).sync();
+            store::replace_file(temp, target);
+        } catch (const std::exception& e) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            report.why = e.what();
+            return false;
+        }
+        ++report.tables;
+        report.bytes += size_of(target);
+    }
+    return true;
+}
+
+bool archive_plain_files(const std::string& folder, const std::vector<std::string>& names, const std::string& archive,
+                         BackupReport& report) {
+    report = {};
+    if (!archiver_available(report.why)) {
+        report.archiver_missing = true;
+        return false;
+    }
+    const std::string target_folder = store::folder_of(archive);
+    if (!fs::is_directory(target_folder)) {
+        report.why = cp("a pasta ") + target_folder + cp(" não existe");
+        return false;
+    }
+    std::uint64_t total = 0;
+    for (const std::string& n : names) total += size_of(store::join_path(folder, n));
+    if (const std::uint64_t free = free_space(target_folder); free < total + kMargin) {
+        report.why = cp("Espaço insuficiente em ") + target_folder + cp(": precisa de ") + mib(total + kMargin) +
+                     cp(", livre ") + mib(free);
+        return false;
+    }
+    remove_leftovers(target_folder, store::name_of(archive) + ".tmp");
+    const std::string temp = archive + ".tmp" + pid_text();
+    struct Cleanup {
+        std::string temp;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            store::note_changed(temp);
+        }
+    } cleanup{temp};
+    if (!write_verified_archive(temp, archive, folder, names, report)) return false;
+    report.tables = int(names.size());
+    report.bytes = total;
+    return true;
+}
+
+bool restore_plain_files(const std::string& archive, const std::string& folder, BackupReport& report) {
+    report = {};
+    if (!archiver_available(report.why)) {
+        report.archiver_missing = true;
+        return false;
+    }
+    if (!store::file_exists(archive)) {
+        report.why = cp("Não encontrado o arquivo compactado ") + archive;
+        return false;
+    }
+    std::string why;
+    std::vector<ArchiveEntry> entries;
+    if (!test_archive(archive, why) || !list_archive(archive, entries, why)) {
+        report.why = cp("arquivo compactado danificado ou ilegível: ") + archive + " (" + why + ")";
+        return false;
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> names;
+    std::uint64_t total = 0;
+    for (const ArchiveEntry& e : entries) {
+        if (e.folder || e.name.empty() || e.name.find('/') != std::string::npos || e.name.find('\\') != std::string::npos ||
+            e.name == "." || e.name == ".." || !seen.insert(e.name).second) {
+            report.why = cp("o arquivo compactado ") + archive + cp(" tem o que não é arquivo da pasta: ") + e.name;
+            return false;
+        }
+        names.push_back(e.name);
+        total += e.size;
+    }
+    if (const std::uint64_t free = free_space(folder); free < total + kMargin) {
+        report.why = cp("Espaço insuficiente em ") + folder + cp(": precisa de ") + mib(total + kMargin) + cp(", livre ") +
+                     mib(free);
+        return false;
+    }
+    const std::string prefix = "RESTAURA.TMP";
+    remove_leftovers(folder, prefix);
+    const std::string staging = store::join_path(folder, prefix + pid_text());
+    struct Cleanup {
+        std::string staging;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(staging, ec);
+            store::note_changed(staging);
+        }
+    } cleanup{staging};
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    store::note_changed(staging);
+    if (!extract_archive(archive, staging, names, why)) {
+        report.why = cp("Erro ao descompactar ") + archive + ": " + why;
+        return false;
+    }
+    // Every file checked before any is put in place.
+    for (const ArchiveEntry& e : entries) {
+        const std::string path = store::join_path(staging, e.name);
+        if (!store::file_exists(path) || size_of(path) != e.size || (!e.crc.empty() && file_crc(path) != e.crc)) {
+            report.why = cp("o arquivo descompactado não confere com o arquivo compactado: ") + e.name;
+            return false;
+        }
+        store::File::open(path).sync();
+    }
+    for (const ArchiveEntry& e : entries) {
+        store::replace_file(store::join_path(staging, e.name), store::join_path(folder, e.name));
+        ++report.tables;
+        report.bytes += e.size;
+    }
+    return true;
 }
 
 }  // namespace tarvo::utilities

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/access.h"
 
@@ -53,6 +54,20 @@ struct BackupReport {
 // "O " + origin + " não contém dados do TARVO2021" when it holds none.
 [[nodiscard]] bool bring_back_copy(store::Access& access, const std::string& origin,
                                    std::chrono::milliseconds patience, BackupReport& report);
+
+// Plain files of another program (the filing program's declarations, receipts and copies):
+// `names` of the folder `from` copied into the folder `to`, each written under a temporary
+// name, checked (size, CRC), made durable and then renamed over its name. True when all were.
+[[nodiscard]] bool copy_plain_files(const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                                    BackupReport& report);
+// The archive `archive` of the files `names` of `folder`, written under a temporary name,
+// tested, its entries compared (names, sizes, CRCs), then renamed into place.
+[[nodiscard]] bool archive_plain_files(const std::string& folder, const std::vector<std::string>& names,
+                                       const std::string& archive, BackupReport& report);
+// The files of `archive` (plain names only) put back into `folder`: tested, extracted into a
+// staging folder there, each checked against the listing, then renamed over its name. The
+// archive is never changed. True when every file was put back.
+[[nodiscard]] bool restore_plain_files(const std::string& archive, const std::string& folder, BackupReport& report);
 
 // Free bytes for this user on the file system of `folder` (0 when it cannot be read).
 std::uint64_t free_space(const std::string& folder);

@@ -1,5 +1,6 @@
 #include "utilities/backup_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -32,6 +33,8 @@ bool same_folder(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string archive_name() { return "IR_ZIP" + std::string(store::kYearSuffix) + ".zip"; }
+
+std::string filing_archive_name() { return "RF_ZIP" + std::string(store::kYearSuffix) + ".zip"; }
 
 std::string folder_on_drive(const std::string& drive, const std::string& folder) {
     const std::string d = without_slash(drive), f = without_slash(folder);
@@ -90,6 +93,100 @@ bool VOMANUAL(store::Access& access, const std::string& destination, const std::
     const bool ok = restore_folder(a, archive, kPatience, r);
     a.close_all();
     if (!ok) op.error(r.why);
+    return ok;
+}
+
+bool BKMANUAL_RECEITA(store::Access& access, const std::string& destination, const std::string& origin, bool* done) {
+    if (done) *done = false;
+    Operator& op = access.op();
+    const std::string from = without_slash(origin);
+    const std::string archive = store::join_path(without_slash(destination), filing_archive_name());
+    // Every plain file of the folder, but an archive of it kept there and the leftovers of one.
+    const std::string own = UPPER(filing_archive_name());
+    std::vector<std::string> names;
+    if (fs::is_directory(from))
+        for (const auto& e : fs::directory_iterator(from)) {
+            if (!e.is_regular_file()) continue;
+            const std::string n = e.path().filename().string();
+            if (UPPER(n).rfind(own, 0) == 0) continue;
+            names.push_back(n);
+        }
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        op.error(cp("A pasta ") + from + cp("\nnão tem dados da Receita"));
+        return true;
+    }
+    if (op.ask_yes_no(cp("Compacta os dados da pasta \n") + from) != 'S') return true;
+    BackupReport r;
+    if (!archive_plain_files(from, names, archive, r)) {
+        op.error(cp("Erro ao criar o arquivo ") + archive + "\n" + r.why);
+        return false;
+    }
+    if (done) *done = true;
+    return true;
+}
+
+bool VOMANUAL_RECEITA(store::Access& access, const std::string& destination, const std::string& origin, bool copy_first) {
+    Operator& op = access.op();
+    const std::string to = without_slash(destination);
+    std::string archive = store::find_file(store::join_path(without_slash(origin), filing_archive_name()));
+    if (archive.empty()) {
+        op.error(cp("Não encontrado o arquivo compactado ") + store::join_path(without_slash(origin), filing_archive_name()));
+        return false;
+    }
+    if (copy_first && !same_folder(store::folder_of(archive), to)) {
+        BackupReport c;
+        if (!copy_plain_files(store::folder_of(archive), to, {store::name_of(archive)}, c)) {
+            op.error(cp("Problemas na cópia do Arquivo compactado.\n") + c.why);
+            return false;
+        }
+        archive = store::join_path(to, store::name_of(archive));
+    }
+    if (op.ask_yes_no(cp("Recupera os dados em \n") + to) != 'S') return true;
+    BackupReport r;
+    const bool ok = restore_plain_files(archive, to, r);
+    if (!ok) op.error(r.why);
+    return ok;
+}
+
+std::vector<std::string> filing_files(const std::string& folder) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        const std::string n = e.path().filename().string(), u = UPPER(n);
+        if (u.ends_with(".DBK") || u.ends_with(".DEC") || u.ends_with(".BAK") || u.ends_with(".REC")) names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string filing_copy_summary(int declarations, int receipts, int copies) {
+    const int count = declarations + receipts + copies;
+    const std::string s = count > 1 ? "s" : "";
+    return "Copiado" + s + " " + STR(count, 3) + " arquivo" + s + "\n" + STR(declarations, 3) + cp(" declarações, ") +
+           STR(receipts, 3) + " Recibos e " + STR(copies, 3) + cp(" cópias");
+}
+
+bool COPI_RECEITA(store::Access& access, const std::string& origin, const std::string& destination) {
+    Operator& op = access.op();
+    const std::string from = without_slash(origin), to = without_slash(destination);
+    const std::vector<std::string> names = filing_files(from);
+    if (names.empty()) {
+        op.error(cp("O local escolhido não contém dados do Programa da Receita"));
+        return false;
+    }
+    BackupReport r;
+    const bool ok = copy_plain_files(from, to, names, r);
+    int declarations = 0, receipts = 0, copies = 0;
+    for (int i = 0; i < r.tables; ++i) {
+        const std::string u = UPPER(names[std::size_t(i)]);
+        if (u.ends_with(".DEC")) ++declarations;
+        else if (u.ends_with(".REC")) ++receipts;
+        else ++copies;
+    }
+    if (!ok) op.error(cp("Cópia encerrada sem terminar.\n") + r.why);
+    op.message(filing_copy_summary(declarations, receipts, copies));
     return ok;
 }
 

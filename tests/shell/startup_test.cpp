@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <map>
 
@@ -275,6 +277,35 @@ TEST_F(ShellTest, TheBackupOfEveryFolderAsksForTheExternalDisksFolder) {
     backend.script({keys::kEsc});
     MENUSELECT(program, 72, 1, 0);
     EXPECT_EQ(program.backup_disk, disk);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+}
+
+// Commands 71 and 74 with choice 2 work on the filing program's transmitted declarations:
+// the dialog proposes that folder and the last copy folder, and offers to create the latter;
+// the files are copied and counted. Bringing back a copy of this program's data (74, choice
+// 1) warns first, and No ends there.
+TEST_F(ShellTest, TheFilingProgramsFilesAreCopiedAndBringingACopyBackWarnsFirst) {
+    start_program();
+    namespace fs = std::filesystem;
+    const fs::path irpf = folder / "IRPF2021", sent = irpf / "transmitidas", copies = folder / "copias";
+    fs::create_directories(irpf / "aplicacao" / "dados");
+    fs::create_directories(sent);
+    std::ofstream(sent / "11144477735-IRPF-A-2021-2020-ORIGI.DEC") << "d";
+    std::ofstream(sent / "11144477735-IRPF-A-2021-2020-ORIGI.REC") << "r";
+    std::ofstream(sent / "LEIAME.TXT") << "t";
+    program.config.ROTAJAVA = (irpf / "aplicacao" / "dados").string();
+    program.config.ROTABACK = copies.string();
+    backend.script({keys::kEnter, keys::kEnter, "s", keys::kEnter});
+    MENUSELECT(program, 71, 2, 0);
+    EXPECT_TRUE(saw("Cria a nova pasta?"));
+    EXPECT_TRUE(saw("Copiados   2 arquivos\n  1 declarações,   1 Recibos e   0 cópias"));
+    EXPECT_TRUE(fs::exists(copies / "11144477735-IRPF-A-2021-2020-ORIGI.REC"));
+    EXPECT_FALSE(fs::exists(copies / "LEIAME.TXT"));
+    EXPECT_EQ(trim(program.config.ROTABACK), copies.string());
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    backend.script({"n"});
+    MENUSELECT(program, 74, 1, 0);
+    EXPECT_TRUE(saw("Atenção! Recuperar uma cópia significa copiar TODOS os CPF"));
     EXPECT_EQ(backend.pending(), 0u) << backend.dump();
 }
 

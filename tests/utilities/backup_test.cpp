@@ -251,3 +251,123 @@ TEST_F(BackupTest, TheCopyOfEveryFolderWithOneAlreadyOnTheDrive) {
 
 }  // namespace
 }  // namespace tarvo::utilities::test
+
+namespace tarvo::utilities::test {
+namespace {
+
+std::string bytes_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The filing program's folder of transmitted declarations: its files copied plainly, and
+// archived and put back through the real `7z`.
+class FilingFilesTest : public BackupTest {
+protected:
+    void SetUp() override {
+        BackupTest::SetUp();
+        if (IsSkipped()) return;
+        filing = root / "transmitidas";
+        fs::create_directories(filing);
+        for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+                 {"11144477735-IRPF-A-2021-2020-ORIGI.DEC", "declaracao 1"},
+                 {"52998224725-irpf-a-2021-2020-origi.dec", "declaracao 2"},
+                 {"11144477735-IRPF-A-2021-2020-ORIGI.REC", "recibo"},
+                 {"11144477735.DBK", "copia"},
+                 {"52998224725.bak", "copia antiga"},
+                 {"LEIAME.TXT", "outro"}})
+            std::ofstream(filing / name, std::ios::binary) << text;
+    }
+    std::map<std::string, std::string> contents(const fs::path& folder) {
+        std::map<std::string, std::string> r;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.is_regular_file()) r[e.path().filename().string()] = bytes_of(e.path());
+        return r;
+    }
+    fs::path filing;
+};
+
+TEST_F(FilingFilesTest, TheDeclarationsReceiptsAndCopiesAreCopiedAndCounted) {
+    const fs::path to = root / "copias";
+    std::ofstream(to / "11144477735.DBK") << "velha";  // replaced by the copy
+    ASSERT_TRUE(COPI_RECEITA(access, filing.string(), to.string()));
+    const std::string summary = cp("Copiados   5 arquivos\n  2 declarações,   1 Recibos e   2 cópias");
+    EXPECT_TRUE(op.saw(summary)) << summary;
+    auto copied = contents(to);
+    auto expected = contents(filing);
+    expected.erase("LEIAME.TXT");
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(filing_copy_summary(1, 0, 0), cp("Copiado   1 arquivo\n  1 declarações,   0 Recibos e   0 cópias"));
+    // A folder without the filing program's files: told, nothing copied.
+    fs::create_directories(root / "vazia");
+    EXPECT_FALSE(COPI_RECEITA(access, (root / "vazia").string(), to.string()));
+    EXPECT_TRUE(op.saw(cp("O local escolhido não contém dados do Programa da Receita")));
+    EXPECT_EQ(contents(to), copied);
+}
+
+TEST_F(FilingFilesTest, TheArchiveOfTheTransmittedDeclarationsAndItsReturn) {
+    const fs::path to = root / "copias";
+    const auto before = contents(filing);
+    bool done = false;
+    op.answer("S");
+    ASSERT_TRUE(BKMANUAL_RECEITA(access, to.string(), filing.string(), &done));
+    ASSERT_TRUE(done);
+    const fs::path archive = to / filing_archive_name();
+    EXPECT_EQ(filing_archive_name(), "RF_ZIP21.zip");
+    std::vector<ArchiveEntry> entries;
+    std::string why;
+    ASSERT_TRUE(list_archive(archive.string(), entries, why)) << why;
+    EXPECT_EQ(entries.size(), before.size());  // every file of the folder
+    const std::string archived = bytes_of(archive);
+
+    // Damage: one file changed, one deleted. No extracts nothing; Yes puts all back.
+    std::ofstream(filing / "11144477735-IRPF-A-2021-2020-ORIGI.REC") << "estragado";
+    fs::remove(filing / "11144477735.DBK");
+    const auto damaged = contents(filing);
+    op.answer("N");
+    EXPECT_TRUE(VOMANUAL_RECEITA(access, filing.string(), to.string()));
+    EXPECT_EQ(contents(filing), damaged);
+    op.answer("S");
+    EXPECT_TRUE(VOMANUAL_RECEITA(access, filing.string(), to.string()));
+    EXPECT_EQ(contents(filing), before);
+    EXPECT_EQ(bytes_of(archive), archived);  // the archive is never changed
+
+    // Archived into its own folder, twice: the archive never holds itself.
+    op.answer("S");
+    op.answer("S");
+    ASSERT_TRUE(BKMANUAL_RECEITA(access, filing.string(), filing.string(), &done));
+    ASSERT_TRUE(BKMANUAL_RECEITA(access, filing.string(), filing.string(), &done));
+    ASSERT_TRUE(list_archive((filing / filing_archive_name()).string(), entries, why)) << why;
+    EXPECT_EQ(entries.size(), before.size());
+
+    // A folder without files: reported, no archive.
+    fs::create_directories(root / "vazia");
+    EXPECT_TRUE(BKMANUAL_RECEITA(access, (root / "vazia").string(), (root / "vazia").string(), &done));
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(op.saw(cp("não tem dados da Receita")));
+    EXPECT_FALSE(fs::exists(root / "vazia" / filing_archive_name()));
+    EXPECT_EQ(op.unused_answers(), 0u);
+}
+
+TEST_F(FilingFilesTest, ACorruptOrForeignArchiveChangesNothing) {
+    const fs::path bad = root / "ruim";
+    fs::create_directories(bad / "sub");
+    const auto before = contents(filing);
+    // Cut short.
+    std::ofstream(bad / filing_archive_name(), std::ios::binary) << "PK\x03\x04 cortado";
+    op.answer("S");
+    EXPECT_FALSE(VOMANUAL_RECEITA(access, filing.string(), bad.string()));
+    EXPECT_EQ(contents(filing), before);
+    // An entry with a path of its own.
+    fs::remove(bad / filing_archive_name());
+    std::ofstream(bad / "sub" / "X.DEC") << "x";
+    ASSERT_EQ(std::system(("cd " + bad.string() + " && 7z a -tzip -bd " + filing_archive_name() + " sub/X.DEC >/dev/null").c_str()), 0);
+    op.answer("S");
+    EXPECT_FALSE(VOMANUAL_RECEITA(access, filing.string(), bad.string()));
+    EXPECT_EQ(contents(filing), before);
+    EXPECT_FALSE(fs::exists(filing / "sub"));
+    EXPECT_TRUE(fs::exists(bad / filing_archive_name()));
+}
+
+}  // namespace
+}  // namespace tarvo::utilities::test

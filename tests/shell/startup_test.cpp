@@ -309,6 +309,17 @@ TEST_F(ShellTest, TheFilingProgramsFilesAreCopiedAndBringingACopyBackWarnsFirst)
     EXPECT_EQ(backend.pending(), 0u) << backend.dump();
 }
 
+// Command 22 offers to create a destination that does not exist; No shows the dialog again.
+TEST_F(ShellTest, TheTransferOffersToCreateAMissingDestination) {
+    start_program();
+    const std::string novo = folder.string() + "/novo";
+    backend.script({keys::kEnter, novo, keys::kEnter, "n", keys::kEsc});
+    MENUSELECT(program, 22, 1, 0);
+    EXPECT_TRUE(saw("Pasta nova para  TARVO2021?\nCria a nova pasta?"));
+    EXPECT_FALSE(std::filesystem::exists(novo));
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+}
+
 TEST_F(ShellTest, LayoutUpgradeKeepsTheDataAndRefusesLosingIt) {
     program.access.settings.data_folder = folder.string();
     // A client register written before HORAFIM existed.

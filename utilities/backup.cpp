@@ -38,6 +38,31 @@ constexpr std::uint64_t kMargin = 1u << 20;  // room left on the disk besides wh
 
 std::string table_name(int n) { return store::declaration_file(n) + ".DBF"; }
 
+// A scratch file or folder of an operation, removed when the operation ends, unless `kept`
+// says it was switched in.
+class Scratch {
+public:
+    explicit Scratch(std::string path, const bool* kept = nullptr) : path_(std::move(path)), kept_(kept) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        if (kept_ && *kept_) return;
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        store::note_changed(path_);
+    }
+    // The folder made anew, empty.
+    void fresh_folder() const {
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        store::note_changed(path_);
+    }
+
+private:
+    std::string path_;
+    const bool* kept_;
+};
+
 // The table number of a declaration table's file name (any case), 0 when it is not one.
 int table_number(const std::string& name) {
     const std::string u = UPPER(name);
@@ -307,15 +332,7 @@ bool backup_folder(store::Access& access, const std::string& archive, std::chron
     remove_leftovers(target_folder, leftovers);
     const std::string temp = target + ".tmp" + pid_text();
     const std::string staging = temp + ".d";
-    struct Cleanup {
-        std::string temp, staging;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            fs::remove(temp, ec);
-            store::note_changed(temp);
-        }
-    } cleanup{temp, staging};
+    const Scratch temp_file(temp), staging_folder(staging);
 
     std::vector<std::string> names;
     if (!take_picture(access, staging, target_folder, 2, patience, report, names)) return false;
@@ -379,19 +396,8 @@ bool restore_folder(store::Access& access, const std::string& archive, std::chro
     const std::string staging_name = prefix + pid_text();
     const std::string staging = store::join_path(folder, staging_name);
     bool switched = false;
-    struct Cleanup {
-        std::string staging;
-        const bool& switched;
-        ~Cleanup() {
-            if (switched) return;
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            store::note_changed(staging);
-        }
-    } cleanup{staging, switched};
-    fs::remove_all(staging);
-    fs::create_directories(staging);
-    store::note_changed(staging);
+    const Scratch staging_folder(staging, &switched);
+    staging_folder.fresh_folder();
     if (!extract_archive(archive, staging, names, why)) {
         report.why = cp("Erro ao descompactar ") + archive + ": " + why;
         return false;
@@ -443,16 +449,7 @@ bool copy_tables(store::Access& access, const std::string& destination, std::chr
     sw.staging = prefix + pid_text();
     const std::string staging = store::join_path(destination, sw.staging);
     bool switched = false;
-    struct Cleanup {
-        std::string staging;
-        const bool& switched;
-        ~Cleanup() {
-            if (switched) return;
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            store::note_changed(staging);
-        }
-    } cleanup{staging, switched};
+    const Scratch staging_folder(staging, &switched);
     if (!take_picture(access, staging, destination, 1, patience, report, sw.files)) return false;
     const std::uint64_t bytes = report.bytes;
     const bool ok = switch_in(to, sw, patience, report, switched);
@@ -492,19 +489,8 @@ bool bring_back_copy(store::Access& access, const std::string& origin, std::chro
     sw.staging = prefix + pid_text();
     const std::string staging = store::join_path(folder, sw.staging);
     bool switched = false;
-    struct Cleanup {
-        std::string staging;
-        const bool& switched;
-        ~Cleanup() {
-            if (switched) return;
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            store::note_changed(staging);
-        }
-    } cleanup{staging, switched};
-    fs::remove_all(staging);
-    fs::create_directories(staging);
-    store::note_changed(staging);
+    const Scratch staging_folder(staging, &switched);
+    staging_folder.fresh_folder();
     for (const std::string& f : found) {
         const std::string name = table_name(table_number(store::name_of(f)));
         const std::string to = store::join_path(staging, name);
@@ -576,14 +562,7 @@ bool archive_plain_files(const std::string& folder, const std::vector<std::strin
     }
     remove_leftovers(target_folder, store::name_of(archive) + ".tmp");
     const std::string temp = archive + ".tmp" + pid_text();
-    struct Cleanup {
-        std::string temp;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            store::note_changed(temp);
-        }
-    } cleanup{temp};
+    const Scratch temp_file(temp);
     if (!write_verified_archive(temp, archive, folder, names, report)) return false;
     report.tables = int(names.size());
     report.bytes = total;
@@ -626,17 +605,8 @@ bool restore_plain_files(const std::string& archive, const std::string& folder, 
     const std::string prefix = "RESTAURA.TMP";
     remove_leftovers(folder, prefix);
     const std::string staging = store::join_path(folder, prefix + pid_text());
-    struct Cleanup {
-        std::string staging;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(staging, ec);
-            store::note_changed(staging);
-        }
-    } cleanup{staging};
-    fs::remove_all(staging);
-    fs::create_directories(staging);
-    store::note_changed(staging);
+    const Scratch staging_folder(staging);
+    staging_folder.fresh_folder();
     if (!extract_archive(archive, staging, names, why)) {
         report.why = cp("Erro ao descompactar ") + archive + ": " + why;
         return false;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/cp850.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "core/year.h"
 #include "core/system_error.h"
@@ -121,14 +122,12 @@ bool RECUP_INDICE(Operator& op, const ExportSettings& s, int ask) {
             unstamped.push_back(cpf);
             continue;
         }
-        std::ifstream in(folder / xml, std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string text = buffer.str();
+        std::string text;
+        const bool read = read_file_bytes((folder / xml).string(), text);
         const std::string marker = "<copiaIdentificador";
         const std::size_t at = text.find(marker);
         const std::size_t from = at + marker.size();
-        if (!in || at == std::string::npos || text.size() < from + 9 ||
+        if (!read || at == std::string::npos || text.size() < from + 9 ||
             text.compare(text.size() - 9, 9, "</classe>") != 0) {
             op.error(cp("Erro de leitura ") + (folder / xml).string());
             ++defective;

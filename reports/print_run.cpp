@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/cp850.h"
+#include "core/files.h"
 #include "core/ids.h"
 #include "core/numbers.h"
 #include "core/text.h"
@@ -46,18 +47,9 @@ namespace {
 
 PrintService& service_of(PrintRun& r) { return r.service ? *r.service : print_service(); }
 
-bool read_file(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 bool append_file(const std::string& from, const std::string& to) {
     std::string bytes;
-    if (!read_file(from, bytes)) return true;  // nothing written for this client
+    if (!read_file_bytes(from, bytes)) return true;  // nothing written for this client
     std::ofstream out(to, std::ios::binary | std::ios::app);
     out << bytes;
     out.flush();
@@ -230,7 +222,7 @@ bool IMP_TXT(PrintRun& r, const std::string& document) {
 
 void CHAMA_NOTEPAD(PrintRun& r, const std::string& path) {
     std::string bytes;
-    if (!r.ui || !read_file(path, bytes)) return;
+    if (!r.ui || !read_file_bytes(path, bytes)) return;
     show_print_file(*r.ui, bytes, fs::path(path).filename().string());
 }
 
@@ -267,7 +259,7 @@ bool CHAMA_NDOS(PrintRun& r, const std::string& path, const std::string& documen
 
 bool IMPRIMEX(PrintRun& r, const std::string& path, const std::string& printer, const std::string& document) {
     std::string bytes;
-    if (!read_file(path, bytes)) {
+    if (!read_file_bytes(path, bytes)) {
         r.op().error("Erro de leitura");
         return false;
     }
@@ -409,7 +401,7 @@ std::vector<std::string> read_group(const std::string& path, int* refused) {
     std::string bytes;
     std::vector<std::string> out;
     if (refused) *refused = 0;
-    if (!read_file(path, bytes)) return out;
+    if (!read_file_bytes(path, bytes)) return out;
     // One CPF a line, in quotes; lines end with CR LF (or LF alone).
     std::istringstream in(bytes);
     std::string l;

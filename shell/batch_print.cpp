@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/cp850.h"
+#include "core/files.h"
 #include "core/operator.h"
 #include "core/text.h"
 #include "core/value.h"
@@ -37,15 +38,6 @@ int page_choices(int report) {
         case 12: return 3;
         default: return 1;
     }
-}
-
-bool read_bytes(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
 }
 
 void print_result(const std::vector<std::string>& fields) {
@@ -84,7 +76,7 @@ bool print_pages(reports::PrintRun& run, PrintSelection& sel, const BatchPrintOp
         reports::SELECIONA(run);
         if (run.stopped) return false;
         std::string part;
-        if (!read_bytes(run.run_file(), part) || part.empty()) continue;
+        if (!read_file_bytes(run.run_file(), part) || part.empty()) continue;
         if (!bytes.empty()) bytes += "\x0C\x0D";
         bytes += part;
     }

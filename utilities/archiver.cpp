@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/cp850.h"
+#include "core/files.h"
 #include "core/myrun.h"
 #include "core/text.h"
 #include "store/durable.h"
@@ -46,13 +47,6 @@ bool run_7z(const std::vector<std::string>& args, const std::string& working_dir
         return false;
     }
     return true;
-}
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -98,9 +92,14 @@ bool test_archive(const std::string& archive, std::string& why) {
 bool list_archive(const std::string& archive, std::vector<ArchiveEntry>& entries, std::string& why) {
     const std::string out = store::temp_path_for(archive + ".lst");
     const bool ok = run_7z({"l", "-slt", "-ba", "--", archive}, {}, why, out);
-    const std::string text = read_all(out);
+    std::string text;
+    const bool read = read_file_bytes(out, text);
     store::remove_file(out);
     if (!ok) return false;
+    if (!read) {
+        why = cp("a lista do arquivo compactado não pôde ser lida");
+        return false;
+    }
     entries.clear();
     std::istringstream in(text);
     std::string line;

@@ -1,7 +1,6 @@
 // The operator's agenda (14): events of the date picked in the calendar, the month's
 // birthdays of the clients of every registered folder, the list of all events and the
 // deletion of earlier ones. Today's reminders are reloaded after every action.
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +42,7 @@ void register_events(Program& p) {
         Value time("    "), text(std::string(60, ' ')), warn("N");
         if (!entry_dialog(p, "Evento de " + DTOC(p.DATCALEN),
                           {{"Hora (hhmm)", &time, "9999", ""},
-                           {"Anotação", &text, std::string(60, 'X'), ""},
+                           {cp("Anotação"), &text, std::string(60, 'X'), ""},
                            {"Avisa na hora (S/N)", &warn, "!", ""}}))
             return;
         const std::string hhmm = trim(time.text());
@@ -77,26 +76,8 @@ void list_events(Program& p, bool all) {
 }  // namespace
 
 void NIVER_MES(Program& p, int month, int year) {
-    // The clients of every registered folder that exists, the current folder restored after.
-    std::vector<std::pair<std::string, Date>> clients;
-    const std::string current = p.access.settings.data_folder;
-    const bool was_open = p.access.is_open(store::WorkArea{9, store::Role::Table});
-    p.access.close(9);
-    for (const std::string& folder : folder_list(p)) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(folder, ec)) continue;
-        p.access.settings.data_folder = folder;
-        if (!p.access.ABERTURA(9)) continue;
-        Table& t = p.access.area(9);
-        t.set_order(0);
-        for (t.go_top(); !t.eof(); t.skip()) {
-            const Date birth = t.get("NASCIMENTO").date();
-            if (!birth.empty() && birth.month() == month) clients.emplace_back(trim(t.get("NOMECONTR").text()), birth);
-        }
-        p.access.close(9);
-    }
-    p.access.settings.data_folder = current;
-    if (was_open) (void)p.access.ABERTURA(9);
+    // The clients of every registered folder that exists.
+    const auto clients = utilities::clients_born_in(p.access, folder_list(p), month);
     if (!open_agenda(p)) return;
     const int count = utilities::add_birthdays(p.access.area(72), p.NOMEAG, month, year, clients);
     p.access.close(72);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include "core/clock.h"
@@ -247,9 +246,6 @@ bool start_program(Program& p) {
             if (p.ended) throw ProgramEnded{};
         });
         p.ui->input.add_after_key_hook([&p](int) { show_due_reminders(p); });
-        // Also while a read waits, as the status bar's clock does: a reminder whose time
-        // passed without a key is shown then, once.
-        p.ui->input.add_timer(std::chrono::seconds(1), [&p] { show_due_reminders(p); });
     }
     for (int n = 1; n <= 21; ++n)
         if (VER_ATUAZ(p, n)) break;

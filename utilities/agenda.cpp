@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/value.h"
+#include "store/access.h"
+#include "store/catalogue.h"
+#include "store/names.h"
 #include "store/table.h"
 
 namespace tarvo::utilities {
@@ -84,6 +89,35 @@ std::vector<std::string> calendar_lines(Date selected, Date reference) {
 Date birthday_in(Date birth, int month, int year) {
     if (birth.empty() || birth.month() != month) return {};
     return Date::from_dmy(std::min(birth.day(), days_in_month(month, year)), month, year);
+}
+
+std::vector<std::pair<std::string, Date>> clients_born_in(store::Access& access, const std::vector<std::string>& folders,
+                                                          int month) {
+    constexpr int kRegister = 9;
+    std::vector<std::pair<std::string, Date>> out;
+    std::set<std::string> seen;
+    for (const std::string& f : folders) {
+        std::string folder = trim(f);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::error_code ec;
+        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) continue;
+        const std::string canonical = std::filesystem::weakly_canonical(folder, ec).string();
+        if (!seen.insert(ec ? folder : canonical).second) continue;
+        store::Access a(access.op());
+        a.settings = access.settings;
+        a.settings.data_folder = folder;
+        if (store::find_file(a.path_of(*store::find_table(kRegister)) + ".DBF").empty()) continue;
+        if (!a.ABERTURA(kRegister) || !a.is_open(store::WorkArea{kRegister, store::Role::Table})) continue;
+        store::Table& t = a.area(kRegister);
+        t.set_order(0);
+        for (t.go_top(); !t.eof(); t.skip()) {
+            const Date birth = t.get("NASCIMENTO").date();
+            if (!t.deleted() && !birth.empty() && birth.month() == month)
+                out.emplace_back(trim(t.get("NOMECONTR").text()), birth);
+        }
+        a.close_all();
+    }
+    return out;
 }
 
 int add_birthdays(store::Table& agenda, const std::string& owner, int month, int year,

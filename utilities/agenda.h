@@ -10,6 +10,7 @@
 #include "core/date.h"
 
 namespace tarvo::store {
+class Access;
 class Table;
 }
 
@@ -39,6 +40,11 @@ std::pair<int, int> calendar_cell(Date d);
 // The birthday of someone born on `birth` in the given month and year; empty when the
 // birth month differs. A 29 February birthday falls on 28 February in a common year.
 Date birthday_in(Date birth, int month, int year);
+// The clients (name, birth date) born in `month` in the client registers of the folders
+// that exist, each folder read once, through areas of their own (the caller's folder and
+// open tables untouched).
+std::vector<std::pair<std::string, Date>> clients_born_in(store::Access& access, const std::vector<std::string>& folders,
+                                                          int month);
 // Adds "Aniversario de " + name at 0000 without a reminder for each client born in the
 // month; an event already there (same owner, date and text) is not added again. Returns
 // the number of clients with a birthday in the month; -1 when the table could not be

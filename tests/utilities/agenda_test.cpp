@@ -94,6 +94,19 @@ TEST_F(AgendaTable, BirthdaysTwiceAddNoDuplicates) {
     EXPECT_EQ(events_of(t, "JOAO", d(28, 2, 2021)).size(), 1u);
 }
 
+TEST_F(AgendaTable, ClientsBornInTheMonthOfEachExistingFolderOnce) {
+    add(9, {{"CPF", Value("11111111111")}, {"NOMECONTR", Value("ANA")}, {"NASCIMENTO", Value(d(29, 2, 1980))}});
+    add(9, {{"CPF", Value("22222222222")}, {"NOMECONTR", Value("BRUNO")}, {"NASCIMENTO", Value(d(3, 5, 1975))}});
+    add(9, {{"CPF", Value("33333333333")}, {"NOMECONTR", Value("SEM DATA")}});
+    const std::string folder = access.settings.data_folder;
+    // The same folder listed twice (once with its trailing slash) and one that is gone.
+    const auto clients = clients_born_in(access, {folder, folder + "/", (root / "sumiu").string()}, 2);
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_EQ(clients[0].first, "ANA");
+    EXPECT_EQ(DTOC(clients[0].second), "29/02/1980");
+    EXPECT_TRUE(clients_born_in(access, {folder}, 7).empty());
+}
+
 TEST_F(AgendaTable, DeletingEarlierEventsOfTheOperatorOnly) {
     store::Table& t = agenda();
     EXPECT_EQ(delete_events_before(t, "JOAO", d(10, 3, 2021)), 0);

@@ -52,6 +52,11 @@ void status_command(Program& p, int choice);          // 27: a client's status, 
 void cpf_change_command(Program& p);                  // 30: a client's CPF changed in all of its data
 void part_copy_command(Program& p, int part);         // 31: a part of a declaration copied to another client
 
+// The agenda (agenda_command.cpp).
+void AGENDE(Program& p);                                    // 14: the operator's agenda and calendar
+void MARCAEVENTO(Program& p, int group, int item);          // one of the agenda's menu items
+void NIVER_MES(Program& p, int month, int year);            // the month's birthdays of the clients added
+
 // Printing (print_commands.cpp).
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file

@@ -26,8 +26,6 @@ int type_of(const FilingRecord& r) {
 // "S" when the character at `first` is "1", else "N".
 Value one_is_yes(Reader& rd, const FilingRecord& r, std::size_t first) { return yes_no(rd.text(r, first, 1) == "1"); }
 
-std::string month_digits(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
-
 // The texts of the operation codes of a real-property sale (record 61); code 13, an advance of
 // the inheritance, is not taken over.
 const char* property_operation(int code) {
@@ -414,7 +412,7 @@ private:
                                  std::to_string(year::NANOANTER));
             return;
         }
-        const std::string mm = month_digits(m);
+        const std::string mm = STRZERO(m, 2);
         const auto field = [&](const char* name) { return std::string(name) + mm; };
         const auto amount = [&](const char* name, std::size_t first) { put(*s, field(name).c_str(), Value(rd_.money(r, first)), first); };
         put(*s, field("DIA_REC").c_str(), Value(double(day)), at);
@@ -639,8 +637,8 @@ private:
             return;
         }
         result_value("S", "SO_TOTAL", Value(true), 15);
-        result_value("S", "I3_" + month_digits(m) + "OD", Value(rd_.money(r, 17)), 17);
-        result_value("S", "I3_" + month_digits(m) + "OR", Value(rd_.money(r, 30)), 30);
+        result_value("S", "I3_" + STRZERO(m, 2) + "OD", Value(rd_.money(r, 17)), 17);
+        result_value("S", "I3_" + STRZERO(m, 2) + "OR", Value(rd_.money(r, 30)), 30);
     }
 
     // Record 52: the results.

@@ -291,6 +291,17 @@ bool switch_in(store::Access& access, const declarations::TableSwitch& sw, std::
     return true;
 }
 
+// Before a folder's tables are replaced: a restore interrupted earlier is completed first,
+// then the unfinished saves. False, with why, when the earlier restore cannot be completed.
+bool settle_folder(store::Access& access, BackupReport& report) {
+    if (!declarations::complete_table_switches(access)) {
+        report.why = cp("uma restauração anterior não pôde ser concluída");
+        return false;
+    }
+    (void)declarations::complete_pending_saves(access);
+    return true;
+}
+
 // Verifies the staged table `name` opens as a sound table; false with why.
 bool sound_table(const std::string& path, BackupReport& report) {
     store::Table t;
@@ -354,12 +365,7 @@ bool restore_folder(store::Access& access, const std::string& archive, std::chro
         report.why = cp("Não encontrado o arquivo compactado ") + archive;
         return false;
     }
-    // A restore interrupted earlier is completed first; then the unfinished saves.
-    if (!declarations::complete_table_switches(access)) {
-        report.why = cp("uma restauração anterior não pôde ser concluída");
-        return false;
-    }
-    (void)declarations::complete_pending_saves(access);
+    if (!settle_folder(access, report)) return false;
     const std::string prefix = "RESTAURA.TMP";
     remove_leftovers(folder, prefix);
 
@@ -471,11 +477,7 @@ bool bring_back_copy(store::Access& access, const std::string& origin, std::chro
         report.why = "O " + origin + cp(" não contém dados do TARVO20") + std::string(store::kYearSuffix);
         return false;
     }
-    if (!declarations::complete_table_switches(access)) {
-        report.why = cp("uma restauração anterior não pôde ser concluída");
-        return false;
-    }
-    (void)declarations::complete_pending_saves(access);
+    if (!settle_folder(access, report)) return false;
     const std::string prefix = "RESTAURA.TMP";
     remove_leftovers(folder, prefix);
     std::uint64_t total = 0;

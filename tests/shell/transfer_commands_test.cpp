@@ -9,8 +9,8 @@
 #include <map>
 
 #include "core/text.h"
-#include "shell/declaration_hooks.h"
 #include "shell/dispatcher.h"
+#include "shell/settings_io.h"
 #include "tests/shell/shell_fixture.h"
 #include "ui/keys.h"
 #include "utilities/archiver.h"
@@ -41,11 +41,16 @@ protected:
         ShellTest::SetUp();
         start_program();
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(program.access.ABERTURA(9));
+        store::Table& t = program.access.area(9);
         for (const Client& c : kClients) {
-            backend.script({c.cpf, keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
-            run_client_selection(program, 11);
-            set_register(c.cpf, {{"NOMECONTR", Value(std::string(c.name))}, {"TEMRURAL", Value(std::string(c.rural))}});
+            ASSERT_TRUE(program.access.ADD_REC(t, 1));
+            t.put("CPF", Value(std::string(c.cpf)));
+            t.put("NOMECONTR", Value(std::string(c.name)));
+            t.put("TEMRURAL", Value(std::string(c.rural)));
+            t.unlock();
         }
+        program.access.close(9);
         fs::create_directories(dest());
     }
     void TearDown() override {
@@ -55,12 +60,14 @@ protected:
     std::string dest() const { return (folder / "destino").string(); }
     // Writes fields of a client's record in the register of the installation's data folder.
     void set_register(const std::string& cpf, const std::vector<std::pair<std::string, Value>>& fields) {
-        store::Table t;
-        ASSERT_TRUE(open(t, "IMP0921", "CPF"));
+        ASSERT_TRUE(program.access.ABERTURA(9));
+        store::Table& t = program.access.area(9);
+        t.set_order(1);
         ASSERT_TRUE(t.seek(Value(cpf))) << cpf;
-        ASSERT_TRUE(t.lock_record());
+        ASSERT_TRUE(program.access.REC_LOCK(t, 1));
         for (const auto& [name, v] : fields) t.put(name, v);
         t.unlock();
+        program.access.close(9);
     }
     // The clients registered in a data folder, with their marks: CPF -> IMPRE.
     static std::map<std::string, std::string> registered(const fs::path& dir) {
@@ -170,6 +177,60 @@ TEST_F(TransferCommandsTest, ByStatusZeroEndsTheSameFolderIsRefusedAndMatchesAre
                                       {"11144477735", "N"}, {"52998224725", "N"}, {"39053344705", "S"}}));
     EXPECT_EQ(registered(dest()).count("39053344705"), 1u);
     EXPECT_EQ(registered(dest()).size(), 1u);
+}
+
+// "Total" with "Mover": every client is marked and counted; Esc before the first client is
+// answered No, Esc before the second Yes: only the first moved and deleted in the origin.
+TEST_F(TransferCommandsTest, EscDuringAMoveDeletesOnlyTheClientsAlreadyMoved) {
+    backend.script({keys::kEnter, keys::ctrl_letter('Y'), dest(), keys::kEnter,
+                    keys::kRight, keys::kEnter,              // "Total"
+                    keys::kRight, keys::kEnter,              // "Mover"
+                    keys::kEnter,                            // "Tudo"
+                    "s",                                     // "Movendo os dados...   3 contribuintes"
+                    keys::kRight, keys::kEnter,              // "2 - Substitui os dados"
+                    keys::kEsc, "n", keys::kEsc, "s",        // "Abandona a transferência?"
+                    Wait{1}, "n"});
+    MENUSELECT(program, 22, 1, 0);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    EXPECT_TRUE(saw("Movendo os dados...   3 contribuintes da pasta:"));
+    EXPECT_TRUE(saw("Abandona a transferência?"));
+    EXPECT_EQ(registered(dest()), (std::map<std::string, std::string>{{"11144477735", "S"}}));
+    EXPECT_EQ(registered(folder), (std::map<std::string, std::string>{{"52998224725", "S"}, {"39053344705", "S"}}));
+}
+
+// By the time of the last save: the day, hour and minute typed select the saves at or
+// after them that day.
+TEST_F(TransferCommandsTest, ByTimeTheDayHourAndMinuteTypedSelect) {
+    set_register("11144477735", {{"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value(std::string("14:30:00"))}});
+    set_register("52998224725", {{"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value(std::string("14:29:59"))}});
+    set_register("39053344705", {{"DATAFIM", Value(Date::from_dmy(9, 3, 2021))}, {"HORAFIM", Value(std::string("15:00:00"))}});
+    backend.script({keys::kEnter, "14", "30",                          // today, 14:30
+                    keys::kEnter, keys::ctrl_letter('Y'), dest(), keys::kEnter,
+                    "s", Wait{1}, "n"});
+    MENUSELECT(program, 22, 3, 0);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    EXPECT_TRUE(saw("Confirma a transferência de   1 declarações"));
+    EXPECT_EQ(registered(dest()).size(), 1u);
+    EXPECT_EQ(registered(dest()).count("11144477735"), 1u);
+}
+
+// The start-up reminder's "Sim" copies every folder onto the disk given and records the date.
+TEST_F(TransferCommandsTest, TheStartUpReminderCopiesEveryFolderAndRecordsTheDate) {
+    program.config.ULTBACK = Date::from_dmy(1, 3, 2021);
+    ASSERT_TRUE(write_config(program, {"ULTBACK"}));
+    program.access.close_all();
+    const std::string disk = (folder / "pendrive").string();
+    fs::create_directories(disk);
+    Program again(&ui, op);
+    backend.script({"s", keys::kEnter, disk, keys::kEnter, keys::kEnter, keys::kAltT, "s"});
+    ASSERT_EQ(MAIN(again), 0);
+    EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+    EXPECT_TRUE(saw("Feita a cópia de uma unica pasta"));
+    EXPECT_TRUE(fs::exists(fs::path(disk + folder.string()) / "IMP0921.DBF"));
+    store::Table t;
+    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(t.get("ULTBACK").date(), Date::from_dmy(10, 3, 2021));
 }
 
 namespace {

@@ -139,6 +139,7 @@ void BackupTest::kill_at_each_point(const std::function<bool(store::Access&)>& o
         if (now == pictured) {
             for (const auto& e : fs::directory_iterator(folder())) {
                 EXPECT_EQ(e.path().filename().string().find("RESTAURA"), std::string::npos) << n;
+                EXPECT_EQ(e.path().filename().string().find("COPIA.TMP"), std::string::npos) << n;
             }
         }
         if (HasFailure()) return;
@@ -167,6 +168,23 @@ TEST_F(BackupTest, APlainCopyAndItsReturnKilledAtEachWritePoint) {
     std::ofstream(root / "outra" / "IMP0920.DBF") << "x";
     EXPECT_FALSE(bring_back_copy(access, (root / "outra").string(), std::chrono::seconds(1), r));
     EXPECT_EQ(r.why, "O " + (root / "outra").string() + cp(" não contém dados do TARVO2021"));
+}
+
+TEST_F(BackupTest, APlainCopyIntoAFolderKilledAtEachWritePoint) {
+    BackupReport r;
+    const std::string picture = (root / "retrato").string();
+    fs::create_directories(picture);
+    ASSERT_TRUE(copy_tables(access, picture, std::chrono::seconds(1), r)) << r.why;
+    kill_at_each_point(
+        [&](store::Access& a) {
+            store::Access from(a.op());
+            from.settings = a.settings;
+            from.settings.data_folder = picture;
+            const bool ok = copy_tables(from, a.settings.data_folder, std::chrono::seconds(1), r);
+            from.close_all();
+            return ok;
+        },
+        "copy into the folder");
 }
 
 TEST_F(BackupTest, NoFolderChangedWhenTheArchiveIsNotOneOfThisSystem) {

@@ -279,7 +279,8 @@ std::string bytes_of(const fs::path& p) {
 }
 
 // The filing program's folder of transmitted declarations: its files copied plainly, and
-// archived and put back through the real `7z`.
+// archived and put back through the real `7z`; a copy or a restore killed at each point
+// leaves every file old or new, and a rerun completes it.
 class FilingFilesTest : public BackupTest {
 protected:
     void SetUp() override {

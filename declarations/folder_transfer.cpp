@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/cp850.h"
 #include "core/numbers.h"
@@ -80,6 +81,19 @@ std::vector<std::string> select_for_transfer(store::Access& origin, const Transf
         if (take) out.push_back(trim(reg.get("CPF").text()));
     }
     return out;
+}
+
+bool mark_for_transfer(store::Access& origin, const std::vector<std::string>& cpfs, bool unmark_others) {
+    if (!origin.ABERTURA(9)) return false;
+    store::Table& reg = origin.area(9);
+    if (!origin.FIL_LOCK(reg, 5)) return false;
+    const std::set<std::string> chosen(cpfs.begin(), cpfs.end());
+    for (reg.go_top(); !reg.eof(); reg.skip()) {
+        const bool on = chosen.count(trim(reg.get("CPF").text())) != 0;
+        if (on || unmark_others) reg.put("IMPRE", Value(on ? "S" : "N"));
+    }
+    reg.unlock();
+    return true;
 }
 
 namespace {

@@ -50,6 +50,11 @@ struct TransferSelection {
 };
 std::vector<std::string> select_for_transfer(store::Access& origin, const TransferSelection& s, TransferPart part);
 
+// The transfer's marks in the origin register (IMPRE), written under the register's lock:
+// "S" for `cpfs` and, with `unmark_others`, "N" for every other client. False when the lock
+// could not be had (the marks stay as they were).
+[[nodiscard]] bool mark_for_transfer(store::Access& origin, const std::vector<std::string>& cpfs, bool unmark_others);
+
 // Whether the two folders are the same folder ("ATENÇÃO! As Pastas não podem ser iguais").
 bool same_folder(const std::string& a, const std::string& b);
 // The destination's register has the current layout (a HORAFIM field); false, with the

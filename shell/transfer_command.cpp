@@ -8,12 +8,14 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "declarations/folder_transfer.h"
+#include "declarations/whole_operations.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/folder_list.h"
 #include "shell/folder_switch.h"
 #include "shell/program.h"
+#include "shell/sending.h"
 #include "store/catalogue.h"
 
 namespace tarvo {
@@ -96,10 +98,18 @@ void transfer_command(Program& p, int choice) {
                 op.error(cp("Sem contribuintes para transferência"));
                 return done();
             }
+            (void)declarations::mark_for_transfer(from, cpfs, false);  // a lock not had was named
             if (op.ask_yes_no(std::string(o.move ? "Movendo" : "Copiando") + " os dados... " + STR(double(cpfs.size()), 3) +
                               cp(" contribuintes da pasta:\n") + origin + "\nPara a pasta:\n" + destination) != 'S')
                 return done();
         } else {
+            // "Parcial": the marking list over the origin's register, with the marks its
+            // records already carry (the origin is the data folder while it runs).
+            const std::string here = p.access.settings.data_folder;
+            p.access.settings.data_folder = origin;
+            mark_clients(p, {}, cp("Transfere declaração"), "Trans", o.part == declarations::TransferPart::Rural);
+            p.access.close(9);
+            p.access.settings.data_folder = here;
             cpfs = declarations::select_for_transfer(from, sel, o.part);
         }
         if (cpfs.empty()) {
@@ -112,6 +122,8 @@ void transfer_command(Program& p, int choice) {
         o.present = declarations::WhenPresent(present);
     } else {
         cpfs = declarations::select_for_transfer(from, sel, o.part);
+        // Every client marked by whether it matches, as a selection by hand would show it.
+        (void)declarations::mark_for_transfer(from, cpfs, true);  // a lock not had was named
         if (cpfs.empty()) {
             op.error(cp("Nenhuma declaração com os dados pedidos"));
             return done();
@@ -129,11 +141,16 @@ void transfer_command(Program& p, int choice) {
     to.close_all();
     (void)to.REORG(destination, 3);
     done();
-    // The operator may go on working in the destination, which then joins the folder list.
+    // The operator may go on working in the destination, which then joins the folder list,
+    // with the last client transferred as the current one.
     if (ask_yes_no(p, {"Muda para a pasta " + destination + " ?"})) {
         p.access.FECHA_TODO();
         p.access.close(9);
-        (void)TROCASIM(p, 1, destination);
+        if (TROCASIM(p, 1, destination) && !r.transferred.empty()) {
+            const std::string& last = r.transferred.back();
+            p.CPF = pad_right(last, 11);
+            p.NOMECONTR = pad_right(declarations::registered_name(p.access, last).value_or(""), 53);
+        }
         (void)p.access.ABERTURA(9);
     }
 }

@@ -20,6 +20,7 @@
 #include "declarations/journal_format.h"
 #include "declarations/table_switch.h"
 #include "store/catalogue.h"
+#include "store/crash_point.h"
 #include "store/durable.h"
 #include "store/error.h"
 #include "store/file.h"
@@ -98,6 +99,25 @@ void remove_leftovers(const std::string& folder, const std::string& prefix) {
         if (!writer_gone(UPPER(store::name_of(path)), up)) continue;
         std::error_code ec;
         fs::remove_all(path, ec);
+        store::note_changed(path);
+    }
+}
+
+// Removes the temporary copies "<name>.tmp<pid>" of `names` that a copy killed before its
+// end left in `folder`.
+void remove_stale_copies(const std::string& folder, const std::vector<std::string>& names, const std::string& mark) {
+    std::set<std::string> wanted;
+    for (const std::string& n : names) wanted.insert(UPPER(n) + UPPER(mark));
+    for (const std::string& path : store::folder_entries(folder, [&](const std::string& n) {
+             const std::string u = UPPER(n);
+             const auto at = u.rfind(UPPER(mark));
+             return at != std::string::npos && at + mark.size() < u.size() &&
+                    wanted.count(u.substr(0, at + mark.size())) != 0 &&
+                    u.find_first_not_of("0123456789", at + mark.size()) == std::string::npos;
+         })) {
+        if (!writer_gone(UPPER(store::name_of(path)), UPPER(mark))) continue;
+        std::error_code ec;
+        fs::remove(path, ec);
         store::note_changed(path);
     }
 }
@@ -518,6 +538,7 @@ bool copy_plain_files(const std::string& from, const std::string& to, const std:
                      mib(free);
         return false;
     }
+    remove_stale_copies(to, names, ".tmp");
     const std::string mark = ".tmp" + pid_text();
     for (const std::string& n : names) {
         const std::string source = store::join_path(from, n), target = store::join_path(to, n), temp = target + mark;
@@ -530,7 +551,9 @@ bool copy_plain_files(const std::string& from, const std::string& to, const std:
                 return false;
             }
             store::File::open(temp).sync();
+            store::crash_point(plain_point::kStaged);
             store::replace_file(temp, target);
+            store::crash_point(plain_point::kRenamed);
         } catch (const std::exception& e) {
             std::error_code ec;
             fs::remove(temp, ec);
@@ -622,8 +645,10 @@ bool restore_plain_files(const std::string& archive, const std::string& folder, 
         }
         store::File::open(path).sync();
     }
+    store::crash_point(plain_point::kExtracted);
     for (const ArchiveEntry& e : entries) {
         store::replace_file(store::join_path(staging, e.name), store::join_path(folder, e.name));
+        store::crash_point(plain_point::kRenamed);
         ++report.tables;
         report.bytes += e.size;
     }

@@ -23,6 +23,13 @@
 
 namespace tarvo::utilities {
 
+// Points of the copies and restores of plain files where tests stop the process.
+namespace plain_point {
+inline constexpr const char* kStaged = "plain:staged";      // a file's copy written and synced aside
+inline constexpr const char* kExtracted = "plain:extracted";  // the archive's files checked in the staging folder
+inline constexpr const char* kRenamed = "plain:renamed";    // after each file put in place
+}  // namespace plain_point
+
 struct BackupReport {
     bool archiver_missing = false;  // `7z` could not be found (why names the package)
     bool busy = false;              // other terminals kept the folder beyond the patience
@@ -58,6 +65,7 @@ struct BackupReport {
 // Plain files of another program (the filing program's declarations, receipts and copies):
 // `names` of the folder `from` copied into the folder `to`, each written under a temporary
 // name, checked (size, CRC), made durable and then renamed over its name. True when all were.
+// The temporary copies that an earlier copy killed before its end left there are removed.
 [[nodiscard]] bool copy_plain_files(const std::string& from, const std::string& to, const std::vector<std::string>& names,
                                     BackupReport& report);
 // The archive `archive` of the files `names` of `folder`, written under a temporary name,

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "declarations/folder_transfer.h"
 #include "declarations/journal.h"
 #include "store/crash_point.h"
@@ -129,6 +131,22 @@ TEST_F(FolderTransferTest, CopyMoveAndTheThreeAnswersForAClientAlreadyThere) {
     EXPECT_EQ(state_of(cpf_of(3), dest()).at(9).size(), 1u);
     expect_indexes_consistent();
     expect_indexes_consistent(dest());
+}
+
+// "1 - Adiciona os dados" table by table: a client with a record in every table, copied
+// once and then added again.
+TEST_F(FolderTransferTest, AddingKeepsAndAddsInTheListedTablesAndReplacesInTheOthers) {
+    add(9, cpf_of(5), {{"NOMECONTR", Value("EM TODAS")}});
+    for (int n = 1; n <= 21; ++n)
+        if (n != 9) add(n, cpf_of(5), {});
+    ASSERT_EQ(transfer({5}, {TransferPart::Whole, false, WhenPresent::Replace}).transferred.size(), 1u);
+    ASSERT_EQ(transfer({5}, {TransferPart::Whole, false, WhenPresent::Add}).transferred.size(), 1u);
+    const State there = state_of(cpf_of(5), dest());
+    const std::set<int> kept_and_added = {2, 4, 5, 6, 7, 8, 10, 11, 13, 14, 15};
+    for (int n : declaration_tables()) {
+        const std::size_t expected = kept_and_added.count(n) ? 2u : 1u;
+        EXPECT_EQ(there.count(n) ? there.at(n).size() : 0u, expected) << "table " << n;
+    }
 }
 
 TEST_F(FolderTransferTest, AnInterruptedMoveDeletesOnlyTheClientsAlreadyTransferred) {

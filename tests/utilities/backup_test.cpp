@@ -139,6 +139,7 @@ void BackupTest::kill_at_each_point(const std::function<bool(store::Access&)>& o
         if (now == pictured) {
             for (const auto& e : fs::directory_iterator(folder())) {
                 EXPECT_EQ(e.path().filename().string().find("RESTAURA"), std::string::npos) << n;
+                EXPECT_EQ(e.path().filename().string().find("COPIA.TMP"), std::string::npos) << n;
             }
         }
         if (HasFailure()) return;
@@ -167,6 +168,23 @@ TEST_F(BackupTest, APlainCopyAndItsReturnKilledAtEachWritePoint) {
     std::ofstream(root / "outra" / "IMP0920.DBF") << "x";
     EXPECT_FALSE(bring_back_copy(access, (root / "outra").string(), std::chrono::seconds(1), r));
     EXPECT_EQ(r.why, "O " + (root / "outra").string() + cp(" não contém dados do TARVO2021"));
+}
+
+TEST_F(BackupTest, APlainCopyIntoAFolderKilledAtEachWritePoint) {
+    BackupReport r;
+    const std::string picture = (root / "retrato").string();
+    fs::create_directories(picture);
+    ASSERT_TRUE(copy_tables(access, picture, std::chrono::seconds(1), r)) << r.why;
+    kill_at_each_point(
+        [&](store::Access& a) {
+            store::Access from(a.op());
+            from.settings = a.settings;
+            from.settings.data_folder = picture;
+            const bool ok = copy_tables(from, a.settings.data_folder, std::chrono::seconds(1), r);
+            from.close_all();
+            return ok;
+        },
+        "copy into the folder");
 }
 
 TEST_F(BackupTest, NoFolderChangedWhenTheArchiveIsNotOneOfThisSystem) {
@@ -261,7 +279,8 @@ std::string bytes_of(const fs::path& p) {
 }
 
 // The filing program's folder of transmitted declarations: its files copied plainly, and
-// archived and put back through the real `7z`.
+// archived and put back through the real `7z`; a copy or a restore killed at each point
+// leaves every file old or new, and a rerun completes it.
 class FilingFilesTest : public BackupTest {
 protected:
     void SetUp() override {
@@ -283,6 +302,59 @@ protected:
         for (const auto& e : fs::directory_iterator(folder))
             if (e.is_regular_file()) r[e.path().filename().string()] = bytes_of(e.path());
         return r;
+    }
+    // `operation` run whole once from the files `start` of `dir` (its points counted), then
+    // from `start` again killed at each point: every file is then its old or its new self,
+    // none damaged nor lost, and a rerun ends with the whole result and no leftovers.
+    void kill_at_each_point(const fs::path& dir, const std::map<std::string, std::string>& start,
+                            const std::function<bool()>& operation, const std::string& what) {
+        const auto reset = [&] {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            for (const auto& [name, bytes] : start) std::ofstream(dir / name, std::ios::binary) << bytes;
+        };
+        const auto entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        reset();
+        g_kill_at = 0;
+        g_points = 0;
+        g_names.clear();
+        store::set_crash_hook(count_or_kill);
+        ASSERT_TRUE(operation()) << what;
+        store::set_crash_hook(nullptr);
+        const auto end = contents(dir);
+        const auto end_entries = entries();
+        ASSERT_NE(end, start) << what;
+        const int points = g_points;
+        ASSERT_GE(points, 3) << what;
+        for (int n = 1; n <= points; ++n) {
+            reset();
+            const int status = store::test::in_child([&] {
+                g_kill_at = n;
+                g_points = 0;
+                store::set_crash_hook(count_or_kill);
+                (void)operation();
+                return 0;
+            });
+            ASSERT_EQ(status, -SIGKILL) << what << " point " << n;
+            const auto now = contents(dir);
+            for (const auto& [name, bytes] : now) {
+                if (name.find(".tmp") != std::string::npos && !end.count(name)) continue;  // a copy's own scratch
+                const bool old = start.count(name) && start.at(name) == bytes, done = end.count(name) && end.at(name) == bytes;
+                EXPECT_TRUE(old || done) << what << " killed at " << g_names[std::size_t(n - 1)] << " (" << n << "): " << name;
+            }
+            for (const auto& [name, bytes] : start)
+                EXPECT_EQ(now.count(name), 1u) << what << " lost " << name << " at point " << n;
+            // Run again, it completes the work and clears what the killed run left.
+            ASSERT_TRUE(operation()) << what << " rerun after point " << n;
+            EXPECT_EQ(contents(dir), end) << what << " rerun after point " << n;
+            EXPECT_EQ(entries(), end_entries) << what << " rerun after point " << n;
+            if (HasFailure()) return;
+        }
     }
     fs::path filing;
 };
@@ -349,6 +421,29 @@ TEST_F(FilingFilesTest, TheArchiveOfTheTransmittedDeclarationsAndItsReturn) {
     EXPECT_EQ(op.unused_answers(), 0u);
 }
 
+TEST_F(FilingFilesTest, ACopyOfTheFilesKilledAtEachPointLeavesEachFileOldOrNew) {
+    const fs::path to = root / "copias";
+    const std::map<std::string, std::string> start = {{"11144477735.DBK", "velha"}, {"OUTRO.TXT", "fica"}};
+    kill_at_each_point(to, start, [&] { return COPI_RECEITA(access, filing.string(), to.string()); }, "copy");
+    EXPECT_EQ(std::count(g_names.begin(), g_names.end(), std::string(plain_point::kRenamed)), 5);
+}
+
+TEST_F(FilingFilesTest, ARestoreOfTheArchiveKilledAtEachPointLeavesEachFileOldOrNew) {
+    const fs::path copies = root / "copias";
+    bool done = false;
+    op.answer("S");
+    ASSERT_TRUE(BKMANUAL_RECEITA(access, copies.string(), filing.string(), &done));
+    ASSERT_TRUE(done);
+    const std::string archive = (copies / filing_archive_name()).string(), archived = bytes_of(archive);
+    auto damaged = contents(filing);
+    damaged["11144477735-IRPF-A-2021-2020-ORIGI.REC"] = "estragado";
+    damaged.erase("11144477735.DBK");
+    damaged["NOVO.TXT"] = "fica";
+    BackupReport r;
+    kill_at_each_point(filing, damaged, [&] { return restore_plain_files(archive, filing.string(), r); }, "restore");
+    EXPECT_EQ(bytes_of(archive), archived);
+}
+
 TEST_F(FilingFilesTest, ACorruptOrForeignArchiveChangesNothing) {
     const fs::path bad = root / "ruim";
     fs::create_directories(bad / "sub");
@@ -367,6 +462,20 @@ TEST_F(FilingFilesTest, ACorruptOrForeignArchiveChangesNothing) {
     EXPECT_EQ(contents(filing), before);
     EXPECT_FALSE(fs::exists(filing / "sub"));
     EXPECT_TRUE(fs::exists(bad / filing_archive_name()));
+    // A whole archive with one byte of a file's data changed.
+    fs::remove(bad / filing_archive_name());
+    std::ofstream(bad / "X.DEC") << std::string(4000, 'd');
+    ASSERT_EQ(std::system(("cd " + bad.string() + " && 7z a -tzip -mx0 -bd " + filing_archive_name() + " X.DEC >/dev/null").c_str()), 0);
+    std::string bytes = bytes_of(bad / filing_archive_name());
+    const auto at = bytes.find(std::string(100, 'd'));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 50] = 'x';
+    std::ofstream(bad / filing_archive_name(), std::ios::binary | std::ios::trunc) << bytes;
+    op.answer("S");
+    EXPECT_FALSE(VOMANUAL_RECEITA(access, filing.string(), bad.string()));
+    EXPECT_EQ(contents(filing), before);
+    EXPECT_EQ(bytes_of(bad / filing_archive_name()), bytes);
+    for (const auto& e : fs::directory_iterator(filing)) EXPECT_TRUE(e.is_regular_file()) << e.path();
 }
 
 }  // namespace

@@ -267,10 +267,11 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
             {"Arquivo anexo        ", &attachment, "@S28", "Caminho completo do arquivo a anexar", {}},
             {cp("Envia as pendências? "), &pending, "@!", "S ou N", {}},
             {"Inclui uma carta?    ", &letter, "@!", "S ou N", {}}};
-        // Leaving the CPF: the client looked up, its e-mail proposed.
+        // Leaving a CPF typed anew: the client looked up, its e-mail proposed.
+        std::string looked_up = d.CPFEMAIL;
         fields[0].valid = [&](Get& g) {
             const std::string typed = digits_of(g.var.get().text());
-            if (typed.empty()) return true;
+            if (typed.empty() || typed == looked_up) return true;
             if (!VAL_CPF(op, typed, true)) return false;
             const Payer p = find_payer(access, op, typed, ctx.other_folders);
             if (!p.found) {
@@ -279,6 +280,7 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
             }
             if (!trim(p.EMAIL).empty()) to = Value(pad_right(p.EMAIL, kEmailWidth));
             op.status(trim(p.NOMECONTR));
+            looked_up = typed;
             return true;
         };
         // F1: the register's clients; the one chosen is typed into the CPF.

@@ -135,7 +135,7 @@ std::string unique_token() {
 
 // The client's register record in the data folder of `where`, made current in area 9.
 bool register_current(store::Access& where, const std::string& cpf) {
-    if (!where.ABERTURA(kRegister)) return false;
+    if (!where.is_open({kRegister, store::Role::Table}) && !where.ABERTURA(kRegister)) return false;
     store::Table& t = where.area(kRegister);
     t.set_order(1);
     return t.seek(Value(cpf));
@@ -155,14 +155,24 @@ bool add_letter(Ui* ui, Operator& op, store::Access& access, const SmtpServer& s
     other.settings = access.settings;
     other.settings.data_folder = where.folder;
     store::Access& reg_access = where.folder == access.settings.data_folder ? access : other;
+    // The register as the program had it: closed again, or back on its order and record.
     const bool had_register = reg_access.is_open({kRegister, store::Role::Table});
     struct Restore {
         store::Access& a;
         bool had;
+        std::size_t order;
+        std::uint32_t recno;
         ~Restore() {
-            if (!had) a.close(kRegister);
+            if (!had) {
+                a.close(kRegister);
+                return;
+            }
+            store::Table& t = a.area(kRegister);
+            t.set_order(order);
+            t.go_to(recno);
         }
-    } restore{reg_access, had_register};
+    } restore{reg_access, had_register, had_register ? reg_access.area(kRegister).order() : 0,
+              had_register ? reg_access.area(kRegister).recno() : 0};
     if (!register_current(reg_access, cpf)) {
         op.error(cp("O contribuinte não foi localizado em nenhum das pastas \nregistradas. Confira o CPF ou as pastas digitadas.   "));
         return false;
@@ -396,7 +406,11 @@ bool MANDA_EMAIL(Ui* ui, Operator& op, store::Access& access, EmailSession& s, c
         }
     if (s.password.empty()) {
         std::string typed;
-        if (!ui || !read_secret(*ui, "Senha email", "Informe a senha: ", typed) || typed.empty()) return false;
+        if (!ui) {
+            op.error("Falta a senha do email");
+            return false;
+        }
+        if (!read_secret(*ui, "Senha email", "Informe a senha: ", typed) || typed.empty()) return false;
         s.password = typed;
     }
 

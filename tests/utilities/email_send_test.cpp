@@ -244,5 +244,21 @@ TEST_F(EmailSendTest, NothingIsSentWhenAStepStopsIt) {
     EXPECT_EQ(sink->connections(), 0) << "no connection was made";
 }
 
+TEST_F(EmailSendTest, AccessCodesGoOnlyEncryptedAndConfirmed) {
+    // Over TLS from the start the operator is asked: No stops before any connection.
+    set_define(access.settings, {{"SER_SMTP", Value("smtps://127.0.0.1:" + std::to_string(sink->port()))}});
+    ctx.letter_name = "acesso";
+    op.answer("N");
+    EXPECT_FALSE(MANDA_EMAIL(nullptr, op, access, session, ctx));
+    ASSERT_EQ(op.texts(ScriptedOperator::Kind::YesNo).size(), 1u);
+    EXPECT_NE(cp850_to_utf8(op.texts(ScriptedOperator::Kind::YesNo)[0]).find("e-CAC"), std::string::npos);
+    EXPECT_EQ(sink->connections(), 0);
+    // Yes goes on to the server, which here speaks no TLS: the failure is told, nothing sent.
+    op.answer("S");
+    EXPECT_FALSE(MANDA_EMAIL(nullptr, op, access, session, ctx));
+    EXPECT_TRUE(saw_error("Error: "));
+    EXPECT_EQ(sink->summary().size(), 0u);
+}
+
 }  // namespace
 }  // namespace tarvo::utilities::test

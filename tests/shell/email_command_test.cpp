@@ -12,6 +12,7 @@
 #include "shell/dispatcher.h"
 #include "tests/shell/shell_fixture.h"
 #include "ui/keys.h"
+#include "utilities/email_password.h"
 
 using namespace tarvo;
 using namespace tarvo::test;
@@ -94,6 +95,8 @@ TEST_F(EmailCommandTest, SendingStopsAtEachMissingPieceInTurn) {
     // The server set (the memorised password is offered as it is): the recipient is missing.
     run(1, {"smtp.exemplo.com", keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, "s"});
     EXPECT_EQ(define_field("SER_SMTP"), "smtp.exemplo.com");
+    utilities::PasswordKeeper keeper((folder / "cfg" / "tarvo").string());
+    EXPECT_EQ(keeper.load("smtp.exemplo.com", "escritorio"), "senha de mais de dezenove letras") << "no length limit";
     run(3, {keys::kEnter});
     EXPECT_EQ(new_errors(), (std::vector<std::string>{"Preencha antes o endereço para enviar"}));
 

@@ -61,6 +61,7 @@ void NIVER_MES(Program& p, int month, int year);            // the month's birth
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print
 void print_command(Program& p, int command);                // 45, 51, 52: printer, print run, print file
 void boleto_command(Program& p, int option);                // 33: the fee boletos and their remittance file
+void email_command(Program& p, int option);                 // 34: e-mail to a client (settings, prepare, send)
 void letters_command(Program& p);                           // 53: the letters editor
 utilities::MergeSettings merge_settings(const Program& p);  // the office's values a letter's merge reads
 

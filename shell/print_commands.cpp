@@ -1,4 +1,5 @@
-// The main menu's printing commands: the print selection and the print runs.
+// The main menu's printing commands: the print selection and the print runs; the office's
+// letters, boletos and e-mail, which print or merge through them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "ui/menu.h"
 #include "ui/ui.h"
 #include "utilities/boleto_screens.h"
+#include "utilities/email_screens.h"
 #include "utilities/letter_editor.h"
 #include "utilities/office_pages.h"
 
@@ -139,6 +141,18 @@ void letters_command(Program& p) {
 void boleto_command(Program& p, int option) {
     if (!p.ui) return;
     utilities::BOLETO(*p.ui, p.op, p.access, option, folder_list(p));
+}
+
+void email_command(Program& p, int option) {
+    if (!p.ui) return;
+    utilities::PasswordKeeper passwords(utilities::operator_config_folder());
+    utilities::EmailContext ctx;
+    ctx.other_folders = folder_list(p);
+    ctx.letters_folder = p.ROTADEF;
+    ctx.merge = merge_settings(p);
+    ctx.print = print_settings(p);
+    ctx.passwords = &passwords;
+    utilities::GERA_EMAIL(*p.ui, p.op, p.access, option, p.email, ctx);
 }
 
 void print_selection(Program& p, int command, int choice) {

@@ -14,6 +14,7 @@
 #include "shell/reminders.h"
 #include "store/access.h"
 #include "store/records.h"
+#include "utilities/email.h"
 
 namespace tarvo {
 
@@ -94,6 +95,8 @@ struct Program {
     int stamp_seconds = 120;
     std::string irpf_namespace;
     exporter::ExportSession export_session;
+    // The e-mail being prepared and the password typed for it (kept for the run only).
+    utilities::EmailSession email;
 
     // Filled when the run ends.
     bool ended = false;

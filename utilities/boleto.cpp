@@ -55,6 +55,7 @@ bool payer_in(store::Access& access, const std::string& cpf, Payer& p) {
     p.CEP = text_of(t, "CEP");
     p.MUNICIPIO = text_of(t, "MUNICIPIO");
     p.UF = text_of(t, "UF");
+    p.EMAIL = text_of(t, "EMAIL");
     p.VALOREC = t.get("VALOREC").number();
     return true;
 }

@@ -46,6 +46,7 @@ struct Payer {
     bool found = false;
     std::string folder;  // the data folder whose register holds it
     std::string NOMECONTR, TIPOEND, ENDERECO, NUMERO, BAIRRO, CEP, MUNICIPIO, UF;
+    std::string EMAIL;
     double VALOREC = 0;
 };
 

@@ -256,8 +256,8 @@ TEST_F(ShellTest, DispatcherSettings) {
     // The agenda opens its menu, which Esc closes.
     backend.script({keys::kEsc});
     MENUSELECT(program, 14, 0, 0);
-    // A command of a later version (the e-mail) stays disabled and says so.
-    MENUSELECT(program, 34, 0, 0);
+    // A command number this version does not have stays disabled and says so.
+    MENUSELECT(program, 24, 0, 0);
     EXPECT_NE(cp850_to_utf8(ui.chrome().status.empty() ? "" : ui.chrome().status[0].text).find("não disponível"),
               std::string::npos);
 }

@@ -253,8 +253,8 @@ TEST_F(ShellTest, DispatcherSettings) {
     MENUSELECT(program, 65, 2, 0);
     EXPECT_EQ(program.config.OPTTRAN, 2);
 
-    // The agenda opens its menu, which Esc closes.
-    backend.script({keys::kEsc});
+    // The agenda opens its menu bar's first title: Esc closes it, a second Esc the agenda.
+    backend.script({keys::kEsc, keys::kEsc});
     MENUSELECT(program, 14, 0, 0);
     // A command of a later version (the e-mail) stays disabled and says so.
     MENUSELECT(program, 34, 0, 0);

@@ -1,5 +1,6 @@
 // The agenda (command 14) driven by keys: its menu bar, the lists of events, the calendar.
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,33 @@ protected:
     }
 };
 
-// Every screen shown while a Wait step of the script passes (one per Wait of 1.2 s).
+// The screens shown while the script's look steps (kLook) pass: keys take no time, so
+// the k-th look spans [1200 k, 1200 k + 1200) ms from the start; the screen of its middle.
 class Shots {
 public:
-    explicit Shots(Ui& ui) : ui_(ui), id_(ui.input.add_timer(std::chrono::milliseconds(1000), [this] { shots.push_back(ui_.screen); })) {}
+    explicit Shots(Ui& ui)
+        : ui_(ui), start_(tarvo::clock().monotonic_ms()),
+          id_(ui.input.add_timer(std::chrono::milliseconds(100), [this] {
+              taken_.emplace_back(tarvo::clock().monotonic_ms() - start_, ui_.screen);
+              status_.push_back(ui_.chrome().status.empty() ? std::string() : cp850_to_utf8(ui_.chrome().status[0].text));
+          })) {}
     ~Shots() { ui_.input.remove_timer(id_); }
-    std::vector<Screen> shots;
+    std::size_t looks() const { return taken_.empty() ? 0 : std::size_t(taken_.back().first / 1200); }
+    const Screen& look(std::size_t k) const { return taken_[index(k)].second; }
+    // The text of the status line's first part then.
+    const std::string& status(std::size_t k) const { return status_[index(k)]; }
 
 private:
+    std::size_t index(std::size_t k) const {
+        for (std::size_t i = 0; i < taken_.size(); ++i)
+            if (taken_[i].first >= std::int64_t(k) * 1200 + 300 && taken_[i].first <= std::int64_t(k) * 1200 + 900) return i;
+        throw std::out_of_range("no screen of look " + std::to_string(k));
+    }
     Ui& ui_;
+    std::int64_t start_;
     int id_;
+    std::vector<std::pair<std::int64_t, Screen>> taken_;
+    std::vector<std::string> status_;
 };
 constexpr Wait kLook{1200};
 
@@ -78,8 +96,8 @@ TEST_F(AgendaCommandTest, MenuBarGroupsTheItems) {
         Shots shots(ui);
         for (int k = 0; k < c.rights; ++k) backend.script({keys::kRight});
         agenda({kLook, keys::kEsc, keys::kEsc});
-        ASSERT_EQ(shots.shots.size(), 1u);
-        const std::string screen = shots.shots[0].dump();
+        ASSERT_EQ(shots.looks(), 1u);
+        const std::string screen = shots.look(0).dump();
         for (const char* item : c.items) EXPECT_NE(screen.find(item), std::string::npos) << item << "\n" << screen;
         std::vector<std::string> titles;
         for (const auto& t : backend.last_chrome().menu) titles.push_back(cp850_to_utf8(t.label));
@@ -141,6 +159,70 @@ TEST_F(AgendaCommandTest, EventListsAddChangeAndDelete) {
         }
         EXPECT_EQ(backend.pending(), 0u) << c.what;
     }
+}
+
+// The calendar window drawn as the keys move the day: the header (day "de" month "de"
+// year), the week-day row, the selected day in the highlight colour, "Data de Hoje" and
+// the difference in days; PgDn/PgUp cut the day to the month's last day, Home goes back
+// to today, End makes the selected date the reference. Enter picks the date, which the
+// agenda's window and the day's list then show the events of.
+TEST_F(AgendaCommandTest, CalendarWindowDrawsTheMonthAndPicksTheDate) {
+    add_event(d(9, 3, 2021), "0800", "Ontem", false);
+    add_event(d(10, 3, 2021), "0900", "Banco", false);
+    struct Step {
+        std::vector<int> keys;
+        const char* header;
+        int row, col;  // where the selected day stands
+        const char* day;
+        const char* today;
+        const char* difference;  // nullptr: no difference line
+    };
+    const std::vector<Step> steps = {
+        {{}, "10 de Marco de 2021", 10, 39, "10", "Data de Hoje 10/03/2021", nullptr},
+        {{keys::kRight}, "11 de Marco de 2021", 10, 44, "11", "Data de Hoje 10/03/2021", "diferença de     1 dia "},
+        {std::vector<int>(20, keys::kRight), "31 de Marco de 2021", 13, 39, "31", "Data de Hoje 10/03/2021", "diferença de    21 dias"},
+        {{keys::kPgDn}, "30 de Abril de 2021", 13, 49, "30", "Data de Hoje 10/03/2021", "diferença de    51 dias"},
+        {{keys::kPgUp, keys::kPgUp}, "28 de Fevereiro de 2021", 13, 24, "28", "Data de Hoje 10/03/2021", "diferença de    10 dias"},
+        {{keys::kHome}, "10 de Marco de 2021", 10, 39, "10", "Data de Hoje 10/03/2021", nullptr},
+        {{keys::kRight, keys::kRight, keys::kEnd}, "12 de Marco de 2021", 10, 49, "12", "Data de Hoje 12/03/2021", nullptr},
+        {{keys::kLeft, keys::kLeft, keys::kLeft}, " 9 de Marco de 2021", 10, 34, " 9", "Data de Hoje 12/03/2021", "diferença de     3 dias"},
+    };
+    Shots shots(ui);
+    std::vector<ScriptItem> script = {keys::kDown, keys::kDown, keys::kEnter};  // "Ajusta calendário"
+    for (const Step& s : steps) {
+        for (int k : s.keys) script.push_back(k);
+        script.push_back(kLook);
+    }
+    // Enter picks 09/03; the agenda's window shows its events, and so does the day's list.
+    script.insert(script.end(), {keys::kEnter, kLook, keys::kF10, keys::kDown, keys::kDown, keys::kDown, keys::kEnter,
+                                 kLook, keys::kEsc, keys::kEsc});
+    EXPECT_EQ(agenda(script), "");
+    ASSERT_EQ(shots.looks(), steps.size() + 2);
+    const auto text = [](const Screen& s, int row) { return cp850_to_utf8(s.row_text(row)); };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& st = steps[i];
+        const Screen& s = shots.look(i);
+        const std::string all = s.dump();
+        EXPECT_NE(text(s, 7).find(st.header), std::string::npos) << i << "\n" << all;
+        EXPECT_NE(text(s, 8).find("Dom. Seg. Ter. Qua. Qui. Sex. Sab."), std::string::npos) << i;
+        EXPECT_EQ(s.bytes(st.row, st.col, 2), st.day) << i << "\n" << all;
+        EXPECT_EQ(s.at(st.row, st.col).attr, ui.state.COR_ESCOL) << i;
+        EXPECT_NE(all.find(st.today), std::string::npos) << i << "\n" << all;
+        EXPECT_EQ(all.find("diferença") != std::string::npos, st.difference != nullptr) << i << "\n" << all;
+        if (st.difference) {
+            EXPECT_NE(all.find(st.difference), std::string::npos) << i << "\n" << all;
+        }
+        EXPECT_EQ(shots.status(i), "Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai");
+    }
+    const std::string window = shots.look(steps.size()).dump();
+    EXPECT_NE(window.find("Eventos de 09/03/2021"), std::string::npos) << window;
+    EXPECT_NE(window.find("08:00   Ontem"), std::string::npos) << window;
+    EXPECT_EQ(window.find("Banco"), std::string::npos) << window;
+    const std::string list = shots.look(steps.size() + 1).dump();
+    EXPECT_NE(list.find("Agenda com horário - ANA - 09/03/2021"), std::string::npos) << list;
+    EXPECT_NE(list.find("08:00│Ontem"), std::string::npos) << list;
+    EXPECT_EQ(DTOC(program.DATCALEN), "09/03/2021");
+    EXPECT_EQ(DTOC(program.HOJE), "12/03/2021");
 }
 
 }  // namespace

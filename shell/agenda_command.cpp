@@ -1,6 +1,8 @@
-// The operator's agenda (14): events of the date picked in the calendar, the month's
-// birthdays of the clients of every registered folder, the list of all events and the
-// deletion of earlier ones. Today's reminders are reloaded after every action.
+// The operator's agenda (14): a window with the events of the date picked in the calendar
+// under a menu bar whose items are the lists of events, the month's birthdays of the
+// clients of every registered folder, the calendar, the choice of the operator, the
+// deletion of earlier events and the end of the program. Today's reminders are reloaded
+// after every action.
 #include <string>
 #include <utility>
 #include <vector>

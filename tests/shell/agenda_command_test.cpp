@@ -225,5 +225,50 @@ TEST_F(AgendaCommandTest, CalendarWindowDrawsTheMonthAndPicksTheDate) {
     EXPECT_EQ(DTOC(program.HOJE), "12/03/2021");
 }
 
+// "Cria ou escolhe usuário" changes the operator whose events the agenda shows (an empty
+// name refused); "Sair" ends the program through its orderly end, the operator written to
+// the terminal's settings.
+TEST_F(AgendaCommandTest, OperatorChosenAndSairEndsTheProgram) {
+    add_event(d(10, 3, 2021), "0900", "Banco", false);
+    struct Case {
+        const char* what;
+        std::vector<ScriptItem> keys;
+        const char* operator_name;
+        const char* error = nullptr;
+    };
+    const std::vector<Case> cases = {
+        {"another operator", {keys::kRight, keys::kEnter, "beto", keys::kEnter, kLook, keys::kEsc}, "BETO"},
+        {"an empty name", {keys::kRight, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEsc}, "ANA", "Não deixe o nome em Branco!"},
+    };
+    for (const Case& c : cases) {
+        program.NOMEAG = "ANA";
+        const std::size_t errors = backend.dialogs("error").size();
+        Shots shots(ui);
+        EXPECT_EQ(agenda(c.keys), "") << c.what;
+        EXPECT_EQ(program.NOMEAG, c.operator_name) << c.what;
+        const auto boxes = backend.dialogs("error");
+        ASSERT_EQ(boxes.size(), errors + (c.error ? 1 : 0)) << c.what;
+        if (c.error) {
+            EXPECT_EQ(cp850_to_utf8(boxes.back().text), c.error) << c.what;
+        } else {
+            // The window is the new operator's, without the other's events.
+            const std::string screen = shots.look(0).dump();
+            EXPECT_NE(screen.find("Agenda - BETO"), std::string::npos) << screen;
+            EXPECT_NE(screen.find("Nenhum evento em 10/03/2021"), std::string::npos) << screen;
+        }
+        EXPECT_EQ(backend.pending(), 0u) << c.what;
+    }
+
+    program.NOMEAG = "CARLA";
+    backend.script({keys::kRight, keys::kRight, keys::kRight, keys::kEnter});
+    EXPECT_THROW(MENUSELECT(program, 14, 0, 0), ProgramEnded);
+    EXPECT_TRUE(program.ended);
+    EXPECT_EQ(backend.pending(), 0u);
+    store::Table t;
+    ASSERT_TRUE(open(t, "CONFIG", "NRO_TERM"));
+    ASSERT_TRUE(t.seek(Value(std::string("07"))));
+    EXPECT_EQ(trim(t.get("NOMEAG").text()), "CARLA");
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -61,6 +61,10 @@ ListDef agenda_list(int number, store::Table& agenda, const std::string& owner, 
     specs.push_back({"Anotação", "ANOTAG", "@S60", 56});
     specs.push_back({"Aviso", "AVISAG", "Y"});
     def.columns = list_columns(specs);
+    // Shown as the operator types it: S or N.
+    find_column(def.columns, "AVISAG")->expr = [](const BrowseSource& row) {
+        return Value(std::string(row.get("AVISAG").logical() ? "S" : "N"));
+    };
     find_column(def.columns, "HORAG")->check = [](ListEditor& ed, Value& v) {
         if (!valid_hhmm(v.text())) {
             ed.op().error(invalid_time_message());

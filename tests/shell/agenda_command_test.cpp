@@ -221,6 +221,7 @@ TEST_F(AgendaCommandTest, CalendarWindowDrawsTheMonthAndPicksTheDate) {
     const std::string list = shots.look(steps.size() + 1).dump();
     EXPECT_NE(list.find("Agenda com horário - ANA - 09/03/2021"), std::string::npos) << list;
     EXPECT_NE(list.find("08:00│Ontem"), std::string::npos) << list;
+    EXPECT_NE(list.find("│N "), std::string::npos) << list;  // no warning
     EXPECT_EQ(DTOC(program.DATCALEN), "09/03/2021");
     EXPECT_EQ(DTOC(program.HOJE), "12/03/2021");
 }

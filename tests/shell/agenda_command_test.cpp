@@ -1,5 +1,4 @@
 // The agenda (command 14) driven by keys: its menu bar, the lists of events, the calendar.
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -140,8 +140,8 @@ bool placeholder_accepts(char t, unsigned char c, ValueType type) {
         case 'L': case 'l':
             return c == 'T' || c == 'F' || c == 'Y' || c == 'N' || c == 't' || c == 'f' ||
                    c == 'y' || c == 'n' || c == 'S' || c == 's';
-        case 'Y': case 'y':
-            return c == 'Y' || c == 'N' || c == 'y' || c == 'n';
+        case 'Y': case 'y':  // S (sim) as well: the operator is told to type S or N
+            return c == 'Y' || c == 'N' || c == 'y' || c == 'n' || c == 'S' || c == 's';
         default:
             return c >= 0x20;  // X, !, * and $ take any printable character
     }

@@ -1,6 +1,8 @@
-// The operator's agenda (14): events of the date picked in the calendar, the month's
-// birthdays of the clients of every registered folder, the list of all events and the
-// deletion of earlier ones. Today's reminders are reloaded after every action.
+// The operator's agenda (14): a window with the events of the date picked in the calendar
+// under a menu bar whose items are the lists of events, the month's birthdays of the
+// clients of every registered folder, the calendar, the choice of the operator, the
+// deletion of earlier events and the end of the program. Today's reminders are reloaded
+// after every action.
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +20,13 @@
 #include "shell/startup.h"
 #include "store/table.h"
 #include "utilities/agenda.h"
+#include "utilities/agenda_lists.h"
 #include "utilities/agenda_screens.h"
+#include "ui/dialog.h"
+#include "ui/input.h"
+#include "ui/keys.h"
+#include "ui/menu.h"
+#include "ui/ui.h"
 
 namespace tarvo {
 
@@ -27,50 +35,40 @@ using utilities::AgendaEvent;
 
 namespace {
 
-std::string event_line(const AgendaEvent& e, bool with_date) {
+std::string event_line(const AgendaEvent& e) {
     const std::string time = pad_left(e.HORAG, 4, '0');
-    return (with_date ? DTOC(e.DATAG) + " " : std::string()) + time.substr(0, 2) + ":" + time.substr(2, 2) + " " +
-           (e.AVISAG ? "* " : "  ") + trim(e.ANOTAG);
+    return time.substr(0, 2) + ":" + time.substr(2, 2) + " " + (e.AVISAG ? "* " : "  ") + trim(e.ANOTAG);
 }
 
 // Table 72 opened for one action; false (shown) when it cannot be.
 bool open_agenda(Program& p) { return p.access.ABERTURA(72); }
 
-// "Registra um evento": events of DATCALEN entered until Esc.
-void register_events(Program& p) {
-    for (;;) {
-        Value time("    "), text(std::string(60, ' ')), warn("N");
-        if (!entry_dialog(p, "Evento de " + DTOC(p.DATCALEN),
-                          {{"Hora (hhmm)", &time, "9999", ""},
-                           {cp("Anotação"), &text, std::string(60, 'X'), ""},
-                           {"Avisa na hora (S/N)", &warn, "!", ""}}))
-            return;
-        const std::string hhmm = trim(time.text());
-        const int n = int(VAL(hhmm));
-        if (trim(text.text()).empty()) continue;
-        if (!hhmm.empty() && (hhmm.size() != 4 || n / 100 > 23 || n % 100 > 59)) {
-            error_box(p, {cp("Hora inválida: informe 4 algarismos, horas e minutos (0000 a 2359)")});
-            continue;
-        }
-        if (!open_agenda(p)) return;
-        if (!utilities::add_event(p.access.area(72), {p.NOMEAG, p.DATCALEN, hhmm.empty() ? "0000" : hhmm,
-                                                      text.text(), trim(warn.text()) == "S"}))
-            error_box(p, {cp("A agenda está em uso por outro usuário; tente novamente.")});
-        p.access.close(72);
-    }
+// Lists 48, 49 and 50 over the operator's events (48 and 49 of DATCALEN).
+void agenda_list(Program& p, int number) {
+    if (p.ui) (void)utilities::edit_agenda_list(*p.ui, p.access, number, p.NOMEAG, p.DATCALEN);
 }
 
-void list_events(Program& p, bool all) {
-    if (!open_agenda(p)) return;
-    const auto events = utilities::events_of(p.access.area(72), p.NOMEAG, all ? Date() : p.DATCALEN);
-    p.access.close(72);
-    if (events.empty()) {
-        info_box(p, {all ? std::string("Nenhum evento na agenda") : "Nenhum evento em " + DTOC(p.DATCALEN)});
-        return;
+// The agenda window's inside: the operator's events of DATCALEN, the agenda's filter.
+void paint_agenda(Program& p, const LDialog& window) {
+    Screen& s = p.ui->screen;
+    const auto attr = std::uint8_t(p.ui->state.COR_MENS);
+    const int top = window.nTop + 1, left = window.nLeft + 2, bottom = window.nBottom - 1, right = window.nRight - 2;
+    s.fill(top, left, bottom, right, ' ', attr);
+    std::vector<AgendaEvent> events;
+    if (open_agenda(p)) {
+        events = utilities::events_of(p.access.area(72), p.NOMEAG, p.DATCALEN);
+        p.access.close(72);
     }
-    std::vector<std::string> lines;
-    for (const AgendaEvent& e : events) lines.push_back(event_line(e, all));
-    (void)pick_list(p, all ? "Todos os eventos" : cp("Agenda com horário - ") + DTOC(p.DATCALEN), lines);
+    const std::string date = DTOC(p.DATCALEN);
+    s.write(top, left, events.empty() ? "Nenhum evento em " + date : "Eventos de " + date, attr);
+    int row = top + 2;
+    for (std::size_t i = 0; i < events.size() && row <= bottom; ++i, ++row) {
+        if (row == bottom && i + 1 < events.size()) {
+            s.write(row, left, "...", attr);
+            break;
+        }
+        s.write(row, left, event_line(events[i]).substr(0, std::size_t(right - left + 1)), attr);
+    }
 }
 
 }  // namespace
@@ -91,14 +89,14 @@ void MARCAEVENTO(Program& p, int group, int item) {
     if (p.DATCALEN.empty()) p.DATCALEN = today();
     if (p.HOJE.empty()) p.HOJE = today();
     switch (group * 10 + item) {
-        case 11: register_events(p); break;
+        case 11: agenda_list(p, 48); break;
         case 12: NIVER_MES(p, p.DATCALEN.month(), p.DATCALEN.year()); break;
         case 13:
             if (p.ui)
                 (void)utilities::FOLHINHA(*p.ui, p.DATCALEN, p.HOJE, today(),
                                           [&p](int month, int year) { NIVER_MES(p, month, year); });
             break;
-        case 14: list_events(p, false); break;
+        case 14: agenda_list(p, 49); break;
         case 21: {
             Value name(std::string(22, ' '));
             if (!entry_dialog(p, cp("Usuário"), {{"Informe o nome do Usuario", &name, std::string(22, '!'), ""}})) break;
@@ -109,7 +107,7 @@ void MARCAEVENTO(Program& p, int group, int item) {
             p.NOMEAG = trim(name.text());
             break;
         }
-        case 31: list_events(p, true); break;
+        case 31: agenda_list(p, 50); break;
         case 32: {
             if (!ask_yes_no(p, {utilities::delete_question(p.DATCALEN)})) break;
             if (!open_agenda(p)) break;
@@ -129,24 +127,56 @@ void MARCAEVENTO(Program& p, int group, int item) {
 void AGENDE(Program& p) {
     if (p.DATCALEN.empty()) p.DATCALEN = today();
     if (p.HOJE.empty()) p.HOJE = today();
-    static const std::pair<int, int> items[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {3, 1}, {3, 2}, {4, 1}};
-    int start = 1;
-    for (;;) {
-        const std::vector<std::string> lines = {
-            "Agenda   - Registra um evento ", cp("Agenda   - Aniversarios no mês"), cp("Agenda   - Ajusta calendário  "),
-            cp("Agenda   - Agenda com horário"), cp("Usuário  - Cria ou escolhe usuário"),
-            "Eventos  - Lista todos eventos", "Eventos  - Exclui eventos", "Terminar - Sair"};
-        const int choice = pick_list(p, "Agenda - " + trim(p.NOMEAG) + " (" + DTOC(p.DATCALEN) + ")", lines, start);
-        if (choice <= 0) return;
-        start = choice;
-        const auto [group, item] = items[choice - 1];
-        if (group == 4) {
-            run_command(p, 91, 0, 0);
-            if (p.ended) throw ProgramEnded{};
-            continue;
+    if (!p.ui) return;
+    Ui& ui = *p.ui;
+    LDialog& window = LDLGSHOW(ui, 1, 0, 23, 79, "Agenda - " + trim(p.NOMEAG));
+    bool leave = false;  // "Sair": the program ends
+    {
+        LMenu& menu = LMENU(ui, &window);
+        const auto item = [&](const char* prompt, int group, int choice) {
+            menu.menuItem(cp(prompt), std::function<void()>([&p, &window, group, choice] {
+                MARCAEVENTO(p, group, choice);
+                window.cTitle("Agenda - " + trim(p.NOMEAG));  // the operator may have changed
+                paint_agenda(p, window);
+            }));
+        };
+        menu.subMenu("&Agenda");
+        item("&Registra um evento ", 1, 1);
+        item("A&niversarios no mês", 1, 2);
+        item("Ajusta &calendário  ", 1, 3);
+        item("Agenda com &horário", 1, 4);
+        menu.endMenu();
+        menu.subMenu(cp("&Usuário"));
+        item("Cria ou escolhe &usuário", 2, 1);
+        menu.endMenu();
+        menu.subMenu("&Eventos");
+        item("&Lista todos eventos", 3, 1);
+        item("E&xclui eventos", 3, 2);
+        menu.endMenu();
+        menu.subMenu("&Terminar");
+        menu.menuItem("&Sair", std::function<void()>([&ui, &leave] {
+            leave = true;
+            ui.input.kill_read();
+        }));
+        menu.endMenu();
+        menu.create();
+        const MenuKeys menu_keys(ui);
+        paint_agenda(p, window);
+        open_menu_bar(ui, 0);
+        while (!leave) {
+            const int key = ui.input.read_key(Input::kForever, Input::Mode::Normal);
+            ui.input.clear_kill_read();
+            if (p.ended) break;
+            if (key == keys::kEsc && !ui.input.last_key_bound()) break;
         }
-        MARCAEVENTO(p, group, item);
     }
+    close_dialog(ui, window);
+    if (leave && !p.ended) {
+        // Ends the program through its orderly exit, as "Terminar" of the main menu: the
+        // terminal's settings written back, every table closed.
+        run_command(p, 18, 0, 0);
+    }
+    if (p.ended) throw ProgramEnded{};
 }
 
 }  // namespace tarvo

@@ -2,12 +2,15 @@
 
 #include "core/text.h"
 #include "shell/environment.h"
+#include "ui/ui.h"
 
 namespace tarvo {
 
 Program::Program(Ui* ui_in, Operator& op_in) : ui(ui_in), op(op_in), access(op_in) {}
 
-Program::~Program() = default;
+Program::~Program() {
+    if (ui && reminders_idle_hook >= 0) ui->input.remove_idle_hook(reminders_idle_hook);
+}
 
 std::string Program::LOCARQ() const { return with_trailing_slash(strip_trailing_slash(trim(config.ROTADOANO))); }
 

@@ -56,6 +56,7 @@ struct Program {
 
     PrintSelection print;
     Reminders reminders;
+    int reminders_idle_hook = -1;  // the idle hook that shows them while a read waits
 
     // Values shared across the program.
     std::string CPF = std::string(11, ' ');

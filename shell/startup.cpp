@@ -246,6 +246,10 @@ bool start_program(Program& p) {
             if (p.ended) throw ProgramEnded{};
         });
         p.ui->input.add_after_key_hook([&p](int) { show_due_reminders(p); });
+        // Also while the program waits for a key with nothing typed (the main menu, a
+        // form): a few seconds of quiet are a safe point for the reminder's box.
+        if (p.reminders_idle_hook < 0)
+            p.reminders_idle_hook = p.ui->input.add_idle_hook(kReminderIdle, [&p] { show_due_reminders(p); });
     }
     for (int n = 1; n <= 21; ++n)
         if (VER_ATUAZ(p, n)) break;

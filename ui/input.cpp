@@ -27,7 +27,7 @@ InputEvent key_event(int key) {
 }  // namespace
 
 Input::Input(Backend& backend, Screen& screen, std::function<Chrome()> chrome)
-    : backend_(backend), screen_(screen), chrome_(std::move(chrome)) {}
+    : backend_(backend), screen_(screen), chrome_(std::move(chrome)), quiet_since_ms_(clock().monotonic_ms()) {}
 
 void Input::present() {
     Chrome chrome = chrome_ ? chrome_() : Chrome{};
@@ -98,12 +98,37 @@ std::optional<InputEvent> Input::next_event(std::chrono::milliseconds timeout, s
 int Input::read_key(std::chrono::milliseconds timeout, Mode mode) {
     present();
     const std::int64_t start = clock().monotonic_ms();
+    // A clock set back (a test's) does not put the quiet time in the future.
+    quiet_since_ms_ = std::min(quiet_since_ms_, start);
+    for (IdleHook& h : idle_hooks_) h.last_run_ms = std::min(h.last_run_ms, start);
+    // Idle hooks only where the program really waits for the operator.
+    const bool idle_here = timeout.count() != 0 && mode != Mode::Raw;
     for (;;) {
         std::chrono::milliseconds left = timeout;
         if (timeout.count() > 0)
             left = std::chrono::milliseconds(std::max<std::int64_t>(0, timeout.count() - (clock().monotonic_ms() - start)));
-        auto event = next_event(left, clock().monotonic_ms());
-        if (!event) return 0;
+        std::chrono::milliseconds wait = left;
+        bool idle_wait = false;
+        if (idle_here && !in_idle_ && queue_.empty()) {
+            const std::int64_t due = next_idle_due();
+            if (due >= 0) {
+                const std::int64_t now = clock().monotonic_ms();
+                if (due <= now) {
+                    run_idle_hooks();
+                    continue;
+                }
+                if (left.count() < 0 || due - now < left.count()) {
+                    wait = std::chrono::milliseconds(due - now);
+                    idle_wait = true;
+                }
+            }
+        }
+        auto event = next_event(wait, clock().monotonic_ms());
+        if (!event) {
+            if (idle_wait) continue;  // the quiet time is up: the idle hooks, then wait on
+            return 0;
+        }
+        quiet_since_ms_ = clock().monotonic_ms();
         int key = key_of(*event);
         last_bound_ = false;
         if (mode != Mode::Raw && key_hook_) {
@@ -137,6 +162,42 @@ int Input::read_key(std::chrono::milliseconds timeout, Mode mode) {
         }
         return key;
     }
+}
+
+std::int64_t Input::next_idle_due() const {
+    std::int64_t due = -1;
+    for (const IdleHook& h : idle_hooks_) {
+        const std::int64_t at = std::max(quiet_since_ms_, h.last_run_ms) + h.interval_ms;
+        if (due < 0 || at < due) due = at;
+    }
+    return due;
+}
+
+void Input::run_idle_hooks() {
+    // A key already on its way is taken first: the operator (or the script) is typing.
+    present();
+    if (auto e = backend_.poll(std::chrono::milliseconds(0))) {
+        queue_.push_back(*e);
+        return;
+    }
+    const std::int64_t now = clock().monotonic_ms();
+    std::vector<int> due;
+    for (const IdleHook& h : idle_hooks_)
+        if (std::max(quiet_since_ms_, h.last_run_ms) + h.interval_ms <= now) due.push_back(h.id);
+    in_idle_ = true;
+    for (int id : due) {
+        auto it = std::find_if(idle_hooks_.begin(), idle_hooks_.end(), [&](const IdleHook& h) { return h.id == id; });
+        if (it == idle_hooks_.end()) continue;  // removed by an earlier hook
+        it->last_run_ms = now;
+        auto action = it->action;
+        try {
+            action();
+        } catch (...) {
+            in_idle_ = false;
+            throw;
+        }
+    }
+    in_idle_ = false;
 }
 
 int Input::inkey(double seconds, Mode mode) {
@@ -200,6 +261,16 @@ int Input::add_after_key_hook(std::function<void(int)> hook) {
 
 void Input::remove_after_key_hook(int id) {
     std::erase_if(after_key_hooks_, [id](const auto& h) { return h.first == id; });
+}
+
+int Input::add_idle_hook(std::chrono::milliseconds interval, std::function<void()> hook) {
+    const std::int64_t ms = std::max<std::int64_t>(1, interval.count());
+    idle_hooks_.push_back({next_id_, ms, clock().monotonic_ms(), std::move(hook)});
+    return next_id_++;
+}
+
+void Input::remove_idle_hook(int id) {
+    std::erase_if(idle_hooks_, [id](const IdleHook& h) { return h.id == id; });
 }
 
 int Input::add_timer(std::chrono::milliseconds interval, std::function<void()> action) {

@@ -1,7 +1,8 @@
 // The one read-key routine every wait of the program goes through (INKEY). Before waiting
 // it shows the screen and the chrome when they changed; while waiting it runs the timers
-// (the status-bar refresh); a key read passes the key hook (menu and tool-bar events),
-// the key bindings (SET KEY) and the after-key hooks (the agenda's reminders).
+// (the status-bar refresh) and, once the keyboard has been quiet for a while, the idle
+// hooks (the agenda's reminders); a key read passes the key hook (menu and tool-bar
+// events), the key bindings (SET KEY) and the after-key hooks (the agenda's reminders).
 #pragma once
 
 #include <chrono>
@@ -67,6 +68,16 @@ public:
     // to go on with, or 0 when it took the key.
     void set_key_hook(std::function<int(int key)> hook) { key_hook_ = std::move(hook); }
 
+    // Idle hooks: the safe point for something that opens a box of its own while the
+    // program waits for a key. A hook runs from a read that waits (not a zero-time poll)
+    // in Normal or Plain mode, once no key has come for `interval` and again after every
+    // further `interval` of quiet; never while a key is waiting (typed ahead, pushed by
+    // the program or next in a test's script), never from a Raw read (modal boxes,
+    // pull-down menus) and never from inside an idle hook. Timers, by contrast, run in
+    // every wait and must not read keys. Returns an id.
+    int add_idle_hook(std::chrono::milliseconds interval, std::function<void()> hook);
+    void remove_idle_hook(int id);
+
     // Timers run while a read waits. Returns an id.
     int add_timer(std::chrono::milliseconds interval, std::function<void()> action);
     void remove_timer(int id);
@@ -90,6 +101,10 @@ private:
     int key_of(const InputEvent& event);
     void run_timers();
     std::int64_t next_timer_due() const;
+    // When the next idle hook is due (monotonic ms); -1 when none is registered.
+    std::int64_t next_idle_due() const;
+    // Runs the idle hooks that are due, unless a key turns out to be waiting (it is queued).
+    void run_idle_hooks();
 
     Backend& backend_;
     Screen& screen_;
@@ -111,6 +126,15 @@ private:
     std::vector<Timer> timers_;
     int next_id_ = 1;
     bool in_timers_ = false;
+    struct IdleHook {
+        int id;
+        std::int64_t interval_ms;
+        std::int64_t last_run_ms;  // when it last ran (or was added)
+        std::function<void()> action;
+    };
+    std::vector<IdleHook> idle_hooks_;
+    bool in_idle_ = false;
+    std::int64_t quiet_since_ms_ = 0;  // when the last key was taken
 
     InputEvent last_mouse_;
     std::optional<std::string> pasted_;

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "ui/colors.h"
 #include "ui/keys.h"
+#include "ui/statusbar.h"
 #include "ui/ui.h"
 #include "ui/windows.h"
 #include "utilities/agenda.h"
@@ -15,10 +16,12 @@ namespace tarvo::utilities {
 
 bool FOLHINHA(Ui& ui, Date& selected, Date& reference, Date today,
               const std::function<void(int month, int year)>& birthdays) {
-    constexpr int kTop = 5, kLeft = 20, kBottom = 19, kRight = 60, kStatus = Screen::kRows - 1;
+    constexpr int kTop = 5, kLeft = 20, kBottom = 19, kRight = 60;
     Screen& s = ui.screen;
     const Screen::Region saved = s.save(kTop, kLeft, kBottom, kRight);
-    const Screen::Region saved_status = s.save(kStatus, 0, kStatus, Screen::kCols - 1);
+    LSBPart& status = current_status_bar(ui).part(0);
+    const std::string saved_status = status.text;
+    status.setText(cp("Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"));
     const auto attr = std::uint8_t(ui.state.COR_MENS);
     const auto highlight = std::uint8_t(ui.state.COR_ESCOL);
     const auto sunday = std::uint8_t(ui.state.COR_FERID);
@@ -42,9 +45,6 @@ bool FOLHINHA(Ui& ui, Date& selected, Date& reference, Date today,
         const auto [col, week] = calendar_cell(selected);
         const std::string day = std::to_string(selected.day());
         s.write(kTop + 4 + week, kLeft + 4 + col * 5, day.size() == 1 ? " " + day : day, highlight);
-        s.fill(kStatus, 0, kStatus, Screen::kCols - 1, ' ', attr);
-        s.write(kStatus, 0, cp("Setas de direção muda o dia - PgUp/PgDn muda mês HOME=hoje END=atualiza data ESC=Sai"),
-                attr);
     };
     for (;;) {
         paint();
@@ -70,7 +70,7 @@ bool FOLHINHA(Ui& ui, Date& selected, Date& reference, Date today,
         }
     }
     s.restore(saved);
-    s.restore(saved_status);
+    status.setText(saved_status);
     return chosen;
 }
 

@@ -94,4 +94,7 @@ TEST(Picture, PlaceholderInput) {
     EXPECT_TRUE(placeholder_accepts('!', 'x', ValueType::Text));
     EXPECT_FALSE(placeholder_accepts('A', '1', ValueType::Text));
     EXPECT_TRUE(placeholder_accepts('A', 0x87, ValueType::Text));  // ç
+    // A yes/no field takes S (sim) and N, as its message asks, and Y; nothing else.
+    for (unsigned char c : {'S', 's', 'N', 'n', 'Y', 'y'}) EXPECT_TRUE(placeholder_accepts('Y', c, ValueType::Logical)) << c;
+    for (unsigned char c : {'X', '1', 'T'}) EXPECT_FALSE(placeholder_accepts('Y', c, ValueType::Logical)) << c;
 }

@@ -253,8 +253,8 @@ TEST_F(ShellTest, DispatcherSettings) {
     MENUSELECT(program, 65, 2, 0);
     EXPECT_EQ(program.config.OPTTRAN, 2);
 
-    // The agenda opens its menu, which Esc closes.
-    backend.script({keys::kEsc});
+    // The agenda opens its menu bar's first title: Esc closes it, a second Esc the agenda.
+    backend.script({keys::kEsc, keys::kEsc});
     MENUSELECT(program, 14, 0, 0);
     // A command number this version does not have stays disabled and says so.
     MENUSELECT(program, 24, 0, 0);
@@ -478,11 +478,41 @@ TEST_F(ShellTest, ReminderShownOnceWhenItsTimeHasCome) {
     agenda.unlock();
     program.access.close_all();
 
-    Program again(&ui, op);
-    // A key at 10:06 shows the 10:05 reminder; the next keys do not show it again.
-    backend.script({Wait{6 * 60 * 1000}, keys::kDown, keys::kEnter, keys::kDown, keys::kAltT, "s"});
-    ASSERT_EQ(MAIN(again), 0);
-    int shown = 0;
-    for (const auto& t : dialog_texts("error")) shown += t == "ATENÇÃO - 10:06 Reuniao com o cliente";
-    EXPECT_EQ(shown, 1);
+    // The reminder of 10:05 is shown once: after the first key from 10:05 on, or, when
+    // nothing is typed, at the first tick of quiet from 10:05 on, in the main menu
+    // as in a form waiting for a key; the box takes the next key and the form the rest.
+    struct Case {
+        const char* what;
+        std::vector<ScriptItem> script;
+        const char* shown;
+        int NROLINHAS = 60;
+    };
+    std::vector<ScriptItem> typing;  // a key every 4 s from 10:00 to 10:05:20; the one of 10:05:04 closes the box
+    for (int k = 1; k <= 80; ++k) typing.insert(typing.end(), {Wait{4000}, k == 76 ? keys::kEnter : keys::kDown});
+    typing.insert(typing.end(), {keys::kAltT, "s"});
+    const std::vector<Case> cases = {
+        {"typing all along", typing, "10:05"},
+        {"sitting in the main menu", {Wait{6 * 60 * 1000}, keys::kEnter, keys::kDown, keys::kAltT, "s"}, "10:05"},
+        {"in a form waiting", {Wait{3000}, "5", Wait{6 * 60 * 1000}, keys::kEnter, "2"}, "10:05", 52},  // 2 digits fill the field
+    };
+    for (const Case& c : cases) {
+        backend.fake_clock().set(Date::from_dmy(10, 3, 2021), 10 * 3600);
+        const std::size_t before = backend.dialogs("error").size();
+        Program again(&ui, op);
+        backend.script(c.script);
+        if (c.NROLINHAS == 60) {
+            ASSERT_EQ(MAIN(again), 0) << c.what;
+        } else {
+            ASSERT_TRUE(tarvo::start_program(again)) << c.what;
+            MENUSELECT(again, 54, 0, 0);
+            EXPECT_EQ(again.NROLINHAS, c.NROLINHAS) << c.what;
+        }
+        int shown = 0;
+        const auto errors = backend.dialogs("error");
+        for (std::size_t i = before; i < errors.size(); ++i)
+            shown += cp850_to_utf8(errors[i].text) == std::string("ATENÇÃO - ") + c.shown + " Reuniao com o cliente";
+        EXPECT_EQ(shown, 1) << c.what;
+        EXPECT_EQ(backend.pending(), 0u) << c.what;
+        again.access.close_all();
+    }
 }

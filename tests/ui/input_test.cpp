@@ -110,3 +110,57 @@ TEST_F(UiTest, RunningOutOfScriptThrowsWithTheScreen) {
     };
     EXPECT_THROW(poll_for_ever(), ScriptExhausted);
 }
+
+// An idle hook runs only where the program waits for the operator with nothing typed:
+// after its quiet time in a waiting read, never between keys that are already there
+// (typed ahead, pushed, next in the script), never in a modal box's read or a poll.
+TEST_F(UiTest, IdleHooksRunOnlyAfterQuietTimeInAWaitingRead) {
+    std::vector<std::int64_t> ran;  // when the hook ran, ms after the start
+    const std::int64_t start = tarvo::clock().monotonic_ms();
+    int nested = 0;
+    const int id = ui.input.add_idle_hook(std::chrono::seconds(5), [&] {
+        ran.push_back(tarvo::clock().monotonic_ms() - start);
+        // A hook that opens a box reads its key in Raw mode: no hook inside.
+        if (ui.input.read_key(Input::kForever, Input::Mode::Raw) == 'z') ++nested;
+    });
+    struct Case {
+        const char* what;
+        std::vector<ScriptItem> script;
+        Input::Mode mode;
+        std::chrono::milliseconds timeout;
+        int keys;                        // reads made
+        std::vector<std::int64_t> runs;  // the hook's runs expected, ms after the start
+        int busy_ms = 0;                 // the program worked this long before the reads
+    };
+    const std::vector<Case> cases = {
+        {"keys in a row", {'a', 'b', 'c'}, Input::Mode::Normal, Input::kForever, 3, {}},
+        {"keys four seconds apart", {Wait{4000}, 'a', Wait{4000}, 'b'}, Input::Mode::Normal, Input::kForever, 2, {}},
+        {"a key typed while the program worked", {'a'}, Input::Mode::Normal, Input::kForever, 1, {}, 10000},
+        {"a quiet wait in a form", {Wait{12000}, 'z', 'a'}, Input::Mode::Normal, Input::kForever, 1, {5000}},
+        {"after a long work, a quiet wait", {Wait{1000}, 'z', 'a'}, Input::Mode::Normal, Input::kForever, 1, {10000}, 10000},
+        {"INKEY's wait", {Wait{6000}, 'z', 'a'}, Input::Mode::Plain, std::chrono::milliseconds(9000), 1, {5000}},
+        {"a modal box's read", {Wait{12000}, 'a'}, Input::Mode::Raw, Input::kForever, 1, {}},
+    };
+    for (const Case& c : cases) {
+        ran.clear();
+        nested = 0;
+        backend.script(c.script);
+        ui.input.push_front('p');  // a key the program pushed is taken before any quiet
+        tarvo::clock().sleep(std::chrono::seconds(30));
+        const std::int64_t base = tarvo::clock().monotonic_ms() - start;
+        EXPECT_EQ(ui.input.read_key(std::chrono::milliseconds(0)), 'p') << c.what;
+        tarvo::clock().sleep(std::chrono::milliseconds(c.busy_ms));
+        for (int k = 0; k < c.keys; ++k) EXPECT_NE(ui.input.read_key(c.timeout, c.mode), 0) << c.what;
+        std::vector<std::int64_t> runs;
+        for (std::int64_t t : ran) runs.push_back(t - base);
+        EXPECT_EQ(runs, c.runs) << c.what;
+        EXPECT_EQ(backend.pending(), 0u) << c.what;
+        EXPECT_EQ(nested, int(c.runs.size() > 0)) << c.what;  // the box took the 'z'
+    }
+    // A poll that does not wait never runs it, however long the quiet.
+    ran.clear();
+    tarvo::clock().sleep(std::chrono::seconds(60));
+    EXPECT_EQ(ui.input.read_key(std::chrono::milliseconds(0)), 0);
+    EXPECT_TRUE(ran.empty());
+    ui.input.remove_idle_hook(id);
+}

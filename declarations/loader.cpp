@@ -39,10 +39,8 @@ std::string joined(const std::vector<std::string>& images) {
     return out;
 }
 
-// The images in the catalogue's layout of table `number`.
+// The images of a table of another layout in the catalogue's layout of table `number`.
 std::vector<std::string> to_catalogue(const store::Table& t, int number, std::vector<std::string> images) {
-    const store::TableDef* def = store::find_table(number);
-    if (same_layout(t.layout().fields(), def->fields)) return images;
     for (std::string& image : images) image = convert_image(t.layout(), image, catalogue_layout(number));
     return images;
 }
@@ -53,7 +51,8 @@ bool read_first(store::Table& t, R& r) {
     t.set_order(0);
     t.go_top();
     if (t.eof()) return false;
-    store::read_record(t, r);
+    if (by_position<R>(t.layout())) read_image(t.layout(), t.record_image(), r);
+    else store::read_record(t, r);
     return true;
 }
 
@@ -148,7 +147,8 @@ bool write_working_copy(store::Access& access, int number, const std::string& re
         store::Table& copy = access.area(area);
         if (copy.exclusive() && same_layout(copy.layout().fields(), def->fields) &&
             copy.index_count() == access.indexes_of(*def, store::Role::WorkingCopy, path).size()) {
-            copy.replace_records(records);
+            // An empty copy stays as it is for a client without rows (most lists).
+            if (!records.empty() || copy.record_count() != 0) copy.replace_records(records);
             if (copy.index_count() > 0) copy.set_order(1);
             copy.go_top();
             return true;
@@ -197,6 +197,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     s.screen.CIGNORE.clear();
     d.created = existing == 0;
     s.loaded.clear();
+    s.load_lock.release();
+    s.stored_as_read.clear();
     LIMPVAR(d, existing);
     a.FECHA_PROV();
 
@@ -240,7 +242,9 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 judge_values(t, n, recnos, images, faults);
                 // Table 9 is copied last: its copy holding the client marks a complete load.
                 if (n == 9 && !accept_faults(s, faults)) return abandon();
-                images = to_catalogue(t, n, std::move(images));
+                const bool as_catalogue = same_layout(t.layout().fields(), store::find_table(n)->fields);
+                if (as_catalogue) s.stored_as_read.insert(n);
+                else images = to_catalogue(t, n, std::move(images));
                 if (n != 9) s.loaded[n] = LoadedRows{true, t.generation(), t.record_count(), recnos, images};
                 if (n != 9) a.release(n);
                 if (n == 1) {
@@ -309,6 +313,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             (void)store_open_records(d);  // a failure was shown; the declaration is open in memory
             if (s.marked_open) note_held_work(a, cpf, d.reg.NOMECONTR);
         }
+        if (s.hold_until_save && !d.LRECUPERA) s.load_lock = std::move(lock);
+        else s.stored_as_read.clear();
         op.status("");
         return true;
     } catch (const std::exception& e) {

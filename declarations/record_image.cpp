@@ -5,17 +5,21 @@
 
 namespace tarvo::declarations {
 
+bool same_name(std::string_view x, std::string_view y) {
+    if (x.size() != y.size()) return false;
+    if (x == y) return true;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (x[k] != y[k] && upper_char(static_cast<unsigned char>(x[k])) != upper_char(static_cast<unsigned char>(y[k])))
+            return false;
+    return true;
+}
+
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b) {
     if (&a == &b) return true;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].type != b[i].type || a[i].length != b[i].length || a[i].decimals != b[i].decimals) return false;
-        const std::string& x = a[i].name;
-        const std::string& y = b[i].name;
-        if (x.size() != y.size()) return false;
-        for (std::size_t k = 0; k < x.size(); ++k)
-            if (x[k] != y[k] && upper_char(static_cast<unsigned char>(x[k])) != upper_char(static_cast<unsigned char>(y[k])))
-                return false;
+        if (!same_name(a[i].name, b[i].name)) return false;
     }
     return true;
 }

@@ -13,6 +13,9 @@
 
 namespace tarvo::declarations {
 
+// Field names compared as the files store them: without regard to case.
+bool same_name(std::string_view a, std::string_view b);
+
 // Same fields in the same order (names compared without regard to case).
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b);
 
@@ -28,7 +31,17 @@ bool in_record_order(const store::DbfLayout& layout) {
     const auto slots = R::fields();
     if (slots.size() != layout.size()) return false;
     for (std::size_t i = 0; i < slots.size(); ++i)
-        if (layout.field(i).type != slots[i].type || layout.field(i).name != slots[i].name) return false;
+        if (layout.field(i).type != slots[i].type || !same_name(layout.field(i).name, slots[i].name)) return false;
+    return true;
+}
+
+// Whether the record's fields go to and from `layout` by position, with no memo among them
+// (a memo's text lives in the memo file, which only the table reaches).
+template <class R>
+bool by_position(const store::DbfLayout& layout) {
+    if (!in_record_order<R>(layout)) return false;
+    for (const auto& slot : R::fields())
+        if (slot.type == store::FieldType::Memo) return false;
     return true;
 }
 

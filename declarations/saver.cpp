@@ -1,5 +1,6 @@
 #include "declarations/saver.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/clock.h"
@@ -48,7 +49,8 @@ void store_in_copy(store::Table& t, const R& r) {
     t.set_order(0);
     t.go_top();
     if (t.eof()) append_or_throw(t);
-    store::write_record(t, r);
+    if (by_position<R>(t.layout())) t.put_record_image(image_of(t.layout(), r));
+    else store::write_record(t, r);
     t.commit();
 }
 
@@ -194,6 +196,22 @@ void release_client(DeclarationSession& s) {
     if (!was_open) a.release(9);
 }
 
+// Leaves out of the journal the lists whose rows are the very rows the load read from a
+// table of the catalogue's layout (applying them would write nothing).
+void leave_out_unchanged(Journal& j, const DeclarationSession& s) {
+    std::erase_if(j.tables, [&](const JournalTable& t) {
+        if (t.number == 9 || !s.stored_as_read.count(t.number)) return false;
+        const auto it = s.loaded.find(t.number);
+        if (it == s.loaded.end() || !it->second.known || it->second.images.size() != t.records.size() ||
+            !same_layout(t.fields, store::find_table(t.number)->fields))
+            return false;
+        std::vector<std::string> read = it->second.images, saved = t.records;
+        std::sort(read.begin(), read.end());
+        std::sort(saved.begin(), saved.end());
+        return read == saved;
+    });
+}
+
 // What the register's fields can hold.
 void fit_register(store::Imp09Record& r) {
     if (r.INDGAS > 999.99) r.INDGAS = 999;
@@ -274,11 +292,16 @@ bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group) {
         for (JournalTable& t : j.tables)
             if (auto it = s.loaded.find(t.number); it != s.loaded.end()) t.loaded = it->second;
 
-        // Written under the client's lock: first any save of it left unfinished.
-        ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        // Written under the client's lock: first any save of it left unfinished. Held since
+        // the load (a batch), nothing of the client changed meanwhile: the lists as they were
+        // read are left out, as their writing would change nothing.
+        const bool held_since_load = s.load_lock.held();
+        ClientLock lock = held_since_load ? std::move(s.load_lock)
+                                          : ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        if (held_since_load) leave_out_unchanged(j, s);
         ApplyResult result = ApplyResult::GaveUp;
         std::map<int, LoadedRows> written;
-        if (lock.held() && complete_client_journals(a, cpf) >= 0) {
+        if (lock.held() && (held_since_load || complete_client_journals(a, cpf) >= 0)) {
             if (group) {
                 // Written when the group commits; the lock goes with it.
                 group->add(std::move(lock), std::move(j));

@@ -216,7 +216,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         // (of any client) is completed first.
         ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         if (!lock.held()) return abandon();
-        complete_pending_saves(a);
+        if (s.settle_folder) complete_pending_saves(a);
         if (complete_client_journals(a, cpf) < 0) return abandon();
 
         if (!d.LRECUPERA) {

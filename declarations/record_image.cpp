@@ -1,9 +1,23 @@
 #include "declarations/record_image.h"
 
+#include <map>
+#include <utility>
+
 #include "core/text.h"
 #include "store/error.h"
 
 namespace tarvo::declarations {
+
+std::string_view zero_text(const store::FieldDef& f) {
+    thread_local std::map<std::pair<int, int>, std::string> known;
+    auto it = known.find({f.length, f.decimals});
+    if (it == known.end()) {
+        std::string text(std::size_t(f.length), ' ');
+        store::encode_field(f, Value(0.0), text.data());
+        it = known.emplace(std::make_pair(f.length, f.decimals), std::move(text)).first;
+    }
+    return it->second;
+}
 
 bool same_name(std::string_view x, std::string_view y) {
     if (x.size() != y.size()) return false;

@@ -43,14 +43,19 @@ void append_or_throw(store::Table& t) {
 }
 
 // Writes a typed record into the first live record of an open working copy (appended
-// when it has none).
+// when it has none); `image`, when given, is the record's image in the catalogue's layout of
+// table `number`.
 template <class R>
-void store_in_copy(store::Table& t, const R& r) {
+void store_in_copy(store::Table& t, const R& r, const std::string* image = nullptr, int number = 0) {
     t.set_order(0);
     t.go_top();
     if (t.eof()) append_or_throw(t);
-    if (by_position<R>(t.layout())) t.put_record_image(image_of(t.layout(), r));
-    else store::write_record(t, r);
+    if (by_position<R>(t.layout()))
+        t.put_record_image(image && same_layout(t.layout().fields(), catalogue_layout(number).fields())
+                               ? *image
+                               : image_of(t.layout(), r));
+    else
+        store::write_record(t, r);
     t.commit();
 }
 
@@ -280,8 +285,9 @@ bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group) {
         j.cpf = cpf;
         j.terminal = s.terminal();
         j.sequence = journal_sequence();
-        j.tables.push_back({1, store::find_table(1)->fields, {image_of(catalogue_layout(1), d.sum)}, {}});
-        if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
+        const std::string summary = image_of(catalogue_layout(1), d.sum);
+        j.tables.push_back({1, store::find_table(1)->fields, {summary}, {}});
+        if (d.list_open(1)) store_in_copy(d.list(1), d.sum, &summary, 1);
         if (d.list_open(9)) store_in_copy(d.list(9), d.reg);
 
         // 6. The lists.

@@ -54,6 +54,10 @@ struct DeclarationSession {
     // lock from the load to the save: no other save of the client can come in between, so
     // the save leaves out the lists that are as they were read.
     bool hold_until_save = false;
+    // The load first completes every save of the folder left unfinished (a restore's switch
+    // among them), not only the client's own. A batch does it while its group holds no
+    // client: a group's locks keep any restore out meanwhile.
+    bool settle_folder = true;
 
     ScreenState screen;  // what the declaration's screens share with the menu (the computation never reads it)
 

@@ -218,6 +218,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     s.command = 0;  // not opened for editing: no terminal claim on the client
     s.compute_at_load = false;  // the save computes the whole declaration, once
     s.hold_until_save = true;   // the client's lock kept from the load to the save
+    s.settle_folder = group.empty();
     const int errors_before = op.errors();
     std::string nusuat;
     if (!registered(p, op, cpf, &nusuat)) return false;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/operator.h"
@@ -58,6 +59,9 @@ struct DeclarationSession {
     // among them), not only the client's own. A batch does it while its group holds no
     // client: a group's locks keep any restore out meanwhile.
     bool settle_folder = true;
+    // Where a batch gathers the clients' USOLOG entries, appended together once their group
+    // is written (append_usage_log): the log is taken up once a group, not once a client.
+    std::vector<store::UsoLogRecord>* usage_entries = nullptr;
 
     ScreenState screen;  // what the declaration's screens share with the menu (the computation never reads it)
 

@@ -20,6 +20,7 @@
 #include "declarations/loader.h"
 #include "declarations/save_group.h"
 #include "declarations/saver.h"
+#include "declarations/work_clock.h"
 #include "core/ids.h"
 #include "import/history.h"
 #include "import/import.h"
@@ -208,7 +209,8 @@ struct Rates {
 // joining `group`; `figures`: the model saved ("simplificada" or "completa") and the tax to
 // pay (negative: to refund).
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
-              std::vector<std::string>& figures, declarations::SaveGroup& group) {
+              std::vector<std::string>& figures, declarations::SaveGroup& group,
+              std::vector<store::UsoLogRecord>& usage) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
     d.tax.SELIC = rates.SELIC;
@@ -219,6 +221,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     s.compute_at_load = false;  // the save computes the whole declaration, once
     s.hold_until_save = true;   // the client's lock kept from the load to the save
     s.settle_folder = group.empty();
+    s.usage_entries = &usage;  // logged when the group is written
     const int errors_before = op.errors();
     std::string nusuat;
     if (!registered(p, op, cpf, &nusuat)) return false;
@@ -254,6 +257,7 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
     std::vector<std::string> failed;
     std::vector<Line> waiting;  // lines held back until the group commits, in order
     declarations::SaveGroup group(p.access);
+    std::vector<store::UsoLogRecord> usage;  // the USOLOG entries of the clients not yet logged
     auto give = [&](const Line& l) {
         if (l.done) {
             result_line(l.fields);
@@ -271,6 +275,8 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
             for (Line& l : waiting)
                 if (l.in_group && l.client == o.cpf) l.done = false;
         }
+        declarations::append_usage_log(p.access, usage);
+        usage.clear();
         for (const Line& l : waiting) give(l);
         waiting.clear();
         std::fflush(stdout);
@@ -288,7 +294,7 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
                 // clients released), then the client is done again, waiting as usual.
                 op.set_hurry(!group.empty());
                 std::vector<std::string> figures;
-                line.done = calc_one(p, op, hooks, rates, cpf, figures, group);
+                line.done = calc_one(p, op, hooks, rates, cpf, figures, group, usage);
                 op.set_hurry(false);
                 if (!line.done && op.hurried() && attempt == 0) {
                     commit();

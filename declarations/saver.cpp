@@ -290,18 +290,25 @@ bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group) {
         if (d.list_open(1)) store_in_copy(d.list(1), d.sum, &summary, 1);
         if (d.list_open(9)) store_in_copy(d.list(9), d.reg);
 
-        // 6. The lists.
-        for (int n : saved_lists(d))
-            if (d.list_open(n)) j.tables.push_back(list_of(d, n, cpf));
+        // 6. The lists. Held since the load (a batch), nothing of the client changed
+        // meanwhile: a list that was empty and still is has nothing to write.
+        const bool held_since_load = s.load_lock.held();
+        for (int n : saved_lists(d)) {
+            if (!d.list_open(n)) continue;
+            if (held_since_load && n != 15 && d.list(n).record_count() == 0 && s.stored_as_read.count(n)) {
+                const auto it = s.loaded.find(n);
+                if (it != s.loaded.end() && it->second.known && it->second.images.empty()) continue;
+            }
+            j.tables.push_back(list_of(d, n, cpf));
+        }
         j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}, {}});
         // Each list replaces the rows the declaration read, no others.
         for (JournalTable& t : j.tables)
             if (auto it = s.loaded.find(t.number); it != s.loaded.end()) t.loaded = it->second;
 
         // Written under the client's lock: first any save of it left unfinished. Held since
-        // the load (a batch), nothing of the client changed meanwhile: the lists as they were
-        // read are left out, as their writing would change nothing.
-        const bool held_since_load = s.load_lock.held();
+        // the load, the lists as they were read are left out, as their writing would change
+        // nothing.
         ClientLock lock = held_since_load ? std::move(s.load_lock)
                                           : ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         if (held_since_load) leave_out_unchanged(j, s);

@@ -183,7 +183,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     Operator& op = s.op();
     const std::string cpf = stored_cpf(d.reg.CPF);
     // Another client's unsaved work in this terminal's copies goes only when the operator agrees.
-    if (!d.LRECUPERA && !may_replace_working_copies(s)) return false;
+    if (!d.LRECUPERA && !s.copies_hold_no_work && !may_replace_working_copies(s)) return false;
     d.reg.NOMEAG = s.settings.NOMEAG;
 
     // 1. The work clock, the values reset.
@@ -221,7 +221,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
 
         if (!d.LRECUPERA) {
             // The copies' unsaved work, if any, was given up (may_replace_working_copies).
-            clear_held_work(a);
+            if (!s.copies_hold_no_work) clear_held_work(a);
             // Nothing of a working copy is taken for this client until the load is complete.
             if (!write_working_copy(a, 9, {})) return abandon();
             int copied = 0;
@@ -442,7 +442,9 @@ bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool re
     // This terminal's copies are offered whenever they hold the client's unsaved work of this
     // data folder, whatever other terminals did with the client since (a batch run, which
     // answers no question, never takes them up).
-    const std::optional<HeldWork> mine = held_here(s.access());
+    // (Only a recovery, or a load that may offer one, needs to know.)
+    std::optional<HeldWork> mine;
+    if (recover || s.command != 0) mine = held_here(s.access());
     const bool mine_here = mine && mine->cpf == cpf &&
                            (mine->data_folder.empty() || mine->data_folder == s.access().settings.data_folder);
     if (recover) s.decl.LRECUPERA = true;

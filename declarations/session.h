@@ -59,6 +59,9 @@ struct DeclarationSession {
     // among them), not only the client's own. A batch does it while its group holds no
     // client: a group's locks keep any restore out meanwhile.
     bool settle_folder = true;
+    // This terminal's working copies are known to hold no unsaved work (a batch, once it
+    // loaded a client into them: it never leaves work there): no need to look again.
+    bool copies_hold_no_work = false;
     // Where a batch gathers the clients' USOLOG entries, appended together once their group
     // is written (append_usage_log): the log is taken up once a group, not once a client.
     std::vector<store::UsoLogRecord>* usage_entries = nullptr;

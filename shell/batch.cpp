@@ -210,7 +210,7 @@ struct Rates {
 // pay (negative: to refund).
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
               std::vector<std::string>& figures, declarations::SaveGroup& group,
-              std::vector<store::UsoLogRecord>& usage) {
+              std::vector<store::UsoLogRecord>& usage, bool& copies_loaded) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
     d.tax.SELIC = rates.SELIC;
@@ -222,6 +222,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     s.hold_until_save = true;   // the client's lock kept from the load to the save
     s.settle_folder = group.empty();
     s.usage_entries = &usage;  // logged when the group is written
+    s.copies_hold_no_work = copies_loaded;
     const int errors_before = op.errors();
     std::string nusuat;
     if (!registered(p, op, cpf, &nusuat)) return false;
@@ -230,6 +231,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
         return false;
     }
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    copies_loaded = true;
     const bool saved = declarations::SALVATUDO(s, 1, &group);
     p.access.FECHA_PROV();
     figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
@@ -258,6 +260,7 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
     std::vector<Line> waiting;  // lines held back until the group commits, in order
     declarations::SaveGroup group(p.access);
     std::vector<store::UsoLogRecord> usage;  // the USOLOG entries of the clients not yet logged
+    bool copies_loaded = false;  // a client was loaded into this terminal's working copies
     auto give = [&](const Line& l) {
         if (l.done) {
             result_line(l.fields);
@@ -294,7 +297,7 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
                 // clients released), then the client is done again, waiting as usual.
                 op.set_hurry(!group.empty());
                 std::vector<std::string> figures;
-                line.done = calc_one(p, op, hooks, rates, cpf, figures, group, usage);
+                line.done = calc_one(p, op, hooks, rates, cpf, figures, group, usage, copies_loaded);
                 op.set_hurry(false);
                 if (!line.done && op.hurried() && attempt == 0) {
                     commit();

@@ -39,10 +39,8 @@ std::string joined(const std::vector<std::string>& images) {
     return out;
 }
 
-// The images in the catalogue's layout of table `number`.
+// The images of a table of another layout in the catalogue's layout of table `number`.
 std::vector<std::string> to_catalogue(const store::Table& t, int number, std::vector<std::string> images) {
-    const store::TableDef* def = store::find_table(number);
-    if (same_layout(t.layout().fields(), def->fields)) return images;
     for (std::string& image : images) image = convert_image(t.layout(), image, catalogue_layout(number));
     return images;
 }
@@ -53,7 +51,8 @@ bool read_first(store::Table& t, R& r) {
     t.set_order(0);
     t.go_top();
     if (t.eof()) return false;
-    store::read_record(t, r);
+    if (by_position<R>(t.layout())) read_image(t.layout(), t.record_image(), r);
+    else store::read_record(t, r);
     return true;
 }
 
@@ -148,7 +147,8 @@ bool write_working_copy(store::Access& access, int number, const std::string& re
         store::Table& copy = access.area(area);
         if (copy.exclusive() && same_layout(copy.layout().fields(), def->fields) &&
             copy.index_count() == access.indexes_of(*def, store::Role::WorkingCopy, path).size()) {
-            copy.replace_records(records);
+            // An empty copy stays as it is for a client without rows (most lists).
+            if (!records.empty() || copy.record_count() != 0) copy.replace_records(records);
             if (copy.index_count() > 0) copy.set_order(1);
             copy.go_top();
             return true;
@@ -183,7 +183,7 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     Operator& op = s.op();
     const std::string cpf = stored_cpf(d.reg.CPF);
     // Another client's unsaved work in this terminal's copies goes only when the operator agrees.
-    if (!d.LRECUPERA && !may_replace_working_copies(s)) return false;
+    if (!d.LRECUPERA && !s.copies_hold_no_work && !may_replace_working_copies(s)) return false;
     d.reg.NOMEAG = s.settings.NOMEAG;
 
     // 1. The work clock, the values reset.
@@ -197,6 +197,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
     s.screen.CIGNORE.clear();
     d.created = existing == 0;
     s.loaded.clear();
+    s.load_lock.release();
+    s.stored_as_read.clear();
     LIMPVAR(d, existing);
     a.FECHA_PROV();
 
@@ -214,12 +216,12 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
         // (of any client) is completed first.
         ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
         if (!lock.held()) return abandon();
-        complete_pending_saves(a);
+        if (s.settle_folder) complete_pending_saves(a);
         if (complete_client_journals(a, cpf) < 0) return abandon();
 
         if (!d.LRECUPERA) {
             // The copies' unsaved work, if any, was given up (may_replace_working_copies).
-            clear_held_work(a);
+            if (!s.copies_hold_no_work) clear_held_work(a);
             // Nothing of a working copy is taken for this client until the load is complete.
             if (!write_working_copy(a, 9, {})) return abandon();
             int copied = 0;
@@ -240,7 +242,9 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
                 judge_values(t, n, recnos, images, faults);
                 // Table 9 is copied last: its copy holding the client marks a complete load.
                 if (n == 9 && !accept_faults(s, faults)) return abandon();
-                images = to_catalogue(t, n, std::move(images));
+                const bool as_catalogue = same_layout(t.layout().fields(), store::find_table(n)->fields);
+                if (as_catalogue) s.stored_as_read.insert(n);
+                else images = to_catalogue(t, n, std::move(images));
                 if (n != 9) s.loaded[n] = LoadedRows{true, t.generation(), t.record_count(), recnos, images};
                 if (n != 9) a.release(n);
                 if (n == 1) {
@@ -309,6 +313,8 @@ bool INIC_VAR(DeclarationSession& s, int load_mode, int existing) {
             (void)store_open_records(d);  // a failure was shown; the declaration is open in memory
             if (s.marked_open) note_held_work(a, cpf, d.reg.NOMECONTR);
         }
+        if (s.hold_until_save && !d.LRECUPERA) s.load_lock = std::move(lock);
+        else s.stored_as_read.clear();
         op.status("");
         return true;
     } catch (const std::exception& e) {
@@ -436,7 +442,9 @@ bool check_before_load(DeclarationSession& s, const std::string& nusuat, bool re
     // This terminal's copies are offered whenever they hold the client's unsaved work of this
     // data folder, whatever other terminals did with the client since (a batch run, which
     // answers no question, never takes them up).
-    const std::optional<HeldWork> mine = held_here(s.access());
+    // (Only a recovery, or a load that may offer one, needs to know.)
+    std::optional<HeldWork> mine;
+    if (recover || s.command != 0) mine = held_here(s.access());
     const bool mine_here = mine && mine->cpf == cpf &&
                            (mine->data_folder.empty() || mine->data_folder == s.access().settings.data_folder);
     if (recover) s.decl.LRECUPERA = true;

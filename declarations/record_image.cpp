@@ -1,21 +1,39 @@
 #include "declarations/record_image.h"
 
+#include <map>
+#include <utility>
+
 #include "core/text.h"
 #include "store/error.h"
 
 namespace tarvo::declarations {
+
+std::string_view zero_text(const store::FieldDef& f) {
+    thread_local std::map<std::pair<int, int>, std::string> known;
+    auto it = known.find({f.length, f.decimals});
+    if (it == known.end()) {
+        std::string text(std::size_t(f.length), ' ');
+        store::encode_field(f, Value(0.0), text.data());
+        it = known.emplace(std::make_pair(f.length, f.decimals), std::move(text)).first;
+    }
+    return it->second;
+}
+
+bool same_name(std::string_view x, std::string_view y) {
+    if (x.size() != y.size()) return false;
+    if (x == y) return true;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (x[k] != y[k] && upper_char(static_cast<unsigned char>(x[k])) != upper_char(static_cast<unsigned char>(y[k])))
+            return false;
+    return true;
+}
 
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b) {
     if (&a == &b) return true;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].type != b[i].type || a[i].length != b[i].length || a[i].decimals != b[i].decimals) return false;
-        const std::string& x = a[i].name;
-        const std::string& y = b[i].name;
-        if (x.size() != y.size()) return false;
-        for (std::size_t k = 0; k < x.size(); ++k)
-            if (x[k] != y[k] && upper_char(static_cast<unsigned char>(x[k])) != upper_char(static_cast<unsigned char>(y[k])))
-                return false;
+        if (!same_name(a[i].name, b[i].name)) return false;
     }
     return true;
 }

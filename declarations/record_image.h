@@ -3,6 +3,7 @@
 // images; with conversion when a table's layout is not the one the images were taken in.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "store/field.h"
 
 namespace tarvo::declarations {
+
+// Field names compared as the files store them: without regard to case.
+bool same_name(std::string_view a, std::string_view b);
 
 // Same fields in the same order (names compared without regard to case).
 bool same_layout(const std::vector<store::FieldDef>& a, const std::vector<store::FieldDef>& b);
@@ -28,7 +32,17 @@ bool in_record_order(const store::DbfLayout& layout) {
     const auto slots = R::fields();
     if (slots.size() != layout.size()) return false;
     for (std::size_t i = 0; i < slots.size(); ++i)
-        if (layout.field(i).type != slots[i].type || layout.field(i).name != slots[i].name) return false;
+        if (layout.field(i).type != slots[i].type || !same_name(layout.field(i).name, slots[i].name)) return false;
+    return true;
+}
+
+// Whether the record's fields go to and from `layout` by position, with no memo among them
+// (a memo's text lives in the memo file, which only the table reaches).
+template <class R>
+bool by_position(const store::DbfLayout& layout) {
+    if (!in_record_order<R>(layout)) return false;
+    for (const auto& slot : R::fields())
+        if (slot.type == store::FieldType::Memo) return false;
     return true;
 }
 
@@ -64,6 +78,10 @@ void set_slot(R& r, const Slot& s, const Value& v) {
     }
 }
 
+// How a numeric field of that width and decimals stores 0 (most amounts of a declaration
+// are 0: written once, not formatted again for every record).
+std::string_view zero_text(const store::FieldDef& f);
+
 // A typed record as an image of `layout` (fields the record lacks stay blank). Throws
 // store::ValueTooLarge for a number wider than its field.
 template <class R>
@@ -74,6 +92,13 @@ std::string image_of(const store::DbfLayout& layout, const R& r) {
         const auto slots = R::fields();
         for (std::size_t i = 0; i < layout.size(); ++i) {
             const store::FieldDef& f = layout.field(i);
+            if (f.type == store::FieldType::Numeric && slots[i].type == store::FieldType::Numeric) {
+                const double v = r.*slots[i].number;
+                if (v == 0 && !std::signbit(v)) {
+                    out.replace(layout.offset(i), std::size_t(f.length), zero_text(f));
+                    continue;
+                }
+            }
             if (f.length > int(sizeof buf)) throw store::StoreError("field " + f.name + " too long for a record image");
             store::encode_field(f, slot_value(r, slots[i]), buf);
             out.replace(layout.offset(i), std::size_t(f.length), buf, std::size_t(f.length));

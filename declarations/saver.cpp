@@ -1,5 +1,6 @@
 #include "declarations/saver.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/clock.h"
@@ -42,13 +43,19 @@ void append_or_throw(store::Table& t) {
 }
 
 // Writes a typed record into the first live record of an open working copy (appended
-// when it has none).
+// when it has none); `image`, when given, is the record's image in the catalogue's layout of
+// table `number`.
 template <class R>
-void store_in_copy(store::Table& t, const R& r) {
+void store_in_copy(store::Table& t, const R& r, const std::string* image = nullptr, int number = 0) {
     t.set_order(0);
     t.go_top();
     if (t.eof()) append_or_throw(t);
-    store::write_record(t, r);
+    if (by_position<R>(t.layout()))
+        t.put_record_image(image && same_layout(t.layout().fields(), catalogue_layout(number).fields())
+                               ? *image
+                               : image_of(t.layout(), r));
+    else
+        store::write_record(t, r);
     t.commit();
 }
 
@@ -194,6 +201,22 @@ void release_client(DeclarationSession& s) {
     if (!was_open) a.release(9);
 }
 
+// Leaves out of the journal the lists whose rows are the very rows the load read from a
+// table of the catalogue's layout (applying them would write nothing).
+void leave_out_unchanged(Journal& j, const DeclarationSession& s) {
+    std::erase_if(j.tables, [&](const JournalTable& t) {
+        if (t.number == 9 || !s.stored_as_read.count(t.number)) return false;
+        const auto it = s.loaded.find(t.number);
+        if (it == s.loaded.end() || !it->second.known || it->second.images.size() != t.records.size() ||
+            !same_layout(t.fields, store::find_table(t.number)->fields))
+            return false;
+        std::vector<std::string> read = it->second.images, saved = t.records;
+        std::sort(read.begin(), read.end());
+        std::sort(saved.begin(), saved.end());
+        return read == saved;
+    });
+}
+
 // What the register's fields can hold.
 void fit_register(store::Imp09Record& r) {
     if (r.INDGAS > 999.99) r.INDGAS = 999;
@@ -262,23 +285,36 @@ bool SALVATUDO(DeclarationSession& s, int final, SaveGroup* group) {
         j.cpf = cpf;
         j.terminal = s.terminal();
         j.sequence = journal_sequence();
-        j.tables.push_back({1, store::find_table(1)->fields, {image_of(catalogue_layout(1), d.sum)}, {}});
-        if (d.list_open(1)) store_in_copy(d.list(1), d.sum);
+        const std::string summary = image_of(catalogue_layout(1), d.sum);
+        j.tables.push_back({1, store::find_table(1)->fields, {summary}, {}});
+        if (d.list_open(1)) store_in_copy(d.list(1), d.sum, &summary, 1);
         if (d.list_open(9)) store_in_copy(d.list(9), d.reg);
 
-        // 6. The lists.
-        for (int n : saved_lists(d))
-            if (d.list_open(n)) j.tables.push_back(list_of(d, n, cpf));
+        // 6. The lists. Held since the load (a batch), nothing of the client changed
+        // meanwhile: a list that was empty and still is has nothing to write.
+        const bool held_since_load = s.load_lock.held();
+        for (int n : saved_lists(d)) {
+            if (!d.list_open(n)) continue;
+            if (held_since_load && n != 15 && d.list(n).record_count() == 0 && s.stored_as_read.count(n)) {
+                const auto it = s.loaded.find(n);
+                if (it != s.loaded.end() && it->second.known && it->second.images.empty()) continue;
+            }
+            j.tables.push_back(list_of(d, n, cpf));
+        }
         j.tables.push_back({9, store::find_table(9)->fields, {image_of(catalogue_layout(9), reg)}, {}});
         // Each list replaces the rows the declaration read, no others.
         for (JournalTable& t : j.tables)
             if (auto it = s.loaded.find(t.number); it != s.loaded.end()) t.loaded = it->second;
 
-        // Written under the client's lock: first any save of it left unfinished.
-        ClientLock lock = ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        // Written under the client's lock: first any save of it left unfinished. Held since
+        // the load, the lists as they were read are left out, as their writing would change
+        // nothing.
+        ClientLock lock = held_since_load ? std::move(s.load_lock)
+                                          : ClientLock::acquire(a.settings.data_folder, cpf, op, kWaitClient);
+        if (held_since_load) leave_out_unchanged(j, s);
         ApplyResult result = ApplyResult::GaveUp;
         std::map<int, LoadedRows> written;
-        if (lock.held() && complete_client_journals(a, cpf) >= 0) {
+        if (lock.held() && (held_since_load || complete_client_journals(a, cpf) >= 0)) {
             if (group) {
                 // Written when the group commits; the lock goes with it.
                 group->add(std::move(lock), std::move(j));

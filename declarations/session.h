@@ -4,10 +4,13 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/operator.h"
+#include "declarations/client_lock.h"
 #include "declarations/journal_format.h"
 #include "model/declaration.h"
 #include "screens/screen_state.h"
@@ -48,6 +51,20 @@ struct DeclarationSession {
     // The load computes the whole declaration (tax::BALANCO). A caller that saves straight
     // after loading (the batch recomputation) turns it off: the save computes it once.
     bool compute_at_load = true;
+    // A caller that saves straight after loading (the batch recomputation) keeps the client's
+    // lock from the load to the save: no other save of the client can come in between, so
+    // the save leaves out the lists that are as they were read.
+    bool hold_until_save = false;
+    // The load first completes every save of the folder left unfinished (a restore's switch
+    // among them), not only the client's own. A batch does it while its group holds no
+    // client: a group's locks keep any restore out meanwhile.
+    bool settle_folder = true;
+    // This terminal's working copies are known to hold no unsaved work (a batch, once it
+    // loaded a client into them: it never leaves work there): no need to look again.
+    bool copies_hold_no_work = false;
+    // Where a batch gathers the clients' USOLOG entries, appended together once their group
+    // is written (append_usage_log): the log is taken up once a group, not once a client.
+    std::vector<store::UsoLogRecord>* usage_entries = nullptr;
 
     ScreenState screen;  // what the declaration's screens share with the menu (the computation never reads it)
 
@@ -65,6 +82,10 @@ struct DeclarationSession {
     // Per table, the client's rows the load read (or the last save wrote): the rows the
     // next save replaces. Kept beside the working copies too, for a recovery.
     std::map<int, LoadedRows> loaded;
+    // With hold_until_save: the client's lock taken by the load, and the tables whose file
+    // has the catalogue's layout (their rows were read as they are stored).
+    ClientLock load_lock;
+    std::set<int> stored_as_read;
 };
 
 }  // namespace tarvo::declarations

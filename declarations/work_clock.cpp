@@ -19,25 +19,31 @@ int seconds_since(const Declaration& d, const DateTime& now) {
 }
 
 void append_usolog(DeclarationSession& s, int elapsed) {
-    store::Access& a = s.access();
-    if (!a.ABERTURA(73)) return;
+    store::UsoLogRecord r;
+    r.NOMEAG = s.settings.NOMEAG;
+    r.CPF = s.decl.reg.CPF;
+    r.NOMECONTR = s.decl.reg.NOMECONTR;
+    r.DATAUSO = today();
+    r.INIUSO = hhmmss(s.session_start.seconds);
+    r.FIMUSO = TIME();
+    r.TEMUSO = hhmmss(s.session_seconds + elapsed);
+    if (s.usage_entries) s.usage_entries->push_back(std::move(r));
+    else append_usage_log(s.access(), {r});
+}
+
+}  // namespace
+
+void append_usage_log(store::Access& a, const std::vector<store::UsoLogRecord>& entries) {
+    if (entries.empty() || !a.ABERTURA(73)) return;
     store::Table& t = a.area(73);
-    if (t.is_open() && a.ADD_REC(t, 5)) {
-        store::UsoLogRecord r;
-        r.NOMEAG = s.settings.NOMEAG;
-        r.CPF = s.decl.reg.CPF;
-        r.NOMECONTR = s.decl.reg.NOMECONTR;
-        r.DATAUSO = today();
-        r.INIUSO = hhmmss(s.session_start.seconds);
-        r.FIMUSO = TIME();
-        r.TEMUSO = hhmmss(s.session_seconds + elapsed);
+    for (const store::UsoLogRecord& r : entries) {
+        // A log held too long by another terminal: the remaining entries are not waited for.
+        if (!t.is_open() || !a.ADD_REC(t, 5)) break;
         store::write_record(t, r);
         t.unlock();
     }
     a.release(73);
 }
-
-}  // namespace
 
 std::string hhmmss(int seconds) {
     seconds = std::max(0, seconds);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "declarations/session.h"
 
@@ -13,6 +14,9 @@ namespace tarvo::declarations {
 // stopped (SEMHORA) the start moves to now. Mode 3 (the final save) also appends this
 // period of work to USOLOG.
 int VETEMPO(DeclarationSession& s, int mode);
+
+// Appends USOLOG entries (those a batch gathered), the log taken up once for them all.
+void append_usage_log(store::Access& a, const std::vector<store::UsoLogRecord>& entries);
 
 // Starts the clock again after a save: TEM_USO takes `seconds`, INI_DECLA now.
 void restart_work_clock(DeclarationSession& s, int seconds);

@@ -20,6 +20,7 @@
 #include "declarations/loader.h"
 #include "declarations/save_group.h"
 #include "declarations/saver.h"
+#include "declarations/work_clock.h"
 #include "core/ids.h"
 #include "import/history.h"
 #include "import/import.h"
@@ -208,7 +209,8 @@ struct Rates {
 // joining `group`; `figures`: the model saved ("simplificada" or "completa") and the tax to
 // pay (negative: to refund).
 bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& rates, const std::string& cpf,
-              std::vector<std::string>& figures, declarations::SaveGroup& group) {
+              std::vector<std::string>& figures, declarations::SaveGroup& group,
+              std::vector<store::UsoLogRecord>& usage, bool& copies_loaded) {
     Declaration d(p.access);
     d.reg.CPF = cpf;
     d.tax.SELIC = rates.SELIC;
@@ -217,6 +219,10 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
     declarations::DeclarationSession s(d, declaration_settings(p), hooks);
     s.command = 0;  // not opened for editing: no terminal claim on the client
     s.compute_at_load = false;  // the save computes the whole declaration, once
+    s.hold_until_save = true;   // the client's lock kept from the load to the save
+    s.settle_folder = group.empty();
+    s.usage_entries = &usage;  // logged when the group is written
+    s.copies_hold_no_work = copies_loaded;
     const int errors_before = op.errors();
     std::string nusuat;
     if (!registered(p, op, cpf, &nusuat)) return false;
@@ -225,6 +231,7 @@ bool calc_one(Program& p, BatchOperator& op, ProgramHooks& hooks, const Rates& r
         return false;
     }
     if (!declarations::INIC_VAR(s, 1, 1)) return false;
+    copies_loaded = true;
     const bool saved = declarations::SALVATUDO(s, 1, &group);
     p.access.FECHA_PROV();
     figures = {trim(d.reg.USAPADRAO) == "S" ? "simplificada" : "completa", trim(STR(d.reg.IMPPGRE, 15, 2))};
@@ -252,6 +259,8 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
     std::vector<std::string> failed;
     std::vector<Line> waiting;  // lines held back until the group commits, in order
     declarations::SaveGroup group(p.access);
+    std::vector<store::UsoLogRecord> usage;  // the USOLOG entries of the clients not yet logged
+    bool copies_loaded = false;  // a client was loaded into this terminal's working copies
     auto give = [&](const Line& l) {
         if (l.done) {
             result_line(l.fields);
@@ -269,6 +278,8 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
             for (Line& l : waiting)
                 if (l.in_group && l.client == o.cpf) l.done = false;
         }
+        declarations::append_usage_log(p.access, usage);
+        usage.clear();
         for (const Line& l : waiting) give(l);
         waiting.clear();
         std::fflush(stdout);
@@ -286,7 +297,7 @@ std::vector<std::string> calc_all(Program& p, BatchOperator& op, ProgramHooks& h
                 // clients released), then the client is done again, waiting as usual.
                 op.set_hurry(!group.empty());
                 std::vector<std::string> figures;
-                line.done = calc_one(p, op, hooks, rates, cpf, figures, group);
+                line.done = calc_one(p, op, hooks, rates, cpf, figures, group, usage, copies_loaded);
                 op.set_hurry(false);
                 if (!line.done && op.hurried() && attempt == 0) {
                     commit();

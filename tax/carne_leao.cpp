@@ -1,6 +1,7 @@
 #include "tax/carne_leao.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/clock.h"
@@ -28,9 +29,16 @@ struct GridColumns {
     Column depen;
     std::array<std::array<Column, 7>, 13> cell;
     explicit GridColumns(const store::Table& t) : depen(t, "CPFdepen") {
-        for (int m = 1; m <= 13; ++m)
-            for (int c = 1; c <= 7; ++c)
-                cell[std::size_t(m - 1)][std::size_t(c - 1)] = Column(t, "I2_" + std::to_string(c) + STRZERO(m, 2));
+        // The cells' field names I2_cmm, made once.
+        static const auto names = [] {
+            std::array<std::array<std::string, 7>, 13> n;
+            for (int m = 1; m <= 13; ++m)
+                for (int c = 1; c <= 7; ++c)
+                    n[std::size_t(m - 1)][std::size_t(c - 1)] = "I2_" + std::to_string(c) + STRZERO(m, 2);
+            return n;
+        }();
+        for (std::size_t m = 0; m < 13; ++m)
+            for (std::size_t c = 0; c < 7; ++c) cell[m][c] = Column(t, names[m][c]);
     }
 };
 
@@ -39,6 +47,30 @@ bool find_person(store::Table& t, const GridColumns& cols, const std::string& cp
     for (t.go_top(); !t.eof(); t.skip())
         if (cols.depen.text(t) == cpf) return true;
     return false;
+}
+
+// The person's grid from table 12, whose columns are `cols`.
+LeaoGrid grid_of(store::Table& t, const GridColumns& cols, const std::string& cpf_depen) {
+    LeaoGrid g;
+    ListPosition keep(t);
+    if (!find_person(t, cols, cpf_depen)) return g;
+    for (int m = 1; m <= 13; ++m)
+        for (int c = 1; c <= 7; ++c) g.at(m, c) = cols.cell[std::size_t(m - 1)][std::size_t(c - 1)].num(t);
+    return g;
+}
+
+// The grid into the person's record of table 12, whose columns are `cols`.
+void store_grid(Declaration& d, const GridColumns& cols, const std::string& cpf_depen, const LeaoGrid& grid) {
+    store::Table& t = d.list(12);
+    ListPosition keep(t);
+    if (!find_person(t, cols, cpf_depen)) {
+        if (!t.append_blank()) return;
+        Column(t, "CPF").put_text(t, d.CPF());
+        cols.depen.put_text(t, cpf_depen);
+    }
+    for (int m = 1; m <= 13; ++m)
+        for (int c = 1; c <= 7; ++c) cols.cell[std::size_t(m - 1)][std::size_t(c - 1)].put(t, grid.at(m, c));
+    t.commit();
 }
 
 bool grid_empty(const LeaoGrid& g) {
@@ -180,13 +212,17 @@ void grid_from_lines(Declaration& d, const std::string& cpf, LeaoGrid& g) {
 // One person's grid computed and stored (a person without any value gets no record).
 void compute_person(Declaration& d, const std::string& cpf) {
     bool exists = false;
+    std::optional<GridColumns> cols;
+    LeaoGrid g;
     if (d.list_open(12)) {
         store::Table& t = d.list(12);
-        const GridColumns cols(t);
-        ListPosition keep(t);
-        exists = find_person(t, cols, cpf);
+        cols.emplace(t);
+        {
+            ListPosition keep(t);
+            exists = find_person(t, *cols, cpf);
+        }
+        g = grid_of(t, *cols, cpf);
     }
-    LeaoGrid g = read_grid(d, cpf);
     const int mode = leao_mode(d);
     if (mode == 1 || mode == 3) {
         grid_from_lines(d, cpf, g);
@@ -204,7 +240,10 @@ void compute_person(Declaration& d, const std::string& cpf) {
     CORR_DARF(d, g);
     d.tax.TOTLEAO = ROUND(carried, 2);
     d.tax.LEAO_DEV = g.at(12, LEAO_DEVIDO);
-    if (exists || !grid_empty(g)) write_grid(d, cpf, g);
+    if ((exists || !grid_empty(g)) && d.list_open(12)) {
+        if (!cols) cols.emplace(d.list(12));
+        store_grid(d, *cols, cpf, g);
+    }
 }
 
 // The dependants that have a grid or (modes 1 and 3) income lines of the Carnê-Leão.
@@ -253,30 +292,12 @@ void LeaoGrid::sum_rows() {
 }
 
 LeaoGrid read_grid(Declaration& d, const std::string& cpf_depen) {
-    LeaoGrid g;
-    if (!d.list_open(12)) return g;
-    store::Table& t = d.list(12);
-    const GridColumns cols(t);
-    ListPosition keep(t);
-    if (!find_person(t, cols, cpf_depen)) return g;
-    for (int m = 1; m <= 13; ++m)
-        for (int c = 1; c <= 7; ++c) g.at(m, c) = cols.cell[std::size_t(m - 1)][std::size_t(c - 1)].num(t);
-    return g;
+    if (!d.list_open(12)) return LeaoGrid{};
+    return grid_of(d.list(12), GridColumns(d.list(12)), cpf_depen);
 }
 
 void write_grid(Declaration& d, const std::string& cpf_depen, const LeaoGrid& grid) {
-    if (!d.list_open(12)) return;
-    store::Table& t = d.list(12);
-    const GridColumns cols(t);
-    ListPosition keep(t);
-    if (!find_person(t, cols, cpf_depen)) {
-        if (!t.append_blank()) return;
-        Column(t, "CPF").put_text(t, d.CPF());
-        cols.depen.put_text(t, cpf_depen);
-    }
-    for (int m = 1; m <= 13; ++m)
-        for (int c = 1; c <= 7; ++c) cols.cell[std::size_t(m - 1)][std::size_t(c - 1)].put(t, grid.at(m, c));
-    t.commit();
+    if (d.list_open(12)) store_grid(d, GridColumns(d.list(12)), cpf_depen, grid);
 }
 
 int leao_mode(const Declaration& d) {

@@ -324,6 +324,28 @@ TEST_F(BatchTest, CpfArgumentsThatAreNotCpfsAreReportedAsFailed) {
     EXPECT_EQ(tarvo("calc --folder " + folder() + " 111.444.777-35"), 0) << read_text(log());
 }
 
+// Each client a batch saves leaves its work period in USOLOG, once, in the order of the run
+// (the entries of a group are written together with it).
+TEST_F(BatchTest, EachClientSavedIsLoggedOnceInTheOrderOfTheRun) {
+    const auto logged = [&] {
+        store::Table usage;
+        EXPECT_EQ(usage.open((root / "inst" / "USOLOG").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        std::vector<std::string> cpfs;
+        if (!usage.is_open()) return cpfs;
+        usage.set_order(0);
+        for (usage.go_top(); !usage.eof(); usage.skip()) {
+            cpfs.push_back(trim(usage.get("CPF").text()));
+            EXPECT_FALSE(trim(usage.get("FIMUSO").text()).empty());
+        }
+        return cpfs;
+    };
+    ASSERT_EQ(tarvo("calc --folder " + folder() + " 52998224725 111.444.777-35"), 0) << read_text(log());
+    EXPECT_EQ(logged(), (std::vector<std::string>{"52998224725", "11144477735"}));
+    // A client not registered is not logged; the next run's entries follow the first's.
+    EXPECT_EQ(tarvo("calc --folder " + folder() + " 11144477735 00000000191"), 1);
+    EXPECT_EQ(logged(), (std::vector<std::string>{"52998224725", "11144477735", "11144477735"}));
+}
+
 TEST_F(BatchTest, AClientHeldByAnotherTerminalIsGivenUpAfterTheWaitingTime) {
     const std::string cpf = "11144477735";
     // Another terminal saving the client: its summary table open alone, or its client lock.

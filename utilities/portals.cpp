@@ -147,6 +147,12 @@ public:
         return true;
     }
 
+    // The page is ready for the operator.
+    bool filled() {
+        if (env_.on_filled) env_.on_filled(*driver_);
+        return true;
+    }
+
     bool submit(const std::string& field, const std::string& within) {
         const auto e = element(field, within);
         if (!e) return false;
@@ -184,7 +190,8 @@ bool login_page(PortalEnv& env, const std::string& cpf, const std::string& code,
     Page page(env, "WEB_ECAC");
     if (!page.open(env.settings.ecac_host + portal::kLoginPath)) return false;
     const auto form = page.form("");
-    return form && page.fill(*form, {{"NI", cpf}, {"CodigoAcesso", code}, {"Senha", password}}) && page.to_front();
+    return form && page.fill(*form, {{"NI", cpf}, {"CodigoAcesso", code}, {"Senha", password}}) && page.to_front() &&
+           page.filled();
 }
 
 bool new_code_page(PortalEnv& env, const std::string& cpf) {
@@ -192,7 +199,7 @@ bool new_code_page(PortalEnv& env, const std::string& cpf) {
     if (!page.open(env.settings.ecac_host + portal::kNewCodePath)) return false;
     const auto form = page.form("frmPrincipal");
     return form && page.fill(*form, {{"txtCPF", cpf}, {"txtDtNascimento", date_text(env.birth)}}) &&
-           page.size_to_screen() && page.to_front() && page.focus("txtCaptcha", *form);
+           page.size_to_screen() && page.to_front() && page.focus("txtCaptcha", *form) && page.filled();
 }
 
 bool refund_page(PortalEnv& env, const std::string& cpf) {
@@ -200,7 +207,8 @@ bool refund_page(PortalEnv& env, const std::string& cpf) {
     if (!page.open(env.settings.ecac_host + portal::kRefundPath)) return false;
     const auto form = page.form("Situacao");
     return form && page.fill(*form, {{"CPF", cpf}, {"data_nascimento", date_text(env.birth)}}) &&
-           page.size_to_screen() && page.to_front() && page.focus("txtTexto_captcha_serpro_gov_br", *form);
+           page.size_to_screen() && page.to_front() && page.focus("txtTexto_captcha_serpro_gov_br", *form) &&
+           page.filled();
 }
 
 }  // namespace
@@ -257,7 +265,7 @@ bool WEB_PREV(PortalEnv& env, const std::string& cpf_in, const std::string& bene
                           {"inputDataNascimento", date_text(birth)},
                           {"inputNomeBeneficiario", substr(trim(name), 1, 40)},
                           {"inputCpf", trim(cpf_in)}}) &&
-           page.to_front() && page.focus("reCaptcha", {}) && page.submit("inputCpf", {});
+           page.to_front() && page.focus("reCaptcha", {}) && page.filled() && page.submit("inputCpf", {});
 }
 
 bool refund_state(PortalEnv& env, const std::string& cpf, double refund) {

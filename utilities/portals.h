@@ -25,6 +25,8 @@ class Access;
 
 namespace tarvo::utilities {
 
+class WebDriver;
+
 // Where the services are and how the browser is reached.
 struct PortalSettings {
     std::string ecac_host = "https://cav.receita.fazenda.gov.br";  // the authority's service
@@ -65,6 +67,8 @@ struct PortalEnv {
     std::function<bool(AccessCodes&)> ask_codes;
     // Stores what was typed in the client's record; false when it could not (already told).
     std::function<bool(const AccessCodes&)> store_codes;
+    // Called with the browser once a page is filled, before it is handed over (checks).
+    std::function<void(WebDriver&)> on_filled;
 };
 
 // WEB_ECAC: true when a page was opened and filled. Texts in code page 850.

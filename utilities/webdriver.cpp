@@ -23,7 +23,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735fdc3b59";
+constexpr const char* kElementKey = "element-6066-11e4-a52e-4f735466cecf";
 
 // A free TCP port of 127.0.0.1 (the kernel's choice); 0 when none could be had.
 int free_port() {

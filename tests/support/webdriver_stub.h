@@ -82,7 +82,7 @@ public:
 
 private:
     using json = nlohmann::json;
-    static constexpr const char* kElement = "element-6066-11e4-a52e-4f735fdc3b59";
+    static constexpr const char* kElement = "element-6066-11e4-a52e-4f735466cecf";
 
     static void reply(httplib::Response& res, int status, const json& value) {
         res.status = status;

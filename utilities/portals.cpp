@@ -213,8 +213,6 @@ bool refund_page(PortalEnv& env, const std::string& cpf) {
 
 }  // namespace
 
-std::string masked(const std::string& secret) { return trim(secret).empty() ? std::string() : std::string(8, '*'); }
-
 bool WEB_ECAC(PortalEnv& env, const std::string& cpf_in, const std::string& code_in, const std::string& password_in) {
     const std::string cpf = trim(cpf_in);
     std::string code = trim(code_in), password = trim(password_in);

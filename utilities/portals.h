@@ -92,7 +92,4 @@ std::optional<ClientPortalData> client_portal_data(store::Access& access, const 
 // record lock; false (told to the operator) when the client is missing or the record is held.
 bool store_access_codes(store::Access& access, const std::string& cpf, const AccessCodes& codes);
 
-// A secret as lists and messages show it: nothing when empty, else asterisks.
-std::string masked(const std::string& secret);
-
 }  // namespace tarvo::utilities

@@ -332,8 +332,6 @@ TEST_F(PortalRecord, AccessCodesAreStoredInTheClientsRecord) {
     EXPECT_FALSE(store_access_codes(access, "98765432100", {"1", "2", Date()}));
     EXPECT_TRUE(op.saw(cp("CPF não encontrado nessa pasta")));
     EXPECT_FALSE(client_portal_data(access, "98765432100"));
-    EXPECT_EQ(masked(""), "");
-    EXPECT_EQ(masked("segredo"), "********");
 }
 
 }  // namespace

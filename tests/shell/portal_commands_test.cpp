@@ -55,6 +55,9 @@ protected:
 
     WebDriverStub stub{Pages{
         {"https://ecac.test/autenticacao/login/", {"form", field("NI"), field("CodigoAcesso"), field("Senha")}},
+        {"https://ecac.test/Servicos/ConsRest/Atual.app/paginas/index.asp",
+         {utilities::name_selector("Situacao", "form"), field("CPF"), field("data_nascimento"),
+          field("txtTexto_captcha_serpro_gov_br")}},
         {"https://prev.test/irpf01/pages/consultarExtratoIR.xhtml",
          {field("inputNumeroBeneficio"), field("inputDataNascimento"), field("inputNomeBeneficiario"), field("inputCpf"),
           field("reCaptcha")}},
@@ -85,4 +88,42 @@ TEST_F(PortalCommandsTest, SocialSecurityWithoutBenefitSaysSo) {
     MENUSELECT(program, 10, 0, 0);
     EXPECT_TRUE(saw("Para acessar a Previdência é necessário ter"));
     EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(PortalCommandsTest, RefundListOpensTheRefundStateOfTheClientUnderTheCursor) {
+    {
+        store::Table t;
+        ASSERT_EQ(t.open((folder / "IMP0921.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        t.go_top();
+        ASSERT_TRUE(t.lock_record());
+        t.put("IMPPGRE", Value(-250.0));
+        t.put("NASCIMENTO", Value(Date::from_dmy(5, 3, 1970)));
+        t.unlock();
+    }
+    // F5 in the client selection: the refunds and taxes corrected; Ctrl+Enter on the client.
+    backend.script({keys::kF5, keys::kCtrlEnter, keys::kEsc, keys::kEsc});
+    run_client_selection(program, 11);
+    EXPECT_EQ(stub.navigated(), "https://ecac.test/Servicos/ConsRest/Atual.app/paginas/index.asp");
+    const auto typed = stub.typed();
+    ASSERT_EQ(typed.count(field("data_nascimento")), 1u);
+    EXPECT_EQ(typed.at(field("CPF")), kCpf);
+    EXPECT_EQ(typed.at(field("data_nascimento")), "05/03/1970");
+    EXPECT_EQ(stub.focused(), field("txtTexto_captcha_serpro_gov_br"));
+    EXPECT_EQ(backend.pending(), 0u);
+
+    // A client with tax to pay has no refund to look at.
+    {
+        store::Table t;
+        ASSERT_EQ(t.open((folder / "IMP0921.DBF").string(), store::OpenMode::Shared), store::OpenStatus::Ok);
+        t.go_top();
+        ASSERT_TRUE(t.lock_record());
+        t.put("IMPPGRE", Value(100.0));
+        t.unlock();
+    }
+    const std::size_t before = stub.requests().size();
+    backend.script({keys::kF5, keys::kCtrlEnter, keys::kEnter, keys::kEsc, keys::kEsc});
+    run_client_selection(program, 11);
+    EXPECT_TRUE(saw("Contribuinte sem Restituição!"));
+    EXPECT_EQ(stub.requests().size(), before);
+    EXPECT_EQ(backend.pending(), 0u);
 }

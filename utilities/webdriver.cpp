@@ -192,7 +192,7 @@ std::optional<std::string> WebDriver::call(const std::string& method, const std:
         }
         return std::nullopt;
     }
-    return value.dump();
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool WebDriver::new_session(const SessionOptions& options) {
@@ -206,7 +206,7 @@ bool WebDriver::new_session(const SessionOptions& options) {
     if (options.detach && !options.headless) chrome["detach"] = true;
     if (!options.browser_binary.empty()) chrome["binary"] = options.browser_binary;
     json caps = {{"capabilities", {{"alwaysMatch", {{"browserName", "chrome"}, {"goog:chromeOptions", chrome}}}}}};
-    const auto value = call("POST", "/session", caps.dump());
+    const auto value = call("POST", "/session", caps.dump(-1, ' ', false, json::error_handler_t::replace));
     if (!value) return false;
     const json v = json::parse(*value, nullptr, false);
     if (v.is_discarded() || !v.is_object() || !v.contains("sessionId") || !v["sessionId"].is_string()) {
@@ -225,12 +225,12 @@ bool WebDriver::delete_session() {
 }
 
 bool WebDriver::navigate(const std::string& url) {
-    return call("POST", session_path("/url"), json{{"url", url}}.dump()).has_value();
+    return call("POST", session_path("/url"), json{{"url", url}}.dump(-1, ' ', false, json::error_handler_t::replace)).has_value();
 }
 
 std::optional<std::string> WebDriver::find(const std::string& css, const std::string& within) {
     const std::string path = within.empty() ? session_path("/element") : session_path("/element/" + within + "/element");
-    const auto value = call("POST", path, json{{"using", "css selector"}, {"value", css}}.dump());
+    const auto value = call("POST", path, json{{"using", "css selector"}, {"value", css}}.dump(-1, ' ', false, json::error_handler_t::replace));
     if (!value) return std::nullopt;
     const json v = json::parse(*value, nullptr, false);
     if (v.is_discarded() || !v.is_object() || !v.contains(kElementKey) || !v[kElementKey].is_string()) {
@@ -245,16 +245,16 @@ bool WebDriver::clear(const std::string& element) {
 }
 
 bool WebDriver::send_keys(const std::string& element, const std::string& text) {
-    return call("POST", session_path("/element/" + element + "/value"), json{{"text", text}}.dump()).has_value();
+    return call("POST", session_path("/element/" + element + "/value"), json{{"text", text}}.dump(-1, ' ', false, json::error_handler_t::replace)).has_value();
 }
 
 bool WebDriver::click(const std::string& element) {
     return call("POST", session_path("/element/" + element + "/click"), "{}").has_value();
 }
 
-std::string WebDriver::element_arg(const std::string& element) { return json{{kElementKey, element}}.dump(); }
+std::string WebDriver::element_arg(const std::string& element) { return json{{kElementKey, element}}.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-std::string WebDriver::string_arg(const std::string& text) { return json(text).dump(); }
+std::string WebDriver::string_arg(const std::string& text) { return json(text).dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::optional<std::string> WebDriver::execute(const std::string& script, const std::string& args_json) {
     const json args = json::parse(args_json, nullptr, false);
@@ -262,7 +262,7 @@ std::optional<std::string> WebDriver::execute(const std::string& script, const s
         error_ = "argumentos inválidos";
         return std::nullopt;
     }
-    return call("POST", session_path("/execute/sync"), json{{"script", script}, {"args", args}}.dump());
+    return call("POST", session_path("/execute/sync"), json{{"script", script}, {"args", args}}.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 std::optional<Rect> WebDriver::window_rect() {
@@ -283,7 +283,7 @@ std::optional<Rect> WebDriver::window_rect() {
 
 bool WebDriver::set_window_rect(const Rect& r) {
     const json body = {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
-    return call("POST", session_path("/window/rect"), body.dump()).has_value();
+    return call("POST", session_path("/window/rect"), body.dump(-1, ' ', false, json::error_handler_t::replace)).has_value();
 }
 
 bool WebDriver::focus_window() {
@@ -294,7 +294,7 @@ bool WebDriver::focus_window() {
         error_ = "resposta inválida do driver do navegador";
         return false;
     }
-    return call("POST", session_path("/window"), json{{"handle", h.get<std::string>()}}.dump()).has_value();
+    return call("POST", session_path("/window"), json{{"handle", h.get<std::string>()}}.dump(-1, ' ', false, json::error_handler_t::replace)).has_value();
 }
 
 }  // namespace tarvo::utilities

@@ -59,7 +59,11 @@ HttpReply perform(const std::string& method, const std::string& url, const std::
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
-    if (!method.empty()) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (!method.empty()) {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+        // A local service (the browser's driver) is never reached through the office's proxy.
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    }
     if (body) {
         const std::string type = "Content-Type: " + content_type;
         headers.reset(curl_slist_append(nullptr, type.c_str()));

@@ -159,7 +159,19 @@ public:
         const auto done = driver_->execute(kSubmitForm, "[" + WebDriver::element_arg(*e) + "]");
         if (!done) return fail(driver_->error());
         if (*done != "true") return fail(cp("o formulário da página não foi encontrado"), false);
+        settle();
         return true;
+    }
+
+    // After a submit: waits (bounded) while the next page loads. The old page may answer
+    // first or not at all while it goes; either way the operator now has the window.
+    void settle() {
+        const auto until = std::chrono::steady_clock::now() + env_.settings.load_wait;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto state = driver_->execute(kReadyState);
+            if (state && *state == "\"complete\"") break;
+        } while (std::chrono::steady_clock::now() < until);
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -25,9 +26,22 @@ constexpr const char* kNewCodePage = R"(<!DOCTYPE html><html><head><meta charset
 <form name="frmPrincipal"><input name="txtCPF"><input name="txtDtNascimento"><input name="txtCaptcha"></form>
 </body></html>)";
 
+constexpr const char* kStatementPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>
+<form action="/enviado" method="get"><input name="inputNumeroBeneficio"><input name="inputDataNascimento">
+<input name="inputNomeBeneficiario"><input name="inputCpf"><input name="reCaptcha"></form>
+</body></html>)";
+
 class LocalSite {
 public:
     LocalSite() {
+        server_.Get(portal::kStatementPath, [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kStatementPage, "text/html; charset=utf-8");
+        });
+        server_.Get("/enviado", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_ = req.params;
+            res.set_content("<html><body>ok</body></html>", "text/html");
+        });
         server_.Get(portal::kLoginPath, [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kLoginPage, "text/html; charset=utf-8");
         });
@@ -43,8 +57,21 @@ public:
         thread_.join();
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // The statement's form as the browser submitted it (waits a little for it).
+    std::multimap<std::string, std::string> sent() {
+        for (int i = 0; i < 100; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!sent_.empty()) return sent_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return {};
+    }
 
 private:
+    std::mutex mutex_;
+    std::multimap<std::string, std::string> sent_;
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
@@ -106,6 +133,22 @@ TEST(PortalsInBrowser, HeadlessChromiumFillsTheServicesFields) {
     EXPECT_EQ(read["txtCPF"], "12345678909");
     EXPECT_EQ(read["txtDtNascimento"], "05/03/1970");
     EXPECT_EQ(focused, "txtCaptcha");
+
+    // The social-security statement: filled, then submitted by the browser itself.
+    env.settings.prev_host = site.url();
+    env.on_filled = [&](WebDriver& wd) { focused = active_name(wd); };
+    ASSERT_TRUE(WEB_PREV(env, "12345678909", "12345678901", Date::from_dmy(2, 1, 1950), cp("JOSÉ DA SILVA")))
+        << ::testing::PrintToString(op.texts(ScriptedOperator::Kind::Error));
+    EXPECT_EQ(focused, "reCaptcha");
+    const auto sent = site.sent();
+    const auto one = [&](const char* name) {
+        const auto it = sent.find(name);
+        return it == sent.end() ? std::string("<none>") : it->second;
+    };
+    EXPECT_EQ(one("inputNumeroBeneficio"), "12345678901");
+    EXPECT_EQ(one("inputDataNascimento"), "02/01/1950");
+    EXPECT_EQ(one("inputNomeBeneficiario"), "JOSÉ DA SILVA");
+    EXPECT_EQ(one("inputCpf"), "12345678909");
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
     return n;
 }
 
-}  // namespace
-
-HttpReply http_get(const std::string& url, const HttpLimits& limits) {
+// One exchange; `method` empty is a plain GET. `keep_error_body`: the body of a reply
+// other than 200 is kept.
+HttpReply perform(const std::string& method, const std::string& url, const std::string* body,
+                  const std::string& content_type, const HttpLimits& limits, bool keep_error_body) {
     HttpReply reply;
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!initialised) {
@@ -57,6 +58,19 @@ HttpReply http_get(const std::string& url, const HttpLimits& limits) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
+    if (!method.empty()) {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+        // A local service (the browser's driver) is never reached through the office's proxy.
+        curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    }
+    if (body) {
+        const std::string type = "Content-Type: " + content_type;
+        headers.reset(curl_slist_append(nullptr, type.c_str()));
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body->size()));
+    }
     const CURLcode rc = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
     if (sink.oversize) {
@@ -71,11 +85,24 @@ HttpReply http_get(const std::string& url, const HttpLimits& limits) {
     }
     if (reply.status != 200) {
         reply.error = "HTTP " + std::to_string(reply.status);
-        reply.body.clear();
+        if (!keep_error_body) reply.body.clear();
         return reply;
     }
     reply.ok = true;
     return reply;
+}
+
+}  // namespace
+
+HttpReply http_get(const std::string& url, const HttpLimits& limits) {
+    return perform({}, url, nullptr, {}, limits, false);
+}
+
+HttpReply http_request(const std::string& method, const std::string& url, const std::string& body,
+                       const HttpLimits& limits, const std::string& content_type) {
+    // A POST goes with a body even when empty ("{}" is the caller's); other methods only with one.
+    const bool with_body = !body.empty() || method == "POST";
+    return perform(method, url, with_body ? &body : nullptr, content_type, limits, true);
 }
 
 }  // namespace tarvo

@@ -25,4 +25,11 @@ struct HttpReply {
 // GET of `url` (http:// or https:// only) with the program's User-Agent.
 HttpReply http_get(const std::string& url, const HttpLimits& limits);
 
+// A request of any method ("GET", "POST", "DELETE" ...) to `url` (http:// or https:// only)
+// with `body` sent as `content_type` when not empty, bounded as http_get. Unlike http_get
+// the body of a reply of any status is kept (a service's error document says why); `ok`
+// still means status 200 with the whole body. Loopback addresses never go through a proxy.
+HttpReply http_request(const std::string& method, const std::string& url, const std::string& body,
+                       const HttpLimits& limits, const std::string& content_type = "application/json; charset=utf-8");
+
 }  // namespace tarvo

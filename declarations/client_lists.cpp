@@ -187,6 +187,10 @@ bool SO_RUX(ClientLists& lists) {
     return GERAL1(lists);
 }
 
+std::string masked_secret(const std::string& secret) {
+    return trim(secret).empty() ? std::string() : std::string(8, '*');
+}
+
 void MOS_DETAL(Ui& ui, const store::Table& t) {
     if (t.eof()) return;
     auto v = [&](const char* field) { return t.get(field); };
@@ -203,8 +207,8 @@ void MOS_DETAL(Ui& ui, const store::Table& t) {
     const std::string address = trim(s("TIPOEND") + " " + s("ENDERECO")) + ", " + s("NUMERO") +
                                 (s("COMPLEM").empty() ? "" : " " + s("COMPLEM"));
     const std::vector<std::string> lines = {
-        "CPF: " + pic("CPF", "@R 999.999.999-99") + cp("   Código de acesso: ") + s("CODACESSO") +
-            "   Senha: " + s("SENACESSO"),
+        "CPF: " + pic("CPF", "@R 999.999.999-99") + cp("   Código de acesso: ") + masked_secret(s("CODACESSO")) +
+            "   Senha: " + masked_secret(s("SENACESSO")),
         "Rural: " + s("TEMRURAL") + "   Idade: " + age,
         "Nome: " + s("NOMECONTR"),
         "Nascimento: " + DTOC(v("NASCIMENTO").date()) + cp("   Título de eleitor: ") +

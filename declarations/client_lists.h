@@ -62,8 +62,12 @@ bool GERAL5(ClientLists& lists);  // full list in name order
 void ENTER(ClientLists& lists);
 
 // MOS_DETAL: the "Detalhes" window of the client at table 9's current record; any key
-// closes it.
+// closes it. The e-CAC access code and password show masked.
 void MOS_DETAL(Ui& ui, const store::Table& table9);
+
+// A secret (the e-CAC access code or password) as lists show it: nothing when empty, else
+// eight asterisks (its length is not told either).
+std::string masked_secret(const std::string& secret);
 
 // SO_RUX: switches the rural-only filter of table 9 on or off, then shows the list in
 // CPF order.

@@ -324,6 +324,15 @@ void IMPCORRIG(SelectionContext& ctx) {
                     browse_column(cp("Restituição"), "RESTITU", "@EZ 999,999.99", 11),
                     browse_column("Corrigido", "CORRIGI", "@EZ 999,999.99", 10)};
     list.start_at_top = true;
+    list.hooks[keys::kCtrlEnter] = [&](Browse&) {
+        if (corr.eof()) return BrowseAction::Continue;
+        if (!ctx.refund_state) {
+            op.status(cp("Comando ainda não disponível nesta versão"));
+            return BrowseAction::Continue;
+        }
+        (void)ctx.refund_state(trim(corr.get("CPF").text()), corr.get("NASCIMENTO").date(), corr.get("RESTITU").number());
+        return BrowseAction::Continue;
+    };
     corr.set_order(2);
     HBROWSE(ctx.ui, ctx.access, corr, list);
     ctx.access.close(44);

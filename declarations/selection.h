@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "declarations/session.h"
 
 namespace tarvo {
@@ -39,6 +40,9 @@ struct SelectionContext {
     // Commands that work on the stored declaration without loading it (12, 16): the chosen
     // client (found in this folder, or in another one that became current) goes here.
     std::function<void(const std::string& cpf)> chosen;
+    // The list of refunds and taxes corrected (F5): Ctrl+Enter opens the refund-state page of
+    // the client under the cursor (CPF, birth date, refund). Without one, not available yet.
+    std::function<bool(const std::string& cpf, Date birth, double refund)> refund_state;
 };
 
 // DECLARA: the selection screen; returns when the operator leaves it (Esc) or when a

@@ -2,11 +2,16 @@
 // print selection and runs. MENUSELECT (dispatcher.cpp) runs them by number.
 #pragma once
 
+#include <string>
+
+#include "core/date.h"
+
 namespace tarvo {
 
 struct Program;
 namespace utilities {
 struct MergeSettings;
+struct PortalSettings;
 }
 
 // The status note of a command not available in this version.
@@ -56,6 +61,12 @@ void part_copy_command(Program& p, int part);         // 31: a part of a declara
 void AGENDE(Program& p);                                    // 14: the operator's agenda and calendar
 void MARCAEVENTO(Program& p, int group, int item);          // one of the agenda's menu items
 void NIVER_MES(Program& p, int month, int year);            // the month's birthdays of the clients added
+
+// The online services in a browser (portal_commands.cpp).
+void portal_command(Program& p, int command);  // 9: the authority's e-CAC; 10: the social-security statement
+// The refund-state page for a client of the list of refunds corrected.
+bool refund_state_command(Program& p, const std::string& cpf, Date birth, double refund);
+utilities::PortalSettings portal_settings();   // the services' hosts and the browser's driver
 
 // Printing (print_commands.cpp).
 void print_selection(Program& p, int command, int choice);  // 41-44, 46-48: what and how to print

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "declarations/journal.h"
 #include "declarations/selection.h"
+#include "shell/commands.h"
 #include "shell/declaration_menu.h"
 #include "shell/dispatcher.h"
 #include "shell/folder_switch.h"
@@ -58,6 +59,9 @@ void run_client_selection(Program& p, int command, std::function<void(const std:
         menu.run();
         p.CCONFERE = menu.env.CCONFERE;
         p.print_cpf = trim(s.decl.reg.CPF);  // left: the client a print run offers next
+    };
+    ctx.refund_state = [&p](const std::string& cpf, Date birth, double refund) {
+        return refund_state_command(p, cpf, birth, refund);
     };
     // Command 13: the consistency check of the chosen client and its findings.
     if (command == 13)

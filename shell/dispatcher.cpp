@@ -15,7 +15,7 @@ bool command_available(int command, int choice) {
     // This program's data (1) or the filing program's files (2).
     if ((command == 71 || command == 73 || command == 74 || command == 76) && (choice == 1 || choice == 2)) return true;
     switch (command) {
-        case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
+        case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35: case 36:
         case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 51:
         case 52: case 53: case 54: case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 72: case 75:
         case 77: case 91:
@@ -46,6 +46,7 @@ void MENUSELECT(Program& p, int command, int choice, int sub) {
         return;
     }
     switch (command) {
+        case 9: case 10: portal_command(p, command); break;
         case 11: case 13: run_client_selection(p, command); break;
         case 12: entries_command(p); break;
         case 14: AGENDE(p); break;

@@ -237,8 +237,8 @@ TEST_F(ClientListsTest, DetailsShowEveryFieldWithItsPicture) {
     const auto& s = shots[0];
     EXPECT_NE(s[3].find("Detalhes"), std::string::npos);
     for (const char* text : {"CPF: 111.444.777-35",
-                             "Código de acesso: 123456789012",
-                             "Senha: segredo",
+                             "Código de acesso: ********",
+                             "Senha: ********",
                              "Idade: 60",
                              "Nome: MARIA DA SILVA",
                              "Nascimento: 10/05/1960",
@@ -262,6 +262,7 @@ TEST_F(ClientListsTest, DetailsShowEveryFieldWithItsPicture) {
                              "Fax: 0011 3333-4444",
                              "E-mail: maria@exemplo.com.br"})
         EXPECT_TRUE(has(s, text)) << text;
+    EXPECT_FALSE(has(s, "segredo"));  // the e-CAC password never shows
 
     // F6 in a list shows the client under the cursor.
     shots.clear();

@@ -248,9 +248,11 @@ int pick_text(FormEnv& env, const std::string& title, const std::vector<std::str
     return r.taken ? int(r.position) : -1;
 }
 
-bool find_reference(FormEnv& env, int table, const std::function<bool(const store::Table&)>& match,
-                    const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
-    store::OpenTable ref(env.d.access, table, alt_file);
+namespace {
+
+bool find_in(store::Access& access, int table, const std::function<bool(const store::Table&)>& match,
+             const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
+    store::OpenTable ref(access, table, alt_file);
     store::Table* t = ref.get();
     if (!t) return false;
     for (t->go_top(); !t->eof(); t->skip())
@@ -261,14 +263,14 @@ bool find_reference(FormEnv& env, int table, const std::function<bool(const stor
     return false;
 }
 
-bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
-                    const std::function<bool(const store::Table&)>& filter,
-                    const std::function<void(const store::Table&)>& take, const std::string& alt_file,
-                    const std::string& why, const std::string& typed) {
-    store::OpenTable ref(env.d.access, table, alt_file);
+bool pick_in(Ui& ui, store::Access& access, int table, const std::string& title, std::vector<BrowseColumn> columns,
+             const std::function<bool(const store::Table&)>& filter,
+             const std::function<void(const store::Table&)>& take, const std::string& alt_file,
+             const std::string& why, const std::string& typed) {
+    store::OpenTable ref(access, table, alt_file);
     store::Table* t = ref.get();
     if (!t) {
-        env.op().error(cp("Tabela de consulta não encontrada."));
+        access.op().error(cp("Tabela de consulta não encontrada."));
         return false;
     }
     const auto saved = t->filter();
@@ -285,7 +287,7 @@ bool pick_reference(FormEnv& env, int table, const std::string& title, std::vect
     list.typed = typed;
     bool taken = false;
     try {
-        taken = HBROWSE(env.ui, env.d.access, *t, list);
+        taken = HBROWSE(ui, access, *t, list);
         if (taken && !t->eof()) take(*t);
     } catch (...) {
         t->set_filter(saved);
@@ -293,6 +295,20 @@ bool pick_reference(FormEnv& env, int table, const std::string& title, std::vect
     }
     t->set_filter(saved);
     return taken;
+}
+
+}  // namespace
+
+bool find_reference(FormEnv& env, int table, const std::function<bool(const store::Table&)>& match,
+                    const std::function<void(const store::Table&)>& take, const std::string& alt_file) {
+    return find_in(env.d.access, table, match, take, alt_file);
+}
+
+bool pick_reference(FormEnv& env, int table, const std::string& title, std::vector<BrowseColumn> columns,
+                    const std::function<bool(const store::Table&)>& filter,
+                    const std::function<void(const store::Table&)>& take, const std::string& alt_file,
+                    const std::string& why, const std::string& typed) {
+    return pick_in(env.ui, env.d.access, table, title, std::move(columns), filter, take, alt_file, why, typed);
 }
 
 bool VEESTADO(FormEnv& env, std::string& uf, std::string& name, std::string& code) {
@@ -397,32 +413,48 @@ bool VELOGRA(FormEnv& env, std::string& type) {
 }
 
 bool lookup_code(FormEnv& env, const CodeTable& c, std::string& code, std::string& text) {
+    return lookup_code(env.ui, env.d.access, c, code, text);
+}
+
+bool lookup_code(Ui& ui, store::Access& access, const CodeTable& c, std::string& code, std::string& text) {
     const std::string wanted_code = trim(code);
     const std::string wanted_text = UPPER(trim(text));
     const auto take = [&](const store::Table& t) {
-        code = field_text(t, c.code_field);
+        // A numeric code (the status register's) as its digits, not as an empty text.
+        const Value v = t.get(c.code_field);
+        code = v.is_number() ? trim(STR(v.number(), 20, 0)) : field_text(t, c.code_field);
         text = field_text(t, c.text_field);
     };
     const auto allowed = [&](const store::Table& t) { return !c.filter || c.filter(t); };
     if (!wanted_code.empty() &&
-        find_reference(env, c.table,
+        find_in(access, c.table,
                        [&](const store::Table& t) {
                            const Value v = t.get(c.code_field);
                            const bool same = v.is_number() ? v.number() == VAL(wanted_code) : field_text(t, c.code_field) == wanted_code;
                            return same && allowed(t);
                        },
-                       take))
+                take, {}))
         return true;
     if (wanted_code.empty() && !wanted_text.empty() &&
-        find_reference(env, c.table,
+        find_in(access, c.table,
                        [&](const store::Table& t) {
                            return UPPER(field_text(t, c.text_field)).rfind(wanted_text, 0) == 0 && allowed(t);
                        },
-                       take))
+                take, {}))
         return true;
     const std::string typed = !wanted_code.empty() ? wanted_code : trim(text);
-    return pick_reference(env, c.table, c.title, c.columns, c.filter, take, {},
+    return pick_in(ui, access, c.table, c.title, c.columns, c.filter, take, {},
                           typed.empty() ? std::string() : not_found_text(cp("Código"), typed), typed);
+}
+
+CodeTable status_codes() {
+    CodeTable t;
+    t.table = 66;
+    t.code_field = "cod";
+    t.text_field = "DESCRICAO";
+    t.title = "Estatus";
+    t.columns = {browse_column("Cod.", "cod", "99", 4), browse_column("Estatus", "DESCRICAO", "", 30)};
+    return t;
 }
 
 }  // namespace tarvo

@@ -20,6 +20,7 @@ class ListEditor;
 struct ListEnv;
 struct FormEnv;
 struct BrowseColumn;
+struct Ui;
 
 namespace store {
 class Access;
@@ -118,5 +119,11 @@ struct CodeTable {
     std::function<bool(const store::Table&)> filter;  // rows that may be taken
 };
 [[nodiscard]] bool lookup_code(FormEnv& env, const CodeTable& t, std::string& code, std::string& text);
+// The same outside a declaration, over the tables of `access`.
+[[nodiscard]] bool lookup_code(Ui& ui, store::Access& access, const CodeTable& t, std::string& code, std::string& text);
+
+// The status register (table 66) as a code table: its pick list shows "Cod." and "Estatus",
+// wherever a status code is typed.
+CodeTable status_codes();
 
 }  // namespace tarvo

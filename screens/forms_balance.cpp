@@ -339,12 +339,7 @@ namespace {
 bool VE_STAT(FormRun& f) {
     std::string code = trim(f.get("ESTATUS").number() == 0 ? std::string() : std::to_string(int(f.number("ESTATUS"))));
     std::string text;
-    CodeTable t;
-    t.table = 66;
-    t.code_field = "cod";
-    t.text_field = "DESCRICAO";
-    t.title = "Status";
-    t.columns = {browse_column(cp("Cód"), "cod", "99", 4), browse_column(cp("Descrição"), "DESCRICAO", "", 30)};
+    const CodeTable t = status_codes();
     if (code.empty()) {
         f.locals["STATUS_TEXTO"] = Value(std::string());
         return true;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "declarations/folder_transfer.h"
 #include "declarations/whole_operations.h"
+#include "entry/lookups.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -17,6 +18,7 @@
 #include "shell/program.h"
 #include "shell/sending.h"
 #include "store/catalogue.h"
+#include "ui/get.h"
 
 namespace tarvo {
 
@@ -41,20 +43,54 @@ void transfer_command(Program& p, int choice) {
     sel.by = choice == 2 ? declarations::TransferSelection::By::Status
              : choice == 3 ? declarations::TransferSelection::By::Time
                            : declarations::TransferSelection::By::Hand;
+    // Both selection forms are read again and again until Esc; the values last accepted
+    // are used.
     if (choice == 2) {
-        Value code(0);
-        if (!entry_dialog(p, "Status", {{cp("Informe o código do status para a transferência:"), &code, "@z 99", ""}}))
-            return;
+        Value code(0), text(std::string(20, ' '));
+        const auto registered = [&p, &text](Get& g) {
+            const int typed = int(g.var.get().number());
+            if (typed == 0) {
+                text = Value(std::string(20, ' '));
+                return true;
+            }
+            // A code not in the status register opens its pick list; leaving the list
+            // without a choice keeps the field for correction.
+            std::string c = std::to_string(typed), t;
+            if (!lookup_code(*p.ui, p.access, status_codes(), c, t)) return false;
+            g.var.set(Value(VAL(c)));
+            text = Value(pad_right(substr(t, 1, 20), 20));
+            return true;
+        };
+        for (;;) {
+            if (!entry_dialog(p, "Status", {{cp("Informe o código do status para a transferência:"), &code, "@z 99",
+                                             "Tecle Esc para sair", registered},
+                                            {cp("Descrição:"), &text, "", "", {}, true}}))
+                break;
+            if (int(code.number()) == 0) return;
+        }
         sel.status = int(code.number());
         if (sel.status == 0) return;
     } else if (choice == 3) {
         Value day(today()), hour("00"), minute("00");
-        if (!entry_dialog(p, "Data/Hora", {{"Modificadas no dia", &day, "@D", ""}, {"depois das", &hour, "99", ""},
-                                           {":h", &minute, "99", ""}}))
-            return;
+        const auto in_range = [&p](int last, const char* what) {
+            return [&p, last, what](Get& g) {
+                if (int(VAL(g.var.get().text())) <= last) return true;
+                error_box(p, {cp(what) + " de 00 a " + std::to_string(last)});
+                return false;
+            };
+        };
+        const auto some_day = [&p](Get& g) {
+            if (!g.var.get().date().empty()) return true;
+            error_box(p, {cp("Informe o dia das gravações")});
+            return false;
+        };
+        while (entry_dialog(p, "Data/Hora", {{"Modificadas no dia", &day, "@D", "Tecle Esc para sair", some_day},
+                                             {"depois das", &hour, "99", "", in_range(23, "Hora inválida: informe")},
+                                             {":h", &minute, "99", "", in_range(59, "Minuto inválido: informe")}})) {
+        }
         sel.day = day.date();
-        sel.hour = std::min(24, int(VAL(hour.text())));
-        sel.minute = std::min(59, int(VAL(minute.text())));
+        sel.hour = int(VAL(hour.text()));
+        sel.minute = int(VAL(minute.text()));
     }
     std::string origin, destination;
     if (!ask_folders(p, origin, destination)) return;

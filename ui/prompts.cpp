@@ -35,18 +35,22 @@ bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fiel
         ui.screen.write(row, left + 1, fields[i].prompt, 0x70);
         Get g(row, left + 2 + prompt_width, Var(work[i]), fields[i].picture);
         const std::string hint = fields[i].hint;
-        if (!hint.empty())
+        if (fields[i].shown)
+            g.when = [](Get&) { return false; };
+        else if (!hint.empty())
             g.when = [&ui, hint](Get&) {
                 set_status_text(ui, hint);
                 return true;
             };
+        g.valid = fields[i].valid;
         gets.push_back(std::move(g));
     }
     const ReadResult r = READ(ui, gets);
     close_dialog(ui, dlg);
     set_status_text(ui, "");
     if (r.escaped) return false;
-    for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].value = work[i];
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (!fields[i].shown) *fields[i].value = work[i];
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the lines of a list window.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,14 +12,18 @@
 namespace tarvo {
 
 struct Ui;
+class Get;
 
 // One entry field: `prompt` then the field. `hint` is shown on the status bar while the
-// field is edited.
+// field is edited. `valid` is the field's VALID (false refuses: the cursor and the typed
+// text stay); a `shown` field is painted and never edited.
 struct EntryField {
     std::string prompt;
     Value* value = nullptr;
     std::string picture;
     std::string hint;
+    std::function<bool(Get&)> valid{};
+    bool shown = false;
 };
 
 // The fields in a small titled dialog in the middle of the screen. False on Esc (the values

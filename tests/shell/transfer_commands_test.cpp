@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "shell/dispatcher.h"
@@ -69,6 +72,12 @@ protected:
         t.unlock();
         program.access.close(9);
     }
+    // How many dialogs showed this text.
+    std::size_t times_seen(const std::string& utf8) const {
+        std::size_t n = 0;
+        for (const auto& t : dialog_texts()) n += t.find(utf8) != std::string::npos;
+        return n;
+    }
     // The clients registered in a data folder, with their marks: CPF -> IMPRE.
     static std::map<std::string, std::string> registered(const fs::path& dir) {
         std::map<std::string, std::string> out;
@@ -86,6 +95,15 @@ protected:
     bool shown(const std::string& utf8) const {
         for (const std::string& s : screens)
             if (s.find(utf8) != std::string::npos) return true;
+        return false;
+    }
+    // Whether some screen had a line showing both texts.
+    bool shown_on_one_line(const std::string& a, const std::string& b) const {
+        for (const std::string& s : screens) {
+            std::istringstream lines(s);
+            for (std::string l; std::getline(lines, l);)
+                if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
+        }
         return false;
     }
     std::vector<std::string> screens;
@@ -153,8 +171,10 @@ TEST_F(TransferCommandsTest, TheRuralPartListsOnlyRuralClientsAndNoStaysInTheFol
     EXPECT_EQ(program.CPF, current);
 }
 
-// By status: 0 ends before the folders are asked; the same folder twice is refused; a
-// status found marks its clients and unmarks the others in the origin, and is copied.
+// By status: 0 ends before the folders are asked; a code not in the status register
+// opens its pick list, the code picked is shown with its text and used once the form is
+// left with Esc; the same folder twice is refused; a status found marks its clients and
+// unmarks the others in the origin, and is copied.
 TEST_F(TransferCommandsTest, ByStatusZeroEndsTheSameFolderIsRefusedAndMatchesAreMarked) {
     backend.script({keys::kEnter});
     MENUSELECT(program, 22, 2, 0);
@@ -163,7 +183,11 @@ TEST_F(TransferCommandsTest, ByStatusZeroEndsTheSameFolderIsRefusedAndMatchesAre
 
     set_register("39053344705", {{"ESTATUS", Value(3)}});
     set_register("11144477735", {{"IMPRE", Value(std::string("S"))}});
-    backend.script({"3", keys::kEnter,
+    record_screens();
+    backend.script({"15",                                       // not registered: the pick list
+                    keys::kHome, keys::kDown, keys::kDown,      // 3 "Em revisão" (shipped) taken there
+                    keys::kEnter,
+                    keys::kEsc,                                 // the form read again, left
                     keys::kEnter, keys::ctrl_letter('Y'), folder.string(), keys::kEnter,  // the same folder
                     keys::kEnter,                                                       // the error
                     keys::kEnter, keys::ctrl_letter('Y'), dest(), keys::kEnter,
@@ -172,6 +196,8 @@ TEST_F(TransferCommandsTest, ByStatusZeroEndsTheSameFolderIsRefusedAndMatchesAre
     MENUSELECT(program, 22, 2, 0);
     EXPECT_EQ(backend.pending(), 0u) << backend.dump();
     EXPECT_TRUE(saw("ATENÇÃO! As Pastas não podem ser iguais"));
+    EXPECT_TRUE(shown("Cod."));
+    EXPECT_TRUE(shown_on_one_line("Descrição:", "Em revisão"));
     EXPECT_TRUE(saw("Confirma a transferência de   1 declarações"));
     EXPECT_EQ(registered(folder), (std::map<std::string, std::string>{
                                       {"11144477735", "N"}, {"52998224725", "N"}, {"39053344705", "S"}}));
@@ -205,6 +231,7 @@ TEST_F(TransferCommandsTest, ByTimeTheDayHourAndMinuteTypedSelect) {
     set_register("52998224725", {{"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value(std::string("14:29:59"))}});
     set_register("39053344705", {{"DATAFIM", Value(Date::from_dmy(9, 3, 2021))}, {"HORAFIM", Value(std::string("15:00:00"))}});
     backend.script({keys::kEnter, "14", "30",                          // today, 14:30
+                    keys::kEsc,                                        // the form read again, left
                     keys::kEnter, keys::ctrl_letter('Y'), dest(), keys::kEnter,
                     "s", Wait{1}, "n"});
     MENUSELECT(program, 22, 3, 0);
@@ -212,6 +239,40 @@ TEST_F(TransferCommandsTest, ByTimeTheDayHourAndMinuteTypedSelect) {
     EXPECT_TRUE(saw("Confirma a transferência de   1 declarações"));
     EXPECT_EQ(registered(dest()).size(), 1u);
     EXPECT_EQ(registered(dest()).count("11144477735"), 1u);
+}
+
+// By time: a day that does not exist, an hour above 23 or a minute above 59 is refused with
+// its message and kept for correction (never cut to the largest); the value corrected is
+// the one used.
+TEST_F(TransferCommandsTest, ByTimeADayHourOrMinuteOutOfRangeIsRefusedAndCorrected) {
+    set_register("11144477735", {{"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value(std::string("14:30:00"))}});
+    set_register("52998224725", {{"DATAFIM", Value(Date::from_dmy(10, 3, 2021))}, {"HORAFIM", Value(std::string("23:59:00"))}});
+    struct Case {
+        const char* what;
+        std::vector<ScriptItem> typed;  // up to 14:30 of 10/03/2021, through the refusal
+        const char* message;
+    };
+    const Case cases[] = {
+        {"31/02", {"31022021", keys::kEnter, "10032021", "14", "30"}, "Data inválida"},
+        {"hour 24", {keys::kEnter, "24", keys::kEnter, "14", "30"}, "Hora inválida: informe de 00 a 23"},
+        {"hour 99", {keys::kEnter, "99", keys::kEnter, "14", "30"}, "Hora inválida: informe de 00 a 23"},
+        {"minute 60", {keys::kEnter, "14", "60", keys::kEnter, "30"}, "Minuto inválido: informe de 00 a 59"},
+    };
+    const std::string confirm = "Confirma a transferência de   2 declarações";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t refused = times_seen(c.message), confirmed = times_seen(confirm);
+        std::vector<ScriptItem> script = c.typed;
+        for (const ScriptItem& k : std::vector<ScriptItem>{keys::kEsc, keys::kEnter, keys::ctrl_letter('Y'), dest(),
+                                                           keys::kEnter, "s", Wait{1}, "n"})
+            script.push_back(k);
+        backend.script(script);
+        MENUSELECT(program, 22, 3, 0);
+        EXPECT_EQ(backend.pending(), 0u) << backend.dump();
+        EXPECT_EQ(times_seen(c.message), refused + 1);
+        // 14:30 selects both saves of that day; 23:59 (an hour or minute cut) only one.
+        EXPECT_EQ(times_seen(confirm), confirmed + 1);
+    }
 }
 
 // The start-up reminder's "Sim" copies every folder onto the disk given and records the date.

@@ -90,6 +90,8 @@ constexpr std::uint64_t kAppendMarkAt = 14;
 // With `append_marked` (a crash left the append mark) one more record after the counted
 // ones, whole or in part, is the interrupted append, not damage.
 std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked);
+// The same, with the file's size as just read.
+std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked, std::uint64_t size);
 
 // Where the records of a damaged file really lie, read from its field descriptors and its
 // size: the repair keeps every record found there.

@@ -104,6 +104,10 @@ int DbfLayout::find(std::string_view name) const {
     // Names are short: upper-cased in place, without building intermediate strings.
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (upper_already(name)) {
+        auto it = by_name_.find(name);
+        return it == by_name_.end() ? -1 : it->second;
+    }
     std::string key(name);
     for (char& c : key) c = static_cast<char>(upper_char(static_cast<unsigned char>(c)));
     auto it = by_name_.find(key);

@@ -96,14 +96,32 @@ std::uint32_t checksum(std::string_view data) {
     return std::uint32_t(crc);
 }
 
+// The checksum of A followed by B, from the checksums of both (B `length_b` bytes long):
+// bytes already summed are not read again.
+std::uint32_t checksum_joined(std::uint32_t a, std::uint32_t b, std::size_t length_b) {
+    return std::uint32_t(crc32_combine(uLong(a), uLong(b), z_off_t(length_b)));
+}
+
+// The checksum of a part of `w`'s bytes and its length, to be joined to others.
+struct Summed {
+    std::uint32_t crc = std::uint32_t(crc32(0L, Z_NULL, 0));
+    std::size_t length = 0;
+    void add(std::uint32_t crc_more, std::size_t length_more) {
+        crc = checksum_joined(crc, crc_more, length_more);
+        length += length_more;
+    }
+    void add(std::string_view bytes) { add(checksum(bytes), bytes.size()); }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- format
 
 namespace {
 
-// The bytes encode_journal() answers, appended to `w`.
-void put_journal(Writer& w, const Journal& j) {
+// The bytes encode_journal() answers, appended to `w`; answers their checksum (the
+// journal's own checksum included), so that a file holding them sums them no more.
+std::uint32_t put_journal(Writer& w, const Journal& j) {
     const std::size_t start = w.out().size();
     w.bytes(std::string_view(kMark, kMarkLength));
     w.u32(kVersion);
@@ -142,6 +160,7 @@ void put_journal(Writer& w, const Journal& j) {
     }
     const std::uint32_t crc = checksum(std::string_view(w.out()).substr(start));
     w.u32(crc);
+    return checksum_joined(crc, checksum(std::string_view(w.out()).substr(w.out().size() - 4)), 4);
 }
 
 // About the bytes of a journal, to reserve them at once.
@@ -219,9 +238,11 @@ constexpr char kOperationMark[] = "TARVOOPE";
 constexpr std::uint32_t kOperationVersion = 1;
 
 // A list of whole journals, as a group's and an operation's files hold them:
-// count(u32) {length(u32) journal}.
-void put_journals(Writer& w, const std::vector<Journal>& list) {
+// count(u32) {length(u32) journal}. Answers the checksum of the bytes appended.
+Summed put_journals(Writer& w, const std::vector<Journal>& list) {
+    Summed sum;
     w.u32(std::uint32_t(list.size()));
+    sum.add(std::string_view(w.out()).substr(w.out().size() - 4));
     std::size_t total = w.out().size() + 8;
     for (const Journal& j : list) total += journal_size(j) + 4;
     w.reserve(total);
@@ -229,11 +250,14 @@ void put_journals(Writer& w, const std::vector<Journal>& list) {
         // Each journal encoded in place after its length, which is set once it is known.
         const std::size_t at = w.out().size();
         w.u32(0);
-        put_journal(w, j);
+        const std::uint32_t crc = put_journal(w, j);
         const std::size_t length = w.out().size() - at - 4;
         if (length > 0xFFFFFFFFu) throw store::StoreError("journal: a client's journal is too large");
         w.patch_u32(at, std::uint32_t(length));
+        sum.add(std::string_view(w.out()).substr(at, 4));
+        sum.add(crc, length);
     }
+    return sum;
 }
 
 // False when a journal of the list is not whole (or the list is cut short).
@@ -263,9 +287,12 @@ std::string encode_group_journal(const std::vector<Journal>& members) {
     Writer w;
     w.bytes(std::string_view(kGroupMark, kMarkLength));
     w.u32(kGroupVersion);
-    put_journals(w, members);
-    const std::uint32_t crc = checksum(w.out());
-    w.u32(crc);
+    Summed sum;
+    sum.add(w.out());
+    const Summed members_sum = put_journals(w, members);
+    // Each member was summed as it was encoded: the group's checksum joins those sums.
+    sum.add(members_sum.crc, members_sum.length);
+    w.u32(sum.crc);
     return std::move(w.out());
 }
 

@@ -104,6 +104,10 @@ int DbfLayout::find(std::string_view name) const {
     // Names are short: upper-cased in place, without building intermediate strings.
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (upper_already(name)) {
+        auto it = by_name_.find(name);
+        return it == by_name_.end() ? -1 : it->second;
+    }
     std::string key(name);
     for (char& c : key) c = static_cast<char>(upper_char(static_cast<unsigned char>(c)));
     auto it = by_name_.find(key);
@@ -282,6 +286,10 @@ std::string records_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ?
 }  // namespace
 
 std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked) {
+    return header_damage(file, h, append_marked, file.size());
+}
+
+std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked, std::uint64_t size) {
     const DbfHeader& hd = h.header;
     const std::uint32_t length = h.layout.record_length();
     if (h.end_from_length)
@@ -294,7 +302,6 @@ std::string header_damage(const File& file, const DbfFileHeader& h, bool append_
     if (hd.header_length <= h.fields_end || !plausible_header_tail(file, h))
         return cp("o tamanho do cabeçalho (") + std::to_string(hd.header_length) +
                cp(" bytes) não confere com a lista de campos");
-    const std::uint64_t size = file.size();
     if (size < hd.header_length) return cp("o arquivo termina dentro do cabeçalho");
     const std::uint64_t data = size - hd.header_length;
     const std::uint64_t counted = std::uint64_t(hd.record_count) * length;

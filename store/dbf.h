@@ -16,6 +16,21 @@ namespace tarvo::store {
 
 class File;
 
+// Hashing of names that finds a std::string key from a string_view, without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+// Whether UPPER leaves the name as it is (plain ASCII without lower-case letters: the way
+// names are mostly written), so that it is looked up as given.
+inline bool upper_already(std::string_view name) {
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 || (c >= 'a' && c <= 'z')) return false;
+    }
+    return true;
+}
+
 // A validated list of fields with their offsets inside a record (byte 0 is the
 // deleted flag). Field names are found without regard to case.
 class DbfLayout {
@@ -36,7 +51,7 @@ public:
 private:
     std::vector<FieldDef> fields_;
     std::vector<std::uint32_t> offsets_;
-    std::unordered_map<std::string, int> by_name_;  // upper-case name -> index
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> by_name_;  // upper-case name -> index
     std::uint32_t record_length_ = 1;
     bool has_memo_ = false;
 };
@@ -90,6 +105,8 @@ constexpr std::uint64_t kAppendMarkAt = 14;
 // With `append_marked` (a crash left the append mark) one more record after the counted
 // ones, whole or in part, is the interrupted append, not damage.
 std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked);
+// The same, with the file's size as just read.
+std::string header_damage(const File& file, const DbfFileHeader& h, bool append_marked, std::uint64_t size);
 
 // Where the records of a damaged file really lie, read from its field descriptors and its
 // size: the repair keeps every record found there.

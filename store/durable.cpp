@@ -109,7 +109,10 @@ bool rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 void remove_file(const std::string& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_on("não foi possível apagar", path);
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT) fail_on("não foi possível apagar", path);
+        return;  // nothing was there: the kept listing of the folder still holds
+    }
     note_changed(path);
 }
 

@@ -23,7 +23,11 @@ File& File::operator=(File&& other) noexcept {
         close();
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        dev_ = other.dev_;
+        ino_ = other.ino_;
+        identified_ = other.identified_;
         other.fd_ = -1;
+        other.identified_ = false;
     }
     return *this;
 }
@@ -102,12 +106,20 @@ void File::sync() {
 void File::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    identified_ = false;
 }
 
 bool File::is_file_at(const std::string& path) const {
-    struct stat a, b;
-    if (::fstat(fd_, &a) != 0 || ::stat(path.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    if (!identified_) {
+        struct stat a;
+        if (::fstat(fd_, &a) != 0) return false;
+        dev_ = std::uint64_t(a.st_dev);
+        ino_ = std::uint64_t(a.st_ino);
+        identified_ = true;
+    }
+    struct stat b;
+    if (::stat(path.c_str(), &b) != 0) return false;
+    return dev_ == std::uint64_t(b.st_dev) && ino_ == std::uint64_t(b.st_ino);
 }
 
 void BufferedWriter::write(std::string_view data) {

@@ -15,7 +15,11 @@ class File {
 public:
     File() = default;
     ~File() { close(); }
-    File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+    File(File&& other) noexcept
+        : fd_(other.fd_), path_(std::move(other.path_)), dev_(other.dev_), ino_(other.ino_), identified_(other.identified_) {
+        other.fd_ = -1;
+        other.identified_ = false;
+    }
     File& operator=(File&& other) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -49,12 +53,15 @@ public:
     void truncate(std::uint64_t size);
     void sync();
     void close();
-    // Whether `path` names the very file this handle has open (same device and inode).
+    // Whether `path` names the very file this handle has open (same device and inode; the
+    // open file's own are read once).
     bool is_file_at(const std::string& path) const;
 
 private:
     int fd_ = -1;
     std::string path_;
+    mutable std::uint64_t dev_ = 0, ino_ = 0;
+    mutable bool identified_ = false;
 };
 
 // Collects sequential writes into large blocks.

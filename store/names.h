@@ -4,10 +4,12 @@
 //
 // Each folder's names are read once and kept: a name that is not on disk under its exact
 // spelling is looked up in that listing. The listing is read again after this program
-// creates, renames or deletes a file there (note_changed) and when the folder's time of
-// change moved (another terminal did); as that time is coarse, a name the listing does
-// not hold is looked for in a fresh listing before it is called missing, and a name it
-// holds is checked on disk before it is answered.
+// creates, renames or deletes a file there (note_changed). On a local file system the
+// kernel reports every change of a folder by any process (inotify), and a listing holds
+// until one is reported. Elsewhere it is read again when the folder's time of change moved
+// (another terminal did); as that time is coarse, a name the listing does not hold is then
+// looked for in a fresh listing before it is called missing. A name a listing holds is
+// checked on disk before it is answered.
 #pragma once
 
 #include <functional>
@@ -36,8 +38,9 @@ bool file_exists(const std::string& path);  // a plain file under exactly this n
 // or there is none.
 std::string not_a_file(const std::string& path);
 
-// The entries of `folder` whose names satisfy `wanted` (given the name as on disk), read
-// afresh from the folder, sorted. "." and ".." are never given.
+// The entries of `folder` whose names satisfy `wanted` (given the name as on disk), as the
+// folder holds them now: the kept listing while the kernel reports no change of the folder,
+// otherwise read afresh. Sorted; "." and ".." are never given.
 std::vector<std::string> folder_entries(const std::string& folder,
                                         const std::function<bool(const std::string&)>& wanted);
 // The entries of `folder` whose upper-case names start with `upper_prefix`, from the kept

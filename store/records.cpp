@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "core/text.h"
+#include "store/dbf.h"
 
 namespace tarvo::store {
 
@@ -22,13 +24,12 @@ struct SlotDef {
 
 struct Layout {
     std::span<const SlotDef> slots;
-    std::vector<std::pair<std::string, std::size_t>> names;  // upper-cased, sorted
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> names;  // upper-cased
 };
 
 Layout make_layout(std::span<const SlotDef> slots) {
     Layout l{slots, {}};
-    for (std::size_t i = 0; i < slots.size(); ++i) l.names.emplace_back(UPPER(slots[i].name), i);
-    std::sort(l.names.begin(), l.names.end());
+    for (std::size_t i = 0; i < slots.size(); ++i) l.names.emplace(UPPER(slots[i].name), i);
     return l;
 }
 
@@ -44,10 +45,8 @@ bool fits(FieldType type, const Value& v) {
 }
 
 std::optional<std::size_t> position(const Layout& layout, std::string_view name) {
-    std::string key = UPPER(name);
-    auto it = std::lower_bound(layout.names.begin(), layout.names.end(), key,
-                               [](const auto& entry, const std::string& k) { return entry.first < k; });
-    if (it == layout.names.end() || it->first != key) return std::nullopt;
+    auto it = upper_already(name) ? layout.names.find(name) : layout.names.find(UPPER(name));
+    if (it == layout.names.end()) return std::nullopt;
     return it->second;
 }
 

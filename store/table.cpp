@@ -253,6 +253,8 @@ Table::~Table() {
 }
 
 void Table::reset() {
+    checked_header_.clear();
+    checked_size_ = 0;
     indexes_.clear();
     memo_.close();
     file_.close();
@@ -340,7 +342,7 @@ OpenStatus Table::open(const std::string& path, OpenMode mode) {
     return OpenStatus::Ok;
 }
 
-std::string Table::read_layout() {
+std::string Table::read_layout(bool from_server) {
     // A table opened again (a batch resumes its tables for every client) mostly finds its
     // field list as it was parsed last: only the count, the date and the marks of the
     // first bytes changed. The header is then read in one go and the list not parsed again.
@@ -359,8 +361,14 @@ std::string Table::read_layout() {
             header_ = hd;
             raw_header_ = std::move(now);
             append_marked_ = raw_header_[kAppendMarkAt] != 0;
-            std::string damage = header_damage(file_, *parsed_, append_marked_);
-            if (!damage.empty()) return damage;
+            read_stamp_ = stamp_on_disk(from_server);
+            // The same header over the same size as last found sound: the same answer.
+            if (raw_header_ != checked_header_ || read_stamp_.size != checked_size_) {
+                std::string damage = header_damage(file_, *parsed_, append_marked_, read_stamp_.size);
+                if (!damage.empty()) return damage;
+                checked_header_ = raw_header_;
+                checked_size_ = read_stamp_.size;
+            }
             deleted_ = decode_deleted(reinterpret_cast<const unsigned char*>(raw_header_.data()) + kDeletedAt);
             count_ = header_.record_count;
             rec_.assign(header_.record_length, ' ');
@@ -375,8 +383,11 @@ std::string Table::read_layout() {
     file_.read_exact(0, raw_header_.data(), raw_header_.size());
     append_marked_ = raw_header_[kAppendMarkAt] != 0;
     // A header that disagrees with the file: nothing is read or written through it.
-    std::string damage = header_damage(file_, h, append_marked_);
+    read_stamp_ = stamp_on_disk(from_server);
+    std::string damage = header_damage(file_, h, append_marked_, read_stamp_.size);
     if (!damage.empty()) return damage;
+    checked_header_ = raw_header_;
+    checked_size_ = read_stamp_.size;
     parsed_ = h;
     parsed_raw_ = raw_header_;
     layout_ = std::move(h.layout);
@@ -462,7 +473,7 @@ OpenStatus Table::resume(OpenMode mode) {
     const std::uint32_t generation = header_.generation;
     // A pack, a new layout or a whole rewrite elsewhere put another file in its place.
     const bool replaced = !file_.is_file_at(file_.path());
-    const OpenStatus read = replaced ? OpenStatus::Ok : read_header_now();
+    const OpenStatus read = replaced ? OpenStatus::Ok : read_header_now(true);
     if (replaced || read != OpenStatus::Ok || header_.generation != generation) {
         const std::string path = file_.path();
         const std::string why = error_;
@@ -473,8 +484,9 @@ OpenStatus Table::resume(OpenMode mode) {
         }
         return open(path, mode);
     }
-    if (mode == OpenMode::Exclusive) remove_leftovers(file_.path());
-    const TableStamp now = stamp_on_disk(true);
+    // Files a crash left beside the table were removed when it was opened; any left since
+    // go at its next opening. The stamp was read with the header.
+    const TableStamp now = read_stamp_;
     bool kept = true;
     for (Index& ix : indexes_) kept = kept && ix.cdx && ix.cdx->still_as_left(now);
     if (!kept) {
@@ -489,14 +501,14 @@ OpenStatus Table::resume(OpenMode mode) {
     return OpenStatus::Ok;
 }
 
-OpenStatus Table::read_header_now() {
+OpenStatus Table::read_header_now(bool from_server) {
     // Shared: the header and the size are read while no append is under way.
     std::string damage;
     try {
         const bool shared = mode_ == OpenMode::Shared;
         if (shared) wait_lock(file_.fd(), LockKind::Read, lock_at::kHeader);
         try {
-            damage = read_layout();
+            damage = read_layout(from_server);
         } catch (...) {
             if (shared) store::unlock(file_.fd(), lock_at::kHeader);
             throw;

@@ -229,10 +229,11 @@ private:
     };
 
     void reset();
-    std::string read_layout();
-    // Reads the header and layout again (under the header lock when shared): Ok, Damaged
-    // or Failed, error() saying why.
-    OpenStatus read_header_now();
+    std::string read_layout(bool from_server);
+    // Reads the header and layout again (under the header lock when shared), and the file's
+    // stamp with them (`from_server`: asked afresh of a network file system): Ok, Damaged or
+    // Failed, error() saying why.
+    OpenStatus read_header_now(bool from_server = false);
     void end_appends();
     void refresh_count();
     void load(std::uint32_t recno);
@@ -284,6 +285,11 @@ private:
     // the same field list takes the layout as it is.
     std::optional<DbfFileHeader> parsed_;
     std::string parsed_raw_;
+    // The file's stamp as read with the header; the header and size last found sound (found
+    // so again, they are not checked again).
+    TableStamp read_stamp_;
+    std::string checked_header_;
+    std::uint64_t checked_size_ = 0;
     MemoFile memo_;
     std::uint32_t count_ = 0;
     bool append_marked_ = false;  // the header's append mark, as last read or written

@@ -90,6 +90,32 @@ TEST_F(JournalTest, FormatRoundTripsAndRefusesDamage) {
     EXPECT_THROW(encode_journal(j), store::StoreError);
 }
 
+// The group's checksum is joined from its members' own sums: it must be the plain CRC-32 of
+// every byte before it, and a group damaged anywhere is refused.
+TEST_F(JournalTest, AGroupJournalIsSummedOverEveryByteBeforeItsChecksum) {
+    std::vector<Journal> members = {journal_for(cpf_of(1), "A", "ANA"), journal_for(cpf_of(2), "B", "BIA"),
+                                    journal_for(cpf_of(3), "C", "CAIO")};
+    members[1].tables.front().records.push_back(members[1].tables.front().records.front());
+    for (std::size_t n : {std::size_t(0), std::size_t(1), members.size()}) {
+        const std::vector<Journal> group(members.begin(), members.begin() + std::ptrdiff_t(n));
+        const std::string bytes = encode_group_journal(group);
+        ASSERT_GT(bytes.size(), 4u);
+        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size() - 4));
+        std::uint32_t stored = 0;
+        for (int i = 0; i < 4; ++i) stored |= std::uint32_t(static_cast<unsigned char>(bytes[bytes.size() - 4 + std::size_t(i)])) << (8 * i);
+        EXPECT_EQ(stored, std::uint32_t(crc)) << n << " members";
+        std::vector<Journal> back;
+        ASSERT_TRUE(decode_group_journal(bytes, back)) << n;
+        ASSERT_EQ(back.size(), n);
+        for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(back[k].cpf, group[k].cpf);
+        for (std::size_t at = 0; at < bytes.size(); at += 97) {
+            std::string damaged = bytes;
+            damaged[at] = char(damaged[at] ^ 0x20);
+            EXPECT_FALSE(decode_group_journal(damaged, back)) << n << " members, byte " << at;
+        }
+    }
+}
+
 TEST_F(JournalTest, UnfinishedSavesAreCompletedByWhoeverOpensTheFolderNext) {
     add_client(1, "ANA");
     add_client(2, "BRUNO");

@@ -536,6 +536,63 @@ TEST_F(DamagedTest, AnIndexMustProveItDescribesTheTableAsItIsNow) {
     set_clock(nullptr);
 }
 
+// A table set aside between two clients of a batch keeps its header: taken up again, it reads
+// the header as another program left it meanwhile, even when the file kept its size and its
+// time of change, and checks it again whenever it differs from the one last found sound.
+TEST_F(DamagedTest, ATableTakenUpAgainSeesTheHeaderAndRecordsAnotherProgramLeft) {
+    enum class Meanwhile { RecordDeleted, CountLowered, Cut, CountRaisedAndAppended };
+    for (const Meanwhile m :
+         {Meanwhile::RecordDeleted, Meanwhile::CountLowered, Meanwhile::Cut, Meanwhile::CountRaisedAndAppended}) {
+        SCOPED_TRACE(int(m));
+        const std::string path = make_assets("RESUMED" + std::to_string(int(m)));
+        const std::string file = Table::table_path(path);
+        Table t;
+        ASSERT_EQ(t.open(path, OpenMode::Exclusive), OpenStatus::Ok);
+        ASSERT_EQ(t.attach_index(path, kKey), IndexStatus::Ok);
+        t.go_to(2);
+        ASSERT_FALSE(t.deleted());
+        t.suspend();
+        const std::string bytes = read_bytes(file);
+        const std::uint32_t header = get_le(bytes, 8, 2), length = get_le(bytes, 10, 2);
+        std::string count(4, '\0');
+        switch (m) {
+            case Meanwhile::RecordDeleted:
+                poke_unseen(file, header + length, "*");
+                break;
+            case Meanwhile::CountLowered:
+                put_le(count, 0, 5, 4);
+                poke_unseen(file, 4, count);
+                break;
+            case Meanwhile::Cut:
+                ASSERT_EQ(::truncate(file.c_str(), off_t(header + 5 * length + length / 2)), 0);
+                break;
+            case Meanwhile::CountRaisedAndAppended: {
+                // A seventh record, as another program appends one: the header's count, the record.
+                std::string record = bytes.substr(header + 5 * length, length);
+                std::string grown = bytes.substr(0, header + 6 * length) + record + "\x1a";
+                put_le(grown, 4, 7, 4);
+                write_text(file, grown);
+                break;
+            }
+        }
+        const OpenStatus resumed = t.resume(OpenMode::Exclusive);
+        if (m == Meanwhile::CountLowered || m == Meanwhile::Cut) {
+            EXPECT_EQ(resumed, OpenStatus::Damaged) << t.error();
+            continue;
+        }
+        ASSERT_EQ(resumed, OpenStatus::Ok) << t.error();
+        EXPECT_EQ(t.record_count(), m == Meanwhile::CountRaisedAndAppended ? 7u : 6u);
+        t.go_to(2);
+        EXPECT_EQ(t.deleted(), m == Meanwhile::RecordDeleted);
+        if (m == Meanwhile::CountRaisedAndAppended) {
+            t.go_to(7);
+            EXPECT_EQ(t.get("CPF").text(), cpf(2));
+            EXPECT_EQ(t.get("ITEM").number(), 3);
+        }
+        t.close();
+    }
+}
+
 TEST_F(DamagedTest, AWriteByAnotherProgramWhileTheIndexIsOpenIsSeenAtItsNextUse) {
     // Client 1's second item moved to client 2 in place by another program while this
     // user has the table open with its index: a seek of client 2 must find it, though its

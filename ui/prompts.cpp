@@ -15,7 +15,8 @@
 
 namespace tarvo {
 
-bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fields) {
+bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fields, EntryValues mode) {
+    const bool in_place = mode == EntryValues::InPlace;
     int prompt_width = 0, field_width = 0;
     std::vector<Value> work;
     for (const auto& f : fields) {
@@ -33,7 +34,7 @@ bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fiel
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int row = top + 1 + int(i);
         ui.screen.write(row, left + 1, fields[i].prompt, 0x70);
-        Get g(row, left + 2 + prompt_width, Var(work[i]), fields[i].picture);
+        Get g(row, left + 2 + prompt_width, Var(in_place ? *fields[i].value : work[i]), fields[i].picture);
         const std::string hint = fields[i].hint;
         if (fields[i].shown)
             g.when = [](Get&) { return false; };
@@ -48,9 +49,14 @@ bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fiel
     const ReadResult r = READ(ui, gets);
     close_dialog(ui, dlg);
     set_status_text(ui, "");
-    if (r.escaped) return false;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        if (!fields[i].shown) *fields[i].value = work[i];
+    if (r.escaped) {
+        if (in_place)
+            for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].value = work[i];
+        return false;
+    }
+    if (!in_place)
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (!fields[i].shown) *fields[i].value = work[i];
     return true;
 }
 

@@ -26,9 +26,17 @@ struct EntryField {
     bool shown = false;
 };
 
+// How an entry dialog holds its values while they are typed.
+enum class EntryValues {
+    Copies,   // worked on copies, written back on acceptance
+    InPlace,  // edited where they are, so a field's VALID may fill another field on the
+              // screen; Esc still puts back the values found at the start
+};
+
 // The fields in a small titled dialog in the middle of the screen. False on Esc (the values
 // are left as they were).
-bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fields);
+bool entry_dialog(Ui& ui, const std::string& title, std::vector<EntryField> fields,
+                  EntryValues mode = EntryValues::Copies);
 
 struct PickOptions {
     int top = -1, left = -1;  // the window's first row and column; -1: centred

@@ -18,6 +18,7 @@
 #include "ui/dialog.h"
 #include "ui/get.h"
 #include "ui/keys.h"
+#include "ui/prompts.h"
 #include "ui/read.h"
 #include "ui/statusbar.h"
 #include "ui/ui.h"
@@ -36,47 +37,6 @@ std::string digits_of(const std::string& s) {
     for (char c : s)
         if (c >= '0' && c <= '9') d += c;
     return d;
-}
-
-// One field of a dialog: its prompt, variable, picture, hint and check on leaving.
-struct DialogField {
-    std::string prompt;
-    Value* value = nullptr;
-    std::string picture;
-    std::string hint;
-    std::function<bool(Get&)> valid;
-};
-
-// The fields in a titled dialog; false on Esc (the variables keep what was accepted).
-bool field_dialog(Ui& ui, const std::string& title, std::vector<DialogField>& fields) {
-    int prompt_width = 0, field_width = 1;
-    for (const auto& f : fields) {
-        prompt_width = std::max(prompt_width, int(f.prompt.size()));
-        field_width = std::max(field_width, int(transform(*f.value, f.picture).size()));
-    }
-    const int width = std::min(76, std::max(int(title.size()) + 4, prompt_width + field_width + 4));
-    const int height = int(fields.size()) + 2;
-    const int top = std::max(1, (25 - height) / 2);
-    const int left = std::max(1, (80 - width) / 2);
-    LDialog& dlg = LDLGSHOW(ui, top - 1, left - 1, top + height, left + width, title);
-    std::vector<Get> gets;
-    gets.reserve(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const int row = top + 1 + int(i);
-        ui.screen.write(row, left + 1, fields[i].prompt, 0x70);
-        Get g(row, left + 2 + prompt_width, Var(*fields[i].value), fields[i].picture);
-        const std::string hint = fields[i].hint;
-        g.when = [&ui, hint](Get&) {
-            set_status_text(ui, hint);
-            return true;
-        };
-        g.valid = fields[i].valid;
-        gets.push_back(std::move(g));
-    }
-    const ReadResult r = READ(ui, gets);
-    close_dialog(ui, dlg);
-    set_status_text(ui, "");
-    return !r.escaped;
 }
 
 // A password typed without showing it: one "*" a character. False on Esc.
@@ -226,11 +186,11 @@ void CONF_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
     Value server(pad_right(a.SER_SMTP, 47)), user(pad_right(a.NOM_USUA, 40)), sender(pad_right(a.EMA_USUA, 40)),
         memorise(a.MEMORIZ);
     for (;;) {
-        std::vector<DialogField> fields = {{"Servidor SMTP        ", &server, "@S40", AJUDA_EMAIL(1), {}},
+        std::vector<EntryField> fields = {{"Servidor SMTP        ", &server, "@S40", AJUDA_EMAIL(1), {}},
                                            {cp("Nome do usuário      "), &user, "@S40", AJUDA_EMAIL(2), {}},
                                            {"Email do remetente   ", &sender, "@S40", AJUDA_EMAIL(3), {}},
                                            {"Memoriza a senha? S/N", &memorise, "@!", AJUDA_EMAIL(4), {}}};
-        if (!field_dialog(ui, "Configura o Email", fields)) return;
+        if (!entry_dialog(ui, "Configura o Email", fields, EntryValues::InPlace)) return;
         std::string why;
         if (!is_yes_or_no(memorise)) {
             op.error("Responda S ou N em Memoriza a senha");
@@ -270,7 +230,7 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
         Value cpf(pad_right(d.CPFEMAIL, 11)), to(pad_right(d.CEMAIL_ENV, kEmailWidth)),
             subject(pad_right(d.CASSUNTO, kSubjectWidth)), attachment(pad_right(d.CANEXO, kAttachmentWidth)),
             pending(d.CENVPEND.empty() ? std::string("N") : d.CENVPEND), letter(d.CEDITEXT.empty() ? std::string("N") : d.CEDITEXT);
-        std::vector<DialogField> fields = {
+        std::vector<EntryField> fields = {
             {"CPF do contribuinte  ", &cpf, kCpfPicture, "F1 mostra os contribuintes", {}},
             {"Enviar para          ", &to, "@S40", {}, {}},
             {"Assunto              ", &subject, "@S40", {}, {}},
@@ -312,7 +272,7 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
             for (char ch : chosen) typed.push_back(static_cast<unsigned char>(ch));
             ui.input.push_front(typed);
         });
-        const bool typed = field_dialog(ui, "Prepara o Email", fields);
+        const bool typed = entry_dialog(ui, "Prepara o Email", fields, EntryValues::InPlace);
         ui.input.pop_key(keys::kF1);
         if (!typed) return;
         d.CPFEMAIL = digits_of(cpf.text());

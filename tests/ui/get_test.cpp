@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "core/cp850.h"
+#include "ui/prompts.h"
 #include "ui/read.h"
 
 #include <functional>
@@ -259,4 +260,40 @@ TEST_F(UiTest, ClipboardPasteIntoNumberAndDateFieldsAndCopy) {
     backend.script({keys::kDown, keys::kCopy, keys::kEsc});
     READ(ui, gets);
     EXPECT_EQ(backend.clipboard().text(), "05/10/2020");
+}
+
+// A small entry dialog works on copies by default; in place, one field's VALID fills
+// another on the screen. Either way Esc leaves the values as they were.
+TEST_F(UiTest, EntryDialogCopiesOrEditsInPlace) {
+    struct Case {
+        const char* name;
+        EntryValues mode;
+        std::vector<ScriptItem> keys;
+        bool accepted;
+        const char* code;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"copies: the filled text is not on the screen", EntryValues::Copies, {"7", keys::kEnter}, true,
+         "7", "    "},
+        {"in place: the filled text is taken", EntryValues::InPlace, {"7", keys::kEnter}, true, "7",
+         "sete"},
+        {"in place, Esc puts back", EntryValues::InPlace, {"7", keys::kEsc}, false, " ", "    "},
+        // On copies the dialog writes nothing back; what a VALID wrote itself stays.
+        {"copies, Esc writes nothing", EntryValues::Copies, {"7", keys::kEsc}, false, " ", "sete"},
+    };
+    for (const Case& c : cases) {
+        Value code(" "), text("    ");
+        // The one-digit code is full once typed: the cursor goes on to the text.
+        std::vector<EntryField> fields = {{"Codigo ", &code, "9", {}, {}}, {"Texto  ", &text, "@!", {}, {}}};
+        fields[0].valid = [&text](Get& g) {
+            if (g.var.get().text() == "7") text = Value("sete");
+            return true;
+        };
+        backend.script(c.keys);
+        EXPECT_EQ(entry_dialog(ui, "Teste", fields, c.mode), c.accepted) << c.name;
+        EXPECT_EQ(backend.pending(), 0u) << c.name;
+        EXPECT_EQ(code.text(), c.code) << c.name;
+        EXPECT_EQ(text.text(), c.text) << c.name;
+    }
 }

@@ -160,11 +160,15 @@ TEST_F(StatusListTest, ClientOpenOnAnotherTerminalIsNotWritten) {
         set(kAna, "CODACESSO", Value(std::string()));
         set(kAna, "SENACESSO", Value(std::string()));
         const std::size_t errors = backend.dialogs("error").size();
-        // The fee typed in the list (refused: the cell is left with Esc).
-        run_list({keys::kEnter, keys::kEnter, "150", keys::kEnter, keys::kEsc, keys::kEsc});
+        // The fee typed in the list (refused: the message, then the cell left with Esc).
+        std::vector<ScriptItem> fee{keys::kEnter, "0", keys::kEnter, "150", keys::kEnter, keys::kEsc};
+        if (!c.written) fee.insert(fee.end() - 1, {keys::kEnter, keys::kEsc});
+        run_list(fee);
         EXPECT_EQ(get(kAna, "VALOREC").number(), c.written ? 150 : 0);
         // The codes typed for the e-CAC of command 9 (the page opens all the same).
-        backend.script({kAna, keys::kEnter, "n", "segredo", keys::kEnter, "123456789012", "31122021"});
+        std::vector<ScriptItem> codes{kAna, keys::kEnter, "n", "segredo", keys::kEnter, "123456789012", "31122021"};
+        if (!c.written) codes.push_back(keys::kEnter);  // the message
+        backend.script(codes);
         MENUSELECT(program, 9, 0, 0);
         EXPECT_EQ(backend.pending(), 0u);
         EXPECT_EQ(trim(get(kAna, "SENACESSO").text()), c.written ? "segredo" : "");

@@ -10,6 +10,7 @@
 #include "declarations/client_lists.h"
 #include "shell/declaration_hooks.h"
 #include "shell/dispatcher.h"
+#include "tests/shell/scenario_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/webdriver_stub.h"
 #include "ui/keys.h"
@@ -178,4 +179,48 @@ TEST_F(StatusListTest, ClientOpenOnAnotherTerminalIsNotWritten) {
             EXPECT_TRUE(saw("aberta no terminal 05"));
         }
     }
+}
+
+namespace {
+
+class OfficeFormEcacTest : public ScenarioBase {
+protected:
+    void SetUp() override {
+        ScenarioBase::SetUp();
+        if (HasFatalFailure()) return;
+        setenv("TARVO_WEBDRIVER", stub.url().c_str(), 1);
+        setenv("TARVO_ECAC", "https://ecac.test", 1);
+    }
+    void TearDown() override {
+        unsetenv("TARVO_WEBDRIVER");
+        unsetenv("TARVO_ECAC");
+        ScenarioBase::TearDown();
+    }
+    WebDriverStub stub{Pages{{"https://ecac.test/autenticacao/login/", {"form", field("NI"), field("CodigoAcesso"), field("Senha")}}}};
+};
+
+}  // namespace
+
+// In the open declaration's office form, Ctrl+Enter on the password opens the e-CAC with the
+// codes the form holds.
+TEST_F(OfficeFormEcacTest, CtrlEnterOnThePasswordOpensTheEcacWithTheFormsCodes) {
+    run({kAna, keys::kEnter, "s", keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    {
+        store::Table t;
+        ASSERT_TRUE(open(t, "IMP0921"));
+        t.go_top();
+        ASSERT_TRUE(t.lock_record());
+        t.put("SENACESSO", Value(std::string("segredo9")));
+        t.put("CODACESSO", Value(std::string("123456789012")));
+        t.unlock();
+    }
+    // The notices first (Esc), then the office data: the password is the ninth field.
+    run({kAna, keys::kEnter, keys::kF11, keys::kEsc, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter, keys::kEnter,
+         keys::kEnter, keys::kEnter, keys::kEnter, keys::kCtrlEnter, keys::kEsc, keys::kEsc, "s", keys::kEsc});
+    EXPECT_EQ(stub.navigated(), "https://ecac.test/autenticacao/login/");
+    const auto typed = stub.typed();
+    ASSERT_EQ(typed.count(field("Senha")), 1u);
+    EXPECT_EQ(typed.at(field("NI")), kAna);
+    EXPECT_EQ(typed.at(field("CodigoAcesso")), "123456789012");
+    EXPECT_EQ(typed.at(field("Senha")), "segredo9");
 }

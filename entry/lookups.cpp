@@ -52,7 +52,12 @@ const char* code_field(int number) {
     }
 }
 
-std::string field_text(const store::Table& t, std::string_view field) { return trim(t.get(field).text()); }
+// A numeric code (the status register's) as its digits.
+std::string field_text(const store::Table& t, std::string_view field) {
+    const Value v = t.get(field);
+    if (v.is_number()) return trim(STR(v.number(), 20, t.field_index(field) < 0 ? 0 : t.field(std::size_t(t.field_index(field))).decimals));
+    return trim(v.text());
+}
 
 bool find_text(store::Table& t, const char* field, const std::string& text) {
     const int width = t.field_index(field) < 0 ? 0 : t.field(std::size_t(t.field_index(field))).length;

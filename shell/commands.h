@@ -12,6 +12,7 @@ struct Program;
 namespace utilities {
 struct MergeSettings;
 struct PortalSettings;
+struct ClientPortalData;
 }
 
 // The status note of a command not available in this version.
@@ -64,6 +65,11 @@ void NIVER_MES(Program& p, int month, int year);            // the month's birth
 
 // The online services in a browser (portal_commands.cpp).
 void portal_command(Program& p, int command);  // 9: the authority's e-CAC; 10: the social-security statement
+// The e-CAC of one client of the register as command 9 opens it (the status list's Ctrl+Enter).
+bool ecac_command(Program& p, const std::string& cpf);
+// The office form's Ctrl+Enter with the form's values: 1 the e-CAC, 2 the social-security
+// statement.
+bool form_portal_command(Program& p, int what, const utilities::ClientPortalData& client);
 // The refund-state page for a client of the list of refunds corrected.
 bool refund_state_command(Program& p, const std::string& cpf, Date birth, double refund);
 utilities::PortalSettings portal_settings();   // the services' hosts and the browser's driver

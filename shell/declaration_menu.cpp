@@ -23,6 +23,7 @@
 #include "screens/postal_code.h"
 #include "screens/rural_screens.h"
 #include "screens/screens.h"
+#include "shell/commands.h"
 #include "shell/menu_tree.h"
 #include "shell/program.h"
 #include "shell/settings_io.h"
@@ -38,6 +39,7 @@
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/ui.h"
+#include "utilities/portals.h"
 
 namespace tarvo {
 namespace {
@@ -124,6 +126,22 @@ CepService DeclarationMenu::cep_service() {
 void DeclarationMenu::busca_rec(ScreenEnv& env) {
     if (!program_ || trim(program_->config.ROTAJAVA).empty()) return;
     (void)import::BUSCAREC(env.d.access.op(), &env.d, trim(program_->config.ROTAJAVA), env.d.CPF(), 1);
+}
+
+// ACESSOSITE: the office form's Ctrl+Enter with the values the form holds: on the access
+// password or code the e-CAC, on a benefit number the social-security statement.
+bool DeclarationMenu::access_site(int what) {
+    if (!program_ || (what != 1 && what != 2)) return false;
+    utilities::ClientPortalData c;
+    c.cpf = trim(d.reg.CPF);
+    c.name = trim(d.reg.NOMECONTR);
+    c.code = trim(d.reg.CODACESSO);
+    c.password = trim(d.reg.SENACESSO);
+    c.benefit = trim(d.reg.NROBEN1);
+    c.birth = d.reg.NASCIMENTO;
+    c.expiry = d.reg.VALIDSENA;
+    (void)form_portal_command(*program_, what, c);  // its failures were shown
+    return true;
 }
 
 DeclarationMenu::~DeclarationMenu() {

@@ -87,6 +87,7 @@ private:
     bool busca_cep(ScreenEnv& env, const std::string& cep) override;
     CepService cep_service() override;
     void busca_rec(ScreenEnv& env) override;
+    bool access_site(int what) override;
 
     Program* program_ = nullptr;
 

@@ -19,6 +19,7 @@
 #include "store/names.h"
 #include "store/table.h"
 #include "shell/environment.h"
+#include "utilities/status_list.h"
 
 namespace tarvo {
 namespace {
@@ -94,7 +95,7 @@ void status_command(Program& p, int choice) {
         (void)write_define(p, {"STATRAVA"});
         return;
     }
-    // 1: a client's status; 2: a status code and its text.
+    // 2: a status code and its text.
     if (choice == 2) {
         Value code(0), text("");
         if (!entry_dialog(p, "Estatus", {{"Cod", &code, "@z 99", ""}, {cp("Descrição"), &text, "@s13", ""}})) return;
@@ -111,19 +112,8 @@ void status_command(Program& p, int choice) {
         p.access.close(66);
         return;
     }
-    Value cpf(""), status(0);
-    if (!entry_dialog(p, cp("Ajuste do Status"), {{" CPF ", &cpf, "@R 999.999.999-99", ""}, {"St.", &status, "@ 99", ""}}))
-        return;
-    if (!p.access.ABERTURA(9)) return;
-    store::Table& t = p.access.area(9);
-    t.set_order(1);
-    if (t.seek(Value(declarations::stored_cpf(digits(cpf)))) && p.access.REC_LOCK(t, 5)) {
-        t.put("ESTATUS", Value(status.number()));
-        t.unlock();
-    } else {
-        error_box(p, {cp("CPF não encontrado nessa pasta")});
-    }
-    p.access.close(9);
+    // 1: every client's status, fee, time, receipts and e-CAC codes.
+    if (p.ui) (void)utilities::edit_status_list(*p.ui, p.access, [&p](const std::string& cpf) { (void)ecac_command(p, cpf); });
 }
 
 // ---------------------------------------------------------------- 30

@@ -61,12 +61,29 @@ utilities::PortalEnv portal_env(Program& p, int command, const utilities::Client
 
 void portal_command(Program& p, int command) {
     run_client_selection(p, command, [&p, command](const std::string& cpf) {
+        if (command == 9) {
+            (void)ecac_command(p, cpf);
+            return;
+        }
         const auto client = utilities::client_portal_data(p.access, cpf);
         if (!client) return;
         utilities::PortalEnv env = portal_env(p, command, *client);
-        if (command == 9) (void)utilities::WEB_ECAC(env, client->cpf, client->code, client->password);
-        else (void)utilities::WEB_PREV(env, client->cpf, client->benefit, client->birth, client->name);
+        (void)utilities::WEB_PREV(env, client->cpf, client->benefit, client->birth, client->name);
     });
+}
+
+bool ecac_command(Program& p, const std::string& cpf) {
+    const auto client = utilities::client_portal_data(p.access, cpf);
+    if (!client) return false;
+    utilities::PortalEnv env = portal_env(p, 9, *client);
+    return utilities::WEB_ECAC(env, client->cpf, client->code, client->password);
+}
+
+bool form_portal_command(Program& p, int what, const utilities::ClientPortalData& client) {
+    // Not the main menu's command: an e-CAC without codes offers the page that makes them.
+    utilities::PortalEnv env = portal_env(p, p.OPCAO_1, client);
+    if (what == 1) return utilities::WEB_ECAC(env, client.cpf, client.code, client.password);
+    return utilities::WEB_PREV(env, client.cpf, client.benefit, client.birth, client.name);
 }
 
 bool refund_state_command(Program& p, const std::string& cpf, Date birth, double refund) {

@@ -35,4 +35,26 @@ bool ClientGate::enter(const std::string& cpf, std::string* why) {
     return true;
 }
 
+bool lock_for_register_write(store::Access& access, store::Table& reg, declarations::ClientLock& held) {
+    Operator& op = access.op();
+    const std::string cpf = trim(reg.get("CPF").text());
+    held = declarations::ClientLock::try_acquire(access.settings.data_folder, cpf);
+    if (!held.held()) {
+        op.error(cp("Não gravado: a declaração deste contribuinte está sendo gravada ou carregada por outro terminal."));
+        return false;
+    }
+    if (!access.REC_LOCK(reg, 5)) {  // told by the lock
+        held.release();
+        return false;
+    }
+    const std::string terminal = trim(reg.get("NUSUAT").text());
+    if (!terminal.empty() && terminal != trim(access.settings.terminal)) {
+        reg.unlock();
+        held.release();
+        op.error(cp("Não gravado: a declaração deste contribuinte está aberta no terminal ") + terminal + ".");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tarvo::utilities

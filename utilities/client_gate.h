@@ -26,4 +26,12 @@ private:
     declarations::ClientLock lock_;
 };
 
+// A write into one client's register record that the client's open declaration would save
+// over (its save writes the whole record back). Takes the client's lock (no load or save of
+// it runs meanwhile), then the record's lock (the record read again), and refuses when the
+// declaration is open on another terminal. True: the record is locked and `held` keeps the
+// client's lock; the caller writes, unlocks the record and lets `held` go. False: nothing
+// is held and the operator was told why (code page 850).
+bool lock_for_register_write(store::Access& access, store::Table& reg, declarations::ClientLock& held);
+
 }  // namespace tarvo::utilities

@@ -12,6 +12,7 @@
 #include "store/open_table.h"
 #include "store/table.h"
 #include "ui/msgbox.h"
+#include "utilities/client_gate.h"
 #include "utilities/webdriver.h"
 
 namespace tarvo::utilities {
@@ -319,9 +320,7 @@ bool store_access_codes(store::Access& access, const std::string& cpf, const Acc
     bool ok = false;
     if (!t.seek(Value(declarations::stored_cpf(cpf)))) {
         op.error(cp("CPF não encontrado nessa pasta"));
-    } else if (!access.REC_LOCK(t, 5)) {
-        op.error(cp("A senha e o código não foram gravados: o cadastro do contribuinte está em uso em outro terminal."));
-    } else {
+    } else if (declarations::ClientLock held; lock_for_register_write(access, t, held)) {
         t.put("CODACESSO", Value(codes.code));
         t.put("SENACESSO", Value(codes.password));
         t.put("VALIDSENA", Value(codes.expiry));

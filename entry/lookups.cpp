@@ -425,9 +425,7 @@ bool lookup_code(Ui& ui, store::Access& access, const CodeTable& c, std::string&
     const std::string wanted_code = trim(code);
     const std::string wanted_text = UPPER(trim(text));
     const auto take = [&](const store::Table& t) {
-        // A numeric code (the status register's) as its digits, not as an empty text.
-        const Value v = t.get(c.code_field);
-        code = v.is_number() ? trim(STR(v.number(), 20, 0)) : field_text(t, c.code_field);
+        code = field_text(t, c.code_field);
         text = field_text(t, c.text_field);
     };
     const auto allowed = [&](const store::Table& t) { return !c.filter || c.filter(t); };

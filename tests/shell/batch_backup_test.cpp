@@ -25,6 +25,30 @@ using namespace tarvo;
 
 namespace {
 
+// A run killed by `timeout` may still be finishing its exit (its files still open, its
+// archiver still running) when the shell returns. Waits, at most 10 s, until no orphaned
+// run of the program is left alive, so that the next run finds the killed one gone.
+void wait_for_killed_runs() {
+    for (int tries = 0; tries < 500; ++tries) {
+        bool alive = false;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string pid = e.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream in(e.path() / "stat");
+            std::string line;
+            if (!std::getline(in, line)) continue;
+            const auto open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close + 4 >= line.size()) continue;
+            const std::string comm = line.substr(open + 1, close - open - 1);
+            const char state = line[close + 2];
+            const int parent = std::atoi(line.c_str() + close + 4);
+            if (comm == "tarvo" && parent == 1 && state != 'Z') alive = true;
+        }
+        if (!alive) return;
+        usleep(20000);
+    }
+}
+
 std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -136,6 +160,7 @@ TEST_F(BatchBackup, TwoHundredClientsBackedUpDamagedAndRestoredThroughKillsComeB
     const double cut = std::uniform_real_distribution<double>(0.02, 0.6)(random);
     SCOPED_TRACE("backup killed after " + std::to_string(cut) + " s");
     (void)batch("backup", "--arquivo " + archive, "timeout -s KILL " + std::to_string(cut) + " ");
+    wait_for_killed_runs();
     ASSERT_EQ(batch("backup", "--arquivo " + archive), 0) << err;
     EXPECT_EQ(out, archive + ";gravado;21;" + out.substr(out.rfind(';') + 1)) << out;
     const std::string archived = read_bytes(archive);
@@ -153,6 +178,7 @@ TEST_F(BatchBackup, TwoHundredClientsBackedUpDamagedAndRestoredThroughKillsComeB
         const double at = std::uniform_real_distribution<double>(0.02, 0.8)(random);
         SCOPED_TRACE("restore killed after " + std::to_string(at) + " s");
         (void)batch("restore", "--arquivo " + archive, "timeout -s KILL " + std::to_string(at) + " ");
+        wait_for_killed_runs();
     }
     ASSERT_EQ(batch("restore", "--arquivo " + archive), 0) << err;
     EXPECT_EQ(out.substr(0, out.find(";restaurada;21;")), data().string()) << out;

@@ -29,25 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The settings record (created with its defaults by the first open) given these values.
-inline void set_define(const store::AccessSettings& settings, const Fields& fields) {
-    ScriptedOperator op;
-    store::Access a(op);
-    a.settings = settings;
-    ASSERT_TRUE(a.ABERTURA(43, true));
-    store::Table& t = a.area(43);
-    t.go_top();
-    if (t.eof()) {
-        ASSERT_TRUE(t.append_blank());
-    } else {
-        ASSERT_TRUE(a.REC_LOCK(t, 5));
-    }
-    for (const auto& [name, value] : fields) t.put(name, value);
-    t.commit();
-    t.unlock();
-    a.close(43);
-}
-
 std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -23,6 +23,25 @@ namespace tarvo::utilities::test {
 
 using Fields = std::vector<std::pair<std::string, Value>>;
 
+// The settings record (created with its defaults by the first open) given these values.
+inline void set_define(const store::AccessSettings& settings, const Fields& fields) {
+    ScriptedOperator op;
+    store::Access a(op);
+    a.settings = settings;
+    ASSERT_TRUE(a.ABERTURA(43, true));
+    store::Table& t = a.area(43);
+    t.go_top();
+    if (t.eof()) {
+        ASSERT_TRUE(t.append_blank());
+    } else {
+        ASSERT_TRUE(a.REC_LOCK(t, 5));
+    }
+    for (const auto& [name, value] : fields) t.put(name, value);
+    t.commit();
+    t.unlock();
+    a.close(43);
+}
+
 class UtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override { root = ::tarvo::test::make_terminal_folders(access.settings, "utl"); }

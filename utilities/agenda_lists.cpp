@@ -55,12 +55,12 @@ ListDef agenda_list(int number, store::Table& agenda, const std::string& owner, 
     def.append = number == 48;  // new events of the date are typed in the registering list only
     def.hint = def.append ? cp("Enter=Altera  Del=Exclui  Abaixo da última linha inclui  Esc=Sai")
                           : cp("Enter=Altera  Del=Exclui  Esc=Sai");
-    std::vector<ColumnSpec> specs;
-    if (all) specs.push_back({"Data", "DATAG", "@D"});
-    specs.push_back({"Hora", "HORAG", "@R 99:99"});
-    specs.push_back({"Anotação", "ANOTAG", "@S60", 56});
-    specs.push_back({"Aviso", "AVISAG", "Y"});
-    def.columns = list_columns(specs);
+    std::vector<ColumnSpec> headings;
+    if (all) headings.push_back({"Data", "DATAG", "@D"});
+    headings.push_back({"Hora", "HORAG", "@R 99:99"});
+    headings.push_back({"Anotação", "ANOTAG", "@S60", 56});
+    headings.push_back({"Aviso", "AVISAG", "Y"});
+    def.columns = list_columns(headings);
     // Shown as the operator types it: S or N.
     find_column(def.columns, "AVISAG")->expr = [](const BrowseSource& row) {
         return Value(std::string(row.get("AVISAG").logical() ? "S" : "N"));

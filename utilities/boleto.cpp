@@ -14,12 +14,13 @@
 #include "store/names.h"
 #include "store/open_table.h"
 #include "store/table.h"
+#include "utilities/settings_record.h"
 
 namespace tarvo::utilities {
 
 namespace {
 
-constexpr int kDefine = 43;
+constexpr int kDefine = kSettingsTable;
 constexpr int kRegister = 9;
 
 std::string ddmmyy(Date d) {
@@ -247,13 +248,9 @@ BankSettings read_bank_settings(store::Access& access) {
 
 bool write_bank_settings(store::Access& access, Operator& op, const BankSettings& bank) {
     store::OpenTable def(access, kDefine);
-    if (!def) return false;
-    store::Table& t = *def.get();
-    t.go_top();
-    if (t.eof() || !access.REC_LOCK(t, 5)) {
-        op.error(cp("Não foi possível gravar: outro terminal usando a configuração."));
-        return false;
-    }
+    store::Table* locked = lock_settings_record(access, op, def);
+    if (!locked) return false;
+    store::Table& t = *locked;
     t.put("BOL_BANCO", Value(bank.BOL_BANCO.empty() ? std::string("341") : bank.BOL_BANCO));
     t.put("BOL_AGENCI", Value(bank.BOL_AGENCI));
     t.put("BOL_CONTA", Value(bank.BOL_CONTA));

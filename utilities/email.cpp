@@ -7,12 +7,13 @@
 #include "store/open_table.h"
 #include "store/table.h"
 #include "utilities/letters.h"
+#include "utilities/settings_record.h"
 
 namespace tarvo::utilities {
 
 namespace {
 
-constexpr int kDefine = 43;
+constexpr int kDefine = kSettingsTable;
 constexpr int kNotes = 11;
 
 std::string text_of(const store::Table& t, const char* field) { return trim(t.get(field).text()); }
@@ -108,13 +109,9 @@ EmailAccount read_email_account(store::Access& access, Operator& op,
 
 bool write_email_account(store::Access& access, Operator& op, const EmailAccount& a) {
     store::OpenTable def(access, kDefine);
-    if (!def) return false;
-    store::Table& t = *def.get();
-    t.go_top();
-    if (t.eof() || !access.REC_LOCK(t, 5)) {
-        op.error(cp("Não foi possível gravar: outro terminal usando a configuração."));
-        return false;
-    }
+    store::Table* locked = lock_settings_record(access, op, def);
+    if (!locked) return false;
+    store::Table& t = *locked;
     t.put("SER_SMTP", Value(header_value(a.SER_SMTP)));
     t.put("NOM_USUA", Value(header_value(a.NOM_USUA)));
     t.put("EMA_USUA", Value(header_value(a.EMA_USUA)));

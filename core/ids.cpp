@@ -22,13 +22,6 @@ int digit_at(std::string_view s, std::size_t i) {
 // Character i (1-based) of a text; 0 past the end.
 char char_at(std::string_view s, std::size_t i) { return i >= 1 && i <= s.size() ? s[i - 1] : '\0'; }
 
-std::string only_digits(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (is_digit(c)) out.push_back(c);
-    return out;
-}
-
 // A number typed with its separators is read by its digits.
 std::string without_separators(std::string_view s) {
     if (s.find_first_of("./-") == std::string_view::npos) return std::string(s);

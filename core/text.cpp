@@ -164,4 +164,11 @@ std::string TRAZ_MES(int month) {
     return kMonths[month - 1];
 }
 
+std::string only_digits(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c >= '0' && c <= '9') out.push_back(c);
+    return out;
+}
+
 }  // namespace tarvo

@@ -38,6 +38,9 @@ std::string CONVCAR(std::string_view s);
 // by the table of CONVCAR, then upper case; blanks kept ("São Paulo" -> "SAO PAULO").
 std::string fold_key(std::string_view s);
 
+// The digits of a text, in order ("111.444.777-35" -> "11144477735").
+std::string only_digits(std::string_view s);
+
 // Month name in 9 characters ("Janeiro  " ... "Dezembro "); blanks outside 1..12.
 std::string TRAZ_MES(int month);
 

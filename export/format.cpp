@@ -43,17 +43,10 @@ Layout layout_of(int mode) {
     }
 }
 
-std::string digits_of(std::string_view s) {
-    std::string out;
-    for (char c : s)
-        if (c >= '0' && c <= '9') out.push_back(c);
-    return out;
-}
-
 // The template filled with the characters of `value` (digits when it holds `count` of
 // them, else the text as typed): '9' takes the next character, anything else is literal.
 std::string masked(std::string_view value, std::string_view tmpl, std::size_t count) {
-    std::string chars = digits_of(value);
+    std::string chars = only_digits(value);
     if (chars.size() != count) {
         if (is_blank(value)) chars.clear();
         else chars = std::string(value.substr(0, std::min(value.size(), count)));

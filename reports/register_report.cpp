@@ -49,15 +49,8 @@ struct Chosen {
     std::uint32_t recno = 0;
 };
 
-std::string digits_of(std::string_view s) {
-    std::string out;
-    for (char ch : s)
-        if (ch >= '0' && ch <= '9') out.push_back(ch);
-    return out;
-}
-
 std::string postal_code(std::string_view cep) {
-    const std::string d = digits_of(cep);
+    const std::string d = only_digits(cep);
     return d.size() == 8 ? transform(Value(d), "@r 99999-999") : trim(cep);
 }
 
@@ -102,7 +95,7 @@ Chosen key_of(PrintRun& r, store::Table& reg) {
         case 2: k.text = name; break;
         case 3: k.number = reg.get("ESTATUS").number(), k.text = name; break;
         case 4: k.text = pad_right(UPPER(trimmed(reg, "MUNICIPIO")), 30) + pad_right(trimmed(reg, "UF"), 2) + name; break;
-        case 5: k.text = pad_right(digits_of(reg.get("CEP").text()), 8) + name; break;
+        case 5: k.text = pad_right(only_digits(reg.get("CEP").text()), 8) + name; break;
         case 6: k.number = reg.get("VALOREC").number(), k.text = name; break;
         default: k.text = trimmed(reg, "CPF"); break;
     }

@@ -18,13 +18,6 @@ namespace tarvo::utilities {
 
 namespace {
 
-std::string digits_of(const std::string& s) {
-    std::string d;
-    for (char c : s)
-        if (c >= '0' && c <= '9') d += c;
-    return d;
-}
-
 // The settings form until it is confirmed; false on Esc.
 bool settings_form(Ui& ui, Operator& op, BankSettings& s) {
     for (;;) {
@@ -40,12 +33,12 @@ bool settings_form(Ui& ui, Operator& op, BankSettings& s) {
                                           {"Carteira        ", &portfolio, "@R 999", ""}};
         if (!entry_dialog(ui, cp("Configura o Boleto para o Itaú"), fields)) return false;
         s.BOL_BANCO = trim(bank.text()).empty() ? std::string("341") : trim(bank.text());
-        s.BOL_AGENCI = digits_of(branch.text());
-        s.BOL_CONTA = digits_of(account.text());
+        s.BOL_AGENCI = only_digits(branch.text());
+        s.BOL_CONTA = only_digits(account.text());
         s.BOL_NOME = trim(name.text());
-        s.BOL_CNPJ = digits_of(cnpj.text());
-        s.BOL_CPF = s.BOL_CNPJ.empty() ? digits_of(cpf.text()) : std::string();
-        s.BOL_CARTEI = digits_of(portfolio.text());
+        s.BOL_CNPJ = only_digits(cnpj.text());
+        s.BOL_CPF = s.BOL_CNPJ.empty() ? only_digits(cpf.text()) : std::string();
+        s.BOL_CARTEI = only_digits(portfolio.text());
         if (!s.BOL_CNPJ.empty() && !VAL_CGC(op, s.BOL_CNPJ, true)) continue;
         if (s.BOL_CNPJ.empty() && !VAL_CPF(op, s.BOL_CPF, true)) continue;
         if (op.ask_yes_no("Confirma os dados ?", 'N') == 'S') return true;
@@ -133,7 +126,7 @@ void FAZ_BOLETO(Ui& ui, Operator& op, store::Access& access, int option, const s
                                                  {"Nro do documento      ", &doc, "@ 99999", ""},
                                                  {cp("Nro referência (Banco)"), &ref, "@ 99999999", ""}}))
             return;
-        b.CPFSAC = digits_of(cpf.text());
+        b.CPFSAC = only_digits(cpf.text());
         b.DATADOC = due.date();
         b.VALORDOC = amount.number();
         b.NRODOCUM = long(doc.number());

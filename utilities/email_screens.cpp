@@ -32,13 +32,6 @@ namespace {
 constexpr int kRegister = 9;
 constexpr const char* kCpfPicture = "@R 999.999.999-99";
 
-std::string digits_of(const std::string& s) {
-    std::string d;
-    for (char c : s)
-        if (c >= '0' && c <= '9') d += c;
-    return d;
-}
-
 // A password typed without showing it: one "*" a character. False on Esc.
 bool read_secret(Ui& ui, const std::string& title, const std::string& prompt, std::string& value) {
     constexpr int kShown = 30;
@@ -240,7 +233,7 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
         // Leaving a CPF typed anew: the client looked up, its e-mail proposed.
         std::string looked_up = d.CPFEMAIL;
         fields[0].valid = [&](Get& g) {
-            const std::string typed = digits_of(g.var.get().text());
+            const std::string typed = only_digits(g.var.get().text());
             if (typed.empty() || typed == looked_up) return true;
             if (!VAL_CPF(op, typed, true)) return false;
             const Payer p = find_payer(access, op, typed, ctx.other_folders);
@@ -275,7 +268,7 @@ void PREP_EMAIL(Ui& ui, Operator& op, store::Access& access, EmailSession& sessi
         const bool typed = entry_dialog(ui, "Prepara o Email", fields, EntryValues::InPlace);
         ui.input.pop_key(keys::kF1);
         if (!typed) return;
-        d.CPFEMAIL = digits_of(cpf.text());
+        d.CPFEMAIL = only_digits(cpf.text());
         d.CEMAIL_ENV = header_value(to.text());
         d.CASSUNTO = header_value(subject.text());
         d.CANEXO = trim(attachment.text());
